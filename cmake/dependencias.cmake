@@ -1,0 +1,54 @@
+# Third-party libraries. SQLite is compiled here from the amalgamation that
+# tools/preparar fetched; the system's libsqlite3 is never linked.
+find_package(Threads REQUIRED)
+find_package(Boost 1.81.0 EXACT REQUIRED CONFIG)
+find_package(OpenSSL 3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
+if(VELMORA_PRUEBAS)
+  find_package(GTest REQUIRED)
+endif()
+if(VELMORA_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+set(VELMORA_SQLITE_VERSION 3.50.2)
+set(VELMORA_SQLITE_SHA256 a913223215ca54cd5957c46bbc2d1b3d480e1d4e166553f65998df148c82cc55)
+if(NOT VELMORA_SQLITE_DIR)
+  if(DEFINED ENV{VELMORA_SQLITE_DIR})
+    set(VELMORA_SQLITE_DIR "$ENV{VELMORA_SQLITE_DIR}")
+  elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(VELMORA_SQLITE_DIR "$ENV{XDG_CACHE_HOME}/velmora/sqlite-${VELMORA_SQLITE_VERSION}")
+  else()
+    set(VELMORA_SQLITE_DIR "$ENV{HOME}/.cache/velmora/sqlite-${VELMORA_SQLITE_VERSION}")
+  endif()
+endif()
+if(NOT EXISTS "${VELMORA_SQLITE_DIR}/sqlite3.c")
+  message(FATAL_ERROR "No está ${VELMORA_SQLITE_DIR}/sqlite3.c: corré tools/preparar")
+endif()
+file(SHA256 "${VELMORA_SQLITE_DIR}/sqlite3.c" _sqlite_sha)
+if(NOT _sqlite_sha STREQUAL VELMORA_SQLITE_SHA256)
+  message(FATAL_ERROR "${VELMORA_SQLITE_DIR}/sqlite3.c no es SQLite ${VELMORA_SQLITE_VERSION}")
+endif()
+
+add_library(sqlite3_velmora STATIC "${VELMORA_SQLITE_DIR}/sqlite3.c")
+target_include_directories(sqlite3_velmora SYSTEM PUBLIC "${VELMORA_SQLITE_DIR}")
+target_compile_definitions(sqlite3_velmora PUBLIC
+  SQLITE_THREADSAFE=1            # serialized build; connections ask for NOMUTEX themselves
+  SQLITE_DEFAULT_SYNCHRONOUS=2   # FULL, also for connections that never set it
+  SQLITE_DEFAULT_WAL_SYNCHRONOUS=2
+  SQLITE_DQS=0
+  SQLITE_DEFAULT_MEMSTATUS=0
+  SQLITE_OMIT_DEPRECATED
+  SQLITE_OMIT_LOAD_EXTENSION
+  SQLITE_USE_URI=1
+  SQLITE_ENABLE_COLUMN_METADATA
+  SQLITE_ENABLE_MATH_FUNCTIONS
+)
+# The amalgamation is third-party code: keep its warnings and the sanitizers'
+# instrumentation out of our signal.
+target_compile_options(sqlite3_velmora PRIVATE -w -O2)
+target_link_libraries(sqlite3_velmora PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)

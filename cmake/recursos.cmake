@@ -1,0 +1,35 @@
+# velmora_recursos(target ARBOLES dir...)
+# Turns every file under the given folders of the repository into constant
+# bytes compiled into `target`, looked up by servidor::recursos::buscar. Files
+# whose name begins with "." are left out. Nothing is read from disk at run time.
+add_executable(incrustar "${PROJECT_SOURCE_DIR}/tools/incrustar/incrustar.cc")
+# The generator runs at build time only: keep it free of the sanitizers.
+target_compile_options(incrustar PRIVATE -O1 -fno-sanitize=all)
+target_link_options(incrustar PRIVATE -fno-sanitize=all)
+
+function(velmora_recursos destino)
+  cmake_parse_arguments(A "" "" "ARBOLES" ${ARGN})
+  set(_archivos)
+  set(_lista "${CMAKE_CURRENT_BINARY_DIR}/recursos_lista.txt")
+  set(_contenido "")
+  foreach(arbol IN LISTS A_ARBOLES)
+    file(GLOB_RECURSE _en_arbol CONFIGURE_DEPENDS LIST_DIRECTORIES false
+         RELATIVE "${PROJECT_SOURCE_DIR}/${arbol}" "${PROJECT_SOURCE_DIR}/${arbol}/*")
+    list(SORT _en_arbol)
+    foreach(rel IN LISTS _en_arbol)
+      if(rel MATCHES "(^|/)\\.")
+        continue()
+      endif()
+      list(APPEND _archivos "${PROJECT_SOURCE_DIR}/${arbol}/${rel}")
+      string(APPEND _contenido "${arbol}\t${rel}\t${PROJECT_SOURCE_DIR}/${arbol}/${rel}\n")
+    endforeach()
+  endforeach()
+  file(CONFIGURE OUTPUT "${_lista}" CONTENT "${_contenido}")
+  set(_salida "${CMAKE_CURRENT_BINARY_DIR}/recursos_generados.cc")
+  add_custom_command(
+    OUTPUT "${_salida}"
+    COMMAND incrustar "${_lista}" "${_salida}"
+    DEPENDS incrustar "${_lista}" ${_archivos}
+    COMMENT "Incrustando plantillas y archivos estáticos")
+  target_sources(${destino} PRIVATE "${_salida}")
+endfunction()

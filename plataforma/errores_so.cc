@@ -1,0 +1,74 @@
+#include "plataforma/errores_so.h"
+
+#include <cerrno>
+
+namespace plataforma::errores_so {
+namespace {
+
+struct DeErrno {
+  int numero_errno;
+  int codigo;
+};
+
+// Where several Windows codes could answer, the one Windows gives for a
+// folder or file operation on a missing or forbidden path.
+constexpr DeErrno kDeErrno[] = {
+    {EPERM, 5},     {ENOENT, 3},   {EIO, 1117},          {ENXIO, 21},   {EBADF, 6},
+    {EAGAIN, 33},   {ENOMEM, 8},   {EACCES, 5},          {EBUSY, 32},   {EEXIST, 183},
+    {EXDEV, 17},    {ENODEV, 21},  {ENOTDIR, 267},       {EISDIR, 5},   {EINVAL, 87},
+    {ENFILE, 4},    {EMFILE, 4},   {ETXTBSY, 32},        {EFBIG, 223},  {ENOSPC, 112},
+    {EROFS, 19},    {EMLINK, 1142}, {ENAMETOOLONG, 206}, {ENOTEMPTY, 145}, {ELOOP, 1921},
+    {EDQUOT, 1295},
+};
+
+struct Mensaje {
+  int codigo;
+  const char* texto;
+};
+
+constexpr Mensaje kMensajes[] = {
+    {2, "El sistema no puede encontrar el archivo especificado."},
+    {3, "El sistema no puede encontrar la ruta especificada."},
+    {4, "El sistema no puede abrir el archivo."},
+    {5, "Acceso denegado."},
+    {6, "Controlador no válido."},
+    {8, "No hay suficiente espacio de almacenamiento para procesar este comando."},
+    {15, "El sistema no puede encontrar la unidad especificada."},
+    {17, "El sistema no puede mover el archivo a una unidad de disco distinta."},
+    {19, "El medio está protegido contra escritura."},
+    {21, "El dispositivo no está listo."},
+    {32, "El proceso no tiene acceso al archivo porque está siendo utilizado por otro proceso."},
+    {33, "El proceso no tiene acceso al archivo porque otro proceso tiene bloqueada una parte del archivo."},
+    {39, "El disco está lleno."},
+    {80, "El archivo existe."},
+    {87, "El parámetro no es correcto."},
+    {112, "No hay espacio suficiente en el disco."},
+    {123, "La sintaxis del nombre del archivo, del directorio o de la etiqueta del volumen no es correcta."},
+    {145, "El directorio no está vacío."},
+    {183, "No se puede crear un archivo que ya existe."},
+    {206, "El nombre del archivo o la extensión es demasiado largo."},
+    {223, "El tamaño del archivo supera el límite permitido y no se puede guardar."},
+    {267, "El nombre del directorio no es válido."},
+    {1117, "No se pudo realizar la solicitud debido a un error de dispositivo de E/S."},
+    {1142, "Se intentó crear más vínculos en un archivo de los que admite el sistema de archivos."},
+    {1295, "No se pudo completar la operación porque se superó la cuota de disco."},
+    {1921, "El sistema no puede tener acceso al archivo."},
+};
+
+}  // namespace
+
+int codigo_de_errno(int numero_errno) {
+  for (const auto& e : kDeErrno)
+    if (e.numero_errno == numero_errno) return e.codigo;
+  return 0;
+}
+
+std::string mensaje(int codigo) {
+  for (const auto& m : kMensajes)
+    if (m.codigo == codigo) return m.texto;
+  return "Error desconocido (código " + std::to_string(codigo) + ").";
+}
+
+bool es_ya_existe(int codigo) { return codigo == 80 || codigo == 183; }
+
+}  // namespace plataforma::errores_so

@@ -1,0 +1,39 @@
+#include "plataforma/errores_so.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace plataforma::errores_so {
+namespace {
+
+TEST(ErroresSo, CodigosQueElRespaldoReconoce) {
+  struct Caso {
+    int numero_errno;
+    int codigo;
+    const char* mensaje;
+  };
+  const Caso casos[] = {
+      {ENOENT, 3, "El sistema no puede encontrar la ruta especificada."},
+      {EACCES, 5, "Acceso denegado."},
+      {EPERM, 5, "Acceso denegado."},
+      {EEXIST, 183, "No se puede crear un archivo que ya existe."},
+      {ENOSPC, 112, "No hay espacio suficiente en el disco."},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(codigo_de_errno(c.numero_errno), c.codigo) << c.numero_errno;
+    EXPECT_EQ(mensaje(c.codigo), c.mensaje);
+  }
+  EXPECT_EQ(codigo_de_errno(0), 0);
+  EXPECT_EQ(mensaje(99999), "Error desconocido (código 99999).");
+}
+
+TEST(ErroresSo, YaExiste) {
+  EXPECT_TRUE(es_ya_existe(80));
+  EXPECT_TRUE(es_ya_existe(183));
+  EXPECT_FALSE(es_ya_existe(5));
+  EXPECT_TRUE(es_ya_existe(codigo_de_errno(EEXIST)));
+}
+
+}  // namespace
+}  // namespace plataforma::errores_so

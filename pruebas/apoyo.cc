@@ -1,0 +1,116 @@
+#include "pruebas/apoyo.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace pruebas {
+
+CarpetaTemporal::CarpetaTemporal() {
+  std::string plantilla = (std::filesystem::temp_directory_path() / "velmora-prueba-XXXXXX").string();
+  if (::mkdtemp(plantilla.data()) == nullptr) throw std::runtime_error("mkdtemp falló");
+  ruta_ = plantilla;
+}
+
+CarpetaTemporal::~CarpetaTemporal() {
+  std::error_code ec;
+  std::filesystem::remove_all(ruta_, ec);
+}
+
+std::filesystem::path fuente(std::string_view relativa) {
+  const char* raiz = std::getenv("VELMORA_FUENTES");
+  std::filesystem::path base = raiz ? raiz : VELMORA_FUENTES_DEFECTO;
+  return base / relativa;
+}
+
+namespace {
+
+int hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string desescapar(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    char c = s[++i];
+    switch (c) {
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case '\\': out += '\\'; break;
+      case 'x':
+        if (i + 2 < s.size() + 0 && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+          out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+          i += 2;
+        } else {
+          throw std::runtime_error("escape \\x mal formado en una tabla de casos");
+        }
+        break;
+      default: throw std::runtime_error(std::string("escape desconocido en una tabla de casos: \\") + c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> leer_casos(std::string_view relativa) {
+  std::ifstream f(fuente(relativa), std::ios::binary);
+  if (!f) throw std::runtime_error("no se puede leer la tabla de casos " + std::string(relativa));
+  std::vector<std::vector<std::string>> casos;
+  std::string linea;
+  while (std::getline(f, linea)) {
+    if (linea.empty() || linea[0] == '#') continue;
+    std::vector<std::string> campos;
+    size_t desde = 0;
+    while (true) {
+      size_t tab = linea.find('\t', desde);
+      campos.push_back(desescapar(std::string_view(linea).substr(desde, tab - desde)));
+      if (tab == std::string::npos) break;
+      desde = tab + 1;
+    }
+    casos.push_back(std::move(campos));
+  }
+  return casos;
+}
+
+std::string leer_archivo(const std::filesystem::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void escribir_archivo(const std::filesystem::path& ruta, std::string_view bytes) {
+  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int puerto_libre() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) throw std::runtime_error("socket falló");
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;  // the kernel picks from its ephemeral (high) range
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(s);
+    throw std::runtime_error("bind falló");
+  }
+  socklen_t largo = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &largo);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+}  // namespace pruebas

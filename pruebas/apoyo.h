@@ -1,0 +1,43 @@
+// Helpers shared by the test binaries: a private folder per test, the
+// committed tables of cases, free loopback ports.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pruebas {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes. Tests never write into the checkout.
+class CarpetaTemporal {
+ public:
+  CarpetaTemporal();
+  ~CarpetaTemporal();
+  CarpetaTemporal(const CarpetaTemporal&) = delete;
+  CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
+
+  const std::filesystem::path& ruta() const { return ruta_; }
+  std::filesystem::path operator/(std::string_view nombre) const { return ruta_ / nombre; }
+
+ private:
+  std::filesystem::path ruta_;
+};
+
+// Path of a file of the source tree (read only), from the repository root.
+std::filesystem::path fuente(std::string_view relativa);
+
+// Reads a table of cases: one case per line, fields separated by tabs, lines
+// starting with "#" and empty lines skipped. Inside a field the escapes \\,
+// \t, \n, \r and \xHH (one raw byte) stand for themselves.
+std::vector<std::vector<std::string>> leer_casos(std::string_view relativa);
+
+// Whole file as bytes; the empty text when it cannot be read.
+std::string leer_archivo(const std::filesystem::path& ruta);
+void escribir_archivo(const std::filesystem::path& ruta, std::string_view bytes);
+
+// A TCP port on 127.0.0.1 that was free a moment ago, from the high range.
+int puerto_libre();
+
+}  // namespace pruebas
