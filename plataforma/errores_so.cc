@@ -69,6 +69,10 @@ std::string mensaje(int codigo) {
   return "Error desconocido (código " + std::to_string(codigo) + ").";
 }
 
+std::string texto(int codigo) {
+  return mensaje(codigo) + " (os error " + std::to_string(codigo) + ")";
+}
+
 bool es_ya_existe(int codigo) { return codigo == 80 || codigo == 183; }
 
 }  // namespace plataforma::errores_so

@@ -16,6 +16,10 @@ int codigo_de_errno(int numero_errno);
 // does not hold: "Error desconocido (código {c})".
 std::string mensaje(int codigo);
 
+// The whole text an operation's failure shows: the message, then " (os error
+// {codigo})", as Windows programs print an I/O error.
+std::string texto(int codigo);
+
 // Whether the code is of the kind "already exists".
 bool es_ya_existe(int codigo);
 

@@ -28,6 +28,11 @@ TEST(ErroresSo, CodigosQueElRespaldoReconoce) {
   EXPECT_EQ(mensaje(99999), "Error desconocido (código 99999).");
 }
 
+TEST(ErroresSo, TextoCompleto) {
+  EXPECT_EQ(texto(5), "Acceso denegado. (os error 5)");
+  EXPECT_EQ(texto(99999), "Error desconocido (código 99999). (os error 99999)");
+}
+
 TEST(ErroresSo, YaExiste) {
   EXPECT_TRUE(es_ya_existe(80));
   EXPECT_TRUE(es_ya_existe(183));
