@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "puro/pytexto.h"
+
 namespace redes {
 namespace {
 
@@ -121,42 +123,16 @@ bool es_espacio_unicode(char32_t c) {
          c == 0x3000;
 }
 
-// Length of the UTF-8 sequence at `s[i]` when it encodes white space, else 0.
-size_t espacio_en(std::string_view s, size_t i) {
-  unsigned char b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) return es_espacio_unicode(b) ? 1 : 0;
-  size_t largo = b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;  // no white space needs four bytes
-  if (largo == 0 || b >= 0xF0 || i + largo > s.size()) return 0;
-  char32_t c = b & (largo == 2 ? 0x1F : 0x0F);
-  for (size_t k = 1; k < largo; ++k) {
-    unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (d & 0x3F);
-  }
-  return es_espacio_unicode(c) ? largo : 0;
-}
-
+// White space as Unicode's White_Space property has it (not Python's, which
+// also counts U+001C to U+001F).
 std::string_view recortar(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t n = espacio_en(s, i);
-    if (n == 0) break;
-    i += n;
-  }
-  s.remove_prefix(i);
-  // Trailing white space: step back over whole sequences of at most 3 bytes.
-  while (!s.empty()) {
-    size_t quitado = 0;
-    for (size_t n = 1; n <= 3 && n <= s.size(); ++n) {
-      if (espacio_en(s, s.size() - n) == n) {
-        quitado = n;
-        break;
-      }
-    }
-    if (quitado == 0) break;
-    s.remove_suffix(quitado);
-  }
-  return s;
+  auto es_blanco = [](puro::pytexto::Caracter c) { return c.valido && es_espacio_unicode(c.punto); };
+  size_t inicio = 0, fin = s.size();
+  while (inicio < fin && es_blanco(puro::pytexto::decodificar(s, inicio)))
+    inicio += puro::pytexto::decodificar(s, inicio).largo;
+  while (fin > inicio && es_blanco(puro::pytexto::decodificar_anterior(s, fin)))
+    fin -= puro::pytexto::decodificar_anterior(s, fin).largo;
+  return s.substr(inicio, fin - inicio);
 }
 
 std::optional<std::uint16_t> leer_puerto(std::string_view s) {

@@ -118,6 +118,8 @@ TEST(ConfigRed, EleccionDelPuerto) {
       {{}, "\t+8081\n", &sin_archivo, 8081, {}},
       {{}, "\xE3\x80\x80" "8081\xC2\xA0", &sin_archivo, 8081, {}},
       {{}, "008081", &sin_archivo, 8081, {}},
+      {{}, "\x1c" "8081", &sin_archivo, 8080, {nota("\x1c" "8081")}},
+      {{}, "8081\xFF", &sin_archivo, 8080, {nota("8081\xFF")}},
       {{}, "0", &con_9000, 0, {}},
       {{}, "65535", &sin_archivo, 65535, {}},
       {{}, "", &con_9000, 8080, {nota("")}},
