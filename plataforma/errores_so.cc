@@ -1,6 +1,7 @@
 #include "plataforma/errores_so.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace plataforma::errores_so {
 namespace {
@@ -67,6 +68,13 @@ std::string mensaje(int codigo) {
   for (const auto& m : kMensajes)
     if (m.codigo == codigo) return m.texto;
   return "Error desconocido (código " + std::to_string(codigo) + ").";
+}
+
+std::string texto_de_errno(int numero_errno) {
+  const int codigo = codigo_de_errno(numero_errno);
+  if (codigo == 0)
+    return std::string(std::strerror(numero_errno)) + " (os error " + std::to_string(numero_errno) + ")";
+  return mensaje(codigo) + " (os error " + std::to_string(codigo) + ")";
 }
 
 bool es_ya_existe(int codigo) { return codigo == 80 || codigo == 183; }

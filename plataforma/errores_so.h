@@ -16,6 +16,11 @@ int codigo_de_errno(int numero_errno);
 // does not hold: "Error desconocido (código {c})".
 std::string mensaje(int codigo);
 
+// The text a failed system call gives: mensaje() of the Windows code that
+// stands for the errno value, then " (os error N)" with that code. A value
+// with no Windows code gives the system's own words and the errno value.
+std::string texto_de_errno(int numero_errno);
+
 // Whether the code is of the kind "already exists".
 bool es_ya_existe(int codigo);
 
