@@ -47,5 +47,12 @@ TEST(ErroresSo, YaExiste) {
   EXPECT_TRUE(es_ya_existe(codigo_de_errno(EEXIST)));
 }
 
+TEST(ErroresSo, TextoDeUnaLlamadaFallida) {
+  EXPECT_EQ(texto_de_errno(EACCES), "Acceso denegado. (os error 5)");
+  EXPECT_EQ(texto_de_errno(ENOTDIR), "El nombre del directorio no es válido. (os error 267)");
+  // Without a Windows code: the system's words and the errno value.
+  EXPECT_EQ(texto_de_errno(ECHILD).substr(texto_de_errno(ECHILD).size() - 14), " (os error " + std::to_string(ECHILD) + ")");
+}
+
 }  // namespace
 }  // namespace plataforma::errores_so
