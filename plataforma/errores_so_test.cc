@@ -35,6 +35,11 @@ TEST(ErroresSo, TextoCompletoDeUnErrno) {
   EXPECT_TRUE(texto_de_errno(EPIPE).ends_with(" (os error " + std::to_string(EPIPE) + ")"));
 }
 
+TEST(ErroresSo, TextoCompleto) {
+  EXPECT_EQ(texto(5), "Acceso denegado. (os error 5)");
+  EXPECT_EQ(texto(99999), "Error desconocido (código 99999). (os error 99999)");
+}
+
 TEST(ErroresSo, YaExiste) {
   EXPECT_TRUE(es_ya_existe(80));
   EXPECT_TRUE(es_ya_existe(183));
