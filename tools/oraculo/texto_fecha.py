@@ -30,12 +30,11 @@ left out here (those are tested from the rules themselves):
 """
 
 import datetime as dt
-import os
 import random
 import re
 import zoneinfo
 
-RAIZ = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from tabla import escribir
 ZONA = zoneinfo.ZoneInfo("America/Asuncion")
 FORMATOS = [
     "%Y-%m-%d %H:%M:%S",
@@ -70,24 +69,6 @@ def python(texto, formato):
         if not m.startswith(MENSAJES_COMUNES):
             return None
         return "Valor", m
-
-
-def escapar(s):
-    fuera = []
-    for ch in s:
-        if ch == "\\":
-            fuera.append("\\\\")
-        elif ch == "\t":
-            fuera.append("\\t")
-        elif ch == "\n":
-            fuera.append("\\n")
-        elif ch == "\r":
-            fuera.append("\\r")
-        elif ord(ch) < 0x20 or ch == "\x7f":
-            fuera.append("\\x%02x" % ord(ch))
-        else:
-            fuera.append(ch)
-    return "".join(fuera)
 
 
 def instante(azar):
@@ -203,7 +184,7 @@ def main():
     for _ in range(1200):
         textos.append(mutar(azar, azar.choice(base)))
 
-    filas = ["# texto\tformato\tclase\tsalida (CPython 3.11)"]
+    filas = []
     vistos = set()
     for texto in textos:
         formatos = FORMATOS if texto in curados else [azar.choice(FORMATOS)]
@@ -214,12 +195,8 @@ def main():
             r = python(texto, formato)
             if r is None:
                 continue
-            filas.append("\t".join(map(escapar, (texto, formato) + r)))
-    ruta = os.path.join(RAIZ, "puro/casos/texto_fecha_py.tsv")
-    os.makedirs(os.path.dirname(ruta), exist_ok=True)
-    with open(ruta, "w", encoding="utf-8", newline="\n") as f:
-        f.write("\n".join(filas) + "\n")
-    print(f"puro/casos/texto_fecha_py.tsv: {len(filas) - 1} casos")
+            filas.append((texto, formato) + r)
+    escribir("puro/casos/texto_fecha_py.tsv", "texto\tformato\tclase\tsalida (CPython 3.11)", filas)
 
 
 if __name__ == "__main__":

@@ -21,12 +21,11 @@ sides see the same rules: run it with the CPython 3.11 of this machine.
 """
 
 import datetime as dt
-import os
 import random
 import sys
 import zoneinfo
 
-RAIZ = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from tabla import escribir
 ZONA = zoneinfo.ZoneInfo("America/Asuncion")
 UTC = dt.timezone.utc
 TOTAL = 20000
@@ -82,12 +81,13 @@ def main():
     while len(instantes) < TOTAL:
         instantes.add(azar.randint(desde, hasta))
 
-    filas = ["# utc\tlocal\tdesfase\tabreviatura (zoneinfo, %d transiciones)" % len(cambios)]
+    filas = []
     for s in sorted(instantes):
         u = dt.datetime.fromtimestamp(s, UTC)
         l = u.astimezone(ZONA)
-        filas.append(f"{texto(u)}\t{texto(l)}\t{int(l.utcoffset().total_seconds())}\t{l.tzname()}")
-    escribir("puro/casos/zona_utc_a_local.tsv", filas)
+        filas.append((texto(u), texto(l), int(l.utcoffset().total_seconds()), l.tzname()))
+    escribir("puro/casos/zona_utc_a_local.tsv",
+             "utc\tlocal\tdesfase\tabreviatura (zoneinfo, %d transiciones)" % len(cambios), filas)
 
     locales = set()
     for t in cambios:
@@ -99,7 +99,7 @@ def main():
         for p in (bajo - dt.timedelta(seconds=1), bajo, bajo + (alto - bajo) / 2,
                   alto - dt.timedelta(seconds=1), alto, alto + dt.timedelta(seconds=1)):
             locales.add(p.replace(microsecond=0))
-    filas = ["# local\tutc (zoneinfo, fold=0)"]
+    filas = []
     for p in sorted(locales):
         u = p.replace(tzinfo=ZONA, fold=0).astimezone(UTC)
         # The system's rule for a wall time no instant has: the offset in
@@ -110,16 +110,8 @@ def main():
             propio = p - dia_antes.utcoffset()
             if propio.replace(tzinfo=UTC) != u:
                 sys.exit(f"fold=0 y la regla del sistema difieren en {p}")
-        filas.append(f"{texto(p)}\t{texto(u)}")
-    escribir("puro/casos/zona_local_a_utc.tsv", filas)
-
-
-def escribir(relativa, filas):
-    ruta = os.path.join(RAIZ, relativa)
-    os.makedirs(os.path.dirname(ruta), exist_ok=True)
-    with open(ruta, "w", encoding="utf-8", newline="\n") as f:
-        f.write("\n".join(filas) + "\n")
-    print(f"{relativa}: {len(filas) - 1} casos")
+        filas.append((texto(p), texto(u)))
+    escribir("puro/casos/zona_local_a_utc.tsv", "local\tutc (zoneinfo, fold=0)", filas)
 
 
 if __name__ == "__main__":
