@@ -4,26 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "puro/pytexto_tablas.h"
 #include "puro/utf8.h"
 
 namespace puro::minusculas {
 namespace {
 
-struct Minuscula {
-  uint32_t cp, a, b;  // b = 0: a single code point
-};
-struct Rango {
-  uint32_t desde, hasta;
-};
-
-#include "puro/minusculas_tabla.inc"
-
-template <size_t N>
-bool en(const Rango (&tabla)[N], char32_t c) {
-  auto it = std::upper_bound(std::begin(tabla), std::end(tabla), c,
-                             [](char32_t v, const Rango& r) { return v < r.desde; });
-  return it != std::begin(tabla) && c <= (it - 1)->hasta;
-}
+bool es_ignorable(char32_t c) { return pytexto_tablas::en_rangos(pytexto_tablas::ignorables_de_caso(), c); }
+bool tiene_caso(char32_t c) { return pytexto_tablas::en_rangos(pytexto_tablas::con_caso(), c); }
 
 constexpr char32_t kSigma = 0x3A3;
 
@@ -35,14 +23,14 @@ bool es_sigma_final(const std::vector<char32_t>& t, size_t i) {
   bool hay = false;
   while (j > 0) {
     c = t[--j];
-    if (!en(kIgnorables, c)) {
+    if (!es_ignorable(c)) {
       hay = true;
       break;
     }
   }
-  if (!hay || !en(kConCaso, c)) return false;
+  if (!hay || !tiene_caso(c)) return false;
   for (size_t k = i + 1; k < t.size(); ++k)
-    if (!en(kIgnorables, t[k])) return !en(kConCaso, t[k]);
+    if (!es_ignorable(t[k])) return !tiene_caso(t[k]);
   return true;
 }
 
@@ -73,13 +61,10 @@ std::string a_minusculas(std::string_view texto) {
       utf8::agregar(out, es_sigma_final(cps, i) ? 0x3C2 : 0x3C3);
       continue;
     }
-    auto it = std::lower_bound(std::begin(kMinusculas), std::end(kMinusculas), c,
-                               [](const Minuscula& m, char32_t v) { return m.cp < v; });
-    if (it == std::end(kMinusculas) || it->cp != c) {
-      utf8::agregar(out, c);
+    if (auto m = pytexto_tablas::buscar(pytexto_tablas::minusculas(), c)) {
+      out += *m;
     } else {
-      utf8::agregar(out, it->a);
-      if (it->b) utf8::agregar(out, it->b);
+      utf8::agregar(out, c);
     }
   }
   return out;
