@@ -70,11 +70,17 @@ std::string mensaje(int codigo) {
   return "Error desconocido (código " + std::to_string(codigo) + ").";
 }
 
-std::string texto_de_errno(int numero_errno) {
-  const int codigo = codigo_de_errno(numero_errno);
-  if (codigo == 0)
-    return std::string(std::strerror(numero_errno)) + " (os error " + std::to_string(numero_errno) + ")";
+std::string texto(int codigo) {
   return mensaje(codigo) + " (os error " + std::to_string(codigo) + ")";
+}
+
+std::string texto_de_errno(int numero_errno) {
+  int codigo = codigo_de_errno(numero_errno);
+  if (codigo == 0) {
+    const char* d = ::strerrordesc_np(numero_errno);  // unlike strerror, safe from any thread
+    return std::string(d ? d : "Error desconocido") + " (os error " + std::to_string(numero_errno) + ")";
+  }
+  return texto(codigo);
 }
 
 bool es_ya_existe(int codigo) { return codigo == 80 || codigo == 183; }
