@@ -31,6 +31,7 @@ TEST(ErroresSo, CodigosQueElRespaldoReconoce) {
 TEST(ErroresSo, TextoCompletoDeUnErrno) {
   EXPECT_EQ(texto_de_errno(EACCES), "Acceso denegado. (os error 5)");
   EXPECT_EQ(texto_de_errno(ENOENT), "El sistema no puede encontrar la ruta especificada. (os error 3)");
+  EXPECT_EQ(texto_de_errno(ENOTDIR), "El nombre del directorio no es válido. (os error 267)");
   // Without a Windows counterpart the errno keeps its own number.
   EXPECT_TRUE(texto_de_errno(EPIPE).ends_with(" (os error " + std::to_string(EPIPE) + ")"));
 }
@@ -45,13 +46,6 @@ TEST(ErroresSo, YaExiste) {
   EXPECT_TRUE(es_ya_existe(183));
   EXPECT_FALSE(es_ya_existe(5));
   EXPECT_TRUE(es_ya_existe(codigo_de_errno(EEXIST)));
-}
-
-TEST(ErroresSo, TextoDeUnaLlamadaFallida) {
-  EXPECT_EQ(texto_de_errno(EACCES), "Acceso denegado. (os error 5)");
-  EXPECT_EQ(texto_de_errno(ENOTDIR), "El nombre del directorio no es válido. (os error 267)");
-  // Without a Windows code: the system's words and the errno value.
-  EXPECT_EQ(texto_de_errno(ECHILD).substr(texto_de_errno(ECHILD).size() - 14), " (os error " + std::to_string(ECHILD) + ")");
 }
 
 }  // namespace

@@ -155,6 +155,9 @@ TEST(Permisos, CasaDelHost) {
        "El permiso de la casa del host 'C:\\\\ProgramData\\\\Velmora\\\\host' no se pudo fijar (rc=5: Acceso denegado.)"},
       {"ilegible, sin error: la salida", termina(-1, "", "  1 archivo fallido \n"), std::nullopt,
        "El permiso de la casa del host 'C:\\\\ProgramData\\\\Velmora\\\\host' no se pudo fijar (rc=-1: 1 archivo fallido)"},
+      {"espacio Unicode: U+3000 y U+2028 se recortan, U+001C no",
+       termina(2, "\xE3\x80\x80\x1C" "falta\xE2\x80\xA8"), "D:",
+       "El permiso de la casa del host 'C:\\\\ProgramData\\\\Velmora\\\\host' no se pudo fijar (rc=2: \x1C" "falta)"},
       {"error de puro espacio: elegido antes de recortar", termina(1332, " \r\n", "salida"), std::nullopt,
        "El permiso de la casa del host 'C:\\\\ProgramData\\\\Velmora\\\\host' no se pudo fijar (rc=1332: )"},
   };
