@@ -1,17 +1,22 @@
 // The character mappings of the name normaliser, as constant tables of
 // Unicode 16.0 written by tools/unicode/generar.py. A code point without an
-// entry maps to itself. Lower case (with the final sigma) is Python's
-// str.lower() of puro::minusculas, white space puro::pytexto::es_espacio.
+// entry maps to itself.
 #pragma once
 
+#include <algorithm>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "puro/pytexto_tablas.h"
 
 namespace nucleo::texto_tablas {
 
 using puro::pytexto_tablas::buscar;
+using puro::pytexto_tablas::con_caso;
 using puro::pytexto_tablas::Entrada;
+using puro::pytexto_tablas::ignorables_de_caso;
+using puro::pytexto_tablas::minusculas;
 
 // Every nonspacing mark (category Mn, 2,020 of them) to the empty text, and
 // every other code point with a canonical decomposition to its full

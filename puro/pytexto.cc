@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "puro/pytexto_tablas.h"
-#include "puro/utf8.h"
 
 namespace puro::pytexto {
 namespace {
@@ -15,11 +14,38 @@ bool es_continuacion(unsigned char b) { return (b & 0xC0) == 0x80; }
 }  // namespace
 
 Caracter decodificar(std::string_view texto, std::size_t pos) {
-  // An ill-formed part counts one byte at a time here (not as the maximal
-  // part the repair of texts replaces), so walking backwards meets the same
-  // characters.
-  const utf8::Punto p = utf8::leer(texto, pos);
-  return p.valido ? Caracter{p.cp, p.largo, true} : kInvalido;
+  const auto* p = reinterpret_cast<const unsigned char*>(texto.data()) + pos;
+  const std::size_t queda = texto.size() - pos;
+  const unsigned char b0 = p[0];
+  if (b0 < 0x80) return {b0, 1, true};
+
+  std::size_t largo;
+  char32_t punto;
+  // The range allowed for the second byte excludes overlong forms,
+  // surrogates and values past U+10FFFF in one test.
+  unsigned char min2 = 0x80, max2 = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    largo = 2;
+    punto = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    largo = 3;
+    punto = b0 & 0x0F;
+    if (b0 == 0xE0) min2 = 0xA0;
+    if (b0 == 0xED) max2 = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    largo = 4;
+    punto = b0 & 0x07;
+    if (b0 == 0xF0) min2 = 0x90;
+    if (b0 == 0xF4) max2 = 0x8F;
+  } else {
+    return kInvalido;
+  }
+  if (queda < largo || p[1] < min2 || p[1] > max2) return kInvalido;
+  for (std::size_t i = 1; i < largo; ++i) {
+    if (!es_continuacion(p[i])) return kInvalido;
+    punto = (punto << 6) | (p[i] & 0x3F);
+  }
+  return {punto, largo, true};
 }
 
 Caracter decodificar_anterior(std::string_view texto, std::size_t fin) {
@@ -38,7 +64,21 @@ Caracter decodificar_anterior(std::string_view texto, std::size_t fin) {
 
 void agregar_utf8(std::string& destino, char32_t c) {
   if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReemplazo;
-  utf8::agregar(destino, c);
+  if (c < 0x80) {
+    destino += static_cast<char>(c);
+  } else if (c < 0x800) {
+    destino += static_cast<char>(0xC0 | (c >> 6));
+    destino += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    destino += static_cast<char>(0xE0 | (c >> 12));
+    destino += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    destino += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    destino += static_cast<char>(0xF0 | (c >> 18));
+    destino += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    destino += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    destino += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 std::size_t contar_caracteres(std::string_view texto) {

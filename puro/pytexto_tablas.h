@@ -1,4 +1,4 @@
-// The character data of Python's str methods, as constant tables of
+// The character classes of Python's str methods, as constant tables of
 // Unicode 16.0 written by tools/unicode/generar.py. Each table is sorted, so
 // it is searched by bisection.
 #pragma once
@@ -16,12 +16,6 @@ struct Rango {
   char32_t hasta;
 };
 
-// One code point and its replacement (UTF-8, possibly empty).
-struct Entrada {
-  char32_t punto;
-  std::string_view reemplazo;
-};
-
 // The 29 code points for which Python's isspace() is true.
 std::span<const char32_t> espacios();
 
@@ -33,20 +27,19 @@ std::span<const Rango> no_imprimibles();
 // ten digits in order from its zero.
 std::span<const char32_t> ceros_de_digitos();
 
-// Python's str.lower() of each code point that it changes (1,460 entries;
-// all one character except U+0130). U+03A3 maps to U+03C3 here; the final
-// sigma is the caller's rule, read with the derived properties Cased and
-// Case_Ignorable.
+// One code point and its replacement (UTF-8, possibly empty).
+struct Entrada {
+  char32_t punto;
+  std::string_view reemplazo;
+};
+
+// Python's str.lower() of each code point that it changes (1,460 entries).
+// U+03A3 maps to U+03C3 here; the final sigma is the caller's rule.
 std::span<const Entrada> minusculas();
+
+// The derived properties Cased and Case_Ignorable, as sorted ranges.
 std::span<const Rango> con_caso();
 std::span<const Rango> ignorables_de_caso();
-
-// Whether c lies inside one of the sorted, disjoint ranges.
-inline bool en_rangos(std::span<const Rango> rangos, char32_t c) {
-  auto it = std::upper_bound(rangos.begin(), rangos.end(), c,
-                             [](char32_t x, const Rango& r) { return x < r.desde; });
-  return it != rangos.begin() && c <= std::prev(it)->hasta;
-}
 
 // The replacement of c in a table sorted by code point, none without entry.
 inline std::optional<std::string_view> buscar(std::span<const Entrada> tabla, char32_t c) {
@@ -54,6 +47,13 @@ inline std::optional<std::string_view> buscar(std::span<const Entrada> tabla, ch
                              [](const Entrada& e, char32_t x) { return e.punto < x; });
   if (it == tabla.end() || it->punto != c) return std::nullopt;
   return it->reemplazo;
+}
+
+// Whether c lies inside one of the sorted, disjoint ranges.
+inline bool en_rangos(std::span<const Rango> rangos, char32_t c) {
+  auto it = std::upper_bound(rangos.begin(), rangos.end(), c,
+                             [](char32_t x, const Rango& r) { return x < r.desde; });
+  return it != rangos.begin() && c <= std::prev(it)->hasta;
 }
 
 }  // namespace puro::pytexto_tablas

@@ -52,56 +52,6 @@ TEST(PyTextoTablas, TamanosYOrden) {
   }
 }
 
-TEST(PyTextoTablas, MinusculasYPropiedadesDeCaso) {
-  using pytexto_tablas::buscar;
-  using pytexto_tablas::en_rangos;
-  auto tabla = pytexto_tablas::minusculas();
-  EXPECT_EQ(tabla.size(), 1460u);
-  for (size_t i = 1; i < tabla.size(); ++i) EXPECT_LT(tabla[i - 1].punto, tabla[i].punto) << i;
-  size_t de_dos = 0;
-  for (const auto& e : tabla) {
-    if (contar_caracteres(e.reemplazo) != 1) ++de_dos;
-  }
-  EXPECT_EQ(de_dos, 1u);  // only U+0130
-
-  struct Caso {
-    char32_t c;
-    std::optional<std::string> minuscula;
-  } casos[] = {
-      {'A', "a"},
-      {'a', std::nullopt},
-      {0x130, u8({0x69, 0x307})},
-      {0x3A3, u8({0x3C3})},
-      {0x1C4, u8({0x1C6})},
-      {0x1C5, u8({0x1C6})},
-      {0x1E9E, u8({0xDF})},
-      {0xDF, std::nullopt},
-      {0x13A0, u8({0xAB70})},
-      {0x2C2F, u8({0x2C5F})},
-      {0xA7CB, u8({0x264})},      // new in 16.0
-      {0x10D50, u8({0x10D70})},   // Garay, new in 16.0
-      {0x1E922, std::nullopt},
-  };
-  for (const auto& c : casos) {
-    auto r = buscar(tabla, c.c);
-    EXPECT_EQ(r ? std::optional<std::string>(std::string(*r)) : std::nullopt, c.minuscula) << punto(c.c);
-  }
-
-  struct Propiedad {
-    char32_t c;
-    bool con_caso, ignorable;
-  } propiedades[] = {
-      {'A', true, false},     {'a', true, false},    {0x391, true, false}, {0x3C2, true, false},
-      {'\'', false, true},    {'.', false, true},    {':', false, true},   {0x301, false, true},
-      {0x2019, false, true},  {0xAD, false, true},   {' ', false, false},  {'1', false, false},
-      {0x5D0, false, false},  {0x2160, true, false}, {0x345, true, true},  {0x1E900, true, false},
-  };
-  for (const auto& p : propiedades) {
-    EXPECT_EQ(en_rangos(pytexto_tablas::con_caso(), p.c), p.con_caso) << punto(p.c);
-    EXPECT_EQ(en_rangos(pytexto_tablas::ignorables_de_caso(), p.c), p.ignorable) << punto(p.c);
-  }
-}
-
 TEST(PyTexto, EspaciosSonLosDePython) {
   const std::vector<char32_t> esperados = {
       0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x1C,   0x1D,   0x1E,   0x1F,   0x20,

@@ -7,7 +7,7 @@ UCD files as JSON) and writes:
   puro/pytexto_tablas.cc    white space, non-printable ranges, digit zeros,
                             lower case and the Cased / Case_Ignorable ranges
                             of the final sigma
-  nucleo/texto_tablas.cc    decomposition without marks, case folding
+  nucleo/texto_tablas.cc    decomposition, case folding
 
 Run by developers when the tables must change, not by the build:
 
