@@ -1,8 +1,5 @@
 #include "base/error_base.h"
 
-#include <sqlite3.h>
-
-#include <string_view>
 
 namespace base {
 namespace {
@@ -65,15 +62,7 @@ std::string mostrar_error(const ErrorBase& error) {
 }
 
 ErrorBase error_sqlite(sqlite3* conexion, int codigo) {
-  std::string texto;
-  // The connection's message belongs to its last failure; when that is not
-  // this one (or there is no connection) the code's own text stands in.
-  if (conexion != nullptr && sqlite3_errcode(conexion) != SQLITE_OK) {
-    if (const char* m = sqlite3_errmsg(conexion)) texto = m;
-    codigo = sqlite3_extended_errcode(conexion);
-  }
-  if (texto.empty()) texto = sqlite3_errstr(codigo);
-  return ErrorBase{ErrorBase::Sqlite{codigo, std::move(texto)}};
+  return ErrorBase{nucleo::leer_error_sqlite(conexion, codigo)};
 }
 
 }  // namespace base

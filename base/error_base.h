@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+#include "nucleo/error_sqlite.h"
+
 struct sqlite3;
 
 namespace base {
@@ -36,12 +38,9 @@ struct ErrorBase {
   struct CreadaNoCoincide {
     std::string texto;
   };
-  // A failure reported by SQLite: its extended result code (the low byte is
-  // the primary code, SQLITE_NOTADB for instance) and its message.
-  struct Sqlite {
-    int codigo;
-    std::string texto;
-  };
+  // A failure reported by the SQLite layer (its extended result code, whose
+  // low byte is the primary one such as SQLITE_NOTADB, and its text).
+  using Sqlite = nucleo::ErrorSqlite;
 
   std::variant<SinTablaVersion, VersionDistinta, NoEsBase, ContratoIlegible, NoSePudoCrear,
                CreadaNoCoincide, Sqlite>
@@ -56,9 +55,8 @@ struct ErrorBase {
 // The message shown to the user for the error.
 std::string mostrar_error(const ErrorBase& error);
 
-// The SQLite failure `codigo` seen on `conexion` (which may be null) as an
-// ErrorBase::Sqlite, with SQLite's own message, or the code's generic text
-// when the connection holds none.
+// The SQLite failure `codigo` seen on `conexion` (which may be null), as
+// nucleo::leer_error_sqlite reads it.
 ErrorBase error_sqlite(sqlite3* conexion, int codigo);
 
 }  // namespace base

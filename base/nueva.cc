@@ -4,11 +4,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <system_error>
 
 #include "base/version.h"
 #include "plataforma/errores_so.h"
+#include "puro/utf8.h"
 
 namespace base::nueva {
 namespace {
@@ -23,55 +23,12 @@ puro::Falla<ErrorBase> no_se_pudo(std::string razon) {
   return puro::falla(ErrorBase{ErrorBase::NoSePudoCrear{std::move(razon)}});
 }
 
-// Bytes as UTF-8 text, each maximal invalid sequence replaced by U+FFFD, the
-// way paths that are not valid Unicode are shown and compared.
-std::string con_reemplazo(std::string_view b) {
-  std::string out;
-  out.reserve(b.size());
-  size_t i = 0;
-  const auto cont = [&](size_t j, unsigned lo = 0x80, unsigned hi = 0xBF) {
-    return j < b.size() && static_cast<unsigned char>(b[j]) >= lo &&
-           static_cast<unsigned char>(b[j]) <= hi;
-  };
-  while (i < b.size()) {
-    const unsigned char c = static_cast<unsigned char>(b[i]);
-    size_t n = 0;  // length of a valid sequence starting at i, 0 when none
-    size_t malo = 1;  // bytes taken by one replacement otherwise
-    if (c < 0x80) {
-      n = 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      n = cont(i + 1) ? 2 : 0;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-      if (cont(i + 1, lo, hi)) {
-        if (cont(i + 2)) n = 3; else malo = 2;
-      }
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-      if (cont(i + 1, lo, hi)) {
-        if (cont(i + 2)) {
-          if (cont(i + 3)) n = 4; else malo = 3;
-        } else {
-          malo = 2;
-        }
-      }
-    }
-    if (n > 0) {
-      out.append(b.substr(i, n));
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += malo;
-    }
-  }
-  return out;
-}
-
-std::string mostrar_ruta(const fs::path& p) { return con_reemplazo(p.native()); }
+// Paths that are not valid Unicode are shown and compared with replacement
+// characters.
+std::string mostrar_ruta(const fs::path& p) { return puro::utf8::reparar(p.native()); }
 
 std::string texto_error_so(const std::error_code& ec) {
-  const int codigo = plataforma::errores_so::codigo_de_errno(ec.value());
-  return codigo != 0 ? plataforma::errores_so::mensaje(codigo) : ec.message();
+  return plataforma::errores_so::texto_de_errno(ec.value());
 }
 
 fs::path con_sufijo(const fs::path& p, const char* sufijo) { return fs::path(p.native() + sufijo); }
@@ -133,12 +90,12 @@ bool iguales_sin_mayusculas(std::string_view a, std::string_view b) {
 void borrar_restos(const fs::path& ruta) {
   const fs::path nombre = ruta.filename();
   if (nombre.empty()) return;
-  const std::string prefijo = con_reemplazo(nombre.native()) + ".nueva-";
+  const std::string prefijo = puro::utf8::reparar(nombre.native()) + ".nueva-";
   const fs::path carpeta = ruta.parent_path().empty() ? fs::path(".") : ruta.parent_path();
   std::error_code ec;
   fs::directory_iterator it(carpeta, ec), fin;
   for (; !ec && it != fin; it.increment(ec)) {
-    const std::string n = con_reemplazo(it->path().filename().native());
+    const std::string n = puro::utf8::reparar(it->path().filename().native());
     if (n.compare(0, prefijo.size(), prefijo) == 0) {
       std::error_code ignorado;
       fs::remove(it->path(), ignorado);
