@@ -6,22 +6,27 @@
 
 namespace base::version {
 
+namespace {
+
+// SQLite's "no such table" (for this database "no such table:
+// schema_version") means the file has no version at all.
+ErrorBase fallo(sqlite3* conexion, int codigo) {
+  ErrorBase e = error_sqlite(conexion, codigo);
+  const std::string& texto = e.como<ErrorBase::Sqlite>()->texto;
+  if (texto.find("no such table") != std::string::npos) return ErrorBase{ErrorBase::SinTablaVersion{texto}};
+  return e;
+}
+
+}  // namespace
+
 puro::Resultado<std::int64_t, ErrorBase> leer_version_esquema(sqlite3* conexion) {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(conexion, "SELECT COALESCE(MAX(version), 0) FROM schema_version", -1,
                               &st, nullptr);
-  if (rc != SQLITE_OK) {
-    ErrorBase e = error_sqlite(conexion, rc);
-    sqlite3_finalize(st);
-    const ErrorBase::Sqlite& s = *e.como<ErrorBase::Sqlite>();
-    if (s.texto.find("no such table") != std::string::npos) {
-      return puro::falla(ErrorBase{ErrorBase::SinTablaVersion{s.texto}});
-    }
-    return puro::falla(std::move(e));
-  }
+  if (rc != SQLITE_OK) return puro::falla(fallo(conexion, rc));
   rc = sqlite3_step(st);
   if (rc != SQLITE_ROW) {
-    ErrorBase e = error_sqlite(conexion, rc);
+    ErrorBase e = fallo(conexion, rc);
     sqlite3_finalize(st);
     return puro::falla(std::move(e));
   }
