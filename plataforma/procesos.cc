@@ -32,33 +32,27 @@ struct Descriptor {
   }
 };
 
-class Acciones {
+// A posix_spawn object that is initialised and destroyed with its owner.
+template <class T, int (*kIniciar)(T*), int (*kDestruir)(T*)>
+class Objeto {
  public:
-  Acciones() { ok_ = ::posix_spawn_file_actions_init(&a_) == 0; }
-  ~Acciones() {
-    if (ok_) ::posix_spawn_file_actions_destroy(&a_);
+  Objeto() { ok_ = kIniciar(&o_) == 0; }
+  ~Objeto() {
+    if (ok_) kDestruir(&o_);
   }
-  posix_spawn_file_actions_t* get() { return &a_; }
+  Objeto(const Objeto&) = delete;
+  Objeto& operator=(const Objeto&) = delete;
+  T* get() { return &o_; }
   bool ok() const { return ok_; }
 
  private:
-  posix_spawn_file_actions_t a_;
+  T o_;
   bool ok_;
 };
 
-class Atributos {
- public:
-  Atributos() { ok_ = ::posix_spawnattr_init(&a_) == 0; }
-  ~Atributos() {
-    if (ok_) ::posix_spawnattr_destroy(&a_);
-  }
-  posix_spawnattr_t* get() { return &a_; }
-  bool ok() const { return ok_; }
-
- private:
-  posix_spawnattr_t a_;
-  bool ok_;
-};
+using Acciones = Objeto<posix_spawn_file_actions_t, ::posix_spawn_file_actions_init,
+                        ::posix_spawn_file_actions_destroy>;
+using Atributos = Objeto<posix_spawnattr_t, ::posix_spawnattr_init, ::posix_spawnattr_destroy>;
 
 Desenlace fallo(Desenlace::Estado estado, int numero_errno) {
   Desenlace d;

@@ -1,85 +1,59 @@
 #include "puro/minusculas.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <vector>
 
-#include "puro/utf8.h"
+#include "puro/pytexto.h"
+#include "puro/pytexto_tablas.h"
 
 namespace puro::minusculas {
 namespace {
 
-struct Minuscula {
-  uint32_t cp, a, b;  // b = 0: a single code point
-};
-struct Rango {
-  uint32_t desde, hasta;
-};
-
-#include "puro/minusculas_tabla.inc"
-
-template <size_t N>
-bool en(const Rango (&tabla)[N], char32_t c) {
-  auto it = std::upper_bound(std::begin(tabla), std::end(tabla), c,
-                             [](char32_t v, const Rango& r) { return v < r.desde; });
-  return it != std::begin(tabla) && c <= (it - 1)->hasta;
-}
+namespace t = pytexto_tablas;
 
 constexpr char32_t kSigma = 0x3A3;
 
+// A character of the text; a byte that is not valid UTF-8 stays itself.
+struct Punto {
+  char32_t cp;
+  bool valido;
+  char byte;
+};
+
 // \p{cased} \p{case-ignorable}* U+03A3 !(\p{case-ignorable}* \p{cased}),
-// judged the way CPython walks it.
-bool es_sigma_final(const std::vector<char32_t>& t, size_t i) {
+// judged the way CPython walks it. Invalid bytes are neither.
+bool es_sigma_final(const std::vector<Punto>& p, size_t i) {
+  const auto ignorable = [](const Punto& x) { return x.valido && t::en_rangos(t::ignorables_de_caso(), x.cp); };
+  const auto con_caso = [](const Punto& x) { return x.valido && t::en_rangos(t::con_caso(), x.cp); };
   size_t j = i;
-  char32_t c = 0;
-  bool hay = false;
-  while (j > 0) {
-    c = t[--j];
-    if (!en(kIgnorables, c)) {
-      hay = true;
-      break;
-    }
-  }
-  if (!hay || !en(kConCaso, c)) return false;
-  for (size_t k = i + 1; k < t.size(); ++k)
-    if (!en(kIgnorables, t[k])) return !en(kConCaso, t[k]);
+  while (j > 0 && ignorable(p[j - 1])) --j;
+  if (j == 0 || !con_caso(p[j - 1])) return false;
+  for (size_t k = i + 1; k < p.size(); ++k)
+    if (!ignorable(p[k])) return !con_caso(p[k]);
   return true;
 }
 
 }  // namespace
 
 std::string a_minusculas(std::string_view texto) {
-  std::vector<char32_t> cps;  // invalid bytes travel as U+110000 + byte
-  cps.reserve(texto.size());
+  std::vector<Punto> puntos;
+  puntos.reserve(texto.size());
   for (size_t i = 0; i < texto.size();) {
-    const auto p = utf8::leer(texto, i);
-    if (p.valido) {
-      cps.push_back(p.cp);
-    } else {
-      for (size_t k = 0; k < p.largo; ++k)
-        cps.push_back(0x110000 + static_cast<unsigned char>(texto[i + k]));
-    }
-    i += p.largo;
+    const auto c = pytexto::decodificar(texto, i);
+    puntos.push_back({c.punto, c.valido, texto[i]});
+    i += c.largo;
   }
   std::string out;
   out.reserve(texto.size());
-  for (size_t i = 0; i < cps.size(); ++i) {
-    const char32_t c = cps[i];
-    if (c >= 0x110000) {
-      out += static_cast<char>(c - 0x110000);
-      continue;
-    }
-    if (c == kSigma) {
-      utf8::agregar(out, es_sigma_final(cps, i) ? 0x3C2 : 0x3C3);
-      continue;
-    }
-    auto it = std::lower_bound(std::begin(kMinusculas), std::end(kMinusculas), c,
-                               [](const Minuscula& m, char32_t v) { return m.cp < v; });
-    if (it == std::end(kMinusculas) || it->cp != c) {
-      utf8::agregar(out, c);
+  for (size_t i = 0; i < puntos.size(); ++i) {
+    const Punto& p = puntos[i];
+    if (!p.valido) {
+      out += p.byte;
+    } else if (p.cp == kSigma) {
+      pytexto::agregar_utf8(out, es_sigma_final(puntos, i) ? 0x3C2 : 0x3C3);
+    } else if (auto m = t::buscar(t::minusculas(), p.cp)) {
+      out += *m;
     } else {
-      utf8::agregar(out, it->a);
-      if (it->b) utf8::agregar(out, it->b);
+      pytexto::agregar_utf8(out, p.cp);
     }
   }
   return out;

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "pruebas/apoyo.h"
-#include "puro/utf8.h"
+#include "puro/pytexto.h"
 
 namespace puro::minusculas {
 namespace {
@@ -14,7 +14,7 @@ std::string desde_hex(const std::string& campo) {
   std::istringstream in(campo);
   std::string out;
   unsigned long cp;
-  while (in >> std::hex >> cp) utf8::agregar(out, static_cast<char32_t>(cp));
+  while (in >> std::hex >> cp) pytexto::agregar_utf8(out, static_cast<char32_t>(cp));
   return out;
 }
 

@@ -1,6 +1,15 @@
 #include "puro/utf8.h"
 
+#include "puro/pytexto.h"
+
 namespace puro::utf8 {
+namespace {
+
+struct Punto {
+  char32_t cp;
+  size_t largo;  // a sequence cut short takes the bytes that were valid so far
+  bool valido;
+};
 
 Punto leer(std::string_view s, size_t i) {
   const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -33,29 +42,7 @@ Punto leer(std::string_view s, size_t i) {
   return {cp, n, true};
 }
 
-void agregar(std::string& d, char32_t cp) {
-  if (cp < 0x80) {
-    d += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    d += static_cast<char>(0xC0 | (cp >> 6));
-    d += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    d += static_cast<char>(0xE0 | (cp >> 12));
-    d += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    d += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    d += static_cast<char>(0xF0 | (cp >> 18));
-    d += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    d += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    d += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-size_t bytes_de_los_primeros(std::string_view s, size_t n) {
-  size_t i = 0;
-  for (size_t k = 0; k < n && i < s.size(); ++k) i += leer(s, i).largo;
-  return i;
-}
+}  // namespace
 
 std::string reparar(std::string_view s) {
   std::string out;
@@ -65,7 +52,7 @@ std::string reparar(std::string_view s) {
     if (p.valido)
       out.append(s.substr(i, p.largo));
     else
-      agregar(out, 0xFFFD);
+      pytexto::agregar_utf8(out, pytexto::kReemplazo);
     i += p.largo;
   }
   return out;
@@ -73,9 +60,9 @@ std::string reparar(std::string_view s) {
 
 bool es_valido(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
-    const Punto p = leer(s, i);
-    if (!p.valido) return false;
-    i += p.largo;
+    const auto c = pytexto::decodificar(s, i);
+    if (!c.valido) return false;
+    i += c.largo;
   }
   return true;
 }

@@ -27,11 +27,5 @@ TEST(Utf8, RepararComoPython) {
   }
 }
 
-TEST(Utf8, PrimerosPuntos) {
-  EXPECT_EQ(bytes_de_los_primeros("\xC3\xB1" "and\xC3\xBA", 3), 4u);
-  EXPECT_EQ(bytes_de_los_primeros("ab", 0), 0u);
-  EXPECT_EQ(bytes_de_los_primeros("ab", 9), 2u);
-}
-
 }  // namespace
 }  // namespace puro::utf8

@@ -92,6 +92,7 @@ líneas
 
   // Someone deleted the log: the next record creates it again.
   fs::remove(log);
+  CapturaStderr otra(tmp / "stderr2");
   log_info("root", "de nuevo");
   EXPECT_TRUE(std::regex_match(pruebas::leer_archivo(log),
                                std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d INFO root: de nuevo

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "plataforma/errores_so.h"
+#include "puro/pyrepr.h"
 #include "puro/utf8.h"
-#include "transversal/pos_paths/interno.h"
 #include "transversal/pos_paths/rutas.h"
 
 namespace transversal::pos_paths {
 namespace {
 
-using interno::repr_texto;
+using puro::pyrepr::repr_texto;
 
 // Set and not empty.
 std::optional<std::string> variable(EntornoRutas& entorno, const std::string& nombre) {

@@ -3,13 +3,36 @@
 #include <chrono>
 
 #include "puro/minusculas.h"
+#include "puro/pyrepr.h"
+#include "puro/pytexto.h"
 #include "puro/utf8.h"
-#include "transversal/pos_paths/interno.h"
 
 namespace transversal::pos_paths {
 namespace {
 
 constexpr std::chrono::seconds kLimiteIcacls{60};
+
+// Unicode White_Space (Python's isspace() also takes U+001C to U+001F).
+bool es_espacio(char32_t c) {
+  return (c >= 0x9 && c <= 0xD) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string recortar_espacios(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b) {
+    const auto c = puro::pytexto::decodificar(s, a);
+    if (!c.valido || !es_espacio(c.punto)) break;
+    a += c.largo;
+  }
+  while (b > a) {
+    const auto c = puro::pytexto::decodificar_anterior(s, b);
+    if (!c.valido || !es_espacio(c.punto)) break;
+    b -= c.largo;
+  }
+  return std::string(s.substr(a, b - a));
+}
 
 std::string lineas(std::initializer_list<std::string> partes) {
   std::string out;
@@ -63,20 +86,20 @@ std::optional<std::string> asegurar_permiso_negocio(PermisosCarpeta& permisos, c
   if (r->codigo == 0) return std::nullopt;
   const EstadoPermiso estado = permisos.comprobar_permiso_usuarios(ruta);
   if (estado == EstadoPermiso::Puesto) return std::nullopt;
-  const std::string texto = std::string(interno::recortar_espacios(r->error + r->salida));
+  const std::string texto = recortar_espacios(r->error + r->salida);
   return mensaje_permiso_negocio(ruta, texto, permisos.dueno_de_carpeta(ruta), estado == EstadoPermiso::Falta);
 }
 
 std::optional<std::string> asegurar_permiso_host(PermisosCarpeta& permisos, const std::string& ruta) {
   auto r = permisos.dar_permiso_usuarios(ruta);
-  if (!r) return "No se pudo permisionar la casa del host " + interno::repr_texto(ruta) + ": " + r.error();
+  if (!r) return "No se pudo permisionar la casa del host " + puro::pyrepr::repr_texto(ruta) + ": " + r.error();
   if (r->codigo == 0) return std::nullopt;
   // The error output is chosen before trimming: white space alone leaves nothing.
   const std::string& elegido = r->error.empty() ? r->salida : r->error;
   const std::string resultado =
-      "rc=" + std::to_string(r->codigo) + ": " + std::string(interno::recortar_espacios(elegido));
+      "rc=" + std::to_string(r->codigo) + ": " + recortar_espacios(elegido);
   if (permisos.comprobar_permiso_usuarios(ruta) == EstadoPermiso::Puesto) return std::nullopt;
-  return "El permiso de la casa del host " + interno::repr_texto(ruta) + " no se pudo fijar (" + resultado + ")";
+  return "El permiso de la casa del host " + puro::pyrepr::repr_texto(ruta) + " no se pudo fijar (" + resultado + ")";
 }
 
 std::string mensaje_permiso_negocio(std::string_view ruta_v, std::string_view texto_v, std::string_view dueno_v,

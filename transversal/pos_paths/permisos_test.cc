@@ -29,6 +29,19 @@ Desenlace falla(Desenlace::Estado estado, std::string texto = "") {
 const std::string kNegocio = R"(C:\ProgramData\Velmora\data)";
 const std::string kHost = R"(C:\ProgramData\Velmora\host)";
 
+// One scripted icacls run, the folder's access list (none: unreadable) and the answer.
+struct CasoIcacls {
+  const char* que;
+  Desenlace icacls;
+  std::optional<std::string> sddl;
+  std::optional<std::string> esperado;
+};
+
+void simular(CarpetasSimuladas& m, const CasoIcacls& c, const std::string& ruta) {
+  m.al_ejecutar_icacls = [d = c.icacls](const std::vector<std::string>&, std::chrono::milliseconds) { return d; };
+  if (c.sddl) m.descriptores[ruta] = *c.sddl;
+}
+
 TEST(Permisos, PideAIcaclsLaConcesionConSuLimite) {
   CarpetasSimuladas m;
   std::chrono::milliseconds limite{};
@@ -112,12 +125,7 @@ TEST(Permisos, MensajesLargosDeLaCasaDelNegocio) {
 }
 
 TEST(Permisos, CasaDelNegocioListaOFallaCorta) {
-  struct Caso {
-    const char* que;
-    Desenlace icacls;
-    std::optional<std::string> sddl;
-    std::optional<std::string> esperado;
-  } casos[] = {
+  const CasoIcacls casos[] = {
       {"el derecho ya estaba", termina(5, "Acceso denegado."), "D:(A;OICI;0x1301bf;;;BU)", std::nullopt},
       {"no arrancó", falla(Desenlace::Estado::NoArranco, "El sistema no puede encontrar el archivo especificado. (os error 2)"),
        std::nullopt, "El sistema no puede encontrar el archivo especificado. (os error 2)"},
@@ -128,20 +136,14 @@ TEST(Permisos, CasaDelNegocioListaOFallaCorta) {
   };
   for (const auto& c : casos) {
     CarpetasSimuladas m;
-    m.al_ejecutar_icacls = [&](const std::vector<std::string>&, std::chrono::milliseconds) { return c.icacls; };
-    if (c.sddl) m.descriptores[kNegocio] = *c.sddl;
+    simular(m, c, kNegocio);
     PermisosWindows permisos(m);
     EXPECT_EQ(asegurar_permiso_negocio(permisos, kNegocio), c.esperado) << c.que;
   }
 }
 
 TEST(Permisos, CasaDelHost) {
-  struct Caso {
-    const char* que;
-    Desenlace icacls;
-    std::optional<std::string> sddl;
-    std::optional<std::string> esperado;
-  } casos[] = {
+  const CasoIcacls casos[] = {
       {"listo", termina(0), std::nullopt, std::nullopt},
       {"el derecho ya estaba", termina(5, "x"), "D:(A;OICI;0x1301BF;;;BU)", std::nullopt},
       {"no arrancó", falla(Desenlace::Estado::NoArranco, "Acceso denegado. (os error 5)"), std::nullopt,
@@ -153,13 +155,15 @@ TEST(Permisos, CasaDelHost) {
        "El permiso de la casa del host 'C:\\\\ProgramData\\\\Velmora\\\\host' no se pudo fijar (rc=5: Acceso denegado.)"},
       {"ilegible, sin error: la salida", termina(-1, "", "  1 archivo fallido \n"), std::nullopt,
        "El permiso de la casa del host 'C:\\\\ProgramData\\\\Velmora\\\\host' no se pudo fijar (rc=-1: 1 archivo fallido)"},
+      {"espacio Unicode: U+3000 y U+2028 se recortan, U+001C no",
+       termina(2, "\xE3\x80\x80\x1C" "falta\xE2\x80\xA8"), "D:",
+       "El permiso de la casa del host 'C:\\\\ProgramData\\\\Velmora\\\\host' no se pudo fijar (rc=2: \x1C" "falta)"},
       {"error de puro espacio: elegido antes de recortar", termina(1332, " \r\n", "salida"), std::nullopt,
        "El permiso de la casa del host 'C:\\\\ProgramData\\\\Velmora\\\\host' no se pudo fijar (rc=1332: )"},
   };
   for (const auto& c : casos) {
     CarpetasSimuladas m;
-    m.al_ejecutar_icacls = [&](const std::vector<std::string>&, std::chrono::milliseconds) { return c.icacls; };
-    if (c.sddl) m.descriptores[kHost] = *c.sddl;
+    simular(m, c, kHost);
     PermisosWindows permisos(m);
     EXPECT_EQ(asegurar_permiso_host(permisos, kHost), c.esperado) << c.que;
     // The owner is only named in the business home's messages.

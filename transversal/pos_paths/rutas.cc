@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "puro/minusculas.h"
+#include "puro/pytexto.h"
 #include "puro/utf8.h"
 
 namespace transversal::pos_paths {
@@ -18,7 +19,7 @@ std::string con_barras_invertidas(std::string_view s) {
 bool es_separador_windows(char c) { return c == '\\' || c == '/'; }
 
 // Bytes of the first character, 0 for the empty text.
-size_t largo_primero(std::string_view s) { return s.empty() ? 0 : puro::utf8::leer(s, 0).largo; }
+size_t largo_primero(std::string_view s) { return s.empty() ? 0 : puro::pytexto::decodificar(s, 0).largo; }
 
 bool empieza_unc(std::string_view n) {
   constexpr std::string_view kUnc = "\\\\?\\UNC\\";
