@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "plataforma/errores_so.h"
+#include "puro/utf8.h"
 
 namespace servidor::main {
 namespace {
@@ -69,7 +70,8 @@ puro::Resultado<ConfigArranque, std::string> leer_argumentos(const std::vector<s
   } else {
     c.carpeta_arranque = PROBAR(carpeta_actual());
   }
-  pp::EntornoDeArranque e(c.carpeta_arranque, std::make_unique<Prestado>(entorno));
+  // The folder rules work on Unicode texts; the record keeps the path as given.
+  pp::EntornoDeArranque e(puro::utf8::reparar(c.carpeta_arranque), std::make_unique<Prestado>(entorno));
 
   auto negocio = pp::resolver_carpeta_datos(e);
   if (negocio.ok()) {
