@@ -32,10 +32,10 @@ ErrorNegocio error_valor(std::string_view mensaje) { return ErrorNegocio::Valor(
 ErrorNegocio error_costo_negativo() { return ErrorNegocio::Valor("El costo no puede ser negativo"); }
 
 ErrorNegocio error_desde_sqlite(sqlite3* db, int codigo) {
-  const char* texto = db != nullptr ? sqlite3_errmsg(db) : nullptr;
-  if (texto == nullptr || *texto == '\0') texto = sqlite3_errstr(codigo);
-  return ErrorNegocio::Interno(texto != nullptr ? texto : "unknown error");
+  return error_desde_sqlite(leer_error_sqlite(db, codigo));
 }
+
+ErrorNegocio error_desde_sqlite(ErrorSqlite e) { return ErrorNegocio(std::move(e)); }
 
 ErrorNegocio error_desde_sqlite(std::string mensaje) { return ErrorNegocio::Interno(std::move(mensaje)); }
 

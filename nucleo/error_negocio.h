@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "nucleo/error_sqlite.h"
 #include "puro/error_cantidad.h"
 
 struct sqlite3;
@@ -36,6 +37,8 @@ struct ErrorNegocio {
   // constructor PROBAR carries an ErrorCantidad out of a function that
   // returns ErrorNegocio.
   explicit ErrorNegocio(puro::ErrorCantidad e);
+  // Interno with the SQLite layer's text.
+  explicit ErrorNegocio(ErrorSqlite e) : clase(Clase::Interno), mensaje(std::move(e.texto)) {}
 
   static ErrorNegocio Valor(std::string m) { return {Clase::Valor, std::move(m)}; }
   static ErrorNegocio CajaCerrada(std::string m) { return {Clase::CajaCerrada, std::move(m)}; }
@@ -56,6 +59,7 @@ ErrorNegocio error_costo_negativo();
 // connection's error message when there is one, else the description of the
 // result code. `db` may be null.
 ErrorNegocio error_desde_sqlite(sqlite3* db, int codigo);
+ErrorNegocio error_desde_sqlite(ErrorSqlite e);
 // Interno with a message of the statement layer (a misuse such as a wrong
 // number of parameters).
 ErrorNegocio error_desde_sqlite(std::string mensaje);

@@ -4,7 +4,34 @@
 
 #include "puro/cantidades.h"
 #include "puro/diagnostico.h"
-#include "puro/pytexto.h"
+#include "puro/utf8.h"
+
+namespace nucleo {
+
+namespace {
+
+struct FuncionSql {
+  const char* nombre;
+  void (*cuerpo)(sqlite3_context*, int, sqlite3_value**);
+};
+
+// Every function registered on every connection.
+constexpr FuncionSql kFunciones[] = {
+    {"monto_linea", &funciones_sql::monto_linea},
+};
+
+}  // namespace
+
+puro::Resultado<puro::Nada, ErrorSqlite> registrar_funciones_sql(sqlite3* db) {
+  for (const FuncionSql& f : kFunciones) {
+    int rc = sqlite3_create_function_v2(db, f.nombre, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        f.cuerpo, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return puro::falla(leer_error_sqlite(db, rc));
+  }
+  return puro::Nada{};
+}
+
+}  // namespace nucleo
 
 namespace nucleo::funciones_sql {
 
@@ -13,17 +40,6 @@ namespace {
 std::string texto_de(sqlite3_value* v) {
   const unsigned char* t = sqlite3_value_text(v);
   return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
-}
-
-// Invalid UTF-8 sequences become U+FFFD.
-std::string utf8_sano(std::string_view s) {
-  std::string r;
-  for (size_t i = 0; i < s.size();) {
-    puro::pytexto::Caracter c = puro::pytexto::decodificar(s, i);
-    puro::pytexto::agregar_utf8(r, c.punto);
-    i += c.largo;
-  }
-  return r;
 }
 
 void fallar(sqlite3_context* ctx, const std::string& m) {
@@ -37,7 +53,7 @@ std::string forma_valor_sql(sqlite3_value* v) {
     case SQLITE_NULL: return "Null";
     case SQLITE_INTEGER: return "Integer(" + std::to_string(sqlite3_value_int64(v)) + ")";
     case SQLITE_FLOAT: return "Real(" + puro::forma_diagnostica_float(sqlite3_value_double(v)) + ")";
-    case SQLITE_TEXT: return "Text(" + puro::diagnostico::citar(utf8_sano(texto_de(v))) + ")";
+    case SQLITE_TEXT: return "Text(" + puro::diagnostico::citar(puro::utf8::reparar(texto_de(v))) + ")";
     default: {
       const auto* b = static_cast<const unsigned char*>(sqlite3_value_blob(v));
       const int n = sqlite3_value_bytes(v);
@@ -63,7 +79,7 @@ void monto_linea(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   switch (sqlite3_value_type(argv[1])) {
     case SQLITE_INTEGER: unidad = puro::ValorPy::Int(sqlite3_value_int64(argv[1])); break;
     case SQLITE_FLOAT: unidad = puro::ValorPy::Float(sqlite3_value_double(argv[1])); break;
-    case SQLITE_TEXT: unidad = puro::ValorPy::Str(utf8_sano(texto_de(argv[1]))); break;
+    case SQLITE_TEXT: unidad = puro::ValorPy::Str(puro::utf8::reparar(texto_de(argv[1]))); break;
     default: break;  // NULL and BLOB read as None
   }
   std::optional<puro::numeros::NumeroPy> precio;

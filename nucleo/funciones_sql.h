@@ -1,14 +1,23 @@
-// The custom SQL functions that every connection registers, as callbacks
-// for sqlite3_create_function_v2 (exactly 3 arguments, SQLITE_UTF8 |
-// SQLITE_DETERMINISTIC).
+// The SQL functions the system's queries, views and triggers call, and the
+// one place where they are registered on a connection.
 #pragma once
 
 #include <string>
 
+#include "nucleo/error_sqlite.h"
+#include "puro/resultado.h"
+
+struct sqlite3;
 struct sqlite3_context;
 struct sqlite3_value;
 
-namespace nucleo::funciones_sql {
+namespace nucleo {
+
+// Registers every function of the system on `db` (three arguments each,
+// UTF-8, deterministic).
+puro::Resultado<puro::Nada, ErrorSqlite> registrar_funciones_sql(sqlite3* db);
+
+namespace funciones_sql {
 
 // monto_linea(cantidad, unidad, precio): the line amount of
 // puro::cantidades::calcular_monto_linea. cantidad NULL or INTEGER, any
@@ -21,4 +30,5 @@ void monto_linea(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 // Text("2"), Blob([1, 2]).
 std::string forma_valor_sql(sqlite3_value* v);
 
-}  // namespace nucleo::funciones_sql
+}  // namespace funciones_sql
+}  // namespace nucleo

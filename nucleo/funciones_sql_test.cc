@@ -12,9 +12,7 @@ class MontoLinea : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
-    ASSERT_EQ(sqlite3_create_function_v2(db_, "monto_linea", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                         &monto_linea, nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_TRUE(registrar_funciones_sql(db_).ok());
   }
   void TearDown() override { sqlite3_close(db_); }
 
@@ -54,6 +52,7 @@ TEST_F(MontoLinea, ArgumentosYResultados) {
       {"x'0102', 'kg', 1.0", "error: argumento no entero: Blob([1, 2])"},
       {"1000, 'kg', '3'", "error: precio no numérico: Text(\"3\")"},
       {"1000, 'kg', x'ff'", "error: precio no numérico: Blob([255])"},
+      {"1000, CAST(x'ff6b67' AS TEXT), 1.0", "NULL"},
   };
   for (const auto& c : casos) EXPECT_EQ(consultar(c.args), c.resultado) << c.args;
 }
