@@ -1,6 +1,7 @@
 #include "plataforma/errores_so.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace plataforma::errores_so {
 namespace {
@@ -84,6 +85,15 @@ std::string mensaje(int codigo) {
 
 std::string texto(int codigo) {
   return mensaje(codigo) + " (os error " + std::to_string(codigo) + ")";
+}
+
+std::string texto_de_errno(int numero_errno) {
+  int codigo = codigo_de_errno(numero_errno);
+  if (codigo == 0) {
+    const char* d = ::strerrordesc_np(numero_errno);  // unlike strerror, safe from any thread
+    return std::string(d ? d : "Error desconocido") + " (os error " + std::to_string(numero_errno) + ")";
+  }
+  return texto(codigo);
 }
 
 bool es_ya_existe(int codigo) { return codigo == 80 || codigo == 183; }

@@ -24,6 +24,12 @@ std::string mensaje(int codigo);
 // {codigo})", as Windows programs print an I/O error.
 std::string texto(int codigo);
 
+// The whole error text as the system gives it for a failed call: the message
+// of the Windows code that stands for the errno value, then " (os error {c})".
+// An errno with no Windows counterpart keeps its own number and the C
+// library's description.
+std::string texto_de_errno(int numero_errno);
+
 // Whether the code is of the kind "already exists".
 bool es_ya_existe(int codigo);
 

@@ -28,6 +28,14 @@ TEST(ErroresSo, CodigosQueElRespaldoReconoce) {
   EXPECT_EQ(mensaje(99999), "Error desconocido (código 99999).");
 }
 
+TEST(ErroresSo, TextoCompletoDeUnErrno) {
+  EXPECT_EQ(texto_de_errno(EACCES), "Acceso denegado. (os error 5)");
+  EXPECT_EQ(texto_de_errno(ENOENT), "El sistema no puede encontrar la ruta especificada. (os error 3)");
+  EXPECT_EQ(texto_de_errno(ENOTDIR), "El nombre del directorio no es válido. (os error 267)");
+  // Without a Windows counterpart the errno keeps its own number.
+  EXPECT_TRUE(texto_de_errno(EPIPE).ends_with(" (os error " + std::to_string(EPIPE) + ")"));
+}
+
 TEST(ErroresSo, TextoCompleto) {
   EXPECT_EQ(texto(5), "Acceso denegado. (os error 5)");
   EXPECT_EQ(texto(99999), "Error desconocido (código 99999). (os error 99999)");

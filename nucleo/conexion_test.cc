@@ -1,0 +1,315 @@
+#include "nucleo/conexion.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pruebas/apoyo.h"
+
+namespace nucleo {
+namespace {
+
+// Every statement text the connection runs, as SQLite's trace reports it.
+std::vector<std::string> g_trazas;
+
+void seguir(ConexionBd& s) {
+  g_trazas.clear();
+  sqlite3_trace_v2(
+      s.conexion.db(), SQLITE_TRACE_STMT,
+      [](unsigned, void*, void* p, void*) {
+        g_trazas.emplace_back(sqlite3_sql(static_cast<sqlite3_stmt*>(p)));
+        return 0;
+      },
+      nullptr);
+}
+
+ConexionBd abrir(const std::filesystem::path& ruta) {
+  auto r = abrir_conexion(ruta);
+  EXPECT_TRUE(r.ok()) << r.error();
+  return std::move(r).valor();
+}
+
+void ejecutar(ConexionBd& s, const char* sql) {
+  auto r = s.conexion.ejecutar_lote(sql);
+  ASSERT_TRUE(r.ok()) << r.error().texto;
+}
+
+int64_t contar(const std::filesystem::path& ruta, const char* tabla) {
+  ConexionBd s = abrir(ruta);
+  int64_t n = -1;
+  {
+    auto st = s.conexion.preparar(std::string("SELECT count(*) FROM ") + tabla);
+    EXPECT_TRUE(st.ok());
+    EXPECT_EQ(sqlite3_step(st->get()), SQLITE_ROW);
+    n = sqlite3_column_int64(st->get(), 0);
+  }
+  EXPECT_TRUE(cerrar_conexion(std::move(s), true).ok());
+  return n;
+}
+
+class Sesion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ConexionBd s = abrir(ruta_);
+    ejecutar(s, "CREATE TABLE t (x INTEGER)");
+    ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+  }
+  pruebas::CarpetaTemporal dir_;
+  std::filesystem::path ruta_ = dir_ / "pos.db";
+};
+
+TEST_F(Sesion, LeerNoMandaNiCommitNiRollback) {
+  for (bool exito : {true, false}) {
+    ConexionBd s = abrir(ruta_);
+    seguir(s);
+    ejecutar(s, "SELECT count(*) FROM t");
+    ASSERT_TRUE(cerrar_conexion(std::move(s), exito).ok());
+    EXPECT_EQ(g_trazas, std::vector<std::string>{"SELECT count(*) FROM t"});
+  }
+}
+
+TEST_F(Sesion, UnSoloBeginImmediatePorSesion) {
+  ConexionBd s = abrir(ruta_);
+  seguir(s);
+  auto c1 = iniciar_escritura(s);
+  ASSERT_TRUE(c1.ok());
+  EXPECT_TRUE(s.en_escritura);
+  ejecutar(s, "INSERT INTO t VALUES (1)");
+  auto c2 = iniciar_escritura(s);
+  ASSERT_TRUE(c2.ok());
+  EXPECT_EQ(*c1, &s.conexion);
+  EXPECT_EQ(*c2, &s.conexion);
+  ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+  EXPECT_EQ(g_trazas, (std::vector<std::string>{"BEGIN IMMEDIATE", "INSERT INTO t VALUES (1)", "COMMIT"}));
+}
+
+TEST_F(Sesion, ElCierreGuardaODescarta) {
+  struct Caso {
+    bool antes_de_begin;  // one write in autocommit before the transaction
+    bool exito;
+    int64_t quedan;
+  } casos[] = {{false, true, 2}, {false, false, 0}, {true, false, 1}, {true, true, 3}};
+  for (const auto& c : casos) {
+    {
+      ConexionBd s = abrir(ruta_);
+      ejecutar(s, "DELETE FROM t");
+      ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+    }
+    ConexionBd s = abrir(ruta_);
+    seguir(s);
+    if (c.antes_de_begin) ejecutar(s, "INSERT INTO t VALUES (0)");
+    ASSERT_TRUE(iniciar_escritura(s).ok());
+    ejecutar(s, "INSERT INTO t VALUES (1)");
+    ejecutar(s, "INSERT INTO t VALUES (2)");
+    ASSERT_TRUE(cerrar_conexion(std::move(s), c.exito).ok());
+    EXPECT_EQ(g_trazas.back(), c.exito ? "COMMIT" : "ROLLBACK");
+    EXPECT_EQ(contar(ruta_, "t"), c.quedan) << c.antes_de_begin << c.exito;
+  }
+}
+
+TEST_F(Sesion, DescartarSinCerrarNoGuardaLaTransaccion) {
+  {
+    ConexionBd s = abrir(ruta_);
+    ejecutar(s, "INSERT INTO t VALUES (0)");
+    ASSERT_TRUE(iniciar_escritura(s).ok());
+    ejecutar(s, "INSERT INTO t VALUES (1)");
+  }
+  EXPECT_EQ(contar(ruta_, "t"), 1);
+}
+
+TEST_F(Sesion, OtroEscritorEsperaElTiempoYFalla) {
+  ConexionBd dueno = abrir(ruta_);
+  ASSERT_TRUE(iniciar_escritura(dueno).ok());
+  ejecutar(dueno, "INSERT INTO t VALUES (1)");
+
+  ConexionBd s = abrir(ruta_);
+  auto inicio = std::chrono::steady_clock::now();
+  auto r = iniciar_escritura(s);
+  auto espera = std::chrono::steady_clock::now() - inicio;
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), ErrorNegocio::Interno("database is locked"));
+  EXPECT_FALSE(s.en_escritura);
+  EXPECT_GE(espera, std::chrono::milliseconds(4900));
+  EXPECT_LT(espera, std::chrono::milliseconds(8000));
+
+  // Once the lock is free a later call tries again and succeeds.
+  ASSERT_TRUE(cerrar_conexion(std::move(dueno), true).ok());
+  ASSERT_TRUE(iniciar_escritura(s).ok());
+  EXPECT_TRUE(s.en_escritura);
+  EXPECT_TRUE(cerrar_conexion(std::move(s), false).ok());
+}
+
+TEST_F(Sesion, UnCommitQueFallaSeInformaYCierraIgual) {
+  ConexionBd s = abrir(ruta_);
+  ejecutar(s, "CREATE TABLE p (id INTEGER PRIMARY KEY); "
+              "CREATE TABLE h (id_p INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED)");
+  ASSERT_TRUE(iniciar_escritura(s).ok());
+  ejecutar(s, "INSERT INTO h VALUES (7)");
+  auto r = cerrar_conexion(std::move(s), true);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), ErrorNegocio::Interno("FOREIGN KEY constraint failed"));
+  EXPECT_EQ(contar(ruta_, "h"), 0);
+}
+
+TEST(AbrirConexion, Configuracion) {
+  pruebas::CarpetaTemporal dir;
+  auto ruta = dir / "nueva.db";
+  ASSERT_FALSE(std::filesystem::exists(ruta));
+  ConexionBd s = abrir(ruta);
+  EXPECT_TRUE(std::filesystem::exists(ruta));
+  EXPECT_EQ(s.ruta, ruta);
+  EXPECT_FALSE(s.en_escritura);
+  EXPECT_EQ(sqlite3_db_readonly(s.conexion.db(), "main"), 0);
+  struct Caso {
+    const char* pragma;
+    int64_t valor;
+  } casos[] = {{"foreign_keys", 1}, {"busy_timeout", 5000}, {"synchronous", 2},
+               {"recursive_triggers", 0}, {"trusted_schema", 1}};
+  for (const auto& c : casos) {
+    auto st = s.conexion.preparar(std::string("PRAGMA ") + c.pragma);
+    ASSERT_TRUE(st.ok());
+    ASSERT_EQ(sqlite3_step(st->get()), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(st->get(), 0), c.valor) << c.pragma;
+  }
+  // Foreign keys hold in every session.
+  ejecutar(s, "CREATE TABLE p (id INTEGER PRIMARY KEY); CREATE TABLE h (id_p INTEGER REFERENCES p(id))");
+  auto r = s.conexion.ejecutar_lote("INSERT INTO h VALUES (1)");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().codigo, SQLITE_CONSTRAINT_FOREIGNKEY);
+  EXPECT_EQ(r.error().texto, "FOREIGN KEY constraint failed");
+  EXPECT_TRUE(cerrar_conexion(std::move(s), true).ok());
+}
+
+TEST(AbrirConexion, NombresUri) {
+  pruebas::CarpetaTemporal dir;
+  auto ruta = dir / "pos.db";
+  ConexionBd s = abrir(ruta);
+  ejecutar(s, "CREATE TABLE t (x)");
+  ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+  ConexionBd ro = abrir("file:" + ruta.string() + "?mode=ro");
+  auto r = ro.conexion.ejecutar_lote("INSERT INTO t VALUES (1)");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().texto, "attempt to write a readonly database");
+}
+
+TEST(AbrirConexion, Rechazos) {
+  pruebas::CarpetaTemporal dir;
+  struct Caso {
+    std::string ruta;
+    const char* texto;  // nullptr: only the kind is checked
+  } casos[] = {
+      {(dir / "falta" / "pos.db").string(), "unable to open database file"},
+      {(dir / "a").string() + std::string("\0b", 2), nullptr},
+      {(dir / "\xff\xfe.db").string(), nullptr},
+  };
+  for (const auto& c : casos) {
+    auto r = abrir_conexion(std::filesystem::path(c.ruta));
+    ASSERT_FALSE(r.ok()) << c.ruta;
+    EXPECT_EQ(r.error().clase, ErrorNegocio::Clase::Interno);
+    if (c.texto) {
+      EXPECT_EQ(r.error().mensaje, c.texto);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "\xff\xfe.db"));
+}
+
+TEST(Conexion, SentenciasDeUnaSolaOrden) {
+  pruebas::CarpetaTemporal dir;
+  ConexionBd s = abrir(dir / "pos.db");
+  ejecutar(s, "CREATE TABLE t (x)");
+  struct Caso {
+    const char* sql;
+    bool acepta;
+  } casos[] = {
+      {"SELECT 1", true},
+      {"SELECT 1;", true},
+      {"SELECT 1; ;  -- fin\n /* nota */ ", true},
+      {"SELECT 1 /* sin cerrar", true},
+      {"UPDATE t SET x = 1; DELETE FROM t", false},
+      {"SELECT 1; SELECT 2", false},
+      {"SELECT 1; -- nota\nSELECT 2", false},
+      {"", false},
+      {"  -- nada\n", false},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(s.conexion.preparar(c.sql).ok(), c.acepta) << c.sql;
+    EXPECT_EQ(s.conexion.preparar_cacheada(c.sql).ok(), c.acepta) << c.sql;
+  }
+  auto r = s.conexion.preparar("SELECT 1; SELECT 2");
+  EXPECT_EQ(r.error().codigo, SQLITE_MISUSE);
+  auto mal = s.conexion.preparar("SELEC 1");
+  ASSERT_FALSE(mal.ok());
+  EXPECT_EQ(mal.error().texto, "near \"SELEC\": syntax error");
+}
+
+TEST(Conexion, CacheDeSentencias) {
+  pruebas::CarpetaTemporal dir;
+  ConexionBd s = abrir(dir / "pos.db");
+  sqlite3_stmt* primera = nullptr;
+  {
+    auto a = s.conexion.preparar_cacheada("SELECT ?1");
+    ASSERT_TRUE(a.ok());
+    primera = a->get();
+    sqlite3_bind_int(primera, 1, 7);
+    ASSERT_EQ(sqlite3_step(primera), SQLITE_ROW);
+    EXPECT_EQ(s.conexion.en_cache(), 0u);
+  }
+  EXPECT_EQ(s.conexion.en_cache(), 1u);
+  {
+    // The same text gets the same statement back, reset and unbound.
+    auto a = s.conexion.preparar_cacheada("SELECT ?1");
+    EXPECT_EQ(a->get(), primera);
+    ASSERT_EQ(sqlite3_step(a->get()), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_type(a->get(), 0), SQLITE_NULL);
+    // Lent twice at once: the second is a statement of its own.
+    auto b = s.conexion.preparar_cacheada("SELECT ?1");
+    EXPECT_NE(b->get(), primera);
+  }
+  EXPECT_EQ(s.conexion.en_cache(), 1u);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(s.conexion.preparar_cacheada("SELECT " + std::to_string(i)).ok());
+  }
+  EXPECT_EQ(s.conexion.en_cache(), Conexion::kCapacidadCache);
+  // The least recently used went first: the oldest texts are prepared anew.
+  {
+    auto ultimo = s.conexion.preparar_cacheada("SELECT 19");
+    EXPECT_EQ(s.conexion.en_cache(), Conexion::kCapacidadCache - 1);
+  }
+  {
+    auto viejo = s.conexion.preparar_cacheada("SELECT 0");
+    EXPECT_EQ(s.conexion.en_cache(), Conexion::kCapacidadCache);
+  }
+  EXPECT_TRUE(cerrar_conexion(std::move(s), true).ok());
+}
+
+TEST(Conexion, SesionesEnHilosDistintos) {
+  pruebas::CarpetaTemporal dir;
+  auto ruta = dir / "pos.db";
+  {
+    ConexionBd s = abrir(ruta);
+    ejecutar(s, "PRAGMA journal_mode = WAL; CREATE TABLE t (x INTEGER)");
+    ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+  }
+  std::vector<std::thread> hilos;
+  for (int h = 0; h < 4; ++h) {
+    hilos.emplace_back([&ruta, h] {
+      for (int i = 0; i < 25; ++i) {
+        auto s = abrir_conexion(ruta);
+        ASSERT_TRUE(s.ok());
+        ASSERT_TRUE(iniciar_escritura(*s).ok());
+        std::string sql = "INSERT INTO t VALUES (" + std::to_string(h * 100 + i) + ")";
+        ASSERT_TRUE(s->conexion.ejecutar_lote(sql).ok());
+        ASSERT_TRUE(cerrar_conexion(std::move(s).valor(), true).ok());
+      }
+    });
+  }
+  for (auto& t : hilos) t.join();
+  EXPECT_EQ(contar(ruta, "t"), 100);
+}
+
+}  // namespace
+}  // namespace nucleo

@@ -1,0 +1,22 @@
+#include "nucleo/error_sqlite.h"
+
+#include <sqlite3.h>
+
+namespace nucleo {
+
+ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo) {
+  int extendido = codigo;
+  const char* texto = nullptr;
+  // The connection's message describes `codigo` only while its own last
+  // code is the same failure; otherwise it is a stale text.
+  if (db != nullptr && (sqlite3_extended_errcode(db) & 0xFF) == (codigo & 0xFF)) {
+    extendido = sqlite3_extended_errcode(db);
+    texto = sqlite3_errmsg(db);
+  }
+  if (texto == nullptr || *texto == '\0') texto = sqlite3_errstr(codigo);
+  return ErrorSqlite{extendido, texto != nullptr ? texto : "unknown error"};
+}
+
+ErrorSqlite error_de_uso(std::string texto) { return ErrorSqlite{SQLITE_MISUSE, std::move(texto)}; }
+
+}  // namespace nucleo

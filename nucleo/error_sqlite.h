@@ -1,0 +1,30 @@
+// A failure of the SQLite layer as the statement code sees it: SQLite's
+// result code and its text. Operations of the domain turn it into
+// ErrorNegocio::Interno (ErrorNegocio has a constructor from it, so PROBAR
+// carries it out of a function that returns ErrorNegocio); the few callers
+// that must tell one failure from another look at the code first.
+#pragma once
+
+#include <string>
+
+struct sqlite3;
+
+namespace nucleo {
+
+struct ErrorSqlite {
+  // SQLite's extended result code; SQLITE_MISUSE for the statement layer's
+  // own refusals (a second statement, a wrong number of parameters...).
+  int codigo;
+  std::string texto;
+
+  friend bool operator==(const ErrorSqlite&, const ErrorSqlite&) = default;
+};
+
+// The connection's message for `codigo` when it has one, else SQLite's
+// description of the code. `db` may be null.
+ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo);
+
+// A refusal of the statement layer that SQLite itself never reported.
+ErrorSqlite error_de_uso(std::string texto);
+
+}  // namespace nucleo

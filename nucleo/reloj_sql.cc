@@ -1,0 +1,7 @@
+#include "nucleo/reloj_sql.h"
+
+namespace nucleo {
+
+const char* nombre_vfs_reloj() { return nullptr; }
+
+}  // namespace nucleo

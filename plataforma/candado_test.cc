@@ -1,0 +1,84 @@
+#include "plataforma/candado.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "pruebas/apoyo.h"
+
+namespace plataforma::candado {
+namespace {
+
+using Tipo = Resultado::Tipo;
+
+TEST(Candado, UnNombreTieneUnSoloDuenoHastaQueLoSuelta) {
+  pruebas::CarpetaTemporal t;
+  CandadosArchivo c(t / "candados");
+  auto a = c.crear("Local\\Velmora-0123456789abcdef");
+  ASSERT_EQ(a.tipo, Tipo::Tomado) << a.error;
+  EXPECT_TRUE(std::filesystem::exists(t / "candados" / "Local-Velmora-0123456789abcdef.lock"));
+  EXPECT_EQ(c.crear("Local\\Velmora-0123456789abcdef").tipo, Tipo::Ocupado);
+  EXPECT_EQ(c.crear("Global\\Velmora").tipo, Tipo::Tomado);
+  a.candado.reset();
+  EXPECT_EQ(c.crear("Local\\Velmora-0123456789abcdef").tipo, Tipo::Tomado);
+}
+
+TEST(Candado, OtroProcesoLoTieneHastaQueTermina) {
+  pruebas::CarpetaTemporal t;
+  CandadosArchivo c(t.ruta());
+  int tubo[2];
+  ASSERT_EQ(::pipe(tubo), 0);
+  pid_t hijo = ::fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    auto r = c.crear("Global\\Velmora");
+    char b = r.tipo == Tipo::Tomado ? 'T' : 'X';
+    (void)::write(tubo[1], &b, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char b = 0;
+  ASSERT_EQ(::read(tubo[0], &b, 1), 1);
+  EXPECT_EQ(b, 'T');
+  EXPECT_EQ(c.crear("Global\\Velmora").tipo, Tipo::Ocupado);
+  ::kill(hijo, SIGKILL);  // the kernel lets the lock go however the holder ends
+  ::waitpid(hijo, nullptr, 0);
+  EXPECT_EQ(c.crear("Global\\Velmora").tipo, Tipo::Tomado);
+  ::close(tubo[0]);
+  ::close(tubo[1]);
+}
+
+TEST(Candado, LoQueNoSePuedeAbrir) {
+  pruebas::CarpetaTemporal t;
+  pruebas::escribir_archivo(t / "archivo", "x");
+  // The folder of the locks is a file: the system's own error.
+  auto r = CandadosArchivo(t / "archivo").crear("Global\\Velmora");
+  EXPECT_EQ(r.tipo, Tipo::Fallo);
+  EXPECT_EQ(r.error, "El nombre del directorio no es válido. (os error 267)");
+  if (::geteuid() == 0) GTEST_SKIP() << "root opens any file";
+  // A lock file made by another account that this one may not open counts
+  // as held, so that two accounts never serve the same database.
+  CandadosArchivo c(t / "candados");
+  ASSERT_EQ(c.crear("Global\\Velmora").tipo, Tipo::Tomado);
+  ::chmod(c.archivo("Global\\Velmora").c_str(), 0);
+  EXPECT_EQ(c.crear("Global\\Velmora").tipo, Tipo::Ocupado);
+}
+
+TEST(Candado, SimuladoGuardaElDiarioYObedeceLoForzado) {
+  CandadosSimulados s;
+  s.forzar(Tipo::Fallo, "Acceso denegado. (os error 5)");
+  auto f = s.crear("A");
+  EXPECT_EQ(f.tipo, Tipo::Fallo);
+  EXPECT_EQ(f.error, "Acceso denegado. (os error 5)");
+  auto a = s.crear("A");
+  EXPECT_EQ(a.tipo, Tipo::Tomado);
+  EXPECT_TRUE(s.tomado("A"));
+  EXPECT_EQ(s.crear("A").tipo, Tipo::Ocupado);
+  a.candado.reset();
+  EXPECT_FALSE(s.tomado("A"));
+  EXPECT_EQ(s.diario.lineas(), (std::vector<std::string>{"crear A: Fallo", "crear A: Tomado", "crear A: Ocupado"}));
+}
+
+}  // namespace
+}  // namespace plataforma::candado
