@@ -65,6 +65,11 @@ PoolBloqueo::~PoolBloqueo() {
   estado_->sin_hilos.wait(lock, [&] { return estado_->hilos == 0; });
 }
 
+std::size_t PoolBloqueo::hilos() const {
+  std::lock_guard lock(estado_->m);
+  return estado_->hilos;
+}
+
 void PoolBloqueo::encolar(std::unique_ptr<TrabajoBase> trabajo) {
   std::unique_lock lock(estado_->m);
   if (estado_->ociosos > estado_->cola.size() || estado_->hilos >= estado_->maximo) {

@@ -48,6 +48,9 @@ class PoolBloqueo {
     encolar(std::make_unique<Trabajo<std::decay_t<F>>>(std::forward<F>(trabajo)));
   }
 
+  // Threads alive at this moment, busy or idle.
+  std::size_t hilos() const;
+
   struct TrabajoBase {
     virtual ~TrabajoBase() = default;
     virtual void correr() = 0;

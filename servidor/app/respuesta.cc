@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "plataforma/errores_so.h"
 
@@ -13,11 +12,6 @@ namespace servidor::app {
 namespace {
 
 char minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string texto_errno(int numero) {
-  int codigo = plataforma::errores_so::codigo_de_errno(numero);
-  return codigo != 0 ? plataforma::errores_so::texto(codigo) : std::strerror(numero);
-}
 
 }  // namespace
 
@@ -60,7 +54,7 @@ CuerpoDeArchivo::CuerpoDeArchivo(int descriptor, std::shared_ptr<void> guardia)
 puro::Resultado<CuerpoDeArchivo, std::string> CuerpoDeArchivo::abrir(const std::filesystem::path& ruta,
                                                                      std::shared_ptr<void> guardia) {
   int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return puro::falla(texto_errno(errno));
+  if (fd < 0) return puro::falla(plataforma::errores_so::texto_de_errno(errno));
   return CuerpoDeArchivo(fd, std::move(guardia));
 }
 
@@ -91,7 +85,7 @@ puro::Resultado<std::optional<std::string>, std::string> CuerpoDeArchivo::siguie
   do {
     n = ::read(descriptor_, trozo.data(), trozo.size());
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return puro::falla(texto_errno(errno));
+  if (n < 0) return puro::falla(plataforma::errores_so::texto_de_errno(errno));
   if (n == 0) {
     cerrar();
     return std::optional<std::string>{};

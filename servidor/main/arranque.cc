@@ -12,18 +12,14 @@
 #include "servidor/lanzador/instancia.h"
 #include "servidor/lanzador/sondas.h"
 #include "servidor/lanzador/version_activa.h"
+#include "servidor/main/puesta_en_marcha.h"
+#include "servidor/main/salida.h"
 #include "transversal/log.h"
 
 namespace servidor::main {
 namespace {
 
 constexpr std::string_view kNoPudoAbrirse = "Velmora no pudo abrirse.";
-
-void a_salida(const std::string& linea, FILE* f) {
-  std::string l = linea + "\n";
-  std::fwrite(l.data(), 1, l.size(), f);
-  std::fflush(f);
-}
 
 bool hay(const std::vector<std::string>& args, std::string_view a) {
   return std::find(args.begin(), args.end(), a) != args.end();
@@ -46,7 +42,7 @@ std::optional<Arranque> preparar_arranque(const std::vector<std::string>& argume
   lanzador::adjuntar_consola();
   const std::vector<std::string>& copia = argumentos;
   if (hay(argumentos, "--mostrar-esquema")) {
-    a_salida(std::to_string(base::version::VERSION_ESQUEMA), stdout);
+    escribir_linea(stdout, std::to_string(base::version::VERSION_ESQUEMA));
     return std::nullopt;
   }
   bool mostrar_puerto = hay(argumentos, "--mostrar-puerto");
@@ -61,7 +57,7 @@ std::optional<Arranque> preparar_arranque(const std::vector<std::string>& argume
   if (!config.ok()) fallar_arranque(config.error());
   a.config = std::move(*config);
   if (mostrar_puerto) {
-    a_salida(std::to_string(a.config.puerto), stdout);
+    escribir_linea(stdout, std::to_string(a.config.puerto));
     return std::nullopt;
   }
 
@@ -110,7 +106,7 @@ std::optional<Arranque> preparar_arranque(const std::vector<std::string>& argume
   const auto& c = a.config;
   if (!lanzador::puerto_libre(c.direccion_escucha, c.puerto)) {
     if (lanzador::es_pos_anterior(c.puerto)) {
-      a_salida(lanzador::mensaje_ya_abierto(c.puerto), stderr);
+      escribir_linea(stderr, lanzador::mensaje_ya_abierto(c.puerto));
       lanzador::abrir_navegador(c.puerto);
       return std::nullopt;
     }
@@ -121,15 +117,31 @@ std::optional<Arranque> preparar_arranque(const std::vector<std::string>& argume
   return a;
 }
 
-void arrancar(const std::vector<std::string>& argumentos) {
+void arrancar(const std::vector<std::string>& argumentos, ejecucion::Runtime& runtime) {
   auto a = preparar_arranque(argumentos, plataforma::escritorio::ruta_del_programa());
-  (void)a;
+  if (!a) return;
+  terminar_proceso(poner_en_marcha(*a, runtime));
+}
+
+void terminar_proceso(int codigo) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // The I/O threads are still running: no static destructor may run under them.
+  std::_Exit(codigo);
 }
 
 void main(int argc, char** argv) {
   std::vector<std::string> argumentos;
   for (int i = 1; i < argc; ++i) argumentos.emplace_back(argv[i]);
-  arrancar(argumentos);
+  std::unique_ptr<ejecucion::Runtime> runtime;
+  try {
+    runtime = std::make_unique<ejecucion::Runtime>();
+  } catch (const std::exception& e) {
+    escribir_linea(stderr, std::string("Failed building the Runtime: ") + e.what());
+    std::_Exit(kFallaDelRuntime);
+  }
+  arrancar(argumentos, *runtime);
+  terminar_proceso(0);
 }
 
 }  // namespace servidor::main

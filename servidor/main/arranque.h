@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plataforma/candado.h"
+#include "servidor/ejecucion.h"
 #include "servidor/main/argumentos.h"
 
 namespace servidor::main {
@@ -35,11 +36,22 @@ struct Arranque {
 std::optional<Arranque> preparar_arranque(const std::vector<std::string>& argumentos,
                                           const std::filesystem::path& programa);
 
-// The start-up body.
-void arrancar(const std::vector<std::string>& argumentos);
+// The start-up body, on the runtime's threads. Returns only when the process
+// is to end with status 0 before serving; otherwise it ends the process.
+void arrancar(const std::vector<std::string>& argumentos, ejecucion::Runtime& runtime);
 
-// The process's entry: runs the start-up with the process's arguments.
-void main(int argc, char** argv);
+// The process's entry: builds the runtime (I/O threads, one per processor,
+// and the pool for blocking work) and runs the start-up on it with the
+// process's arguments. Never returns.
+[[noreturn]] void main(int argc, char** argv);
+
+// Ends the process with `codigo` once the standard streams are flushed,
+// without running static destructors under threads that still serve.
+[[noreturn]] void terminar_proceso(int codigo);
+
+// The exit status when the runtime itself cannot be built; the system
+// defines none of its own for it.
+inline constexpr int kFallaDelRuntime = 70;
 
 // A refused command line or environment: "Velmora (kelp) no arranca: {texto}"
 // titled "Velmora no pudo abrirse.", status 64.

@@ -13,7 +13,7 @@ puro::ResultadoNada<std::string> abrir_freno(const std::filesystem::path& carpet
   if (carpeta.empty()) return {};
   std::filesystem::create_directories(carpeta, ec);
   if (!ec && !std::filesystem::is_directory(carpeta)) ec = std::make_error_code(std::errc::not_a_directory);
-  if (ec) return puro::falla(plataforma::errores_so::texto(plataforma::errores_so::codigo_de_errno(ec.value())));
+  if (ec) return puro::falla(plataforma::errores_so::texto_de_errno(ec.value()));
   return {};
 }
 

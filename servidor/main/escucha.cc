@@ -10,6 +10,7 @@
 #include "servidor/https.h"
 #include "servidor/main/ip_local.h"
 #include "servidor/main/salida.h"
+#include "transversal/log.h"
 
 namespace servidor::main {
 namespace {
@@ -17,12 +18,6 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 using boost::system::error_code;
-
-// Stands in for pos.log until the log lands: the standard error copy of a
-// record, as the log writes it.
-void registrar(std::string_view nivel, std::string_view nombre, std::string_view mensaje) {
-  escribir_linea(stderr, std::string(nivel) + ":" + std::string(nombre) + ":" + std::string(mensaje));
-}
 
 std::string texto_error_red(const error_code& ec) {
   if (ec.category() == boost::system::system_category() || ec.category() == boost::system::generic_category())
@@ -89,15 +84,15 @@ void contar_donde_se_entra(const ConfigEscucha& config) {
   const std::string puerto = std::to_string(config.puerto);
   auto ip = averiguar_ip_local();
   if (config.direccion.is_loopback()) {
-    registrar("WARNING", "root",
+    transversal::log_advertencia("root",
               "POS_ESCUCHA_SOLO_LOCAL=1: el POS escucha SÓLO en esta máquina (http://localhost:" + puerto +
                   "). Ningún celular puede entrar.");
   } else if (ip) {
-    registrar("INFO", "root", "POS escuchando. Desde esta máquina: http://localhost:" + puerto);
-    registrar("INFO", "root", "Desde los celulares del WiFi del local:  http://" + *ip + ":" + puerto);
-    registrar("INFO", "root", "El QR de la mesa N apunta a:             http://" + *ip + ":" + puerto + "/mesa/N");
+    transversal::log_info("root", "POS escuchando. Desde esta máquina: http://localhost:" + puerto);
+    transversal::log_info("root", "Desde los celulares del WiFi del local:  http://" + *ip + ":" + puerto);
+    transversal::log_info("root", "El QR de la mesa N apunta a:             http://" + *ip + ":" + puerto + "/mesa/N");
   } else {
-    registrar("WARNING", "root",
+    transversal::log_advertencia("root",
               "POS escuchando en el puerto " + puerto +
                   ", pero NO se pudo averiguar la IP de esta máquina en la red. Los celulares necesitan esa IP para "
                   "entrar; averiguala con `ipconfig`.");
@@ -175,7 +170,7 @@ asio::awaitable<void> tarea_servidor(std::shared_ptr<tcp::acceptor> escucha, std
   auto r = co_await std::move(servir);
   if (r) co_return;
   escribir_linea(stderr, "el servidor terminó con error: " + r.error());
-  registrar("ERROR", "root", "El servidor de Velmora se cayó: " + r.error());
+  transversal::log_error("root", "El servidor de Velmora se cayó: " + r.error());
   vivo->store(false);
 }
 

@@ -41,6 +41,45 @@ void EstadoServidor::anotar_aviso(std::string_view texto, bool unico) const {
   if (!r) escribir_linea(stderr, "no se pudo anotar el aviso: " + r.error());
 }
 
+std::optional<std::filesystem::path> carpeta_que_contiene(const std::filesystem::path& ruta) {
+  if (ruta.empty() || !ruta.has_relative_path()) return std::nullopt;
+  return ruta.parent_path();
+}
+
+puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(const ConfigArranque& config,
+                                                                           std::optional<ProblemaArranque> problema) {
+  auto estado = std::make_shared<EstadoServidor>();
+  estado->ruta_base = config.ruta_base;
+  estado->carpeta_acceso = config.casa_host ? std::filesystem::path(*config.casa_host)
+                                            : carpeta_que_contiene(config.ruta_base).value_or(".");
+  const std::filesystem::path& carpeta = estado->carpeta_acceso;
+
+  if (auto freno = costuras::abrir_freno(carpeta); !freno && !problema) {
+    problema = ProblemaArranque{ClaseProblema::Casa,
+                                "no se pudo abrir la casa de esta instalación (" + carpeta.string() +
+                                    "): " + freno.error() +
+                                    ". Ahí viven el freno de los intentos de entrada y los aparatos vinculados, y "
+                                    "sin ella el POS no atiende.",
+                                std::nullopt};
+  }
+  if (!problema) {
+    anotar_traza_prueba("acceso", estado->ruta_base);
+    auto avisos = PROBAR(costuras::preparar_acceso(estado->ruta_base, carpeta));
+    for (const auto& aviso : avisos) escribir_linea(stderr, "AVISO: " + aviso);
+  }
+
+  estado->carpeta_arranque = config.carpeta_arranque;
+  if (config.casa_negocio) estado->casa_negocio = *config.casa_negocio;
+  if (config.casa_host) estado->casa_host = *config.casa_host;
+  if (const char* arnes = std::getenv("ARNES_BARRERA")) estado->arnes_barrera = arnes;
+  estado->puerto_personal = config.red.puerto_personal;
+  estado->puerto = config.puerto;
+  estado->sin_auth = config.sin_auth;
+  estado->inicio_servidor = std::chrono::steady_clock::now();
+  estado->fijar_problema(std::move(problema));
+  return estado;
+}
+
 std::string mensaje_puerta_personal_repetida(std::uint16_t puerto) {
   return "La puerta del personal no se pudo abrir: es la misma que la de siempre (" + std::to_string(puerto) +
          "). Desde esta PC se sigue entrando; los celulares del personal, no, hasta que se arregle: revisá "

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "puro/resultado.h"
+#include "servidor/main/argumentos.h"
 
 namespace servidor::main {
 
@@ -81,6 +82,20 @@ class EstadoServidor {
   mutable std::mutex candado_https_;
   std::optional<HttpsActivo> https_;
 };
+
+// Builds the state from the start-up settings and the start-up problem (or
+// none). The folder of acceso.db is the host home, else the database's
+// folder, else "."; when it cannot be opened the state gets a problem of
+// class Casa (unless there is one already). With the database ready, the
+// access database is brought in line and its notices are written to the
+// standard error stream. The error text ends the start (status 2).
+puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(const ConfigArranque& config,
+                                                                           std::optional<ProblemaArranque> problema);
+
+// The folder that holds `ruta`: its parent (empty for a bare name, which
+// means the current folder); none for a path with nothing to drop (the empty
+// path, a root).
+std::optional<std::filesystem::path> carpeta_que_contiene(const std::filesystem::path& ruta);
 
 // The notice when the staff port is the main port.
 std::string mensaje_puerta_personal_repetida(std::uint16_t puerto);

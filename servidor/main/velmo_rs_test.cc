@@ -5,12 +5,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sched.h>
+#include <signal.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "pruebas/apoyo.h"
+#include "pruebas/certificados.h"
 #include "pruebas/oyente.h"
 #include "plataforma/candado.h"
 #include "servidor/lanzador/instancia.h"
@@ -27,11 +36,22 @@ struct Corrida {
   std::string salida, error;
 };
 
-// Runs the program in `carpeta` with exactly the environment given.
-Corrida correr(const fs::path& programa, const std::vector<std::string>& argumentos,
-               const std::map<std::string, std::string>& entorno, const fs::path& carpeta) {
+// A started program: its process and the read ends of its standard output
+// and error.
+struct Hijo {
+  pid_t pid = -1;
+  int salida = -1;
+  int error = -1;
+};
+
+// Starts the program in `carpeta` with exactly the environment given; with
+// `red_propia`, inside a network namespace of its own where only the
+// loopback interface exists (none when the machine does not allow one).
+std::optional<Hijo> iniciar(const fs::path& programa, const std::vector<std::string>& argumentos,
+                            const std::map<std::string, std::string>& entorno, const fs::path& carpeta,
+                            bool red_propia = false) {
   int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return std::nullopt;
   std::vector<std::string> env_textos;
   for (const auto& [k, v] : entorno) env_textos.push_back(k + "=" + v);
   std::vector<char*> argv, envp;
@@ -43,6 +63,10 @@ Corrida correr(const fs::path& programa, const std::vector<std::string>& argumen
   envp.push_back(nullptr);
   pid_t hijo = ::fork();
   if (hijo == 0) {
+    if (red_propia) {
+      if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) ::_exit(122);
+      if (std::system("ip link set lo up >/dev/null 2>&1") != 0) ::_exit(123);
+    }
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     if (::chdir(carpeta.c_str()) != 0) ::_exit(120);
@@ -51,8 +75,17 @@ Corrida correr(const fs::path& programa, const std::vector<std::string>& argumen
   }
   ::close(out[1]);
   ::close(err[1]);
+  return Hijo{hijo, out[0], err[0]};
+}
+
+// Runs the program to its end (60 s at most).
+Corrida correr(const fs::path& programa, const std::vector<std::string>& argumentos,
+               const std::map<std::string, std::string>& entorno, const fs::path& carpeta) {
+  auto h = iniciar(programa, argumentos, entorno, carpeta);
+  if (!h) return {};
+  pid_t hijo = h->pid;
   Corrida c;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  pollfd fds[2] = {{h->salida, POLLIN, 0}, {h->error, POLLIN, 0}};
   int abiertos = 2;
   auto hasta = std::chrono::steady_clock::now() + 60s;
   while (abiertos > 0 && std::chrono::steady_clock::now() < hasta) {
@@ -76,6 +109,90 @@ Corrida correr(const fs::path& programa, const std::vector<std::string>& argumen
   return c;
 }
 
+// A program left running in the background, its output gathered as it
+// comes; stopped (SIGTERM) when the object goes.
+class EnMarcha {
+ public:
+  EnMarcha(const fs::path& programa, const std::vector<std::string>& argumentos,
+           const std::map<std::string, std::string>& entorno, const fs::path& carpeta, bool red_propia = false) {
+    auto h = iniciar(programa, argumentos, entorno, carpeta, red_propia);
+    if (!h) return;
+    hijo_ = *h;
+    lector_ = std::thread([this] { leer(); });
+  }
+  ~EnMarcha() { detener(); }
+
+  // Waits until standard output holds `texto`; false when the program ended
+  // or 30 s went by first.
+  bool esperar_salida(const std::string& texto) {
+    std::unique_lock lock(m_);
+    return cambio_.wait_for(lock, 30s, [&] { return salida_.find(texto) != std::string::npos || cerrado_; }) &&
+           salida_.find(texto) != std::string::npos;
+  }
+  // Stops it (when still running) and gives its exit status.
+  int detener() {
+    if (hijo_.pid > 0) {
+      ::kill(hijo_.pid, SIGTERM);
+      int estado = 0;
+      ::waitpid(hijo_.pid, &estado, 0);
+      codigo_ = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+      hijo_.pid = -1;
+    }
+    if (lector_.joinable()) lector_.join();
+    return codigo_;
+  }
+  // Waits for it to end by itself (30 s at most).
+  int esperar_fin() {
+    {
+      std::unique_lock lock(m_);
+      cambio_.wait_for(lock, 30s, [&] { return cerrado_; });
+    }
+    return detener();
+  }
+  std::string salida() {
+    std::lock_guard lock(m_);
+    return salida_;
+  }
+  std::string error() {
+    std::lock_guard lock(m_);
+    return error_;
+  }
+
+ private:
+  void leer() {
+    pollfd fds[2] = {{hijo_.salida, POLLIN, 0}, {hijo_.error, POLLIN, 0}};
+    int abiertos = 2;
+    while (abiertos > 0) {
+      if (::poll(fds, 2, 1000) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+        char buf[4096];
+        ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+        std::lock_guard lock(m_);
+        if (n <= 0) {
+          ::close(fds[i].fd);
+          fds[i].fd = -1;
+          --abiertos;
+        } else {
+          (i == 0 ? salida_ : error_).append(buf, static_cast<size_t>(n));
+        }
+        cambio_.notify_all();
+      }
+    }
+    std::lock_guard lock(m_);
+    cerrado_ = true;
+    cambio_.notify_all();
+  }
+
+  Hijo hijo_;
+  std::thread lector_;
+  std::mutex m_;
+  std::condition_variable cambio_;
+  std::string salida_, error_;
+  bool cerrado_ = false;
+  int codigo_ = -1;
+};
+
 // A start folder, business home and host home of the test's own.
 struct Lugar {
   pruebas::CarpetaTemporal t;
@@ -96,6 +213,12 @@ struct Lugar {
   }
   Corrida correr(const std::vector<std::string>& argumentos, const fs::path& programa = VELMO_RS) const {
     return main::correr(programa, argumentos, entorno, t.ruta());
+  }
+  // The server on loopback, at a free port of its own.
+  std::map<std::string, std::string> solo_local() const {
+    auto e = entorno;
+    e["POS_ESCUCHA_SOLO_LOCAL"] = "1";
+    return e;
   }
   std::string lanzador_log() const { return pruebas::leer_archivo(host / "lanzador.log"); }
 };
@@ -204,8 +327,10 @@ TEST(VelmoRs, VersionesInstaladas) {
   // The active version runs as itself, with its folder as the start folder.
   pruebas::escribir_archivo(raiz / "activa" / "version_activa.txt", "1.2\r\n");
   auto puerto = std::to_string(pruebas::puerto_libre());
-  auto misma = l.correr({"--puerto", puerto}, raiz / "v1.2" / "velmo-rs");
-  EXPECT_EQ(misma.codigo, 0) << misma.error;
+  {
+    EnMarcha misma(raiz / "v1.2" / "velmo-rs", {"--puerto", puerto}, l.solo_local(), l.t.ruta());
+    EXPECT_TRUE(misma.esperar_salida("escuchando en")) << misma.error();
+  }
   EXPECT_NE(l.lanzador_log().find(" INFO Arranque: versión 1.2, programa " + (raiz / "v1.2").string() + ", pid "),
             std::string::npos)
       << l.lanzador_log();
@@ -227,6 +352,156 @@ TEST(VelmoRs, VersionesInstaladas) {
   auto roto = l.correr({}, raiz / "v1.2" / "velmo-rs");
   EXPECT_EQ(roto.codigo, 1);
   EXPECT_NE(roto.error.find("CUADRO: El archivo que dice qué versión de Velmora abrir ("), std::string::npos);
+}
+
+// ---- serving ----------------------------------------------------------------
+
+// Standard output of a shell command.
+std::string salida_de(const std::string& comando) {
+  std::string r;
+  if (FILE* f = ::popen(comando.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.append(buf, n);
+    ::pclose(f);
+  }
+  return r;
+}
+
+std::string integridad(const fs::path& base) {
+  sqlite3* db = nullptr;
+  std::string r = "?";
+  if (sqlite3_open_v2(base.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_exec(
+        db, "PRAGMA integrity_check",
+        [](void* x, int, char** v, char**) {
+          *static_cast<std::string*>(x) = v[0] ? v[0] : "";
+          return 0;
+        },
+        &r, nullptr);
+  }
+  sqlite3_close(db);
+  return r;
+}
+
+std::string salud(int puerto) {
+  return salida_de("curl -s --max-time 5 http://127.0.0.1:" + std::to_string(puerto) + "/api/salud");
+}
+
+TEST(VelmoRs, ConLaCarpetaVaciaCreaLaBaseYAtiendeEnTodasLasDirecciones) {
+  Lugar l;
+  const int puerto = pruebas::puerto_libre();
+  const std::string base = (l.casa / "pos.db").string();
+  // Every address of a network of its own: nothing outside the test sees it.
+  EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.entorno, l.t.ruta(), true);
+  if (!s.esperar_salida("\n")) {
+    if (s.esperar_fin() >= 122) GTEST_SKIP() << "no se puede crear un espacio de red aquí";
+    FAIL() << s.error();
+  }
+  EXPECT_EQ(s.salida(), "Velmora (kelp) escuchando en http://0.0.0.0:" + std::to_string(puerto) + " — base: " + base + "\n");
+  s.detener();
+  const std::string error = s.error();
+  EXPECT_TRUE(error.starts_with("ARRANQUE: no había base; se creó una nueva en la versión 115: " + base + "\n")) << error;
+  EXPECT_NE(error.find("WARNING:root:POS escuchando en el puerto " + std::to_string(puerto) +
+                       ", pero NO se pudo averiguar la IP de esta máquina en la red."),
+            std::string::npos)
+      << error;
+  const std::string log = pruebas::leer_archivo(l.casa / "pos.log");
+  EXPECT_NE(log.find(" INFO root: Arrancando POS — base: " + base + " | log: " + (l.casa / "pos.log").string() + "\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(integridad(base), "ok");
+}
+
+TEST(VelmoRs, SoloEnEstaPc) {
+  Lugar l;
+  const int puerto = pruebas::puerto_libre();
+  EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+  ASSERT_TRUE(s.esperar_salida("escuchando en http://127.0.0.1:" + std::to_string(puerto) + " — base: ")) << s.error();
+  EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
+                .find(" WARNING root: POS_ESCUCHA_SOLO_LOCAL=1: el POS escucha SÓLO en esta máquina "
+                      "(http://localhost:" + std::to_string(puerto) + "). Ningún celular puede entrar.\n"),
+            std::string::npos);
+}
+
+TEST(VelmoRs, UnArchivoAjenoQuedaIntactoYElPosAtiendeEnRecuperacion) {
+  Lugar l;
+  const fs::path base = l.casa / "pos.db";
+  pruebas::escribir_archivo(base, "lista de compras: yerba, chipa\n");
+  const int puerto = pruebas::puerto_libre();
+  {
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+    EXPECT_EQ(salud(puerto),
+              "{\"error\":\"La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.\","
+              "\"recuperacion\":\"/recuperacion\"}\n");
+  }
+  EXPECT_EQ(pruebas::leer_archivo(base), "lista de compras: yerba, chipa\n");
+  EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
+                .find(" ERROR __main__: \nARRANQUE: El archivo no es una base de Velmora (no es una base de "
+                      "SQLite). No se tocó el archivo. Qué hacer: revisá que la carpeta de datos (o POS_DB) apunte "
+                      "a la base del local. Base: " + base.string() + "\n"),
+            std::string::npos)
+      << pruebas::leer_archivo(l.casa / "pos.log");
+}
+
+TEST(VelmoRs, PuertaDelPersonal) {
+  Lugar l;
+  const int puerto = pruebas::puerto_libre();
+  const int personal = pruebas::puerto_libre();
+  pruebas::escribir_archivo(l.host / "red.json", "{\"puerto_personal\": " + std::to_string(personal) + "}");
+  {
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+    EXPECT_NE(s.salida().find("Velmora (kelp) atiende al personal en http://127.0.0.1:" + std::to_string(personal) +
+                              " (segunda puerta)\n"),
+              std::string::npos);
+    EXPECT_EQ(salud(personal), "{\"ok\":true}\n");
+    EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  }
+  // With the staff port taken by another program the start goes on.
+  pruebas::OyenteFijo ocupante{std::string()};
+  pruebas::escribir_archivo(l.host / "red.json", "{\"puerto_personal\": " + std::to_string(ocupante.puerto()) + "}");
+  EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+  ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+  EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  const std::string aviso = "AVISO: La puerta del personal no se pudo abrir: otro programa está usando el puerto " +
+                            std::to_string(ocupante.puerto()) +
+                            ". Desde esta PC se sigue entrando; los celulares del personal, no, hasta que se arregle: "
+                            "revisá host/red.json (puerto_personal).\n";
+  const std::string error = s.error();
+  auto primera = error.find(aviso);
+  EXPECT_NE(primera, std::string::npos) << error;
+  EXPECT_EQ(error.find(aviso, primera + 1), std::string::npos) << "el aviso salió dos veces";
+}
+
+TEST(VelmoRs, HttpsConElCertificadoDelDuenio) {
+  Lugar l;
+  fs::create_directories(l.host / "tls");
+  pruebas::crear_certificado(l.host / "tls" / "certificado.pem", l.host / "tls" / "clave.pem");
+  const int puerto = pruebas::puerto_libre();
+  const int https = pruebas::puerto_libre();
+  pruebas::escribir_archivo(l.host / "red.json", "{\"puerto_https\": " + std::to_string(https) + "}");
+  {
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+    EXPECT_TRUE(s.salida().starts_with("Velmora (kelp) también escucha en https://127.0.0.1:" + std::to_string(https) +
+                                       " (certificado del dueño)\n"))
+        << s.salida();
+    EXPECT_EQ(salida_de("curl -sk --http1.1 --max-time 5 https://127.0.0.1:" + std::to_string(https) + "/api/salud"),
+              "{\"ok\":true}\n");
+  }
+  // A key file that holds the key twice: HTTPS stays off, HTTP goes on.
+  const std::string clave = pruebas::leer_archivo(l.host / "tls" / "clave.pem");
+  pruebas::escribir_archivo(l.host / "tls" / "clave.pem", clave + clave);
+  EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+  ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+  EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  EXPECT_NE(s.error().find("HTTPS apagado: el archivo de la clave tiene 2 claves: tiene que tener una. Se sigue "
+                           "atendiendo por HTTP.\n"),
+            std::string::npos)
+      << s.error();
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "servidor/main/base_arranque.h"
+
+#include <sqlite3.h>
+
+#include <system_error>
+
+#include "base/nueva.h"
+#include "base/version.h"
+
+namespace servidor::main {
+namespace {
+
+namespace pp = transversal::pos_paths;
+
+// Something at the path that is not a folder and holds at least one byte.
+bool hay_archivo_con_datos(const std::string& ruta) {
+  std::error_code ec;
+  auto estado = std::filesystem::status(ruta, ec);
+  if (ec || !std::filesystem::exists(estado) || std::filesystem::is_directory(estado)) return false;
+  auto tamano = std::filesystem::file_size(ruta, ec);
+  return !ec && tamano != 0;
+}
+
+}  // namespace
+
+std::vector<std::string> preparar_casas(ConfigArranque& config, pp::EntornoRutas& entorno,
+                                        pp::PermisosCarpeta& permisos) {
+  if (!config.casa_negocio || config.error_casa_negocio) return {};
+  if (auto error = pp::preparar_casa_negocio(entorno, permisos, *config.casa_negocio)) {
+    config.error_casa_negocio = *error;
+    return {};
+  }
+  std::vector<std::string> avisos;
+  if (config.casa_host)
+    if (auto aviso = pp::preparar_casa_host(permisos, *config.casa_host)) avisos.push_back(*aviso);
+  return avisos;
+}
+
+puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std::string& ruta) {
+  if (ruta.find('\0') != std::string::npos)
+    return puro::falla(base::ErrorBase{nucleo::error_de_uso("la ruta de la base tiene un carácter nulo")});
+  // SQLite is built to read "file:" names as URIs; a plain name must stay a
+  // plain name, so a relative one that looks like a URI is spelled "./...".
+  const std::string nombre = ruta.starts_with("file:") ? "./" + ruta : ruta;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(nombre.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  if (rc != SQLITE_OK) {
+    base::ErrorBase e = base::error_sqlite(db, rc);
+    sqlite3_close(db);
+    return puro::falla(std::move(e));
+  }
+  sqlite3_busy_timeout(db, 5000);
+  auto version = base::version::leer_version_esquema(db);
+  sqlite3_close(db);
+  if (version) return version;
+  const base::ErrorBase& e = version.error();
+  if (e.como<base::ErrorBase::SinTablaVersion>())
+    return puro::falla(base::ErrorBase{base::ErrorBase::NoEsBase{"no tiene la tabla schema_version"}});
+  if (auto* s = e.como<base::ErrorBase::Sqlite>(); s && (s->codigo & 0xff) == SQLITE_NOTADB)
+    return puro::falla(base::ErrorBase{base::ErrorBase::NoEsBase{"no es una base de SQLite"}});
+  return version;
+}
+
+ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
+  ResultadoBaseArranque r;
+  const bool existia = hay_archivo_con_datos(ruta);
+  if (!existia) {
+    if (auto creada = base::nueva::crear_desde_contrato(ruta); !creada) {
+      r.tipo = ResultadoBaseArranque::Tipo::Error;
+      r.error = ErrorArranque{ErrorArranque::DeBase{ruta, std::move(creada).error()}};
+      return r;
+    }
+  }
+  auto version = leer_version_de_archivo(ruta);
+  puro::Resultado<std::int64_t, base::ErrorBase> comprobada =
+      version ? base::version::comprobar_version(*version) : puro::falla(version.error());
+  if (comprobada) {
+    r.tipo = existia ? ResultadoBaseArranque::Tipo::Existente : ResultadoBaseArranque::Tipo::Creada;
+    return r;
+  }
+  if (existia) {
+    r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
+    r.mensaje = mostrar_error_base_arranque(ErrorArranque{ErrorArranque::DeBase{ruta, comprobada.error()}});
+    if (auto otra_vez = leer_version_de_archivo(ruta)) r.version = *otra_vez;
+    return r;
+  }
+  r.tipo = ResultadoBaseArranque::Tipo::Error;
+  r.error = ErrorArranque{ErrorArranque::DeBase{
+      ruta, base::ErrorBase{base::ErrorBase::CreadaNoCoincide{base::mostrar_error(comprobada.error())}}}};
+  return r;
+}
+
+std::string aviso_base_creada(const std::string& ruta) {
+  return "ARRANQUE: no había base; se creó una nueva en la versión " +
+         std::to_string(base::version::VERSION_ESQUEMA) + ": " + ruta;
+}
+
+}  // namespace servidor::main
+
+namespace servidor {
+
+std::string mostrar_error_base_arranque(const main::ErrorArranque& error) {
+  if (auto* texto = std::get_if<std::string>(&error.caso)) return *texto;
+  const auto& de_base = std::get<main::ErrorArranque::DeBase>(error.caso);
+  return base::mostrar_error(de_base.error) + " Base: " + de_base.ruta;
+}
+
+}  // namespace servidor

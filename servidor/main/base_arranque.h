@@ -1,0 +1,71 @@
+// Before anything is served: the homes are prepared, and the business
+// database is created when missing or checked when present. Nothing here
+// repairs or migrates: a refused file is left untouched and the server starts
+// in recovery mode instead.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/error_base.h"
+#include "puro/resultado.h"
+#include "servidor/main/argumentos.h"
+#include "transversal/pos_paths/casas.h"
+#include "transversal/pos_paths/permisos.h"
+
+namespace servidor::main {
+
+// A start-up error: a plain message, or a database path with the error of
+// creating or recognising it.
+struct ErrorArranque {
+  struct DeBase {
+    std::string ruta;
+    base::ErrorBase error;
+  };
+  std::variant<std::string, DeBase> caso;
+};
+
+struct ResultadoBaseArranque {
+  enum class Tipo {
+    Existente,     // it was there, at the served version
+    Creada,        // missing or empty: built from the contract, reads back right
+    Recuperacion,  // there but refused: `version` (when one could be read), `mensaje`
+    Error,         // building it, or checking what was just built, failed: `error`
+  };
+  Tipo tipo = Tipo::Existente;
+  std::optional<std::int64_t> version;
+  std::string mensaje;  // the error's text, " Base: " and the path
+  std::optional<ErrorArranque> error;
+};
+
+// With a business home that resolved: creates it (and the host home) with
+// the Users right. A failure of the business home goes into
+// `error_casa_negocio` (the host home is then left alone); the host home's
+// trouble comes back as the one warning for the log.
+std::vector<std::string> preparar_casas(ConfigArranque& config, transversal::pos_paths::EntornoRutas& entorno,
+                                        transversal::pos_paths::PermisosCarpeta& permisos);
+
+// Decides about the database at `ruta`. An existing file is only ever opened
+// read-only.
+ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta);
+
+// The schema version of the file, opened read-only (never written, never
+// created). A file that is not SQLite, or has no schema_version, is NoEsBase
+// with its short reason.
+puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std::string& ruta);
+
+// "ARRANQUE: no había base; se creó una nueva en la versión 115: {ruta}"
+std::string aviso_base_creada(const std::string& ruta);
+
+}  // namespace servidor::main
+
+namespace servidor {
+
+// The plain message, or the ErrorBase message, " Base: " and the path.
+std::string mostrar_error_base_arranque(const main::ErrorArranque& error);
+
+}  // namespace servidor

@@ -1,0 +1,144 @@
+#include "servidor/main/base_arranque.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "base/version.h"
+#include "pruebas/apoyo.h"
+
+namespace servidor::main {
+namespace {
+
+namespace fs = std::filesystem;
+using Tipo = ResultadoBaseArranque::Tipo;
+
+// Runs SQL on a database made for the test; the first cell of the last row
+// of the last statement, when it has one.
+std::string sql(const fs::path& ruta, const std::string& lote) {
+  sqlite3* db = nullptr;
+  sqlite3_open(ruta.c_str(), &db);
+  std::string ultimo;
+  sqlite3_exec(
+      db, lote.c_str(),
+      [](void* salida, int, char** valores, char**) {
+        *static_cast<std::string*>(salida) = valores[0] ? valores[0] : "NULL";
+        return 0;
+      },
+      &ultimo, nullptr);
+  sqlite3_close(db);
+  return ultimo;
+}
+
+TEST(AbrirOCrearBase, FaltanteOVaciaSeCrea) {
+  for (bool vacia : {false, true}) {
+    pruebas::CarpetaTemporal t;
+    const fs::path ruta = t / "pos.db";
+    if (vacia) pruebas::escribir_archivo(ruta, "");
+    auto r = abrir_o_crear_base(ruta.string());
+    EXPECT_EQ(r.tipo, Tipo::Creada) << vacia;
+    EXPECT_EQ(sql(ruta, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(*leer_version_de_archivo(ruta.string()), base::version::VERSION_ESQUEMA);
+    EXPECT_EQ(abrir_o_crear_base(ruta.string()).tipo, Tipo::Existente) << "la segunda vez ya estaba";
+  }
+}
+
+TEST(AbrirOCrearBase, LoAjenoQuedaIntactoYLlevaARecuperacion) {
+  const std::string no_es_base =
+      "El archivo no es una base de Velmora (no es una base de SQLite). No se tocó el archivo. Qué hacer: revisá "
+      "que la carpeta de datos (o POS_DB) apunte a la base del local.";
+  struct Caso {
+    const char* nombre;
+    std::string lote;  // SQL for an SQLite file; empty: a text file
+    std::optional<std::int64_t> version;
+    std::string inicio_mensaje;
+  };
+  const Caso casos[] = {
+      {"texto", "", std::nullopt, no_es_base},
+      {"SQLite sin schema_version", "CREATE TABLE otra(x);", std::nullopt,
+       "El archivo no es una base de Velmora (no tiene la tabla schema_version)."},
+      {"schema_version vacía", "CREATE TABLE schema_version(version INTEGER);", 0,
+       "El archivo no es una base de Velmora (la tabla schema_version no tiene ninguna versión)."},
+      {"versión 114", "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (114);", 114,
+       "La base está en la versión 114 del esquema y este programa trabaja sólo con la 115."},
+      {"versión 116", "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (116);", 116,
+       "La base está en la versión 116 del esquema, más nueva que la 115"},
+  };
+  for (const auto& c : casos) {
+    pruebas::CarpetaTemporal t;
+    const fs::path ruta = t / "pos.db";
+    if (c.lote.empty()) pruebas::escribir_archivo(ruta, "cuentas de la semana\n");
+    else sql(ruta, c.lote);
+    const std::string antes = pruebas::leer_archivo(ruta);
+    auto r = abrir_o_crear_base(ruta.string());
+    EXPECT_EQ(r.tipo, Tipo::Recuperacion) << c.nombre;
+    EXPECT_EQ(r.version, c.version) << c.nombre;
+    EXPECT_TRUE(r.mensaje.starts_with(c.inicio_mensaje)) << c.nombre << ": " << r.mensaje;
+    EXPECT_TRUE(r.mensaje.ends_with(" Base: " + ruta.string())) << c.nombre << ": " << r.mensaje;
+    EXPECT_EQ(pruebas::leer_archivo(ruta), antes) << c.nombre << ": el archivo cambió";
+    EXPECT_FALSE(fs::exists(t / "pos.db-wal")) << c.nombre;
+    EXPECT_FALSE(fs::exists(t / "pos.db-journal")) << c.nombre;
+  }
+}
+
+TEST(AbrirOCrearBase, CarpetaEnLugarDeLaBaseEsErrorDeCreacion) {
+  pruebas::CarpetaTemporal t;
+  const fs::path ruta = t / "pos.db";
+  fs::create_directory(ruta);
+  auto r = abrir_o_crear_base(ruta.string());
+  ASSERT_EQ(r.tipo, Tipo::Error);
+  ASSERT_TRUE(r.error);
+  const std::string texto = mostrar_error_base_arranque(*r.error);
+  EXPECT_TRUE(texto.starts_with("No se pudo crear la base nueva (")) << texto;
+  EXPECT_TRUE(texto.ends_with(". Base: " + ruta.string()) || texto.ends_with(" Base: " + ruta.string())) << texto;
+  EXPECT_TRUE(fs::is_directory(ruta));
+}
+
+TEST(MostrarErrorBaseArranque, TextoLlanoOConLaBase) {
+  EXPECT_EQ(mostrar_error_base_arranque(ErrorArranque{std::string("argumento desconocido: x")}),
+            "argumento desconocido: x");
+  EXPECT_EQ(mostrar_error_base_arranque(ErrorArranque{ErrorArranque::DeBase{
+                "/datos/pos.db", base::ErrorBase{base::ErrorBase::NoEsBase{"no es una base de SQLite"}}}}),
+            "El archivo no es una base de Velmora (no es una base de SQLite). No se tocó el archivo. Qué hacer: "
+            "revisá que la carpeta de datos (o POS_DB) apunte a la base del local. Base: /datos/pos.db");
+  EXPECT_EQ(aviso_base_creada("/datos/pos.db"),
+            "ARRANQUE: no había base; se creó una nueva en la versión 115: /datos/pos.db");
+}
+
+TEST(PrepararCasas, SoloConCasaDelNegocioYSinError) {
+  pruebas::CarpetaTemporal t;
+  transversal::pos_paths::EntornoSistema entorno;
+  transversal::pos_paths::PermisosWindows permisos;
+  {
+    ConfigArranque c;
+    c.casa_negocio = (t / "datos").string();
+    c.casa_host = (t / "host").string();
+    EXPECT_TRUE(preparar_casas(c, entorno, permisos).empty());
+    EXPECT_FALSE(c.error_casa_negocio);
+    EXPECT_TRUE(fs::is_directory(t / "datos"));
+    EXPECT_TRUE(fs::is_directory(t / "host"));
+  }
+  {
+    // A business home that cannot be made: its error, and the host home is
+    // not touched.
+    pruebas::escribir_archivo(t / "archivo", "x");
+    ConfigArranque c;
+    c.casa_negocio = (t / "archivo" / "datos").string();
+    c.casa_host = (t / "host2").string();
+    EXPECT_TRUE(preparar_casas(c, entorno, permisos).empty());
+    EXPECT_TRUE(c.error_casa_negocio);
+    EXPECT_FALSE(fs::exists(t / "host2"));
+  }
+  {
+    ConfigArranque c;
+    c.casa_negocio = (t / "otra").string();
+    c.error_casa_negocio = "no se resolvió";
+    EXPECT_TRUE(preparar_casas(c, entorno, permisos).empty());
+    EXPECT_EQ(*c.error_casa_negocio, "no se resolvió");
+    EXPECT_FALSE(fs::exists(t / "otra"));
+  }
+}
+
+}  // namespace
+}  // namespace servidor::main

@@ -1,0 +1,147 @@
+#include "servidor/main/estado.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "pruebas/apoyo.h"
+#include "pruebas/entorno.h"
+
+namespace servidor::main {
+namespace {
+
+namespace fs = std::filesystem;
+
+void sql(const fs::path& ruta, const char* lote) {
+  sqlite3* db = nullptr;
+  sqlite3_open(ruta.c_str(), &db);
+  sqlite3_exec(db, lote, nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+TEST(CarpetaQueContiene, PadreVacioOPunto) {
+  EXPECT_EQ(carpeta_que_contiene("/datos/pos.db"), fs::path("/datos"));
+  EXPECT_EQ(carpeta_que_contiene("pos.db"), fs::path(""));
+  EXPECT_EQ(carpeta_que_contiene(""), std::nullopt);
+  EXPECT_EQ(carpeta_que_contiene("/"), std::nullopt);
+}
+
+TEST(ArmarEstado, CopiaLaConfiguracionYEligeLaCarpetaDeAcceso) {
+  pruebas::CarpetaTemporal t;
+  pruebas::VariableDeEntorno arnes("ARNES_BARRERA", "");
+  ConfigArranque c;
+  c.ruta_base = (t / "datos" / "pos.db").string();
+  c.carpeta_arranque = "/programa";
+  c.casa_negocio = (t / "datos").string();
+  c.puerto = 9000;
+  c.red.puerto_personal = 9001;
+  c.sin_auth = true;
+  auto e = armar_estado(c, std::nullopt);
+  ASSERT_TRUE(e) << e.error();
+  const EstadoServidor& s = **e;
+  EXPECT_EQ(s.carpeta_acceso, t / "datos");
+  EXPECT_EQ(s.carpeta_arranque, "/programa");
+  EXPECT_EQ(s.puerto, 9000);
+  EXPECT_EQ(s.puerto_personal, std::optional<std::uint16_t>(9001));
+  EXPECT_TRUE(s.sin_auth);
+  EXPECT_EQ(s.arnes_barrera, std::optional<std::string>(""));
+  EXPECT_FALSE(s.casa_host);
+  EXPECT_FALSE(s.problema());
+  EXPECT_FALSE(s.https_activo());
+
+  c.casa_host = (t / "host").string();
+  auto con_host = armar_estado(c, std::nullopt);
+  ASSERT_TRUE(con_host);
+  EXPECT_EQ((*con_host)->carpeta_acceso, t / "host");
+  EXPECT_TRUE(fs::is_directory(t / "host"));
+}
+
+TEST(ArmarEstado, CarpetaDeAccesoInservibleEsRecuperacion) {
+  pruebas::CarpetaTemporal t;
+  pruebas::escribir_archivo(t / "ocupa", "no soy una carpeta");
+  ConfigArranque c;
+  c.ruta_base = (t / "pos.db").string();
+  c.casa_host = (t / "ocupa").string();
+  auto e = armar_estado(c, std::nullopt);
+  ASSERT_TRUE(e);
+  auto p = (*e)->problema();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->clase, ClaseProblema::Casa);
+  EXPECT_TRUE(p->texto.starts_with("no se pudo abrir la casa de esta instalación (" + (t / "ocupa").string() + "): "))
+      << p->texto;
+  EXPECT_TRUE(p->texto.ends_with(". Ahí viven el freno de los intentos de entrada y los aparatos vinculados, y sin "
+                                 "ella el POS no atiende."))
+      << p->texto;
+
+  // A problem found earlier stays the problem.
+  ProblemaArranque antes{ClaseProblema::Base, "la base es de otra versión", 114};
+  auto otra = armar_estado(c, antes);
+  ASSERT_TRUE(otra);
+  EXPECT_EQ((*otra)->problema()->texto, "la base es de otra versión");
+  EXPECT_EQ((*otra)->problema()->version, std::optional<std::int64_t>(114));
+}
+
+TEST(TrazaDePrueba, AnotaElEventoConElNombreDelLocal) {
+  pruebas::CarpetaTemporal t;
+  const fs::path base = t / "pos.db";
+  const fs::path traza = t / "traza.txt";
+  sql(base, "CREATE TABLE configuracion_local(nombre_local TEXT); INSERT INTO configuracion_local VALUES ('Lo de Ña Rosa');");
+  {
+    pruebas::VariableDeEntorno v("VELMO_PRUEBA_TRAZA", traza.string());
+    anotar_traza_prueba("casa", base);
+    anotar_traza_prueba("precalculo", t / "no-existe.db");
+    pruebas::VariableDeEntorno sin_carpeta("VELMO_PRUEBA_TRAZA", (t / "no" / "hay" / "t.txt").string());
+    anotar_traza_prueba("casa", base);  // silent
+  }
+  anotar_traza_prueba("sin variable", base);
+  EXPECT_EQ(pruebas::leer_archivo(traza), "casa pos=Lo de Ña Rosa\nprecalculo pos=?\n");
+  EXPECT_FALSE(fs::exists(t / "no"));
+}
+
+TEST(ConsultarValorTexto, EnteroTextoOSignoDePregunta) {
+  pruebas::CarpetaTemporal t;
+  const fs::path base = t / "pos.db";
+  sql(base, "CREATE TABLE v(n INTEGER, s TEXT, r REAL); INSERT INTO v VALUES (-42, 'hola', 1.5); CREATE TABLE vacia(x);");
+  const std::string antes = pruebas::leer_archivo(base);
+  struct Caso {
+    const char* consulta;
+    const char* esperado;
+  };
+  const Caso casos[] = {
+      {"SELECT n FROM v", "-42"},
+      {"SELECT s FROM v", "hola"},
+      {"SELECT r FROM v", "?"},
+      {"SELECT NULL", "?"},
+      {"SELECT x FROM vacia", "?"},
+      {"SELECT s FROM v WHERE n = ?", "?"},
+      {"SELECT nada FROM ninguna", "?"},
+      {"INSERT INTO v VALUES (1, 'x', 2) RETURNING n", "?"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(consultar_valor_texto(base, c.consulta), c.esperado) << c.consulta;
+  EXPECT_EQ(pruebas::leer_archivo(base), antes) << "una consulta escribió en la base";
+  EXPECT_EQ(consultar_valor_texto(t / "no-existe.db", "SELECT 1"), "?");
+  EXPECT_FALSE(fs::exists(t / "no-existe.db"));
+}
+
+TEST(Avisos, TextosDeLaPuertaDelPersonal) {
+  EXPECT_EQ(mensaje_puerta_personal_repetida(8080),
+            "La puerta del personal no se pudo abrir: es la misma que la de siempre (8080). Desde esta PC se sigue "
+            "entrando; los celulares del personal, no, hasta que se arregle: revisá host/red.json (puerto_personal).");
+  EXPECT_EQ(mensaje_puerta_personal_fallida(8090, true),
+            "La puerta del personal no se pudo abrir: otro programa está usando el puerto 8090. Desde esta PC se "
+            "sigue entrando; los celulares del personal, no, hasta que se arregle: revisá host/red.json "
+            "(puerto_personal).");
+  EXPECT_EQ(mensaje_puerta_personal_fallida(8090, false),
+            "La puerta del personal no se pudo abrir en el puerto 8090. Desde esta PC se sigue entrando; los "
+            "celulares del personal, no, hasta que se arregle: revisá host/red.json (puerto_personal).");
+  EXPECT_EQ(mensaje_error_avisos("database is locked"), "avisos: database is locked");
+
+  EstadoServidor e;
+  testing::internal::CaptureStderr();
+  e.anotar_aviso("hay que revisar algo", true);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "AVISO: hay que revisar algo\n");
+}
+
+}  // namespace
+}  // namespace servidor::main

@@ -1,0 +1,158 @@
+#include "servidor/main/puesta_en_marcha.h"
+
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <atomic>
+#include <system_error>
+#include <variant>
+
+#include "servidor/app/provisorio.h"
+#include "servidor/lanzador/escritorio.h"
+#include "servidor/lanzador/fatal.h"
+#include "servidor/lanzador/sondas.h"
+#include "servidor/main/base_arranque.h"
+#include "servidor/main/costuras.h"
+#include "servidor/main/escucha.h"
+#include "servidor/main/salida.h"
+#include "transversal/log.h"
+#include "transversal/pos_paths/casas.h"
+#include "transversal/pos_paths/permisos.h"
+
+namespace servidor::main {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kNoPudoAbrirse = "Velmora no pudo abrirse.";
+
+// The names as a debug list: ["a", "b\"c"].
+std::string lista_de_depuracion(const std::vector<std::string>& nombres) {
+  std::string r = "[";
+  for (std::size_t i = 0; i < nombres.size(); ++i) {
+    if (i) r += ", ";
+    r += '"';
+    for (char c : nombres[i]) {
+      if (c == '\\' || c == '"') r += '\\';
+      r += c;
+    }
+    r += '"';
+  }
+  return r + "]";
+}
+
+// A file (a link to one counts) of at least one byte.
+bool es_archivo_no_vacio(const std::string& ruta) {
+  std::error_code ec;
+  return fs::is_regular_file(ruta, ec) && fs::file_size(ruta, ec) > 0 && !ec;
+}
+
+std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c,
+                                                      const costuras::ResultadoBorrado& borrado) {
+  if (c.error_casa_negocio)
+    return ProblemaArranque{ClaseProblema::Casa, "no se pudo preparar la casa del negocio: " + *c.error_casa_negocio,
+                            std::nullopt};
+  if (auto* fallido = std::get_if<costuras::BorradoFallido>(&borrado))
+    return ProblemaArranque{ClaseProblema::Casa, fallido->mensaje, std::nullopt};
+
+  const fs::path carpeta_acceso =
+      c.casa_host ? fs::path(*c.casa_host) : carpeta_que_contiene(c.ruta_base).value_or(".");
+  auto restauracion = costuras::terminar_restauracion_pendiente(c.ruta_base, costuras::ruta_acceso_db(carpeta_acceso));
+  if (!restauracion) return ProblemaArranque{ClaseProblema::Restauracion, restauracion.error(), std::nullopt};
+  if (*restauracion) {
+    escribir_linea(stderr, "ARRANQUE: se terminó de restaurar una copia que había quedado a medias.");
+    for (const auto& nota : **restauracion) escribir_linea(stderr, "AVISO: " + nota);
+  }
+  return revisar_base_al_arrancar(c);
+}
+
+}  // namespace
+
+std::optional<ProblemaArranque> revisar_base_al_arrancar(const ConfigArranque& config) {
+  auto r = abrir_o_crear_base(config.ruta_base);
+  switch (r.tipo) {
+    case ResultadoBaseArranque::Tipo::Existente:
+      return std::nullopt;
+    case ResultadoBaseArranque::Tipo::Creada:
+      escribir_linea(stderr, aviso_base_creada(config.ruta_base));
+      return std::nullopt;
+    case ResultadoBaseArranque::Tipo::Recuperacion:
+      return ProblemaArranque{ClaseProblema::Base, r.mensaje, r.version};
+    case ResultadoBaseArranque::Tipo::Error:
+      break;
+  }
+  return ProblemaArranque{ClaseProblema::Base, mostrar_error_base_arranque(*r.error), std::nullopt};
+}
+
+int poner_en_marcha(Arranque& arranque, ejecucion::Runtime& runtime) {
+  ConfigArranque& c = arranque.config;
+  costuras::fijar_modo_instalado(arranque.con_icono);
+
+  transversal::pos_paths::EntornoSistema entorno;
+  transversal::pos_paths::PermisosWindows permisos;
+  const auto avisos_casas = preparar_casas(c, entorno, permisos);
+  anotar_traza_prueba("casa", c.ruta_base);
+
+  const fs::path casa_negocio =
+      c.casa_negocio ? fs::path(*c.casa_negocio) : carpeta_que_contiene(c.ruta_base).value_or(".");
+  const auto borrado = costuras::terminar_borrado_interrumpido(casa_negocio);
+  const auto ruta_log = transversal::registrar_log(c.ruta_base);
+  if (auto* terminado = std::get_if<costuras::BorradoTerminado>(&borrado))
+    transversal::log_advertencia("datos",
+                                 "Se terminó de eliminar los datos (se había cortado a medias). No se pudo borrar: " +
+                                     lista_de_depuracion(terminado->quedaron));
+  for (const auto& aviso : avisos_casas) transversal::log_advertencia("pos_paths", aviso);
+
+  // Recovery mode as the checks left it: what the state adds later (the
+  // access folder) does not change the jobs below.
+  const std::optional<ProblemaArranque> problema = problema_del_arranque(c, borrado);
+  if (problema) transversal::log_error("__main__", "\nARRANQUE: " + problema->texto);
+
+  auto estado = armar_estado(c, problema);
+  if (!estado) lanzador::fallar("Velmora (kelp) no arranca: " + estado.error(), kNoPudoAbrirse, 2);
+  const std::shared_ptr<EstadoServidor> e = *estado;
+
+  if (!(problema && problema->clase == ClaseProblema::Restauracion) && es_archivo_no_vacio(c.ruta_base)) {
+    anotar_traza_prueba("respaldo_inicio", c.ruta_base);
+    std::optional<fs::path> negocio;
+    if (c.casa_negocio) negocio = *c.casa_negocio;
+    costuras::encolar_backup_automatico(c.ruta_base, negocio, e->arnes_barrera, "inicio");
+  }
+  transversal::log_info("root", "Arrancando POS — base: " + c.ruta_base + " | log: " + ruta_log.value_or("None"));
+  if (!problema) {
+    anotar_traza_prueba("precalculo", c.ruta_base);
+    costuras::encolar_precalculo(c.ruta_base, e->arnes_barrera);
+    costuras::recuperar_cola_al_arrancar(c.ruta_base, e->arnes_barrera);
+  }
+
+  const auto servicios = armar_servicios(app::manejador_provisorio(e, runtime.bloqueo()), runtime.bloqueo(), *e);
+  bandeja::SenalApagado senal;
+  ConfigEscucha escucha;
+  boost::system::error_code ec;
+  escucha.direccion = boost::asio::ip::make_address_v4(c.direccion_escucha, ec);
+  if (ec) escucha.direccion = boost::asio::ip::address_v4::any();
+  escucha.puerto = c.puerto;
+  if (c.casa_host) escucha.casa_host = *c.casa_host;
+  escucha.puerto_https = c.red.puerto_https;
+  escucha.ruta_base = c.ruta_base;
+  auto escuchas = abrir_escuchas(runtime, *e, servicios, senal, escucha);
+  if (!escuchas)
+    lanzador::fallar(escuchas.error().mensaje,
+                     escuchas.error().en_uso ? lanzador::mensaje_puerto_ocupado(c.puerto) : std::string(kNoPudoAbrirse),
+                     2);
+
+  lanzador::abrir_navegador(c.puerto);
+  lanzador::mantener_despierta(true);
+  auto vivo = std::make_shared<std::atomic<bool>>(true);
+  auto principal = ejecucion::lanzar(boost::asio::make_strand(runtime.contexto()),
+                                     tarea_servidor(escuchas->principal, servicios.principal, senal, vivo));
+
+  // The tray ("--con-icono") is not built yet: every start waits as one
+  // without it does, for the main server task alone (the HTTPS and staff
+  // tasks are not waited for, and no shutdown signal is sent).
+  principal.esperar();
+  lanzador::mantener_despierta(false);
+  return vivo->load() ? 0 : 1;
+}
+
+}  // namespace servidor::main
