@@ -2,7 +2,9 @@
 
 #include <boost/asio/co_spawn.hpp>
 
+#include <algorithm>
 #include <condition_variable>
+#include <semaphore>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -11,42 +13,68 @@ namespace servidor::ejecucion {
 
 // ---- PoolBloqueo -------------------------------------------------------------
 
+namespace {
+
+// One pool thread as the pool sees it. An idle thread waits on its own
+// semaphore; work is handed to it directly, so that waking it never makes it
+// fight the senders for the pool's lock.
+struct Obrero {
+  std::binary_semaphore senal{0};
+  std::unique_ptr<PoolBloqueo::TrabajoBase> trabajo;  // set before senal is released
+};
+
+}  // namespace
+
 // Shared with the threads themselves, so that a thread that is leaving never
 // touches freed memory.
 struct PoolBloqueo::Estado {
   std::mutex m;
-  std::condition_variable hay_trabajo;
   std::condition_variable sin_hilos;
-  std::deque<std::unique_ptr<TrabajoBase>> cola;
+  std::deque<std::unique_ptr<TrabajoBase>> cola;  // work waiting for a thread
+  std::vector<Obrero*> ociosos;                   // the last one to go idle goes first
   std::size_t maximo = 0;
   std::chrono::milliseconds reposo{0};
   std::size_t hilos = 0;
-  std::size_t ociosos = 0;
   bool cerrando = false;
 };
 
 namespace {
 
 void hilo_del_pool(std::shared_ptr<PoolBloqueo::Estado> e, std::unique_ptr<PoolBloqueo::TrabajoBase> primero) {
+  Obrero yo;
   std::unique_ptr<PoolBloqueo::TrabajoBase> trabajo = std::move(primero);
-  std::unique_lock lock(e->m);
+  std::unique_lock lock(e->m, std::defer_lock);
   while (true) {
     if (trabajo) {
-      lock.unlock();
       trabajo->correr();
       trabajo.reset();
-      lock.lock();
     }
+    lock.lock();
     if (!e->cola.empty()) {
       trabajo = std::move(e->cola.front());
       e->cola.pop_front();
+      lock.unlock();
       continue;
     }
     if (e->cerrando) break;
-    ++e->ociosos;
-    bool llego = e->hay_trabajo.wait_for(lock, e->reposo, [&] { return !e->cola.empty() || e->cerrando; });
-    --e->ociosos;
-    if (!llego) break;
+    e->ociosos.push_back(&yo);
+    lock.unlock();
+    if (!yo.senal.try_acquire_for(e->reposo)) {
+      lock.lock();
+      auto it = std::find(e->ociosos.begin(), e->ociosos.end(), &yo);
+      if (it != e->ociosos.end()) {
+        e->ociosos.erase(it);
+        break;  // rested long enough: this thread ends
+      }
+      // A sender took this thread just as it timed out: its work is coming.
+      lock.unlock();
+      yo.senal.acquire();
+    }
+    trabajo = std::move(yo.trabajo);
+    if (!trabajo) {  // woken without work: the pool is closing
+      lock.lock();
+      break;
+    }
   }
   if (--e->hilos == 0) e->sin_hilos.notify_all();
 }
@@ -61,7 +89,8 @@ PoolBloqueo::PoolBloqueo(std::size_t maximo, std::chrono::milliseconds reposo) :
 PoolBloqueo::~PoolBloqueo() {
   std::unique_lock lock(estado_->m);
   estado_->cerrando = true;
-  estado_->hay_trabajo.notify_all();
+  for (Obrero* o : estado_->ociosos) o->senal.release();
+  estado_->ociosos.clear();
   estado_->sin_hilos.wait(lock, [&] { return estado_->hilos == 0; });
 }
 
@@ -72,9 +101,16 @@ std::size_t PoolBloqueo::hilos() const {
 
 void PoolBloqueo::encolar(std::unique_ptr<TrabajoBase> trabajo) {
   std::unique_lock lock(estado_->m);
-  if (estado_->ociosos > estado_->cola.size() || estado_->hilos >= estado_->maximo) {
+  if (!estado_->ociosos.empty()) {
+    Obrero* o = estado_->ociosos.back();
+    estado_->ociosos.pop_back();
+    lock.unlock();
+    o->trabajo = std::move(trabajo);
+    o->senal.release();
+    return;
+  }
+  if (estado_->hilos >= estado_->maximo) {
     estado_->cola.push_back(std::move(trabajo));
-    estado_->hay_trabajo.notify_one();
     return;
   }
   ++estado_->hilos;
@@ -88,7 +124,6 @@ void PoolBloqueo::encolar(std::unique_ptr<TrabajoBase> trabajo) {
     --estado_->hilos;
     if (estado_->hilos > 0) {
       estado_->cola.push_back(std::move(trabajo));
-      estado_->hay_trabajo.notify_one();
       return;
     }
     lock.unlock();
