@@ -562,6 +562,7 @@ const Plantilla& cargar(const std::string& nombre, Render& r) {
 }
 
 void correr_cadena(const Plantilla& inicial, Cadena& c, std::string& salida, Render& r) {
+  salida.reserve(salida.size() + inicial.bytes_de_texto);
   c.registrar(inicial);
   const Plantilla* actual = &inicial;
   std::vector<std::unique_ptr<Hondura>> padres;
@@ -571,6 +572,7 @@ void correr_cadena(const Plantilla& inicial, Cadena& c, std::string& salida, Ren
     if (c.padre == nullptr) return;
     actual = c.padre;
     c.padre = nullptr;
+    salida.reserve(salida.size() + actual->bytes_de_texto);
     // A chain of parents that loops is cut by the same bound as recursion.
     padres.push_back(std::make_unique<Hondura>(r));
     c.registrar(*actual);
@@ -731,6 +733,8 @@ void ejecutar(const Cuerpo& c, Marco& m) {
 Resultado<std::string> renderizar(const Entorno& entorno, const Plantilla& plantilla, const Valor& contexto) {
   Render r{entorno, 0, {}};
   std::string salida;
+  // One allocation of the right size instead of growing through a page.
+  salida.reserve(plantilla.ultima_salida.load(std::memory_order_relaxed));
   Cadena c(entorno);
   if (contexto.tipo() == Valor::Tipo::Mapa) c.contexto.valores = &contexto;
   try {
@@ -738,6 +742,7 @@ Resultado<std::string> renderizar(const Entorno& entorno, const Plantilla& plant
   } catch (Fallo& f) {
     return std::move(f.error);
   }
+  plantilla.ultima_salida.store(salida.size(), std::memory_order_relaxed);
   return salida;
 }
 

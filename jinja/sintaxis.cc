@@ -120,6 +120,7 @@ class Analizador {
         case Clase::Datos: {
           auto s = nueva(Sentencia::Clase::Datos, tok.linea);
           s->nombre = tok.texto;
+          pl_.bytes_de_texto += tok.texto.size();
           cuerpo.push_back(std::move(s));
           avanzar();
           break;
@@ -146,7 +147,9 @@ class Analizador {
             std::string buscados;
             for (std::string_view f : fin) {
               if (!buscados.empty()) buscados += " or ";
-              buscados += "'" + std::string(f) + "'";
+              buscados.push_back('\'');
+              buscados.append(f);
+              buscados.push_back('\'');
             }
             fallar("unexpected end of template, expected " + buscados);
           }

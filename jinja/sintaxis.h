@@ -2,6 +2,7 @@
 // the engine). The tree is plain data; the evaluator walks it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,6 +82,10 @@ class Plantilla {
   bool escapar = false;
   Cuerpo raiz;
   std::vector<std::pair<std::string, Cuerpo>> bloques;
+  // Bytes of literal text in the whole template, a hint for the output size.
+  std::size_t bytes_de_texto = 0;
+  // Size of the last output rendered from this template, the better hint.
+  mutable std::atomic<std::size_t> ultima_salida{0};
 
   const Cuerpo* bloque(std::string_view nombre_bloque) const;
 };

@@ -226,6 +226,12 @@ namespace {
 
 void escribir_entero(Entero i, std::string& salida) {
   char buf[48];
+  // Division of 128-bit integers is slow; nearly every integer fits in 64 bits.
+  if (i >= INT64_MIN && i <= INT64_MAX) {
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(i));
+    salida.append(buf, r.ptr);
+    return;
+  }
   char* fin = buf + sizeof buf;
   char* p = fin;
   // Work on the negative side: it also holds the smallest value.

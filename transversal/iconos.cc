@@ -154,7 +154,10 @@ std::string escapar_html(std::string_view texto) {
 }
 
 bool existe_icono(std::string_view nombre) {
-  return std::any_of(ICONOS.begin(), ICONOS.end(), [&](const Icono& i) { return i.nombre == nombre; });
+  // The table is sorted by name.
+  auto it = std::lower_bound(ICONOS.begin(), ICONOS.end(), nombre,
+                             [](const Icono& i, std::string_view n) { return i.nombre < n; });
+  return it != ICONOS.end() && it->nombre == nombre;
 }
 
 std::span<const std::string_view> nombres() { return tabla_nombres(); }
