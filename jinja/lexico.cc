@@ -216,13 +216,8 @@ class Lector {
         d = exponente_negativo ? 0.0 : std::numeric_limits<double>::infinity();
       }
       Token t;
-      t.clase = Clase::Flotante;
-      t.texto = f_.substr(i_, fin - i_);
       t.flotante = d;
-      t.linea = linea_;
-      tokens_.push_back(std::move(t));
-      i_ = fin;
-      return true;
+      return emitir_numero(Clase::Flotante, std::move(t), fin);
     }
     // Integers: no leading zeros except for zero itself ("00" is zero).
     if (f_[i_] == '0') {
@@ -241,9 +236,13 @@ class Lector {
       v = v * 10 + d;
     }
     Token t;
-    t.clase = Clase::Entero;
-    t.texto = f_.substr(i_, fin - i_);
     t.entero = v;
+    return emitir_numero(Clase::Entero, std::move(t), fin);
+  }
+
+  bool emitir_numero(Clase c, Token t, std::size_t fin) {
+    t.clase = c;
+    t.texto = f_.substr(i_, fin - i_);
     t.linea = linea_;
     tokens_.push_back(std::move(t));
     i_ = fin;

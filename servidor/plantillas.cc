@@ -16,7 +16,9 @@ using jinja::Valor;
 
 namespace {
 
-// Rows land here together with the templates they patch.
+// Rows land here together with the templates they patch, each written
+// {"name", R"d(find)d", R"d(replace)d", "note"} so that the Jinja2 oracle in
+// tools/oraculo can read the table too.
 constexpr std::array<Parche, 0> kParches{};
 
 // A name the main set refuses without looking: an empty piece (leading,

@@ -1,6 +1,7 @@
 // Every case of the corpus rendered by our environment must give the bytes
 // (or the kind of error) that Python's Jinja2 gave for it, set up the same
-// way. The table comes from tools/oraculo/plantillas_jinja2.py.
+// way. The table comes from tools/oraculo/plantillas_jinja2.py; a case with
+// no templates of its own renders a page of the built-in tree.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -46,12 +47,13 @@ TEST(PlantillasComoJinja2, CadaCasoDelCorpus) {
     auto textos = std::make_shared<std::map<std::string, std::string, std::less<>>>();
     Json plantillas = Json::parse(c[2]);
     for (const auto& [k, v] : plantillas.items()) (*textos)[k] = v.get<std::string>();
-    Fuente fuente{[textos](std::string_view n) -> std::optional<std::string_view> {
-                    auto it = textos->find(n);
-                    if (it == textos->end()) return std::nullopt;
-                    return it->second;
-                  },
-                  {}};
+    Fuente fuente = textos->empty() ? fuente_incorporada()
+                                    : Fuente{[textos](std::string_view n) -> std::optional<std::string_view> {
+                                               auto it = textos->find(n);
+                                               if (it == textos->end()) return std::nullopt;
+                                               return it->second;
+                                             },
+                                             {}};
     auto r = entorno(fuente)->renderizar(c[1], a_valor(Json::parse(c[3])));
     if (c[4] == "ok") {
       if (!r.ok()) {

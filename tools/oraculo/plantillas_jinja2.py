@@ -8,6 +8,11 @@ the tojson filter and the seven global functions, and Jinja2's defaults for
 the rest. The results go to servidor/casos/plantillas_jinja2.tsv, which the
 C++ tests compare byte for byte (so the tests need no Python).
 
+Two kinds of cases: generated ones, each with its own small set of
+templates, and pages of the built-in tree (PAGINAS below, as the templates
+arrive), loaded from plantillas/ with the loader's name rules and the
+load-time patches read from the table in servidor/plantillas.cc.
+
 Run from anywhere:  python3 tools/oraculo/plantillas_jinja2.py
 
 Where Jinja2 and the server's engine part ways on purpose the corpus simply
@@ -256,8 +261,9 @@ def tojson(v, *args, **kwargs):
 
 
 def entorno(plantillas):
-    e = jinja2.Environment(loader=jinja2.DictLoader(plantillas), autoescape=escape_por_nombre,
-                           finalize=formatear)
+    # No templates of its own: the case renders a page of the built-in tree.
+    cargador = jinja2.DictLoader(plantillas) if plantillas else jinja2.FunctionLoader(cargar_incorporada)
+    e = jinja2.Environment(loader=cargador, autoescape=escape_por_nombre, finalize=formatear)
     e.code_generator_class = SinConstantes
     e.filters["tojson"] = tojson
     e.globals.update({
@@ -270,6 +276,60 @@ def entorno(plantillas):
         "unidades_fisicas": sin_argumentos(lambda: {u: [dim, f] for u, dim, f, _ in UNIDADES}),
     })
     return e
+
+
+# ---------------------------------------------------------------- built-in tree
+
+def leer_parches():
+    fuente = open(os.path.join(RAIZ, "servidor", "plantillas.cc"), encoding="utf-8").read()
+    tabla = re.search(r"std::array<Parche, (\d+)> kParches(.*?)\}\};", fuente, re.S)
+    if tabla is None:
+        assert re.search(r"std::array<Parche, 0> kParches\{\};", fuente), "no encuentro la tabla de parches"
+        return []
+    # Rows are {"name", R"d(find)d", R"d(replace)d", "note"}, any raw-string delimiter d.
+    filas = re.findall(r'\{\s*"([^"]*)"\s*,\s*R"([^(]*)\((.*?)\)\2"\s*,\s*R"([^(]*)\((.*?)\)\4"\s*,\s*"([^"]*)"\s*\}',
+                       tabla.group(2), re.S)
+    assert len(filas) == int(tabla.group(1)), "filas de parches en otra forma: %d de %s" % (len(filas), tabla.group(1))
+    return [(p, b, r, n) for p, _, b, _, r, n in filas]
+
+
+PARCHES = leer_parches()
+
+
+def cargar_incorporada(nombre):
+    raiz = os.path.join(RAIZ, "plantillas")
+
+    def leer(rel):
+        ruta = os.path.join(raiz, *rel.split("/"))
+        if not os.path.isfile(ruta):
+            return None
+        return open(ruta, "rb").read()
+
+    if len(nombre) >= 7 and nombre.startswith("acceso/"):
+        datos = leer(nombre)
+        try:
+            return None if datos is None else datos.decode("utf-8")
+        except UnicodeDecodeError:
+            return None
+    piezas = nombre.split("/")
+    if any(p in ("", ".", "..") or "\\" in p for p in piezas):
+        return None
+    datos = leer(nombre)
+    if datos is None:
+        return None
+    try:
+        texto = datos.decode("utf-8")
+    except UnicodeDecodeError:
+        raise ErrorMotor("invalid operation", "no se pudo leer la plantilla")
+    for plantilla, buscar, reemplazo, nota in PARCHES:
+        if plantilla != nombre:
+            continue
+        veces = texto.count(buscar)
+        if veces != 1:
+            raise ErrorMotor("invalid operation", "el parche de kelp sobre %s (%s) no calza: su texto aparece %d veces"
+                             % (nombre, nota, veces))
+        texto = texto.replace(buscar, reemplazo, 1)
+    return texto
 
 
 def tipo_de_error(exc):
@@ -295,6 +355,14 @@ def caso(nombre, texto, contexto=None, principal="t.html", otras=None):
     plantillas = {principal: texto}
     plantillas.update(otras or {})
     CASOS.append((nombre, principal, plantillas, contexto or {}))
+
+
+# Pages of the built-in tree with the context their screen renders them
+# with: (case name, template name, context).
+PAGINAS = []
+
+for _nombre, _plantilla, _contexto in PAGINAS:
+    CASOS.append((_nombre, _plantilla, {}, _contexto))
 
 
 # The checks of the task, first.
