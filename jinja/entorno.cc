@@ -116,7 +116,12 @@ Resultado<std::shared_ptr<const Plantilla>> Entorno::plantilla(std::string_view 
   // the same new name at once both compile it, and the first one stored wins.
   Resultado<std::optional<std::string>> texto =
       cargador_ ? cargador_(nombre) : Resultado<std::optional<std::string>>(std::nullopt);
-  if (!texto) return std::move(texto).error();
+  if (!texto) {
+    // A text that could not be read is reported under its own name.
+    Error e = std::move(texto).error();
+    if (e.plantilla.empty()) e.plantilla = std::string(nombre);
+    return e;
+  }
   if (!texto->has_value()) {
     return error(TipoError::PlantillaNoEncontrada, "template \"" + std::string(nombre) + "\" does not exist");
   }

@@ -12,7 +12,8 @@
 // and / or / not, == != < > in and not in, calls with positional and keyword
 // arguments, the filters length and default plus the registered ones,
 // whitespace control with "-", comments, lenient undefined values, and one
-// trailing line end of a template dropped. Anything else is a syntax error.
+// trailing line end of a template dropped. Anything else is a syntax error,
+// and another loop attribute is an error when read rather than undefined.
 //
 // Configure first, then render from any number of threads at once: the
 // rendering methods are const and the cache guards itself.

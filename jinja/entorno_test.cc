@@ -140,7 +140,7 @@ TEST(Entorno, ErroresDeFuncionesLlevanElLugar) {
   EXPECT_EQ(falta.error().texto(), "template not found: template \"no.html\" does not exist");
   auto roto = p.texto("x{% include 'roto.html' %}");
   ASSERT_FALSE(roto.ok());
-  EXPECT_EQ(roto.error().texto(), "invalid operation: no se pudo leer (in t.html:1)");
+  EXPECT_EQ(roto.error().texto(), "invalid operation: no se pudo leer (in roto.html)");
 }
 
 TEST(Entorno, CompilaCadaNombreUnaVezYNoRecuerdaFallas) {
