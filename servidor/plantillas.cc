@@ -1,9 +1,11 @@
 #include "servidor/plantillas.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "jinja/utf8.h"
+#include "puro/cantidades.h"
 #include "servidor/recursos.h"
 #include "transversal/iconos.h"
 
@@ -70,22 +72,22 @@ std::string texto_argumento(const Valor& v) {
   return v.tipo() == Valor::Tipo::Texto ? std::string(v.texto()) : jinja::texto_de(v);
 }
 
-struct Unidad {
-  std::string_view nombre;
-  std::string_view dimension;
-  std::int64_t factor;
-  std::int64_t decimales;
-};
+// The units the number readers of the pages know, in the order they are
+// looked up; the maps are written sorted by name.
+constexpr std::array<std::string_view, 5> kNombresUnidades = {"kg", "g", "litro", "ml", "unidad"};
 
-// The units of measure in ascending order of name, which is the order both
-// maps are written in.
-constexpr std::array<Unidad, 5> kUnidades = {{
-    {"g", "MASA", 1000, 3},
-    {"kg", "MASA", 1000000, 6},
-    {"litro", "VOLUMEN", 1000000, 6},
-    {"ml", "VOLUMEN", 1000, 3},
-    {"unidad", "UNIDAD", 1000, 0},
-}};
+// One entry per unit, with the value `dato` makes of its row.
+template <class F>
+Resultado<Valor> mapa_de_unidades(F dato) {
+  std::vector<Valor::Entrada> m;
+  for (std::string_view nombre : kNombresUnidades) {
+    auto u = puro::cantidades::buscar_unidad(nombre);
+    if (!u.ok()) return jinja::error(TipoError::OperacionInvalida, u.error().mensaje);
+    m.emplace_back(std::string(nombre), dato(**u));
+  }
+  std::sort(m.begin(), m.end(), [](const Valor::Entrada& x, const Valor::Entrada& y) { return x.first < y.first; });
+  return Valor::de_mapa(std::move(m));
+}
 
 // For the functions that take no argument at all.
 template <class F>
@@ -220,19 +222,16 @@ Resultado<Valor> ico(const Argumentos& args) {
   return Valor::seguro(transversal::iconos::svg_icono(nombre, clase, etiqueta));
 }
 
-Valor unidades_entrada() {
-  std::vector<Valor::Entrada> m;
-  for (const Unidad& u : kUnidades) m.emplace_back(std::string(u.nombre), Valor::de_entero(u.decimales));
-  return Valor::de_mapa(std::move(m));
+Resultado<Valor> unidades_entrada() {
+  return mapa_de_unidades([](const puro::cantidades::UnidadMedida& u) {
+    return Valor::de_entero(static_cast<std::int64_t>(u.decimales));
+  });
 }
 
-Valor unidades_fisicas() {
-  std::vector<Valor::Entrada> m;
-  for (const Unidad& u : kUnidades) {
-    m.emplace_back(std::string(u.nombre),
-                   Valor::de_lista({Valor::de_texto(std::string(u.dimension)), Valor::de_entero(u.factor)}));
-  }
-  return Valor::de_mapa(std::move(m));
+Resultado<Valor> unidades_fisicas() {
+  return mapa_de_unidades([](const puro::cantidades::UnidadMedida& u) {
+    return Valor::de_lista({Valor::de_texto(std::string(u.dimension)), Valor::de_entero(u.factor)});
+  });
 }
 
 std::shared_ptr<const jinja::Entorno> entorno(Fuente fuente) {
@@ -249,8 +248,8 @@ std::shared_ptr<const jinja::Entorno> entorno(Fuente fuente) {
   e->agregar_funcion("iconos_nombres", sin_argumentos([lista = Valor::de_lista(std::move(nombres))] { return lista; }));
   e->agregar_funcion("iconos_dibujo_faltante", sin_argumentos([dibujo = Valor::de_texto(std::string(
                                                                    transversal::iconos::DIBUJO_FALTANTE))] { return dibujo; }));
-  e->agregar_funcion("unidades_entrada", sin_argumentos([m = unidades_entrada()] { return m; }));
-  e->agregar_funcion("unidades_fisicas", sin_argumentos([m = unidades_fisicas()] { return m; }));
+  e->agregar_funcion("unidades_entrada", sin_argumentos(unidades_entrada));
+  e->agregar_funcion("unidades_fisicas", sin_argumentos(unidades_fisicas));
   e->agregar_filtro("tojson", tojson);
   return e;
 }

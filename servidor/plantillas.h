@@ -96,8 +96,8 @@ jinja::Resultado<jinja::Valor> ico(const jinja::Argumentos& args);
 std::optional<std::string> texto_opcional(const jinja::Valor* valor);
 
 // Unit name → decimals a person may type; unit name → [dimension, factor].
-jinja::Valor unidades_entrada();
-jinja::Valor unidades_fisicas();
+jinja::Resultado<jinja::Valor> unidades_entrada();
+jinja::Resultado<jinja::Valor> unidades_fisicas();
 
 // x|tojson: the value as JSON that is safe inside HTML and script elements.
 jinja::Resultado<jinja::Valor> tojson(const jinja::Valor& valor, const jinja::Argumentos& args);
