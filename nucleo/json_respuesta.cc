@@ -69,24 +69,28 @@ std::string texto_centesimos(int64_t n) {
   return puro::pyrepr::repr_float(x.value_or(0.0));
 }
 
-void escribir_texto_json(std::string& d, std::string_view texto) {
+void escribir_texto_json(std::string& d, std::string_view texto, Escapes escapes) {
+  const bool ascii = escapes == Escapes::Ascii;
+  // ASCII bytes that stand for themselves; runs of them are copied at once.
+  auto literal = [ascii](unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && (c != 0x7F || !ascii);
+  };
   d += '"';
   size_t i = 0;
   while (i < texto.size()) {
-    unsigned char b = static_cast<unsigned char>(texto[i]);
-    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+    if (literal(static_cast<unsigned char>(texto[i]))) {
       size_t j = i + 1;
-      while (j < texto.size()) {
-        unsigned char c = static_cast<unsigned char>(texto[j]);
-        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
-        ++j;
-      }
+      while (j < texto.size() && literal(static_cast<unsigned char>(texto[j]))) ++j;
       d.append(texto.substr(i, j - i));
       i = j;
       continue;
     }
     auto c = puro::pytexto::decodificar(texto, i);
     i += c.largo;
+    if (!ascii && c.punto >= 0x20 && c.punto != '"' && c.punto != '\\') {
+      puro::pytexto::agregar_utf8(d, c.punto);
+      continue;
+    }
     switch (c.punto) {
       case '"': d += "\\\""; break;
       case '\\': d += "\\\\"; break;

@@ -26,9 +26,14 @@ std::optional<std::string> serializar_json(const ValorRespuesta& v);
 // 1.0, -5 gives -0.05.
 std::string texto_centesimos(int64_t n);
 
-// Appends `texto` as a JSON string with ensure_ascii escapes (UTF-16 units
-// beyond U+FFFF as surrogate pairs). Bytes that are not UTF-8 are written as
-// U+FFFD. Never fails.
-void escribir_texto_json(std::string& destino, std::string_view texto);
+enum class Escapes {
+  Ascii,  // every character outside U+0020..U+007E escaped (ensure_ascii)
+  Utf8,   // only the quote, the backslash and U+0000..U+001F escaped
+};
+
+// Appends `texto` as a JSON string, quotes included. With Ascii escapes a
+// character beyond U+FFFF becomes a surrogate pair of \u escapes. Bytes that
+// are not UTF-8 are written as U+FFFD. Never fails.
+void escribir_texto_json(std::string& destino, std::string_view texto, Escapes escapes = Escapes::Ascii);
 
 }  // namespace nucleo
