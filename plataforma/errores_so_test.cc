@@ -31,6 +31,7 @@ TEST(ErroresSo, CodigosQueElRespaldoReconoce) {
 TEST(ErroresSo, TextoCompletoDeUnErrno) {
   EXPECT_EQ(texto_de_errno(EACCES), "Acceso denegado. (os error 5)");
   EXPECT_EQ(texto_de_errno(ENOENT), "El sistema no puede encontrar la ruta especificada. (os error 3)");
+  EXPECT_EQ(texto_de_errno(ENOTDIR), "El nombre del directorio no es válido. (os error 267)");
   // Without a Windows counterpart the errno keeps its own number.
   EXPECT_TRUE(texto_de_errno(EPIPE).ends_with(" (os error " + std::to_string(EPIPE) + ")"));
 }

@@ -62,30 +62,23 @@ Entero dividir_redondeando(const Entero& m, const Entero& q) {
 }
 
 DecimalPy desde_texto(std::string_view texto) {
-  DecimalPy d;
+  std::string digitos;
+  digitos.reserve(texto.size());
   bool negativo = false;
   bool tras_punto = false;
   int64_t decimales = 0;
-  uint64_t bloque = 0;
-  int en_bloque = 0;
   for (char c : texto) {
     if (c == '-') {
       negativo = true;
     } else if (c == '.') {
       tras_punto = true;
     } else if (c >= '0' && c <= '9') {
-      bloque = bloque * 10 + static_cast<uint64_t>(c - '0');
-      if (++en_bloque == 18) {
-        d.mantisa = d.mantisa * potencia_de_diez(18) + bloque;
-        bloque = 0;
-        en_bloque = 0;
-      }
+      digitos += c;
       if (tras_punto) ++decimales;
     }
   }
-  if (en_bloque > 0) d.mantisa = d.mantisa * potencia_de_diez(static_cast<uint64_t>(en_bloque)) + bloque;
+  DecimalPy d{entero_de_digitos(digitos), -decimales};
   if (negativo) d.mantisa = -d.mantisa;
-  d.exponente = -decimales;
   return d;
 }
 

@@ -2,20 +2,16 @@
 
 #include <cstdio>
 
-#include "puro/utf8.h"
+#include "puro/pytexto.h"
 
 namespace puro::diagnostico {
-
-namespace {
-
-bool imprimible(char32_t c) { return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F); }
-
-}  // namespace
 
 std::string citar(std::string_view texto) {
   std::string r = "\"";
   for (size_t i = 0; i < texto.size();) {
-    char32_t c = utf8::siguiente(texto, i);
+    const pytexto::Caracter car = pytexto::decodificar(texto, i);
+    i += car.largo;
+    const char32_t c = car.punto;
     switch (c) {
       case '"': r += "\\\""; break;
       case '\\': r += "\\\\"; break;
@@ -24,8 +20,8 @@ std::string citar(std::string_view texto) {
       case '\t': r += "\\t"; break;
       case 0: r += "\\0"; break;
       default:
-        if (imprimible(c)) {
-          utf8::agregar(r, c);
+        if (pytexto::es_imprimible(c)) {
+          pytexto::agregar_utf8(r, c);
         } else {
           char buf[16];
           std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));

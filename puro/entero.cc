@@ -1,6 +1,8 @@
 #include "puro/entero.h"
 
 #include <limits>
+#include <map>
+#include <mutex>
 
 namespace puro {
 
@@ -19,6 +21,51 @@ std::optional<int64_t> a_i64(const Entero& n) {
 void dividir_truncando(const Entero& dividendo, const Entero& divisor, Entero& cociente,
                        Entero& resto) {
   boost::multiprecision::divide_qr(dividendo, divisor, cociente, resto);
+}
+
+namespace {
+
+constexpr size_t kBloque = 19;
+
+uint64_t bloque(std::string_view d) {
+  uint64_t v = 0;
+  for (char c : d) v = v * 10 + static_cast<uint64_t>(c - '0');
+  return v;
+}
+
+// 10^n for the split sizes, which repeat: a long run splits into few sizes.
+Entero diez_a_la(size_t n) {
+  static std::mutex cerrojo;
+  static std::map<size_t, Entero> hechas;
+  std::lock_guard<std::mutex> l(cerrojo);
+  auto it = hechas.find(n);
+  if (it != hechas.end()) return it->second;
+  Entero p = boost::multiprecision::pow(Entero(10), static_cast<unsigned>(n));
+  if (hechas.size() < 256) hechas.emplace(n, p);
+  return p;
+}
+
+Entero convertir(std::string_view d) {
+  if (d.size() <= kBloque) return bloque(d);
+  if (d.size() <= 40 * kBloque) {
+    Entero v = 0;
+    size_t primero = d.size() % kBloque;
+    if (primero == 0) primero = kBloque;
+    v = bloque(d.substr(0, primero));
+    static const Entero base = boost::multiprecision::pow(Entero(10), kBloque);
+    for (size_t i = primero; i < d.size(); i += kBloque) v = v * base + bloque(d.substr(i, kBloque));
+    return v;
+  }
+  size_t bajos = d.size() / 2;
+  return convertir(d.substr(0, d.size() - bajos)) * diez_a_la(bajos) + convertir(d.substr(d.size() - bajos));
+}
+
+}  // namespace
+
+Entero entero_de_digitos(std::string_view digitos) {
+  size_t i = 0;
+  while (i + 1 < digitos.size() && digitos[i] == '0') ++i;
+  return convertir(digitos.substr(i));
 }
 
 }  // namespace puro

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace puro {
 
@@ -25,5 +26,10 @@ std::optional<int64_t> a_i64(const Entero& n);
 // the dividend). REQUIRES: divisor != 0.
 void dividir_truncando(const Entero& dividendo, const Entero& divisor, Entero& cociente,
                        Entero& resto);
+
+// The integer written by a run of ASCII digits ("" gives 0). Long runs are
+// split in halves so that a megabyte of digits costs subquadratic time.
+// REQUIRES: every character is '0'..'9'.
+Entero entero_de_digitos(std::string_view digitos);
 
 }  // namespace puro

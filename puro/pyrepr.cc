@@ -6,6 +6,7 @@
 
 #include "puro/dec.h"
 #include "puro/numeros.h"
+#include "puro/pytexto.h"
 
 namespace puro::pyrepr {
 
@@ -167,6 +168,207 @@ Resultado<std::string, ErrorCantidad> entero_a_texto(const Entero& n) {
         "sys.set_int_max_str_digits() to increase the limit"));
   }
   return texto;
+}
+
+namespace {
+
+void hex(std::string& r, const char* prefijo, uint32_t c, int cifras) {
+  static const char kCifras[] = "0123456789abcdef";
+  r += prefijo;
+  for (int i = cifras - 1; i >= 0; --i) r += kCifras[(c >> (4 * i)) & 0xF];
+}
+
+}  // namespace
+
+std::string repr_texto(std::string_view s) {
+  const bool hay_simple = s.find('\'') != std::string_view::npos;
+  const bool hay_doble = s.find('"') != std::string_view::npos;
+  const char comilla = hay_simple && !hay_doble ? '"' : '\'';
+  std::string r(1, comilla);
+  for (size_t i = 0; i < s.size();) {
+    const pytexto::Caracter car = pytexto::decodificar(s, i);
+    i += car.largo;
+    const char32_t c = car.punto;
+    if (c == static_cast<char32_t>(comilla) || c == '\\') {
+      r += '\\';
+      r += static_cast<char>(c);
+    } else if (c == '\t') {
+      r += "\\t";
+    } else if (c == '\n') {
+      r += "\\n";
+    } else if (c == '\r') {
+      r += "\\r";
+    } else if (c < 0x20 || c == 0x7F) {
+      hex(r, "\\x", c, 2);
+    } else if (c < 0x7F || pytexto::es_imprimible(c)) {
+      pytexto::agregar_utf8(r, c);
+    } else if (c <= 0xFF) {
+      hex(r, "\\x", c, 2);
+    } else if (c <= 0xFFFF) {
+      hex(r, "\\u", c, 4);
+    } else {
+      hex(r, "\\U", c, 8);
+    }
+  }
+  r += comilla;
+  return r;
+}
+
+namespace {
+
+ResultadoNada<ErrorCantidad> escribir_repr(std::string& r, const ValorPy& v) {
+  switch (v.tipo()) {
+    case ValorPy::Tipo::None: r += "None"; break;
+    case ValorPy::Tipo::Bool: r += *v.como_bool() ? "True" : "False"; break;
+    case ValorPy::Tipo::Int: r += PROBAR(entero_a_texto(*v.como_int())); break;
+    case ValorPy::Tipo::Float: r += repr_float(*v.como_float()); break;
+    case ValorPy::Tipo::Str: r += repr_texto(*v.como_str()); break;
+    case ValorPy::Tipo::List: {
+      r += '[';
+      bool primero = true;
+      for (const ValorPy& e : *v.como_lista()) {
+        if (!primero) r += ", ";
+        primero = false;
+        PROBAR(escribir_repr(r, e));
+      }
+      r += ']';
+      break;
+    }
+    case ValorPy::Tipo::Dict: {
+      r += '{';
+      bool primero = true;
+      for (const EntradaPy& e : *v.como_dict()) {
+        if (!primero) r += ", ";
+        primero = false;
+        r += repr_texto(e.clave);
+        r += ": ";
+        PROBAR(escribir_repr(r, e.valor));
+      }
+      r += '}';
+      break;
+    }
+  }
+  return Nada{};
+}
+
+// Python's slice s[desde:hasta] on characters, with negative positions
+// counted from the end and clamped at both ends.
+std::string rebanada(std::string_view s, int64_t desde, int64_t hasta) {
+  const int64_t largo = static_cast<int64_t>(pytexto::contar_caracteres(s));
+  auto normal = [&](int64_t p) { return p < 0 ? std::max<int64_t>(0, largo + p) : std::min(p, largo); };
+  desde = normal(desde);
+  hasta = normal(hasta);
+  if (hasta <= desde) return {};
+  std::string_view inicio = pytexto::prefijo_caracteres(s, static_cast<size_t>(desde));
+  std::string_view resto = s.substr(inicio.size());
+  return std::string(pytexto::prefijo_caracteres(resto, static_cast<size_t>(hasta - desde)));
+}
+
+int64_t largo_de(std::string_view s) { return static_cast<int64_t>(pytexto::contar_caracteres(s)); }
+
+constexpr int64_t kMaxTexto = 30;
+constexpr int64_t kMaxOtro = 30;
+constexpr int64_t kMaxEntero = 40;
+constexpr size_t kMaxLista = 6;
+constexpr size_t kMaxDict = 4;
+
+std::string entero_abreviado(const Entero& n) {
+  auto texto = entero_a_texto(n);
+  if (texto.ok()) return acortar_texto(*texto, kMaxEntero);
+  // As Python's math.log10 does for large integers: the integer rounded
+  // to 53 bits, as f * 2^b with f in [0.5, 1).
+  Entero a = abs(n);
+  int64_t b = static_cast<int64_t>(bits(a));
+  Entero m = dec::dividir_redondeando(a, Entero(1) << static_cast<unsigned>(b - 53));
+  double f;
+  if (m == (Entero(1) << 53)) {
+    f = 0.5;
+    b += 1;
+  } else {
+    f = std::ldexp(m.convert_to<uint64_t>() * 1.0, -53);
+  }
+  double digitos = std::log10(f) + static_cast<double>(b) * std::log10(2.0);
+  int64_t k = static_cast<int64_t>(digitos) + 1;
+  return "<int instance with roughly " + std::to_string(k) + " digits (limit at 4300) at 0x1>";
+}
+
+std::string texto_abreviado(std::string_view s) {
+  std::string r = repr_texto(std::string(pytexto::prefijo_caracteres(s, kMaxTexto)));
+  if (largo_de(r) <= kMaxTexto) return r;
+  const int64_t i = (kMaxTexto - 3) / 2, j = kMaxTexto - 3 - i;
+  const int64_t largo = largo_de(s);
+  std::string s2 = rebanada(s, 0, i) + rebanada(s, largo - j, largo);
+  std::string r2 = repr_texto(s2);
+  const int64_t largo2 = largo_de(r2);
+  return rebanada(r2, 0, i) + "..." + rebanada(r2, largo2 - j, largo2);
+}
+
+}  // namespace
+
+Resultado<std::string, ErrorCantidad> repr_valor(const ValorPy& v) {
+  std::string r;
+  PROBAR(escribir_repr(r, v));
+  return r;
+}
+
+Resultado<std::string, ErrorCantidad> str_valor(const ValorPy& v) {
+  if (const std::string* s = v.como_str()) return *s;
+  return repr_valor(v);
+}
+
+ValorPy texto_a_valor(std::string_view texto) { return ValorPy::Str(std::string(texto)); }
+
+std::string acortar_texto(std::string_view texto, size_t n) {
+  const int64_t largo = largo_de(texto);
+  const int64_t limite = static_cast<int64_t>(n);
+  if (largo <= limite) return std::string(texto);
+  const int64_t i = std::max<int64_t>(0, (limite - 3) / 2);
+  const int64_t j = std::max<int64_t>(0, limite - 3 - i);
+  return rebanada(texto, 0, i) + "..." + rebanada(texto, largo - j, largo);
+}
+
+std::string repr_abreviado(const ValorPy& v) { return repr_abreviado_nivel(v, 6); }
+
+std::string repr_abreviado_nivel(const ValorPy& v, int32_t nivel) {
+  switch (v.tipo()) {
+    case ValorPy::Tipo::Int: return entero_abreviado(*v.como_int());
+    case ValorPy::Tipo::Str: return texto_abreviado(*v.como_str());
+    case ValorPy::Tipo::List: {
+      const ListaPy& l = *v.como_lista();
+      if (nivel <= 0 && !l.empty()) return "[...]";
+      std::string r = "[";
+      for (size_t i = 0; i < l.size() && i < kMaxLista; ++i) {
+        if (i > 0) r += ", ";
+        r += repr_abreviado_nivel(l[i], nivel - 1);
+      }
+      if (l.size() > kMaxLista) r += ", ...";
+      return r + "]";
+    }
+    case ValorPy::Tipo::Dict: {
+      const DictPy& d = *v.como_dict();
+      if (d.empty()) return "{}";
+      if (nivel <= 0) return "{...}";
+      DictPy unicas;
+      for (const EntradaPy& e : d) poner_en_dict(unicas, e.clave, e.valor);
+      // Code point order is the byte order of UTF-8.
+      std::stable_sort(unicas.begin(), unicas.end(),
+                       [](const EntradaPy& a, const EntradaPy& b) { return a.clave < b.clave; });
+      std::string r = "{";
+      for (size_t i = 0; i < unicas.size() && i < kMaxDict; ++i) {
+        if (i > 0) r += ", ";
+        r += texto_abreviado(unicas[i].clave);
+        r += ": ";
+        r += repr_abreviado_nivel(unicas[i].valor, nivel - 1);
+      }
+      if (unicas.size() > kMaxDict) r += ", ...";
+      return r + "}";
+    }
+    default: {
+      // None, Bool and Float never fail.
+      auto r = repr_valor(v);
+      return acortar_texto(r.ok() ? *r : std::string(), kMaxOtro);
+    }
+  }
 }
 
 }  // namespace puro::pyrepr

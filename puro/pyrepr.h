@@ -10,6 +10,7 @@
 #include "puro/entero.h"
 #include "puro/error_cantidad.h"
 #include "puro/resultado.h"
+#include "puro/valor_py.h"
 
 namespace puro::pyrepr {
 
@@ -61,5 +62,31 @@ std::string repr_float(double x);
 // Decimal text of n, or Valor "Exceeds the limit (4300 digits) ..." when |n|
 // has more than 4300 digits (settled from the bit length where possible).
 Resultado<std::string, ErrorCantidad> entero_a_texto(const Entero& n);
+
+// --- Texts and values ----------------------------------------------------
+
+// Python's repr(str): the quote choice and escapes of Python.
+std::string repr_texto(std::string_view s);
+
+// Python's repr of a value; fails only for an integer of more than 4300
+// digits anywhere inside it.
+Resultado<std::string, ErrorCantidad> repr_valor(const ValorPy& v);
+
+// Python's str: a Str's own text, the repr of any other value.
+Resultado<std::string, ErrorCantidad> str_valor(const ValorPy& v);
+
+ValorPy texto_a_valor(std::string_view texto);
+
+// --- Abbreviated repr (Python's reprlib.repr with its default limits) --------
+
+// The text, or, when it has more than n characters, its first (n-3)//2
+// characters, "..." and its last n-3-(n-3)//2 characters.
+std::string acortar_texto(std::string_view texto, size_t n);
+
+// reprlib.repr at depth 6 / at the given depth. Never fails: an integer
+// beyond 4300 digits is written "<int instance with roughly N digits (limit
+// at 4300) at 0x1>".
+std::string repr_abreviado(const ValorPy& v);
+std::string repr_abreviado_nivel(const ValorPy& v, int32_t nivel);
 
 }  // namespace puro::pyrepr

@@ -85,3 +85,84 @@ TEST(Candidatos, FiltroYOrden) {
 
 }  // namespace
 }  // namespace puro::pyrepr
+
+namespace puro::pyrepr {
+namespace {
+
+ValorPy I(long long n) { return ValorPy::Int(n); }
+ValorPy S(const char* s) { return ValorPy::Str(s); }
+
+TEST(ReprTexto, ComillasYEscapes) {
+  struct Caso {
+    const char* texto;
+    const char* repr;
+  } casos[] = {
+      {"abc", "'abc'"},
+      {"it's", "\"it's\""},
+      {"it's \"x\"", "'it\\'s \"x\"'"},
+      {"say \"hi\"", "'say \"hi\"'"},
+      {"\t\n\r\\", "'\\t\\n\\r\\\\'"},
+      {"\x1b\x7f", "'\\x1b\\x7f'"},
+      {"é ñandú", "'é ñandú'"},
+      {"\u200b", "'\\u200b'"},
+      {"\u00a0", "'\\xa0'"},
+      {"\u00ad", "'\\xad'"},
+      {"\U000e0001", "'\\U000e0001'"},
+      {"\U0001F600", "'\U0001F600'"},
+      {"", "''"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(repr_texto(c.texto), c.repr) << c.texto;
+  EXPECT_EQ(repr_texto(std::string("a\0b", 3)), "'a\\x00b'");
+}
+
+TEST(ReprValor, Compuestos) {
+  DictPy d;
+  poner_en_dict(d, "a", ValorPy::List({I(1), ValorPy::Float(2.5), ValorPy::None()}));
+  poner_en_dict(d, "b", S("x"));
+  EXPECT_EQ(repr_valor(ValorPy::Dict(d)).valor(), "{'a': [1, 2.5, None], 'b': 'x'}");
+  EXPECT_EQ(repr_valor(ValorPy::List({ValorPy::Bool(true)})).valor(), "[True]");
+  EXPECT_EQ(repr_valor(ValorPy::List()).valor(), "[]");
+  EXPECT_EQ(repr_valor(ValorPy::Dict()).valor(), "{}");
+  // Entries with equal keys are all written.
+  DictPy repetido{{"k", I(1)}, {"k", I(2)}};
+  EXPECT_EQ(repr_valor(ValorPy::Dict(repetido)).valor(), "{'k': 1, 'k': 2}");
+  EXPECT_EQ(str_valor(S("x")).valor(), "x");
+  EXPECT_EQ(str_valor(ValorPy::Float(2.0)).valor(), "2.0");
+  EXPECT_EQ(str_valor(texto_a_valor("é")).valor(), "é");
+  auto enorme = repr_valor(ValorPy::List({I(1), ValorPy::Int(dec::potencia_de_diez(5000))}));
+  ASSERT_FALSE(enorme.ok());
+  EXPECT_EQ(enorme.error().clase, ErrorCantidad::Clase::Valor);
+}
+
+TEST(ReprAbreviado, LimitesDeReprlib) {
+  ListaPy diez;
+  for (int i = 1; i <= 10; ++i) diez.push_back(I(i));
+  ValorPy anidada = I(1);
+  for (int i = 0; i < 7; ++i) anidada = ValorPy::List({anidada});
+  DictPy cinco;
+  for (const char* k : {"z", "b", "a", "c", "d"}) poner_en_dict(cinco, k, I(0));
+  struct Caso {
+    ValorPy v;
+    std::string texto;
+  } casos[] = {
+      {ValorPy::List(diez), "[1, 2, 3, 4, 5, 6, ...]"},
+      {ValorPy::Str(std::string(50, 'a')), "'aaaaaaaaaaaa...aaaaaaaaaaaaa'"},
+      {ValorPy::Int(dec::potencia_de_diez(50)), "100000000000000000...0000000000000000000"},
+      {ValorPy::Int(Entero(1) << 20000),
+       "<int instance with roughly 6021 digits (limit at 4300) at 0x1>"},
+      {ValorPy::Dict(cinco), "{'a': 0, 'b': 0, 'c': 0, 'd': 0, ...}"},
+      {anidada, "[[[[[[[...]]]]]]]"},
+      {ValorPy::Float(1.0 / 3), "0.3333333333333333"},
+      {ValorPy::Float(-1.2345678901234567e-300), "-1.2345678901234568e-300"},
+      {ValorPy::Bool(false), "False"},
+      {ValorPy::Dict(), "{}"},
+      {ValorPy::List(), "[]"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(repr_abreviado(c.v), c.texto) << c.v;
+  EXPECT_EQ(repr_abreviado_nivel(ValorPy::Dict(cinco), 0), "{...}");
+  EXPECT_EQ(repr_abreviado_nivel(ValorPy::List(), 0), "[]");
+  EXPECT_EQ(acortar_texto("ñandú-ñandú", 8), "ña...ndú");
+}
+
+}  // namespace
+}  // namespace puro::pyrepr

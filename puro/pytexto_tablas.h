@@ -4,7 +4,9 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace puro::pytexto_tablas {
 
@@ -24,6 +26,28 @@ std::span<const Rango> no_imprimibles();
 // The 76 digit zeros of the blocks of decimal digits; each block holds its
 // ten digits in order from its zero.
 std::span<const char32_t> ceros_de_digitos();
+
+// One code point and its replacement (UTF-8, possibly empty).
+struct Entrada {
+  char32_t punto;
+  std::string_view reemplazo;
+};
+
+// Python's str.lower() of each code point that it changes (1,460 entries).
+// U+03A3 maps to U+03C3 here; the final sigma is the caller's rule.
+std::span<const Entrada> minusculas();
+
+// The derived properties Cased and Case_Ignorable, as sorted ranges.
+std::span<const Rango> con_caso();
+std::span<const Rango> ignorables_de_caso();
+
+// The replacement of c in a table sorted by code point, none without entry.
+inline std::optional<std::string_view> buscar(std::span<const Entrada> tabla, char32_t c) {
+  auto it = std::lower_bound(tabla.begin(), tabla.end(), c,
+                             [](const Entrada& e, char32_t x) { return e.punto < x; });
+  if (it == tabla.end() || it->punto != c) return std::nullopt;
+  return it->reemplazo;
+}
 
 // Whether c lies inside one of the sorted, disjoint ranges.
 inline bool en_rangos(std::span<const Rango> rangos, char32_t c) {

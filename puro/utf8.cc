@@ -1,85 +1,70 @@
 #include "puro/utf8.h"
 
-namespace puro::utf8 {
+#include "puro/pytexto.h"
 
+namespace puro::utf8 {
 namespace {
 
-constexpr char32_t kReemplazo = 0xFFFD;
+struct Punto {
+  char32_t cp;
+  size_t largo;  // a sequence cut short takes the bytes that were valid so far
+  bool valido;
+};
 
-// Length of the well-formed sequence at i, or 0.
-size_t largo_secuencia(std::string_view s, size_t i, char32_t& c) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const unsigned char b0 = b(0);
-  if (b0 < 0x80) {
-    c = b0;
-    return 1;
-  }
+Punto leer(std::string_view s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return {c, 1, true};
   size_t n;
-  char32_t minimo;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2, minimo = 0x80, c = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3, minimo = 0x800, c = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4, minimo = 0x10000, c = b0 & 0x07;
+  char32_t cp;
+  unsigned char min2 = 0x80, max2 = 0xBF;  // bounds of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2, cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3, cp = c & 0x0F;
+    if (c == 0xE0) min2 = 0xA0;
+    if (c == 0xED) max2 = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4, cp = c & 0x07;
+    if (c == 0xF0) min2 = 0x90;
+    if (c == 0xF4) max2 = 0x8F;
   } else {
-    return 0;
+    return {0xFFFD, 1, false};
   }
-  if (i + n > s.size()) return 0;
   for (size_t k = 1; k < n; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b(k) & 0x3F);
+    // A sequence cut short takes the bytes that were valid so far.
+    if (i + k >= s.size()) return {0xFFFD, k, false};
+    const unsigned char d = b(i + k);
+    const unsigned char lo = k == 1 ? min2 : 0x80, hi = k == 1 ? max2 : 0xBF;
+    if (d < lo || d > hi) return {0xFFFD, k, false};
+    cp = (cp << 6) | (d & 0x3F);
   }
-  if (c < minimo || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return n;
+  return {cp, n, true};
 }
 
 }  // namespace
 
-char32_t siguiente(std::string_view s, size_t& i) {
-  char32_t c = 0;
-  size_t n = largo_secuencia(s, i, c);
-  if (n == 0) {
-    ++i;
-    return kReemplazo;
+std::string reparar(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const Punto p = leer(s, i);
+    if (p.valido)
+      out.append(s.substr(i, p.largo));
+    else
+      pytexto::agregar_utf8(out, pytexto::kReemplazo);
+    i += p.largo;
   }
-  i += n;
-  return c;
-}
-
-void agregar(std::string& d, char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReemplazo;
-  if (c < 0x80) {
-    d += static_cast<char>(c);
-  } else if (c < 0x800) {
-    d += static_cast<char>(0xC0 | (c >> 6));
-    d += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    d += static_cast<char>(0xE0 | (c >> 12));
-    d += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    d += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    d += static_cast<char>(0xF0 | (c >> 18));
-    d += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    d += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    d += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  return out;
 }
 
 bool es_valido(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
-    char32_t c;
-    size_t n = largo_secuencia(s, i, c);
-    if (n == 0) return false;
-    i += n;
+    const auto c = pytexto::decodificar(s, i);
+    if (!c.valido) return false;
+    i += c.largo;
   }
   return true;
-}
-
-size_t largo(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++n) siguiente(s, i);
-  return n;
 }
 
 }  // namespace puro::utf8

@@ -1,6 +1,5 @@
-// Walking UTF-8 texts by code point. Texts of the system are UTF-8; a byte
-// that does not start a well-formed sequence reads as U+FFFD so that no
-// operation fails on a damaged text.
+// Bytes that should be UTF-8, checked or repaired. Reading and writing
+// single characters is puro::pytexto's.
 #pragma once
 
 #include <string>
@@ -8,18 +7,11 @@
 
 namespace puro::utf8 {
 
-// The code point that starts at byte i, advancing i past it.
-// REQUIRES: i < s.size().
-char32_t siguiente(std::string_view s, size_t& i);
+// The text with each ill-formed part replaced by U+FFFD, one for each
+// maximal part that could start a sequence (the rule of Python's
+// decode("utf-8", "replace")).
+std::string reparar(std::string_view bytes);
 
-// Appends the UTF-8 form of c (a surrogate or a value above U+10FFFF is
-// written as U+FFFD).
-void agregar(std::string& destino, char32_t c);
-
-// Whether s is well-formed UTF-8 (no surrogates, no overlong forms).
-bool es_valido(std::string_view s);
-
-// Number of code points.
-size_t largo(std::string_view s);
+bool es_valido(std::string_view bytes);
 
 }  // namespace puro::utf8

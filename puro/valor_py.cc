@@ -1,0 +1,110 @@
+#include "puro/valor_py.h"
+
+#include <cmath>
+
+#include "puro/diagnostico.h"
+#include "puro/pyrepr.h"
+
+namespace puro {
+
+bool operator==(const ValorPy& a, const ValorPy& b) { return a.dato == b.dato; }
+
+const char* nombre_tipo(const ValorPy& v) {
+  switch (v.tipo()) {
+    case ValorPy::Tipo::None: return "NoneType";
+    case ValorPy::Tipo::Bool: return "bool";
+    case ValorPy::Tipo::Int: return "int";
+    case ValorPy::Tipo::Float: return "float";
+    case ValorPy::Tipo::Str: return "str";
+    case ValorPy::Tipo::List: return "list";
+    case ValorPy::Tipo::Dict: return "dict";
+  }
+  return "?";
+}
+
+const ValorPy* buscar_en_dict(const DictPy& d, std::string_view clave) {
+  for (const EntradaPy& e : d) {
+    if (e.clave == clave) return &e.valor;
+  }
+  return nullptr;
+}
+
+void poner_en_dict(DictPy& d, std::string clave, ValorPy valor) {
+  for (EntradaPy& e : d) {
+    if (e.clave == clave) {
+      e.valor = std::move(valor);
+      return;
+    }
+  }
+  d.push_back(EntradaPy{std::move(clave), std::move(valor)});
+}
+
+namespace {
+
+std::string float_diagnostico(double x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
+  pyrepr::DigitosFloat d = pyrepr::digitos_float(std::fabs(x));
+  std::string r = x < 0 ? "-" : "";
+  const int64_t e = d.exponente;
+  const int64_t n = static_cast<int64_t>(d.digitos.size());
+  if (e < -4 || e >= 16) {
+    r += d.digitos[0];
+    if (n > 1) r += "." + d.digitos.substr(1);
+    r += "e" + std::to_string(e);
+  } else if (e < 0) {
+    r += "0." + std::string(static_cast<size_t>(-e - 1), '0') + d.digitos;
+  } else if (n > e + 1) {
+    r += d.digitos.substr(0, static_cast<size_t>(e + 1)) + "." + d.digitos.substr(static_cast<size_t>(e + 1));
+  } else {
+    r += d.digitos + std::string(static_cast<size_t>(e + 1 - n), '0') + ".0";
+  }
+  return r;
+}
+
+void escribir(std::string& r, const ValorPy& v) {
+  switch (v.tipo()) {
+    case ValorPy::Tipo::None: r += "None"; return;
+    case ValorPy::Tipo::Bool: r += *v.como_bool() ? "Bool(true)" : "Bool(false)"; return;
+    case ValorPy::Tipo::Int: r += "Int(" + v.como_int()->str() + ")"; return;
+    case ValorPy::Tipo::Float: r += "Float(" + float_diagnostico(*v.como_float()) + ")"; return;
+    case ValorPy::Tipo::Str: r += "Str(" + diagnostico::citar(*v.como_str()) + ")"; return;
+    case ValorPy::Tipo::List: {
+      r += "List([";
+      bool primero = true;
+      for (const ValorPy& e : *v.como_lista()) {
+        if (!primero) r += ", ";
+        primero = false;
+        escribir(r, e);
+      }
+      r += "])";
+      return;
+    }
+    case ValorPy::Tipo::Dict: {
+      r += "Dict([";
+      bool primero = true;
+      for (const EntradaPy& e : *v.como_dict()) {
+        if (!primero) r += ", ";
+        primero = false;
+        r += "(" + diagnostico::citar(e.clave) + ", ";
+        escribir(r, e.valor);
+        r += ")";
+      }
+      r += "])";
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string forma_diagnostica(const ValorPy& v) {
+  std::string r;
+  escribir(r, v);
+  return r;
+}
+
+std::ostream& operator<<(std::ostream& o, const ValorPy& v) { return o << forma_diagnostica(v); }
+
+}  // namespace puro
