@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "nucleo/funciones_sql.h"
-#include "nucleo/reloj_sql.h"
+#include "nucleo/reloj.h"
 #include "puro/utf8.h"
 
 namespace nucleo {
