@@ -1,7 +1,11 @@
 #include "caja/valor_json.h"
 
+#include <nlohmann/json.hpp>
+
 #include "caja/py/respuesta.h"
+#include "nucleo/entrada.h"
 #include "nucleo/json_respuesta.h"
+#include "nucleo/py/respuesta.h"
 
 namespace caja {
 
@@ -55,6 +59,21 @@ std::string cadena_json(std::string_view texto) {
   std::string d;
   nucleo::escribir_texto_json(d, texto, nucleo::Escapes::Utf8);
   return d;
+}
+
+ValorRespuesta valor_leido_a_valor(const puro::ValorPy& v) { return nucleo::py::valor_a_respuesta(v); }
+
+std::optional<ValorRespuesta> leer_valor_json(std::string_view texto) {
+  auto v = nucleo::leer_json(texto);
+  if (!v) return std::nullopt;
+  return nucleo::py::valor_a_respuesta(*v);
+}
+
+ValorRespuesta json_serde_a_valor(const nlohmann::json& documento) {
+  // The replacing handler keeps dump() from throwing on a text that is not
+  // UTF-8.
+  std::string texto = documento.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return leer_valor_json(texto).value_or(ValorRespuesta::nulo());
 }
 
 }  // namespace caja

@@ -6,10 +6,14 @@
 // words, no final line feed. It never fails.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "nucleo/valor_respuesta.h"
+#include "puro/valor_py.h"
 
 namespace caja {
 
@@ -24,5 +28,16 @@ std::string valor_a_json(const ValorRespuesta& v);
 
 // The JSON string literal of `texto`, quotes included.
 std::string cadena_json(std::string_view texto);
+
+// A request value as an answer value (nucleo::py::valor_a_respuesta).
+ValorRespuesta valor_leido_a_valor(const puro::ValorPy& v);
+
+// A stored JSON text read back with the request-body reader (NaN and the
+// infinities accepted); nothing when the reader rejects it.
+std::optional<ValorRespuesta> leer_valor_json(std::string_view texto);
+
+// A document of the general JSON library, through its compact text; Null
+// when that text cannot be read back.
+ValorRespuesta json_serde_a_valor(const nlohmann::json& documento);
 
 }  // namespace caja

@@ -113,5 +113,34 @@ TEST(ValorJsonCaja, DesdeFilasYCeldas) {
   EXPECT_EQ(nucleo::serializar_json(esperado), "{\"foto\":null,\"id\":2}\n");
 }
 
+TEST(ValorJsonCaja, LecturaDeTextosGuardados) {
+  auto leido = leer_valor_json("{\"x\": NaN, \"l\": [1, 2.5, \"ñ\", null, true], \"x\": -Infinity}");
+  ASSERT_TRUE(leido.has_value());
+  ASSERT_NE(leido->si_dict(), nullptr);
+  ASSERT_EQ(leido->si_dict()->size(), 2u);
+  EXPECT_EQ((*leido->si_dict())[0].clave, "x");
+  EXPECT_EQ((*leido->si_dict())[0].valor, V::calculado(-kInf));
+  EXPECT_EQ((*leido->si_dict())[1].valor,
+            V::lista({V::entero(1), V::calculado(2.5), V::texto("ñ"), V::nulo(), V::booleano(true)}));
+  auto nan = leer_valor_json("{\"x\": NaN}");
+  ASSERT_TRUE(nan.has_value());
+  EXPECT_TRUE(std::isnan(*(*nan->si_dict())[0].valor.si_calculado()));
+  EXPECT_EQ(leer_valor_json("{\"x\":"), std::nullopt);
+
+  // What the cash desk writes, it reads back.
+  V doc = dict({{"total", V::entero(25000)}, {"nota", V::texto("señal \"x\"")}, {"l", V::lista({})}});
+  EXPECT_EQ(leer_valor_json(valor_a_json(doc)), doc);
+
+  nlohmann::json j = {{"b", 1}, {"a", {1.5, "x", nullptr}}};
+  EXPECT_EQ(json_serde_a_valor(j),
+            dict({{"a", V::lista({V::calculado(1.5), V::texto("x"), V::nulo()})}, {"b", V::entero(1)}}));
+  EXPECT_EQ(json_serde_a_valor(nlohmann::json(std::string("a\xff"))), V::texto("a\uFFFD"));
+
+  puro::ValorPy py = puro::ValorPy::Dict({{"k", puro::ValorPy::Float(std::nan(""))}, {"n", puro::ValorPy::Int(7)}});
+  V v = valor_leido_a_valor(py);
+  EXPECT_TRUE(std::isnan(*(*v.si_dict())[0].valor.si_calculado()));
+  EXPECT_EQ((*v.si_dict())[1].valor, V::entero(7));
+}
+
 }  // namespace
 }  // namespace caja

@@ -1,5 +1,7 @@
 #include "nucleo/peticion.h"
 
+#include "nucleo/entrada/cuerpo.h"
+
 namespace nucleo {
 
 std::optional<std::string_view> arg_texto(const PeticionHttp& p, std::string_view nombre) {
@@ -30,6 +32,14 @@ puro::Resultado<int64_t, ErrorNegocio> arg_entero(const PeticionHttp& p, std::st
     }
   }
   return n;
+}
+
+puro::Resultado<puro::ValorPy, ErrorNegocio> cuerpo_del_pedido(const PeticionHttp& p) {
+  std::optional<std::string_view> tipo;
+  if (p.tipo_contenido) tipo = *p.tipo_contenido;
+  auto r = entrada::cuerpo_objeto_json(tipo, p.cuerpo);
+  if (!r) return puro::falla(ErrorNegocio::Valor(std::move(r).error()));
+  return std::move(r).valor();
 }
 
 }  // namespace nucleo

@@ -13,6 +13,7 @@
 
 #include "nucleo/error_negocio.h"
 #include "puro/resultado.h"
+#include "puro/valor_py.h"
 
 namespace nucleo {
 
@@ -33,5 +34,10 @@ std::optional<std::string_view> arg_texto(const PeticionHttp& p, std::string_vie
 // argumento " + nombre); any other text or a value out of range is
 // FueraDeRango.
 puro::Resultado<int64_t, ErrorNegocio> arg_entero(const PeticionHttp& p, std::string_view nombre);
+
+// The JSON body as a dict (entrada::cuerpo_objeto_json): an absent,
+// unreadable or false body is an empty dict; a body of another kind is
+// Valor("El cuerpo del pedido tiene que ser un objeto JSON").
+puro::Resultado<puro::ValorPy, ErrorNegocio> cuerpo_del_pedido(const PeticionHttp& p);
 
 }  // namespace nucleo

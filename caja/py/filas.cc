@@ -24,6 +24,10 @@ void fila_poner(FilaPy& fila, std::string_view columna, ValorSql celda) { fila.p
 
 std::string celda_a_str(const ValorSql& celda) { return nucleo::str_de_celda(celda); }
 
+puro::Resultado<ValorSql, nucleo::ErrorNegocio> valor_py_a_parametro(const puro::ValorPy& v) {
+  return nucleo::py::valor_a_parametro_sql(v);
+}
+
 std::string marcadores_de_parametros(std::size_t n) {
   std::string r;
   if (n == 0) return r;

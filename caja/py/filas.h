@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "nucleo/error_negocio.h"
 #include "nucleo/filas.h"
+#include "puro/resultado.h"
+#include "puro/valor_py.h"
 
 namespace caja::py {
 
@@ -34,6 +37,9 @@ void fila_poner(FilaPy& fila, std::string_view columna, ValorSql celda);
 // Python's str() of the cell: "None", digits, the float's repr, the text,
 // or the bytes as "[1, 255]".
 std::string celda_a_str(const ValorSql& celda);
+
+// A request value as a bind value (nucleo::py::valor_a_parametro_sql).
+puro::Resultado<ValorSql, nucleo::ErrorNegocio> valor_py_a_parametro(const puro::ValorPy& v);
 
 // n question marks joined by commas: "?,?,?" for 3, "" for 0.
 std::string marcadores_de_parametros(std::size_t n);

@@ -128,5 +128,39 @@ TEST(FilasDeCaja, Busquedas) {
   EXPECT_EQ(marcadores_de_parametros(3), "?,?,?");
 }
 
+TEST(FilasDeCaja, ValoresDelPedidoComoParametros) {
+  using puro::ValorPy;
+  puro::Entero dos_63 = puro::Entero(1) << 63;
+  struct Caso {
+    ValorPy valor;
+    std::optional<ValorSql> celda;
+    nucleo::ErrorNegocio error = nucleo::ErrorNegocio::FueraDeRango();
+  } casos[] = {
+      {ValorPy::None(), ValorSql::nulo()},
+      {ValorPy::Bool(true), ValorSql::entero(1)},
+      {ValorPy::Bool(false), ValorSql::entero(0)},
+      {ValorPy::Int(-dos_63), ValorSql::entero(INT64_MIN)},
+      {ValorPy::Int(dos_63 - 1), ValorSql::entero(INT64_MAX)},
+      {ValorPy::Int(dos_63), std::nullopt},
+      {ValorPy::Int(-dos_63 - 1), std::nullopt},
+      {ValorPy::Float(2.5), ValorSql::real(2.5)},
+      {ValorPy::Str("año"), ValorSql::texto("año")},
+      {ValorPy::List(), std::nullopt,
+       nucleo::ErrorNegocio::Interno("ProgrammingError: Error binding parameter: type 'list' is not supported")},
+      {ValorPy::Dict(), std::nullopt,
+       nucleo::ErrorNegocio::Interno("ProgrammingError: Error binding parameter: type 'dict' is not supported")},
+  };
+  for (const auto& c : casos) {
+    auto r = valor_py_a_parametro(c.valor);
+    if (c.celda) {
+      ASSERT_TRUE(r.ok()) << c.valor;
+      EXPECT_EQ(*r, *c.celda);
+    } else {
+      ASSERT_FALSE(r.ok()) << c.valor;
+      EXPECT_EQ(r.error(), c.error);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace caja::py

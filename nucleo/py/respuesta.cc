@@ -29,4 +29,28 @@ ValorRespuesta filas_a_lista(std::vector<FilaPy> filas) {
   return ValorRespuesta::lista(std::move(l));
 }
 
+ValorRespuesta valor_a_respuesta(const puro::ValorPy& v) {
+  using T = puro::ValorPy::Tipo;
+  switch (v.tipo()) {
+    case T::None: return ValorRespuesta::nulo();
+    case T::Bool: return ValorRespuesta::booleano(*v.como_bool());
+    case T::Int: return ValorRespuesta::entero(*v.como_int());
+    case T::Float: return ValorRespuesta::calculado(*v.como_float());
+    case T::Str: return ValorRespuesta::texto(*v.como_str());
+    case T::List: {
+      ValorRespuesta::Lista l;
+      l.reserve(v.como_lista()->size());
+      for (const auto& e : *v.como_lista()) l.push_back(valor_a_respuesta(e));
+      return ValorRespuesta::lista(std::move(l));
+    }
+    case T::Dict: {
+      ValorRespuesta::Dict d;
+      d.reserve(v.como_dict()->size());
+      for (const auto& e : *v.como_dict()) d.push_back({e.clave, valor_a_respuesta(e.valor)});
+      return ValorRespuesta::dict(std::move(d));
+    }
+  }
+  return ValorRespuesta::nulo();
+}
+
 }  // namespace nucleo::py

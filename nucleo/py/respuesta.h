@@ -5,6 +5,7 @@
 
 #include "nucleo/filas.h"
 #include "nucleo/valor_respuesta.h"
+#include "puro/valor_py.h"
 
 namespace nucleo {
 
@@ -22,5 +23,10 @@ ValorRespuesta fila_a_respuesta(FilaPy fila);
 
 // A List of one such Dict per row, in order.
 ValorRespuesta filas_a_lista(std::vector<FilaPy> filas);
+
+// A request value as an answer value: None Null, Bool, Int, Float as
+// Calculado (NaN and the infinities kept), Str, List and Dict element by
+// element (entry order and keys kept).
+ValorRespuesta valor_a_respuesta(const puro::ValorPy& v);
 
 }  // namespace nucleo::py
