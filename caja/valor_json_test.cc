@@ -89,6 +89,12 @@ TEST(ValorJsonCaja, DocumentoGeneral) {
   EXPECT_TRUE(j["tope"].is_number_integer());
 }
 
+TEST(ValorJsonCaja, DesdeNumeros) {
+  EXPECT_EQ(py::numero_a_valor_respuesta(py::NumeroExacto::Int(puro::kI128Min)),
+            V::entero(-(puro::Entero(1) << 127)));
+  EXPECT_EQ(py::numero_a_valor_respuesta(py::NumeroExacto::Float(-0.5)), V::calculado(-0.5));
+}
+
 TEST(ValorJsonCaja, DesdeFilasYCeldas) {
   struct Caso {
     ValorSql celda;

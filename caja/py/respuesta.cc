@@ -11,6 +11,11 @@ ValorRespuesta celda_a_valor_respuesta(ValorSql celda) { return nucleo::valor_sq
 
 ValorRespuesta fila_a_valor_respuesta(FilaPy fila) { return nucleo::py::fila_a_respuesta(std::move(fila)); }
 
+ValorRespuesta numero_a_valor_respuesta(const NumeroExacto& n) {
+  if (const puro::i128* i = n.como_int()) return ValorRespuesta::entero(puro::desde_i128(*i));
+  return ValorRespuesta::calculado(*n.como_float());
+}
+
 std::string_view texto_float_no_finito(double x) {
   if (std::isnan(x)) return "NaN";
   return x > 0 ? "Infinity" : "-Infinity";

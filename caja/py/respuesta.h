@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "caja/py.h"
 #include "nucleo/filas.h"
 #include "nucleo/valor_respuesta.h"
 
@@ -20,6 +21,9 @@ ValorRespuesta celda_a_valor_respuesta(ValorSql celda);
 
 // A Dict with one entry per row entry, in order.
 ValorRespuesta fila_a_valor_respuesta(FilaPy fila);
+
+// An Int as Int, a Float as Calculado.
+ValorRespuesta numero_a_valor_respuesta(const NumeroExacto& n);
 
 // "NaN", "Infinity" or "-Infinity". REQUIRES: x is not finite.
 std::string_view texto_float_no_finito(double x);
