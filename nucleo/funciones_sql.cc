@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include "puro/cantidades.h"
+#include "puro/diagnostico.h"
+#include "puro/utf8.h"
+
 namespace nucleo {
 
 namespace {
@@ -13,14 +17,13 @@ struct FuncionSql {
 
 // Every function registered on every connection.
 constexpr FuncionSql kFunciones[] = {
-    {nullptr, nullptr},
+    {"monto_linea", &funciones_sql::monto_linea},
 };
 
 }  // namespace
 
 puro::Resultado<puro::Nada, ErrorSqlite> registrar_funciones_sql(sqlite3* db) {
   for (const FuncionSql& f : kFunciones) {
-    if (f.nombre == nullptr) continue;
     int rc = sqlite3_create_function_v2(db, f.nombre, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                         f.cuerpo, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return puro::falla(leer_error_sqlite(db, rc));
@@ -29,3 +32,67 @@ puro::Resultado<puro::Nada, ErrorSqlite> registrar_funciones_sql(sqlite3* db) {
 }
 
 }  // namespace nucleo
+
+namespace nucleo::funciones_sql {
+
+namespace {
+
+std::string texto_de(sqlite3_value* v) {
+  const unsigned char* t = sqlite3_value_text(v);
+  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
+}
+
+void fallar(sqlite3_context* ctx, const std::string& m) {
+  sqlite3_result_error(ctx, m.data(), static_cast<int>(m.size()));
+}
+
+}  // namespace
+
+std::string forma_valor_sql(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return "Null";
+    case SQLITE_INTEGER: return "Integer(" + std::to_string(sqlite3_value_int64(v)) + ")";
+    case SQLITE_FLOAT: return "Real(" + puro::forma_diagnostica_float(sqlite3_value_double(v)) + ")";
+    case SQLITE_TEXT: return "Text(" + puro::diagnostico::citar(puro::utf8::reparar(texto_de(v))) + ")";
+    default: {
+      const auto* b = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+      const int n = sqlite3_value_bytes(v);
+      std::string r = "Blob([";
+      for (int i = 0; i < n; ++i) {
+        if (i > 0) r += ", ";
+        r += std::to_string(b[i]);
+      }
+      return r + "])";
+    }
+  }
+}
+
+void monto_linea(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != 3) return fallar(ctx, "monto_linea necesita 3 argumentos");
+  std::optional<puro::Entero> cantidad;
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: break;
+    case SQLITE_INTEGER: cantidad = puro::Entero(sqlite3_value_int64(argv[0])); break;
+    default: return fallar(ctx, "argumento no entero: " + forma_valor_sql(argv[0]));
+  }
+  puro::ValorPy unidad;
+  switch (sqlite3_value_type(argv[1])) {
+    case SQLITE_INTEGER: unidad = puro::ValorPy::Int(sqlite3_value_int64(argv[1])); break;
+    case SQLITE_FLOAT: unidad = puro::ValorPy::Float(sqlite3_value_double(argv[1])); break;
+    case SQLITE_TEXT: unidad = puro::ValorPy::Str(puro::utf8::reparar(texto_de(argv[1]))); break;
+    default: break;  // NULL and BLOB read as None
+  }
+  std::optional<puro::numeros::NumeroPy> precio;
+  switch (sqlite3_value_type(argv[2])) {
+    case SQLITE_NULL: break;
+    case SQLITE_INTEGER: precio = puro::Entero(sqlite3_value_int64(argv[2])); break;
+    case SQLITE_FLOAT: precio = sqlite3_value_double(argv[2]); break;
+    default: return fallar(ctx, "precio no numérico: " + forma_valor_sql(argv[2]));
+  }
+  auto r = puro::cantidades::calcular_monto_linea(cantidad, unidad, precio);
+  if (!r.ok()) return fallar(ctx, r.error().mensaje);
+  if (!r->has_value()) return sqlite3_result_null(ctx);
+  sqlite3_result_double(ctx, **r);
+}
+
+}  // namespace nucleo::funciones_sql

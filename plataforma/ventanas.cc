@@ -244,7 +244,10 @@ int obtener_mensaje(Mensaje& m) {
       return 1;
     }
     if (proximo != nullptr) {
-      c.cv.wait_until(l, proximo->vence);
+      // A copy: wait_until keeps reading its argument while the lock is
+      // released, and another thread may set or kill a timer meanwhile.
+      const auto vence = proximo->vence;
+      c.cv.wait_until(l, vence);
     } else {
       c.cv.wait(l);
     }

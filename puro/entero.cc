@@ -18,6 +18,26 @@ std::optional<int64_t> a_i64(const Entero& n) {
   return n.convert_to<int64_t>();
 }
 
+Entero desde_i128(i128 v) {
+  const bool negativo = v < 0;
+  unsigned __int128 m = negativo ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(v)
+                                 : static_cast<unsigned __int128>(v);
+  Entero r = static_cast<uint64_t>(m >> 64);
+  r <<= 64;
+  r += static_cast<uint64_t>(m);
+  return negativo ? Entero(-r) : r;
+}
+
+std::optional<i128> a_i128(const Entero& n) {
+  static const Entero minimo = desde_i128(kI128Min);
+  static const Entero maximo = desde_i128(kI128Max);
+  if (n < minimo || n > maximo) return std::nullopt;
+  Entero a = abs(n);
+  unsigned __int128 m = static_cast<unsigned __int128>(static_cast<uint64_t>(a >> 64)) << 64;
+  m |= static_cast<uint64_t>(a & Entero(UINT64_MAX));
+  return n.sign() < 0 ? static_cast<i128>(static_cast<unsigned __int128>(0) - m) : static_cast<i128>(m);
+}
+
 void dividir_truncando(const Entero& dividendo, const Entero& divisor, Entero& cociente,
                        Entero& resto) {
   boost::multiprecision::divide_qr(dividendo, divisor, cociente, resto);

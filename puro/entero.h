@@ -22,6 +22,16 @@ uint64_t bits(const Entero& n);
 // The value as a 64-bit integer, or nothing when it does not fit.
 std::optional<int64_t> a_i64(const Entero& n);
 
+// Signed 128-bit integers (std::numeric_limits knows them only with GNU
+// extensions on).
+using i128 = __int128;
+inline constexpr i128 kI128Max = static_cast<i128>((static_cast<unsigned __int128>(1) << 127) - 1);
+inline constexpr i128 kI128Min = -kI128Max - 1;
+
+Entero desde_i128(i128 v);
+// Nothing when the value does not fit 128 bits.
+std::optional<i128> a_i128(const Entero& n);
+
 // Quotient and remainder truncated toward zero (the remainder has the sign of
 // the dividend). REQUIRES: divisor != 0.
 void dividir_truncando(const Entero& dividendo, const Entero& divisor, Entero& cociente,

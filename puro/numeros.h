@@ -5,10 +5,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 #include "puro/entero.h"
 
 namespace puro::numeros {
+
+// A number as a request brought it: an integer of any size or a double.
+using NumeroPy = std::variant<Entero, double>;
+// The same with a 64-bit integer.
+using NumeroSimple = std::variant<int64_t, double>;
 
 // A finite double as significand and power of two: |x| = mantisa * 2^exponente.
 struct FloatExacto {

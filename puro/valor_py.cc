@@ -41,7 +41,9 @@ void poner_en_dict(DictPy& d, std::string clave, ValorPy valor) {
 
 namespace {
 
-std::string float_diagnostico(double x) {
+}  // namespace
+
+std::string forma_diagnostica_float(double x) {
   if (std::isnan(x)) return "NaN";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
   if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
@@ -63,12 +65,14 @@ std::string float_diagnostico(double x) {
   return r;
 }
 
+namespace {
+
 void escribir(std::string& r, const ValorPy& v) {
   switch (v.tipo()) {
     case ValorPy::Tipo::None: r += "None"; return;
     case ValorPy::Tipo::Bool: r += *v.como_bool() ? "Bool(true)" : "Bool(false)"; return;
     case ValorPy::Tipo::Int: r += "Int(" + v.como_int()->str() + ")"; return;
-    case ValorPy::Tipo::Float: r += "Float(" + float_diagnostico(*v.como_float()) + ")"; return;
+    case ValorPy::Tipo::Float: r += "Float(" + forma_diagnostica_float(*v.como_float()) + ")"; return;
     case ValorPy::Tipo::Str: r += "Str(" + diagnostico::citar(*v.como_str()) + ")"; return;
     case ValorPy::Tipo::List: {
       r += "List([";

@@ -80,6 +80,9 @@ void poner_en_dict(DictPy& d, std::string clave, ValorPy valor);
 // Float(1e16), Str("a\"b"), List([Int(1), None]), Dict([("a", Int(1))]).
 std::string forma_diagnostica(const ValorPy& v);
 
+// The float inside that form: 1.5, 3.0, 1e16, 1e-5, NaN, inf, -inf.
+std::string forma_diagnostica_float(double x);
+
 std::ostream& operator<<(std::ostream& o, const ValorPy& v);
 
 }  // namespace puro

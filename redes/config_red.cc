@@ -1,8 +1,14 @@
 #include "redes/config_red.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+
+#include "plataforma/errores_so.h"
 
 #include "puro/pytexto.h"
 
@@ -147,7 +153,45 @@ std::optional<std::uint16_t> leer_puerto(std::string_view s) {
   return static_cast<std::uint16_t>(v);
 }
 
+// The whole file; the errno of the failure otherwise.
+puro::Resultado<std::string, int> leer_todo(const std::filesystem::path& ruta) {
+  int fd;
+  do {
+    fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return puro::falla(errno);
+  std::string contenido;
+  char buf[8192];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      ::close(fd);
+      return puro::falla(e);
+    }
+    if (n == 0) break;
+    contenido.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return contenido;
+}
+
 }  // namespace
+
+puro::Resultado<ConfigRed, std::string> leer_config_red(std::string_view casa_host) {
+  std::string ruta = (std::filesystem::path(casa_host) / "red.json").string();
+  auto contenido = leer_todo(ruta);
+  if (!contenido.ok()) {
+    if (contenido.error() == ENOENT) return ConfigRed{};
+    return puro::falla("no se pudo leer " + ruta + ": " + plataforma::errores_so::texto_de_errno(contenido.error()));
+  }
+  auto config = interpretar_config_red(*contenido);
+  if (!config.ok()) return puro::falla(ruta + " no es una configuración válida: " + config.error());
+  auto valida = validar_config_red(*config);
+  if (!valida.ok()) return puro::falla(ruta + ": " + valida.error());
+  return config;
+}
 
 puro::Resultado<ConfigRed, std::string> interpretar_config_red(std::string_view contenido) {
   LectorConfig lector(contenido);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "pruebas/apoyo.h"
+
 namespace redes {
 namespace {
 
@@ -141,6 +145,49 @@ TEST(ConfigRed, EleccionDelPuerto) {
     EXPECT_EQ(r.puerto, c.puerto) << c.argumento.value_or("-") << " / " << c.entorno.value_or("-");
     EXPECT_EQ(r.notas, c.notas) << c.argumento.value_or("-") << " / " << c.entorno.value_or("-");
   }
+}
+
+TEST(ConfigRed, ArchivoEnLaCasaDelHost) {
+  pruebas::CarpetaTemporal t;
+  const std::string ruta = (t / "red.json").string();
+  auto sin_archivo = leer_config_red(t.ruta().string());
+  ASSERT_TRUE(sin_archivo.ok());
+  EXPECT_EQ(*sin_archivo, ConfigRed{});
+  EXPECT_TRUE(leer_config_red((t / "no-existe").string()).ok());
+
+  struct Caso {
+    const char* contenido;
+    std::string error;  // empty: accepted
+  };
+  const Caso casos[] = {
+      {R"({"puerto": 9000, "puerto_personal": 9001})", ""},
+      {R"({"puerto": 9000, "puerto": 9001})", ruta + " no es una configuración válida: la clave \"puerto\" está repetida"},
+      {R"({"puerto": 9000, "puerto_https": 9000})",
+       ruta + ": el puerto HTTPS no puede ser el mismo que el de siempre (9000)"},
+      {R"({"puerto_personal": 8443})", ruta + ": el puerto del personal no puede ser el mismo que el de HTTPS (8443)"},
+      {R"({"puerto": 0})", ruta + ": el puerto tiene que ser un número entre 1 y 65535"},
+  };
+  for (const auto& c : casos) {
+    pruebas::escribir_archivo(t / "red.json", c.contenido);
+    auto r = leer_config_red(t.ruta().string());
+    if (c.error.empty()) {
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_EQ(*r, (ConfigRed{9000, {}, 9001}));
+    } else {
+      ASSERT_FALSE(r.ok()) << c.contenido;
+      EXPECT_EQ(r.error(), c.error);
+    }
+  }
+
+  std::filesystem::remove(t / "red.json");
+  std::filesystem::create_directory(t / "red.json");
+  auto carpeta = leer_config_red(t.ruta().string());
+  ASSERT_FALSE(carpeta.ok());
+  EXPECT_EQ(carpeta.error(), "no se pudo leer " + ruta + ": Acceso denegado. (os error 5)");
+  // The start-up prints the note and serves as if there were no file.
+  auto e = elegir_puerto({}, {}, carpeta);
+  EXPECT_EQ(e.puerto, 8080);
+  EXPECT_EQ(e.notas, std::vector<std::string>{"no se pudo leer " + ruta + ": Acceso denegado. (os error 5). Se ignora el archivo."});
 }
 
 TEST(ConfigRed, UrlHttp) {

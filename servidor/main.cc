@@ -1,9 +1,7 @@
 // velmo-rs: the Velmora server.
-#include <cstdio>
+#include "servidor/main/arranque.h"
 
-#include <sqlite3.h>
-
-int main() {
-  std::printf("Velmora (kelp) — SQLite %s\n", sqlite3_libversion());
+int main(int argc, char** argv) {
+  servidor::main::main(argc, argv);
   return 0;
 }

@@ -6,7 +6,10 @@
 #include <cerrno>
 
 #include "plataforma/errores_so.h"
+#include "plataforma/procesos.h"
 #include "puro/pytexto.h"
+#include "servidor/bandeja/windows/llamadas.h"
+#include "servidor/lanzador/fatal.h"
 #include "servidor/recuperacion/versiones.h"
 
 namespace servidor::lanzador {
@@ -25,6 +28,59 @@ std::string con_reemplazos(std::string_view bytes) {
 bool es_version(std::string_view texto) { return recuperacion::partir_version(texto).has_value(); }
 
 }  // namespace
+
+puro::Resultado<Relanzamiento, std::string> relanzar_version_activa(const std::filesystem::path& programa,
+                                                                    const std::vector<std::string>& argumentos) {
+  Relanzamiento sin_versiones;
+  auto carpeta = programa.parent_path();
+  auto nombre = programa.filename();
+  if (carpeta.empty() || nombre.empty()) return sin_versiones;
+  std::string propio = con_reemplazos(carpeta.filename().string());
+  if (!propio.starts_with('v') || !es_version(std::string_view(propio).substr(1))) return sin_versiones;
+  std::string actual = propio.substr(1);
+  auto raiz = carpeta.parent_path();
+  if (raiz.empty() || raiz == carpeta) return sin_versiones;
+
+  std::string activa = PROBAR(leer_version_activa(raiz, nombre));
+  if (activa == actual) {
+    Relanzamiento misma;
+    misma.tipo = Relanzamiento::Tipo::MismaVersion;
+    misma.carpeta = carpeta;
+    misma.version = actual;
+    return misma;
+  }
+
+  auto carpeta_activa = raiz / ("v" + activa);
+  auto destino = carpeta_activa / nombre;
+  std::vector<std::string> nuevos;
+  for (size_t i = 0; i < argumentos.size(); ++i) {
+    if (argumentos[i] == "--raiz") {
+      ++i;  // and its value
+      continue;
+    }
+    nuevos.push_back(argumentos[i]);
+  }
+  nuevos.push_back("--raiz");
+  nuevos.push_back(carpeta_activa.string());
+
+  std::string linea = "La versión activa es la " + activa + " y este programa es el de la " + actual +
+                      ": se relanza con " + destino.string();
+  for (const auto& a : nuevos) linea += " " + a;
+  anotar_lanzador_log("INFO", linea);
+
+  bandeja::windows::no_heredar_salidas();
+  plataforma::procesos::Orden orden;
+  orden.programa = destino.string();
+  orden.argumentos = nuevos;
+  orden.carpeta = carpeta_activa.string();
+  if (auto error = plataforma::procesos::lanzar_desprendido(orden)) {
+    anotar_lanzador_log("ERROR", destino.string() + ": " + *error);
+    return puro::falla("No se pudo abrir la versión " + activa + " de Velmora.");
+  }
+  Relanzamiento hecho;
+  hecho.tipo = Relanzamiento::Tipo::Relanzado;
+  return hecho;
+}
 
 puro::Resultado<std::string, std::string> leer_version_activa(const std::filesystem::path& raiz,
                                                               const std::filesystem::path& programa) {

@@ -1,8 +1,12 @@
 #include "servidor/lanzador/version_activa.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
 
 #include "pruebas/apoyo.h"
+#include "pruebas/entorno.h"
 
 namespace servidor::lanzador {
 namespace {
@@ -88,6 +92,78 @@ TEST(VersionActiva, VersionQueNoEstaInstalada) {
                              (t / "activa" / "version_activa.txt").string() +
                              ") apunta a una versión que no está instalada en " + t.ruta().string() + ".");
   }
+}
+
+// An installation with versions 1.2 and 1.3, whose 1.3 program writes its
+// current folder and its arguments, one per line, to "salida" beside itself.
+struct Instalacion {
+  pruebas::CarpetaTemporal t;
+  fs::path raiz = t / "raiz";
+  pruebas::VariableDeEntorno host{"POS_HOST_ROOT", (t / "host").string()};
+  Instalacion(const std::string& activa) {
+    fs::create_directories(t / "host");
+    instalar(raiz, "1.2");
+    fs::create_directories(raiz / "v1.3");
+    pruebas::escribir_archivo(raiz / "v1.3" / "velmo-rs",
+                              "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > salida.tmp\n"
+                              "mv salida.tmp salida\n");
+    ::chmod((raiz / "v1.3" / "velmo-rs").c_str(), 0755);
+    fs::create_directories(raiz / "activa");
+    pruebas::escribir_archivo(raiz / "activa" / "version_activa.txt", activa);
+  }
+  std::string registro() const { return pruebas::leer_archivo(t / "host" / "lanzador.log"); }
+  std::string salida() const {
+    auto archivo = raiz / "v1.3" / "salida";
+    for (int i = 0; i < 500 && !fs::exists(archivo); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pruebas::leer_archivo(archivo);
+  }
+};
+
+TEST(Relanzar, LaVersionActivaArrancaEnSuCarpetaConSuRaiz) {
+  Instalacion i("1.3\r\n");
+  auto r = relanzar_version_activa(i.raiz / "v1.2" / "velmo-rs", {"--raiz", "x", "--db", "y.db", "--con-icono", "--raiz"});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->tipo, Relanzamiento::Tipo::Relanzado);
+  std::string carpeta = (i.raiz / "v1.3").string();
+  EXPECT_EQ(i.salida(), carpeta + "\n--db\ny.db\n--con-icono\n--raiz\n" + carpeta + "\n");
+  EXPECT_TRUE(i.registro().ends_with(" INFO La versión activa es la 1.3 y este programa es el de la 1.2: se relanza con " +
+                                     carpeta + "/velmo-rs --db y.db --con-icono --raiz " + carpeta + "\n"))
+      << i.registro();
+}
+
+TEST(Relanzar, MismaVersionYProgramasFueraDeLasVersiones) {
+  Instalacion i("1.2\n");
+  auto misma = relanzar_version_activa(i.raiz / "v1.2" / "velmo-rs", {});
+  ASSERT_TRUE(misma.ok()) << misma.error();
+  EXPECT_EQ(misma->tipo, Relanzamiento::Tipo::MismaVersion);
+  EXPECT_EQ(misma->carpeta, i.raiz / "v1.2");
+  EXPECT_EQ(misma->version, "1.2");
+
+  // Outside a version folder the active-version file is never read: a broken
+  // one would otherwise stop the start.
+  fs::remove_all(i.raiz / "activa");
+  for (fs::path programa : {i.raiz / "bin" / "velmo-rs", i.raiz / "v1.x" / "velmo-rs", i.raiz / "V1.2" / "velmo-rs",
+                            fs::path("velmo-rs"), fs::path()}) {
+    auto r = relanzar_version_activa(programa, {});
+    ASSERT_TRUE(r.ok()) << programa << ": " << r.error();
+    EXPECT_EQ(r->tipo, Relanzamiento::Tipo::SinVersiones) << programa;
+  }
+  auto roto = relanzar_version_activa(i.raiz / "v1.2" / "velmo-rs", {});
+  ASSERT_FALSE(roto.ok());
+  EXPECT_TRUE(roto.error().starts_with("Velmora no encuentra el archivo que dice qué versión abrir")) << roto.error();
+  EXPECT_EQ(i.registro(), "");
+}
+
+TEST(Relanzar, UnaVersionQueNoArrancaQuedaEnElRegistro) {
+  Instalacion i("1.3");
+  ::chmod((i.raiz / "v1.3" / "velmo-rs").c_str(), 0644);
+  auto r = relanzar_version_activa(i.raiz / "v1.2" / "velmo-rs", {"--db", "y.db"});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "No se pudo abrir la versión 1.3 de Velmora.");
+  std::string destino = (i.raiz / "v1.3" / "velmo-rs").string();
+  EXPECT_NE(i.registro().find(" INFO La versión activa es la 1.3"), std::string::npos);
+  EXPECT_NE(i.registro().find(" ERROR " + destino + ": Acceso denegado. (os error 5)\n"), std::string::npos)
+      << i.registro();
 }
 
 }  // namespace
