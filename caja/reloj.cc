@@ -14,9 +14,11 @@ nucleo::ErrorNegocio interno(const puro::ErrorCantidad& e) {
 
 }  // namespace
 
+// Never destroyed: detached job threads may read the time while the process
+// ends.
 const puro::tiempo::Reloj& reloj_caja() {
-  static const RelojCaja reloj;
-  return reloj;
+  static const RelojCaja* reloj = new RelojCaja;
+  return *reloj;
 }
 
 puro::Resultado<puro::tiempo::FechaHora, nucleo::ErrorNegocio> ahora_local() {

@@ -2,11 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <climits>
 #include <utility>
 #include <vector>
 
 #include "nucleo/funciones_sql.h"
-#include "nucleo/reloj_sql.h"
+#include "nucleo/reloj.h"
 #include "puro/utf8.h"
 
 namespace nucleo {
@@ -53,6 +54,8 @@ bool solo_separadores(const char* p, const char* fin) {
 
 Resultado<sqlite3_stmt*, ErrorSqlite> preparar_una(sqlite3* db, std::string_view sql, unsigned banderas) {
   if (db == nullptr) return falla(error_de_uso("la conexión está cerrada"));
+  // A negative length would make SQLite read past the text looking for a NUL.
+  if (sql.size() > static_cast<size_t>(INT_MAX)) return falla(error_de_uso("el texto SQL es demasiado largo"));
   sqlite3_stmt* s = nullptr;
   const char* cola = nullptr;
   int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), banderas, &s, &cola);

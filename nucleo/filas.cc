@@ -15,55 +15,6 @@ using puro::Resultado;
 
 const ValorSql kNulo{};
 
-// Each ill-formed part of `bytes` as one U+FFFD: a maximal prefix of a
-// valid sequence counts as one part, any other byte as one of its own.
-std::string reparar_utf8(std::string_view bytes) {
-  std::string r;
-  r.reserve(bytes.size());
-  size_t i = 0;
-  const size_t n = bytes.size();
-  auto u = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  while (i < n) {
-    unsigned char b = u(i);
-    if (b < 0x80) {
-      r += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    size_t largo = 0;
-    unsigned char bajo = 0x80, alto = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      largo = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      largo = 3;
-      if (b == 0xE0) bajo = 0xA0;
-      if (b == 0xED) alto = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      largo = 4;
-      if (b == 0xF0) bajo = 0x90;
-      if (b == 0xF4) alto = 0x8F;
-    }
-    if (largo == 0) {
-      r += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    size_t k = 1;
-    for (; k < largo && i + k < n; ++k) {
-      unsigned char c = u(i + k);
-      unsigned char lo = k == 1 ? bajo : 0x80, hi = k == 1 ? alto : 0xBF;
-      if (c < lo || c > hi) break;
-    }
-    if (k == largo) {
-      r.append(bytes.substr(i, largo));
-    } else {
-      r += "\xEF\xBF\xBD";
-    }
-    i += k;
-  }
-  return r;
-}
-
 Resultado<ValorSql, ErrorSqlite> leer_celda(sqlite3_stmt* s, int i, FormaFila forma) {
   switch (sqlite3_column_type(s, i)) {
     case SQLITE_INTEGER: return ValorSql::entero(sqlite3_column_int64(s, i));
@@ -72,7 +23,7 @@ Resultado<ValorSql, ErrorSqlite> leer_celda(sqlite3_stmt* s, int i, FormaFila fo
       const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
       if (p == nullptr) return falla(leer_error_sqlite(sqlite3_db_handle(s), SQLITE_NOMEM));
       std::string_view bytes(p, static_cast<size_t>(sqlite3_column_bytes(s, i)));
-      if (forma == FormaFila::Caja) return ValorSql::texto(reparar_utf8(bytes));
+      if (forma == FormaFila::Caja) return ValorSql::texto(puro::utf8::reparar(bytes));
       if (!puro::utf8::es_valido(bytes)) {
         return falla(error_de_uso("la columna " + std::to_string(i) + " no es texto UTF-8 válido"));
       }

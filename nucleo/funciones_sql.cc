@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "nucleo/cantidades_plata.h"
+#include "nucleo/filas.h"
 #include "puro/cantidades.h"
 #include "puro/diagnostico.h"
 #include "puro/utf8.h"
@@ -15,9 +17,12 @@ struct FuncionSql {
   void (*cuerpo)(sqlite3_context*, int, sqlite3_value**);
 };
 
-// Every function registered on every connection.
+// Every function registered on every connection. The refunds' share of a
+// line amount, monto_tramo_reintegro, joins this table when its arithmetic
+// exists (it must live in nucleo or below).
 constexpr FuncionSql kFunciones[] = {
     {"monto_linea", &funciones_sql::monto_linea},
+    {"costo_unitario", &funciones_sql::costo_unitario},
 };
 
 }  // namespace
@@ -42,6 +47,12 @@ std::string texto_de(sqlite3_value* v) {
   return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
 }
 
+Bytes bytes_de(sqlite3_value* v) {
+  const auto* b = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+  const int n = sqlite3_value_bytes(v);
+  return b ? Bytes(b, b + n) : Bytes();
+}
+
 void fallar(sqlite3_context* ctx, const std::string& m) {
   sqlite3_result_error(ctx, m.data(), static_cast<int>(m.size()));
 }
@@ -54,17 +65,31 @@ std::string forma_valor_sql(sqlite3_value* v) {
     case SQLITE_INTEGER: return "Integer(" + std::to_string(sqlite3_value_int64(v)) + ")";
     case SQLITE_FLOAT: return "Real(" + puro::forma_diagnostica_float(sqlite3_value_double(v)) + ")";
     case SQLITE_TEXT: return "Text(" + puro::diagnostico::citar(puro::utf8::reparar(texto_de(v))) + ")";
-    default: {
-      const auto* b = static_cast<const unsigned char*>(sqlite3_value_blob(v));
-      const int n = sqlite3_value_bytes(v);
-      std::string r = "Blob([";
-      for (int i = 0; i < n; ++i) {
-        if (i > 0) r += ", ";
-        r += std::to_string(b[i]);
-      }
-      return r + "])";
+    default: return "Blob(" + lista_de_bytes(bytes_de(v)) + ")";
+  }
+}
+
+void costo_unitario(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != 3) return fallar(ctx, "costo_unitario necesita 3 argumentos");
+  std::optional<int64_t> costo[2];
+  for (int i = 0; i < 2; ++i) {
+    switch (sqlite3_value_type(argv[i])) {
+      case SQLITE_NULL: break;
+      case SQLITE_INTEGER: costo[i] = sqlite3_value_int64(argv[i]); break;
+      case SQLITE_FLOAT: return fallar(ctx, "argumento no entero: " + forma_valor_sql(argv[i]));
+      case SQLITE_TEXT: return fallar(ctx, "argumento no entero: Text(" + lista_de_bytes(bytes_de(argv[i])) + ")");
+      default: return fallar(ctx, "argumento no entero: Blob(" + lista_de_bytes(bytes_de(argv[i])) + ")");
     }
   }
+  if (sqlite3_value_type(argv[2]) != SQLITE_TEXT || !costo[0] || !costo[1]) return sqlite3_result_null(ctx);
+  const std::string unidad = puro::utf8::reparar(texto_de(argv[2]));
+  if (!puro::cantidades::buscar_unidad(unidad).ok()) return sqlite3_result_null(ctx);
+  if (*costo[1] == 0) return fallar(ctx, "Fraction(_, 0)");
+  auto fraccion = cantidades_plata::costo_por_unidad(*costo[0], *costo[1], unidad);
+  if (!fraccion.ok()) return fallar(ctx, fraccion.error().mensaje);
+  auto x = puro::numeros::dividir_enteros_a_float(fraccion->numerador, fraccion->denominador);
+  if (!x) return fallar(ctx, "integer division result too large for a float");
+  sqlite3_result_double(ctx, *x);
 }
 
 void monto_linea(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

@@ -26,6 +26,16 @@ namespace funciones_sql {
 // form; an ErrorCantidad fails the statement with its message.
 void monto_linea(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
+// costo_unitario(costo_valor, costo_por_base, unidad_medida): guaraníes per
+// one unit of the ingredient's unit, costo_valor * factor / (costo_por_base
+// * 100) divided exactly and rounded once to a REAL. NULL when a cost is
+// NULL, the unit is not TEXT or names no unit. A cost that is not INTEGER
+// fails with "argumento no entero: " + its form (texts and blobs as their
+// byte values); a zero costo_por_base with "Fraction(_, 0)"; a quotient
+// beyond the float range with "integer division result too large for a
+// float".
+void costo_unitario(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+
 // The diagnostic form of an SQL value: Null, Integer(5), Real(1.5),
 // Text("2"), Blob([1, 2]).
 std::string forma_valor_sql(sqlite3_value* v);

@@ -5,10 +5,14 @@
 
 #include <string>
 
+#include "nucleo/conexion.h"
+#include "nucleo/filas.h"
+#include "pruebas/apoyo.h"
+
 namespace nucleo::funciones_sql {
 namespace {
 
-class MontoLinea : public ::testing::Test {
+class FuncionesSql : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
@@ -17,9 +21,9 @@ class MontoLinea : public ::testing::Test {
   void TearDown() override { sqlite3_close(db_); }
 
   // The result as text ("NULL" for NULL), or "error: " + the message.
-  std::string consultar(const std::string& args) {
+  std::string consultar(const std::string& args, const char* funcion = "monto_linea") {
     sqlite3_stmt* st = nullptr;
-    std::string sql = "SELECT quote(monto_linea(" + args + "))";
+    std::string sql = std::string("SELECT quote(") + funcion + "(" + args + "))";
     EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
     std::string r;
     if (sqlite3_step(st) == SQLITE_ROW) {
@@ -34,7 +38,7 @@ class MontoLinea : public ::testing::Test {
   sqlite3* db_ = nullptr;
 };
 
-TEST_F(MontoLinea, ArgumentosYResultados) {
+TEST_F(FuncionesSql, MontoLinea) {
   struct Caso {
     const char* args;
     const char* resultado;
@@ -55,6 +59,60 @@ TEST_F(MontoLinea, ArgumentosYResultados) {
       {"1000, CAST(x'ff6b67' AS TEXT), 1.0", "NULL"},
   };
   for (const auto& c : casos) EXPECT_EQ(consultar(c.args), c.resultado) << c.args;
+}
+
+TEST_F(FuncionesSql, CostoUnitario) {
+  struct Caso {
+    const char* args;
+    const char* resultado;
+  } casos[] = {
+      {"250, 1, 'kg'", "2500000.0"},
+      {"5, 2, 'kg'", "25000.0"},
+      {"0, 1, 'unidad'", "0.0"},
+      {"7, -2, 'unidad'", "-35.0"},
+      {"NULL, 1, 'kg'", "NULL"},
+      {"1, NULL, 'kg'", "NULL"},
+      {"1, 1, 'libra'", "NULL"},
+      {"1, 1, 'Kg'", "NULL"},
+      {"1, 1, NULL", "NULL"},
+      {"1, 1, 5", "NULL"},
+      {"1, 1, x'6b67'", "NULL"},
+      {"1.5, 1, 'kg'", "error: argumento no entero: Real(1.5)"},
+      {"1, '2', 'kg'", "error: argumento no entero: Text([50])"},
+      {"x'01ff', 1, 'kg'", "error: argumento no entero: Blob([1, 255])"},
+      {"1, 0, 'kg'", "error: Fraction(_, 0)"},
+      {"NULL, 0, 'kg'", "NULL"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(consultar(c.args, "costo_unitario"), c.resultado) << c.args;
+}
+
+// Both functions are on every session, inside queries and in the schema's
+// own views and triggers.
+TEST(FuncionesSqlEnSesion, RegistradasAlAbrir) {
+  pruebas::CarpetaTemporal dir;
+  auto s = abrir_conexion(dir / "pos.db");
+  ASSERT_TRUE(s.ok());
+  auto f = leer_una_fila(s->conexion,
+                         "SELECT monto_linea(2000, 'unidad', 12500.0) AS a, monto_linea(1000, 'caja', 1.0) AS b, "
+                         "costo_unitario(250, 1, 'kg') AS c, costo_unitario(9223372036854775807, 1, 'kg') AS d, "
+                         "costo_unitario(1, 3, 'g') AS e");
+  ASSERT_TRUE(f.ok()) << f.error();
+  EXPECT_EQ((*f)->celda("a"), ValorSql::real(25000.0));
+  EXPECT_EQ((*f)->celda("b"), ValorSql::nulo());
+  EXPECT_EQ((*f)->celda("c"), ValorSql::real(2500000.0));
+  EXPECT_EQ((*f)->celda("d"), ValorSql::real(9.223372036854776e+22));
+  EXPECT_EQ((*f)->celda("e"), ValorSql::real(10.0 / 3));
+  ASSERT_TRUE(s->conexion
+                  .ejecutar_lote("CREATE TABLE l (cantidad INTEGER, unidad TEXT, precio REAL);"
+                                 "CREATE VIEW v AS SELECT monto_linea(cantidad, unidad, precio) AS m FROM l;"
+                                 "INSERT INTO l VALUES (1500000, 'kg', 30000)")
+                  .ok());
+  auto v = leer_una_fila(s->conexion, "SELECT m FROM v");
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ((*v)->celda("m"), ValorSql::real(45000.0));
+  auto mal = leer_filas(s->conexion, "SELECT costo_unitario(1.5, 1, 'kg')");
+  ASSERT_FALSE(mal.ok());
+  EXPECT_EQ(mal.error(), ErrorNegocio::Interno("argumento no entero: Real(1.5)"));
 }
 
 }  // namespace

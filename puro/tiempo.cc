@@ -92,9 +92,11 @@ ResultadoNada<ErrorCantidad> magnitud_de_dias(std::int64_t n) {
 
 ErrorCantidad fuera_de_rango() { return ErrorCantidad::Desborde("date value out of range"); }
 
+// Never destroyed: detached job threads may read the time while the process
+// ends.
 const Reloj& reloj_sistema() {
-  static const RelojSistema reloj;
-  return reloj;
+  static const RelojSistema* reloj = new RelojSistema;
+  return *reloj;
 }
 
 HoraFijaDelHilo::HoraFijaDelHilo(FechaHora fija) : anterior_(hora_fija) { hora_fija = fija; }

@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "nucleo/error_negocio.h"
 #include "nucleo/filas.h"
+#include "puro/resultado.h"
+#include "puro/valor_py.h"
 
 namespace nucleo::py {
 
@@ -22,5 +25,11 @@ std::optional<std::string> fila_texto(const FilaPy& fila, std::string_view colum
 // Python's str() of a cell for Null ("None"), Int and Text; Real and Blob in
 // the diagnostic form Real(2.5) and Blob([1, 255]).
 std::string valor_sql_a_texto(const ValorSql& celda);
+
+// A request value as a bind value: None NULL, Bool 1 or 0, Int within 64
+// bits (FueraDeRango outside), Float REAL, Str TEXT. A List or a Dict is
+// Interno "ProgrammingError: Error binding parameter: type 'list' is not
+// supported" (or 'dict').
+puro::Resultado<ValorSql, ErrorNegocio> valor_a_parametro_sql(const puro::ValorPy& v);
 
 }  // namespace nucleo::py

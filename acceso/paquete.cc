@@ -1,0 +1,500 @@
+#include "acceso/paquete.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "acceso/azar.h"
+#include "acceso/kelpdb.h"
+#include "acceso/sqlite_directo.h"
+#include "plataforma/azar.h"
+#include "puro/utf8.h"
+
+namespace acceso::paquete {
+
+using plataforma::archivos::ErrorSo;
+using puro::falla;
+using puro::Nada;
+
+namespace {
+
+constexpr std::size_t kBloque = 512;
+constexpr std::string_view kPos = "pos.db";
+constexpr std::string_view kKelp = "kelp.db";
+
+// An open file descriptor, closed when the object goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { cerrar(); }
+  int get() const { return fd_; }
+  bool abierto() const { return fd_ >= 0; }
+  // The close's own failure, which matters only for a file being written.
+  bool cerrar() {
+    if (fd_ < 0) return true;
+    const int r = ::close(fd_);
+    fd_ = -1;
+    return r == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Reads up to n bytes, stopping early only at the end of the file; -1 on
+// a read failure (errno set).
+ssize_t leer_hasta(int fd, unsigned char* destino, std::size_t n) {
+  std::size_t hecho = 0;
+  while (hecho < n) {
+    const ssize_t r = ::read(fd, destino + hecho, n - hecho);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    hecho += static_cast<std::size_t>(r);
+  }
+  return static_cast<ssize_t>(hecho);
+}
+
+bool escribir_todo(int fd, const unsigned char* datos, std::size_t n) {
+  std::size_t hecho = 0;
+  while (hecho < n) {
+    const ssize_t r = ::write(fd, datos + hecho, n - hecho);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    hecho += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+ErrorSo del_errno() { return ErrorSo::de_errno(errno); }
+
+void borrar_carpeta(const Ruta& carpeta) {
+  std::error_code ec;
+  std::filesystem::remove_all(carpeta, ec);
+}
+
+// --- Header fields ---------------------------------------------------------
+
+void poner_octal(Cabecera& c, std::size_t desde, std::size_t digitos, uint64_t valor) {
+  for (std::size_t k = digitos; k-- > 0;) {
+    c[desde + k] = static_cast<unsigned char>('0' + (valor & 7));
+    valor >>= 3;
+  }
+}
+
+void poner_texto(Cabecera& c, std::size_t desde, std::string_view texto) {
+  std::copy(texto.begin(), texto.end(), c.begin() + static_cast<std::ptrdiff_t>(desde));
+}
+
+// The reader's octal rule: leading NULs and blanks skipped, digits up to the
+// next NUL or blank; nothing, a non-octal byte or more than 64 bits is
+// invalid.
+std::optional<uint64_t> leer_octal(std::span<const unsigned char> campo) {
+  std::size_t i = 0;
+  while (i < campo.size() && (campo[i] == 0 || campo[i] == ' ')) ++i;
+  if (i == campo.size()) return std::nullopt;
+  uint64_t v = 0;
+  for (; i < campo.size() && campo[i] != 0 && campo[i] != ' '; ++i) {
+    if (campo[i] < '0' || campo[i] > '7') return std::nullopt;
+    if (v > (UINT64_MAX >> 3)) return std::nullopt;
+    v = (v << 3) | static_cast<uint64_t>(campo[i] - '0');
+  }
+  return v;
+}
+
+// The typeflag as a Rust char's debug escape writes it.
+std::string escapar_tipo(unsigned char t) {
+  switch (t) {
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\'': return "\\'";
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    default: break;
+  }
+  if (t >= 0x20 && t <= 0x7E) return std::string(1, static_cast<char>(t));
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string h;
+  if (t >= 16) h.push_back(kHex[t >> 4]);
+  h.push_back(kHex[t & 0xF]);
+  return "\\u{" + h + "}";
+}
+
+uint64_t segundos_ahora() {
+  const auto s =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return s < 0 ? 0 : static_cast<uint64_t>(s);
+}
+
+// --- Integrity -------------------------------------------------------------
+
+// The URI of a file for SQLite, every byte outside the unreserved set and
+// "/" written as %HH.
+std::string uri_de(const Ruta& ruta) {
+  std::error_code ec;
+  Ruta absoluta = std::filesystem::absolute(ruta, ec);
+  if (ec) absoluta = ruta;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : absoluta.string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[c >> 4]);
+      uri.push_back(kHex[c & 0xF]);
+    }
+  }
+  return uri;
+}
+
+// The report's first row, or the error that prevented the check.
+puro::Resultado<std::string, std::string> integridad(const std::string& nombre, int banderas) {
+  auto c = abrir_sqlite(nombre, banderas);
+  if (!c) return falla(c.error().texto);
+  auto s = c->preparar("PRAGMA integrity_check");
+  if (!s) return falla(s.error().texto);
+  const int rc = sqlite3_step(s->get());
+  if (rc == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(s->get(), 0);
+    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+  }
+  if (rc == SQLITE_DONE) return std::string();
+  return falla(nucleo::leer_error_sqlite(c->db(), rc).texto);
+}
+
+puro::Resultado<std::string, std::string> integridad_de_copia(const Ruta& ruta) {
+  return integridad(uri_de(ruta) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+}
+
+// --- Writing ---------------------------------------------------------------
+
+ErrorArmadoPaquete error_io(ErrorSo e) { return {ErrorArmadoPaquete::Tipo::Io, "", std::move(e)}; }
+ErrorArmadoPaquete error_mensaje(std::string m) { return {ErrorArmadoPaquete::Tipo::Mensaje, std::move(m), {}}; }
+
+puro::Resultado<Nada, ErrorArmadoPaquete> agregar_entrada(int salida, std::string_view nombre, const Ruta& fuente,
+                                                          const Ruta& temporal) {
+  const Ruta copia = temporal / std::string(nombre);
+  auto copiada = copiar_base_en_linea(fuente, copia);
+  if (!copiada) return falla(error_mensaje(std::move(copiada).error().texto));
+  struct stat st {};
+  if (::stat(copia.c_str(), &st) != 0) return falla(error_io(del_errno()));
+  const uint64_t tamano = static_cast<uint64_t>(st.st_size);
+  // The size field holds 11 octal digits: a larger entry would make a
+  // package that no reader could trust.
+  const std::optional<Cabecera> cabecera = armar_cabecera(nombre, tamano, segundos_ahora());
+  if (!cabecera)
+    return falla(error_mensaje(std::string(nombre) +
+                               " pesa 8 GiB o más y no entra en un paquete de respaldo (el límite del formato tar)"));
+  if (!escribir_todo(salida, cabecera->data(), cabecera->size())) return falla(error_io(del_errno()));
+
+  Descriptor entrada(::open(copia.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!entrada.abierto()) return falla(error_io(del_errno()));
+  std::vector<unsigned char> bloque(1 << 16);
+  uint64_t copiados = 0;
+  for (;;) {
+    const ssize_t n = leer_hasta(entrada.get(), bloque.data(), bloque.size());
+    if (n < 0) return falla(error_io(del_errno()));
+    if (n == 0) break;
+    if (!escribir_todo(salida, bloque.data(), static_cast<std::size_t>(n))) return falla(error_io(del_errno()));
+    copiados += static_cast<uint64_t>(n);
+  }
+  if (copiados != tamano)
+    return falla(error_io(ErrorSo::sin_codigo("la copia cambió de tamaño mientras se armaba el paquete")));
+  if (const uint64_t resto = tamano % kBloque; resto != 0) {
+    const std::vector<unsigned char> ceros(kBloque - resto, 0);
+    if (!escribir_todo(salida, ceros.data(), ceros.size())) return falla(error_io(del_errno()));
+  }
+  entrada.cerrar();
+  std::error_code ec;
+  std::filesystem::remove(copia, ec);
+  return Nada{};
+}
+
+puro::Resultado<Nada, ErrorArmadoPaquete> armar_en(const Ruta& ruta_base, const Ruta& ruta_salida,
+                                                   const Ruta& temporal) {
+  Ruta kelp = kelpdb::ruta_kelpdb(ruta_base);
+  struct stat st {};
+  if (::stat(kelp.c_str(), &st) != 0) {
+    // No kelp.db beside the database: pack a fresh one made here, so the
+    // package is complete and nothing is created beside the live file.
+    const Ruta vacia = temporal / "vacia";
+    std::error_code ec;
+    std::filesystem::create_directories(vacia, ec);
+    auto nueva = kelpdb::asegurar_kelpdb(vacia / "pos.db");
+    if (!nueva) return falla(error_mensaje(std::move(nueva).error()));
+    nueva->cerrar();
+    kelp = vacia / "kelp.db";
+  }
+  Descriptor salida(::open(ruta_salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!salida.abierto()) return falla(error_io(del_errno()));
+  PROBAR(agregar_entrada(salida.get(), kPos, ruta_base, temporal));
+  PROBAR(agregar_entrada(salida.get(), kKelp, kelp, temporal));
+  const std::vector<unsigned char> fin(2 * kBloque, 0);
+  if (!escribir_todo(salida.get(), fin.data(), fin.size())) return falla(error_io(del_errno()));
+  if (::fsync(salida.get()) != 0) return falla(error_io(del_errno()));
+  if (!salida.cerrar()) return falla(error_io(del_errno()));
+  return Nada{};
+}
+
+// --- Reading ---------------------------------------------------------------
+
+ErrorLecturaPaquete error_lectura(ErrorLecturaPaquete::Tipo t, std::string detalle = {}) {
+  return {t, std::move(detalle)};
+}
+
+ErrorLecturaPaquete no_se_leyo() { return error_lectura(ErrorLecturaPaquete::Tipo::NoSeLeyo, del_errno().descripcion); }
+
+bool todo_cero(std::span<const unsigned char> b) {
+  return std::all_of(b.begin(), b.end(), [](unsigned char c) { return c == 0; });
+}
+
+puro::Resultado<Nada, ErrorLecturaPaquete> leer_fin(int fd) {
+  unsigned char bloque[8192];
+  for (;;) {
+    const ssize_t n = leer_hasta(fd, bloque, sizeof bloque);
+    if (n < 0) return falla(no_se_leyo());
+    if (n == 0) return Nada{};
+    if (!todo_cero({bloque, static_cast<std::size_t>(n)})) return falla(error_lectura(ErrorLecturaPaquete::Tipo::Alterado));
+  }
+}
+
+// Copies exactly `tamano` bytes of the package into `destino`.
+puro::Resultado<Nada, ErrorLecturaPaquete> extraer(int paquete, const Ruta& destino, uint64_t tamano) {
+  Descriptor salida(::open(destino.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!salida.abierto()) return falla(no_se_leyo());
+  std::vector<unsigned char> bloque(1 << 16);
+  uint64_t falta = tamano;
+  while (falta > 0) {
+    const std::size_t pedir = static_cast<std::size_t>(std::min<uint64_t>(falta, bloque.size()));
+    const ssize_t n = leer_hasta(paquete, bloque.data(), pedir);
+    if (n < 0) return falla(no_se_leyo());
+    if (!escribir_todo(salida.get(), bloque.data(), static_cast<std::size_t>(n))) return falla(no_se_leyo());
+    if (static_cast<std::size_t>(n) < pedir) return falla(error_lectura(ErrorLecturaPaquete::Tipo::Cortado));
+    falta -= static_cast<uint64_t>(n);
+  }
+  if (::fsync(salida.get()) != 0) return falla(no_se_leyo());
+  if (!salida.cerrar()) return falla(no_se_leyo());
+  return Nada{};
+}
+
+puro::Resultado<Nada, ErrorLecturaPaquete> leer_entradas(int fd, uint64_t largo, const Ruta& carpeta_destino) {
+  using T = ErrorLecturaPaquete::Tipo;
+  std::vector<std::string> vistos;
+  uint64_t pos = 0;
+  Cabecera b;
+  while (largo >= pos && largo - pos >= kBloque) {
+    const ssize_t n = leer_hasta(fd, b.data(), kBloque);
+    if (n < 0) return falla(no_se_leyo());
+    if (static_cast<std::size_t>(n) < kBloque) return falla(error_lectura(T::Cortado));
+    if (todo_cero(b)) {
+      PROBAR(leer_fin(fd));
+      for (std::string_view nombre : {kPos, kKelp})
+        if (std::find(vistos.begin(), vistos.end(), nombre) == vistos.end())
+          return falla(error_lectura(T::Falta, std::string(nombre)));
+      return Nada{};
+    }
+    if (!cabecera_valida(b)) return falla(error_lectura(T::Alterado));
+    const auto* campo_nombre = reinterpret_cast<const char*>(b.data());
+    const std::string nombre = puro::utf8::reparar(std::string_view(campo_nombre, strnlen(campo_nombre, 100)));
+    const unsigned char tipo = b[156];
+    if (tipo != '0' && tipo != 0)
+      return falla(error_lectura(T::NoEsArchivoComun, nombre + " (tipo " + escapar_tipo(tipo) + ")"));
+    if (std::memcmp(b.data() + 257, "ustar", 5) == 0 && !todo_cero(std::span(b).subspan(345, 155)))
+      return falla(error_lectura(T::NoEsDelRespaldo, nombre));
+    if (nombre != kPos && nombre != kKelp) return falla(error_lectura(T::NoEsDelRespaldo, nombre));
+    if (std::find(vistos.begin(), vistos.end(), nombre) != vistos.end()) return falla(error_lectura(T::Repetido, nombre));
+    const auto tamano = leer_octal(std::span(b).subspan(124, 12));
+    if (!tamano) return falla(error_lectura(T::TamanoImposible));
+    pos += kBloque;
+    if (*tamano > UINT64_MAX - (kBloque - 1)) return falla(error_lectura(T::TamanoImposible));
+    const uint64_t ocupa = (*tamano + kBloque - 1) / kBloque * kBloque;
+    if (ocupa > largo - pos) return falla(error_lectura(T::Cortado));
+    PROBAR(extraer(fd, carpeta_destino / nombre, *tamano));
+    if (::lseek(fd, static_cast<off_t>(ocupa - *tamano), SEEK_CUR) < 0) return falla(no_se_leyo());
+    vistos.push_back(nombre);
+    pos += ocupa;
+  }
+  return falla(error_lectura(T::Cortado));
+}
+
+}  // namespace
+
+std::string mostrar_error_paquete(const ErrorArmadoPaquete& e) {
+  return e.tipo == ErrorArmadoPaquete::Tipo::Mensaje ? e.mensaje : e.io.descripcion;
+}
+
+std::string mostrar_error_lectura(const ErrorLecturaPaquete& e) {
+  switch (e.tipo) {
+    case ErrorLecturaPaquete::Tipo::Cortado: return "el archivo está cortado (no llegó entero)";
+    case ErrorLecturaPaquete::Tipo::Alterado: return "una parte del archivo está alterada";
+    case ErrorLecturaPaquete::Tipo::NoEsArchivoComun: return "trae algo que no es un archivo común (" + e.detalle + ")";
+    case ErrorLecturaPaquete::Tipo::NoEsDelRespaldo: return "trae un archivo que no es de un respaldo (" + e.detalle + ")";
+    case ErrorLecturaPaquete::Tipo::Repetido: return "trae " + e.detalle + " dos veces";
+    case ErrorLecturaPaquete::Tipo::TamanoImposible: return "una parte del archivo dice un tamaño imposible";
+    case ErrorLecturaPaquete::Tipo::Falta: return "le falta " + e.detalle;
+    case ErrorLecturaPaquete::Tipo::NoSeLeyo: return "no se pudo leer: " + e.detalle;
+  }
+  return {};
+}
+
+std::optional<Cabecera> armar_cabecera(std::string_view nombre, uint64_t tamano, uint64_t mtime) {
+  if (tamano >= kTamanoMaximo) return std::nullopt;
+  Cabecera c{};
+  poner_texto(c, 0, nombre.substr(0, 100));
+  poner_texto(c, 100, "0000644");
+  poner_texto(c, 108, "0000000");
+  poner_texto(c, 116, "0000000");
+  poner_octal(c, 124, 11, tamano);
+  poner_octal(c, 136, 11, std::min<uint64_t>(mtime, kTamanoMaximo - 1));
+  poner_texto(c, 148, "        ");
+  c[156] = '0';
+  poner_texto(c, 257, "ustar");
+  poner_texto(c, 263, "00");
+  uint32_t suma = 0;
+  for (unsigned char b : c) suma += b;
+  poner_octal(c, 148, 6, suma);
+  c[154] = 0;
+  c[155] = ' ';
+  return c;
+}
+
+bool cabecera_valida(std::span<const unsigned char, 512> bloque) {
+  const auto declarada = leer_octal(bloque.subspan(148, 8));
+  if (!declarada) return false;
+  uint64_t sin_signo = 0;
+  int64_t con_signo = 0;
+  for (std::size_t i = 0; i < kBloque; ++i) {
+    const unsigned char b = (i >= 148 && i < 156) ? ' ' : bloque[i];
+    sin_signo += b;
+    con_signo += static_cast<signed char>(b);
+  }
+  return *declarada == sin_signo || (con_signo >= 0 && *declarada == static_cast<uint64_t>(con_signo));
+}
+
+puro::Resultado<Nada, ErrorArmadoPaquete> armar_paquete(const Ruta& ruta_base, const Ruta& ruta_salida) {
+  auto temporal = crear_carpeta_temporal("velmo-paquete");
+  if (!temporal) return falla(error_io(std::move(temporal).error()));
+  auto r = armar_en(ruta_base, ruta_salida, *temporal);
+  borrar_carpeta(*temporal);
+  return r;
+}
+
+puro::Resultado<Nada, ErrorLecturaPaquete> leer_paquete(const Ruta& ruta_paquete, const Ruta& carpeta_destino) {
+  auto r = [&]() -> puro::Resultado<Nada, ErrorLecturaPaquete> {
+    Descriptor fd(::open(ruta_paquete.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.abierto()) return falla(no_se_leyo());
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return falla(no_se_leyo());
+    return leer_entradas(fd.get(), static_cast<uint64_t>(st.st_size), carpeta_destino);
+  }();
+  if (!r) {
+    std::error_code ec;
+    for (std::string_view nombre : {kPos, kKelp}) std::filesystem::remove(carpeta_destino / nombre, ec);
+  }
+  return r;
+}
+
+std::optional<std::string> verificar_respaldo(const Ruta& ruta_paquete) {
+  auto temporal = crear_carpeta_temporal("velmo-verificar");
+  if (!temporal) return temporal.error().descripcion;
+  std::optional<std::string> motivo;
+  if (auto leido = leer_paquete(ruta_paquete, *temporal); !leido) {
+    motivo = mostrar_error_lectura(leido.error());
+  } else {
+    for (std::string_view nombre : {kPos, kKelp}) {
+      auto informe = integridad_de_copia(*temporal / nombre);
+      if (!informe) {
+        motivo = informe.error();
+        break;
+      }
+      if (*informe != "ok") {
+        motivo = "El backup " + ruta_paquete.string() + " NO pasó integrity_check: " + *informe + " (" +
+                 std::string(nombre) + ")";
+        break;
+      }
+    }
+  }
+  borrar_carpeta(*temporal);
+  return motivo;
+}
+
+std::string comprobar_integridad(const Ruta& ruta_base) {
+  auto r = integridad(ruta_base.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  return r ? std::move(r).valor() : std::move(r).error();
+}
+
+std::string comprobar_integridad_de_copia(const Ruta& ruta_copia) {
+  auto r = integridad_de_copia(ruta_copia);
+  return r ? std::move(r).valor() : std::move(r).error();
+}
+
+bool parece_paquete(const Ruta& ruta) {
+  Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.abierto()) return false;
+  Cabecera b;
+  if (leer_hasta(fd.get(), b.data(), kBloque) != static_cast<ssize_t>(kBloque)) return false;
+  return std::memcmp(b.data() + 257, "ustar", 5) == 0 || cabecera_valida(b);
+}
+
+puro::Resultado<Nada, nucleo::ErrorSqlite> copiar_base_en_linea(const Ruta& origen, const Ruta& destino) {
+  constexpr int kEscritura = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  {
+    // Without the create flag: a missing live database is an error, never
+    // an empty new file beside the data.
+    nucleo::Conexion fuente = PROBAR(abrir_sqlite(origen.string(), kEscritura));
+    sqlite3_busy_timeout(fuente.db(), 5000);
+    nucleo::Conexion copia = PROBAR(abrir_sqlite(destino.string(), kEscritura | SQLITE_OPEN_CREATE));
+    sqlite3_backup* b = sqlite3_backup_init(copia.db(), "main", fuente.db(), "main");
+    if (b == nullptr) return falla(nucleo::leer_error_sqlite(copia.db(), sqlite3_errcode(copia.db())));
+    int rc = SQLITE_OK;
+    bool completa = false;
+    for (int paso = 0; paso < 300; ++paso) {
+      rc = sqlite3_backup_step(b, -1);
+      if (rc == SQLITE_DONE) {
+        completa = true;
+        break;
+      }
+      if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
+      }
+      if (rc != SQLITE_OK) break;
+    }
+    sqlite3_backup_finish(b);
+    if (!completa) {
+      if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return falla(nucleo::ErrorSqlite{SQLITE_BUSY, origen.string() + " siguió ocupada 30 s"});
+      return falla(nucleo::leer_error_sqlite(copia.db(), rc));
+    }
+  }
+  nucleo::Conexion copia = PROBAR(abrir_sqlite(destino.string(), kEscritura | SQLITE_OPEN_CREATE));
+  PROBAR(copia.ejecutar_lote("PRAGMA journal_mode = DELETE;"));
+  return Nada{};
+}
+
+puro::Resultado<Ruta, ErrorSo> crear_carpeta_temporal(std::string_view raiz) {
+  unsigned char bytes[8];
+  if (!plataforma::azar::llenar(bytes)) return falla(ErrorSo::sin_codigo("el sistema operativo no dio bytes aleatorios"));
+  std::error_code ec;
+  const Ruta sistema = std::filesystem::temp_directory_path(ec);
+  if (ec) return falla(ErrorSo::de_errno(ec.value()));
+  const Ruta carpeta = sistema / (std::string(raiz) + "-" + azar::a_hex(bytes));
+  std::filesystem::create_directories(carpeta, ec);
+  if (ec) return falla(ErrorSo::de_errno(ec.value()));
+  return carpeta;
+}
+
+}  // namespace acceso::paquete

@@ -1,0 +1,109 @@
+// The backup package: the one file in which pos.db and kelp.db travel
+// together, a POSIX ustar archive of exactly two regular files. Writing it
+// packs consistent online copies of the live databases (never the live
+// files); reading it unpacks both with strict checks, and leaves neither
+// behind when a check fails.
+//
+// Nothing here takes a lock: the callers serialise packages against
+// restores and deletions. Every operation may run on any thread, at the
+// same time as the others; each works in a temporary folder of its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "nucleo/error_sqlite.h"
+#include "plataforma/archivos.h"
+#include "puro/resultado.h"
+
+namespace acceso::paquete {
+
+using Ruta = std::filesystem::path;
+
+struct ErrorArmadoPaquete {
+  enum class Tipo { Mensaje, Io };
+  Tipo tipo;
+  std::string mensaje;                // Mensaje
+  plataforma::archivos::ErrorSo io;  // Io
+};
+
+// Mensaje's text, or the I/O error's own description.
+std::string mostrar_error_paquete(const ErrorArmadoPaquete& e);
+
+struct ErrorLecturaPaquete {
+  enum class Tipo {
+    Cortado,
+    Alterado,
+    NoEsArchivoComun,  // detalle: the entry's description, "pos.db (tipo 5)"
+    NoEsDelRespaldo,   // detalle: the entry's name
+    Repetido,          // detalle: the entry's name
+    TamanoImposible,
+    Falta,             // detalle: "pos.db" or "kelp.db"
+    NoSeLeyo,          // detalle: the I/O error's text
+  };
+  Tipo tipo;
+  std::string detalle;
+  friend bool operator==(const ErrorLecturaPaquete&, const ErrorLecturaPaquete&) = default;
+};
+
+// "el archivo está cortado (no llegó entero)", "le falta kelp.db", ...
+std::string mostrar_error_lectura(const ErrorLecturaPaquete& e);
+
+// Entries of 8 GiB or more do not fit the 11 octal digits of the size field.
+inline constexpr uint64_t kTamanoMaximo = uint64_t{1} << 33;
+
+using Cabecera = std::array<unsigned char, 512>;
+
+// The header block of one entry (mode 0644, owner 0, the size, `mtime` in
+// seconds since 1970, type "0", magic "ustar", version "00", the checksum);
+// none when the size does not fit the field.
+// REQUIRES: nombre.size() <= 100.
+std::optional<Cabecera> armar_cabecera(std::string_view nombre, uint64_t tamano, uint64_t mtime);
+
+// The checksum test of a reader: the chksum field, read as an octal field,
+// equals the unsigned byte sum of the block, or its signed sum when that is
+// not negative, the field itself counted as eight blanks.
+bool cabecera_valida(std::span<const unsigned char, 512> bloque);
+
+// Writes the package of `ruta_base` (pos.db, whatever its name) and the
+// kelp.db of its folder (a fresh one made in the temporary folder when there
+// is none) at `ruta_salida`, created or truncated. On failure the output may
+// hold a partial file, which the caller discards. A missing `ruta_base` is
+// never created.
+puro::Resultado<puro::Nada, ErrorArmadoPaquete> armar_paquete(const Ruta& ruta_base, const Ruta& ruta_salida);
+
+// Unpacks the package into `carpeta_destino` as "pos.db" and "kelp.db".
+puro::Resultado<puro::Nada, ErrorLecturaPaquete> leer_paquete(const Ruta& ruta_paquete, const Ruta& carpeta_destino);
+
+// None when the package unpacks and both databases pass integrity_check;
+// otherwise why not. The package stays in place.
+std::optional<std::string> verificar_respaldo(const Ruta& ruta_paquete);
+
+// The first row of "PRAGMA integrity_check" ("ok" for a sound database), or
+// the text of the error that prevented the check. Opens read-only with the
+// usual locking, so it may check a database in use; on a WAL database the
+// -wal and -shm files it needs stay behind.
+std::string comprobar_integridad(const Ruta& ruta_base);
+
+// The same check of a copy that nothing else uses (an unpacked package):
+// the file is opened as immutable, so nothing is left beside it.
+std::string comprobar_integridad_de_copia(const Ruta& ruta_copia);
+
+// Whether the first 512 bytes look like a tar header ("ustar" at 257, or a
+// valid checksum). Never fails.
+bool parece_paquete(const Ruta& ruta);
+
+// A consistent copy of the live database `origen` into `destino` with
+// SQLite's online backup, retried while the source is busy (up to 300 steps,
+// 100 ms apart), left in rollback-journal mode. `origen` must exist.
+puro::Resultado<puro::Nada, nucleo::ErrorSqlite> copiar_base_en_linea(const Ruta& origen, const Ruta& destino);
+
+// A new folder "{raiz}-{16 hex digits}" in the system's temporary folder.
+puro::Resultado<Ruta, plataforma::archivos::ErrorSo> crear_carpeta_temporal(std::string_view raiz);
+
+}  // namespace acceso::paquete

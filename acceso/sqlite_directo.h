@@ -1,0 +1,29 @@
+// Connections that the backup and kelp.db code open by themselves, outside
+// the business session: SQLite's own file system and clock, the open flags
+// each caller chooses, and nothing run on them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "nucleo/conexion.h"
+#include "nucleo/error_sqlite.h"
+#include "puro/resultado.h"
+
+namespace acceso {
+
+// REQUIRES: `banderas` holds SQLITE_OPEN_READONLY or SQLITE_OPEN_READWRITE.
+puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> abrir_sqlite(const std::string& nombre, int banderas);
+
+// The first column of the first row of a statement without parameters, as
+// an integer (0 for NULL or no row).
+puro::Resultado<int64_t, nucleo::ErrorSqlite> consultar_entero(const nucleo::Conexion& c, std::string_view sql);
+
+// Runs a statement with one integer or text parameter.
+puro::Resultado<puro::Nada, nucleo::ErrorSqlite> ejecutar_con(const nucleo::Conexion& c, std::string_view sql,
+                                                               int64_t parametro);
+puro::Resultado<puro::Nada, nucleo::ErrorSqlite> ejecutar_con(const nucleo::Conexion& c, std::string_view sql,
+                                                               const std::string& parametro);
+
+}  // namespace acceso

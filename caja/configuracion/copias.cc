@@ -1,0 +1,87 @@
+#include "caja/configuracion/copias.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "caja/configuracion/carpetas.h"
+#include "plataforma/archivos.h"
+#include "transversal/pos_paths/rutas.h"
+
+namespace caja::configuracion {
+namespace {
+
+struct Copias {
+  std::mutex m;
+  int64_t n = 0;
+};
+
+// Never destroyed: a copy may end on a detached thread while main returns.
+Copias& copias() {
+  static Copias* c = new Copias;
+  return *c;
+}
+
+}  // namespace
+
+std::string motivo_de_falla_backup(bool es_error_so, int32_t codigo_so, std::string_view texto) {
+  if (es_error_so && codigo_so == 3) return std::string(kMotivoPendrive);
+  if (es_error_so && codigo_so == 5) return std::string(kMotivoProtegida);
+  if (texto.find("unable to open database file") != std::string_view::npos) return std::string(kMotivoBloqueada);
+  return std::string(kMotivoGeneral);
+}
+
+std::string fecha_hora_iso(const puro::tiempo::FechaHora& t) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d", t.fecha.anio, t.fecha.mes, t.fecha.dia,
+                t.segundos / 3600, t.segundos / 60 % 60, t.segundos % 60);
+  std::string r = b;
+  if (const int micro = t.nanos / 1000; micro != 0) {
+    std::snprintf(b, sizeof b, ".%06d", micro);
+    r += b;
+  }
+  return r;
+}
+
+std::optional<std::string> probar_carpeta_de_backup(std::string_view carpeta, bool posix) {
+  if (auto creada = crear_carpetas(carpeta, posix); !creada) {
+    const ErrorDeArchivo& e = creada.error();
+    return motivo_de_falla_backup(e.es_error_so, e.codigo_so, e.texto);
+  }
+  plataforma::archivos::Archivos& a = plataforma::archivos::actual();
+  const std::string prefijo = ".velmo_prueba_escritura_" + std::to_string(::getpid()) + "_";
+  for (int n = 0; n < 100; ++n) {
+    const std::string prueba = transversal::pos_paths::unir_rutas(posix, carpeta, prefijo + std::to_string(n));
+    if (auto fallo = a.crear_nuevo(prueba)) {
+      // A name taken by a file or a folder: try the next one.
+      if (fallo->ya_existe || !plataforma::archivos::error_de(a.estado(prueba))) continue;
+      return motivo_de_falla_backup(false, 0, fallo->descripcion);
+    }
+    if (auto fallo = a.borrar(prueba)) {
+      const ErrorDeArchivo e = texto_de_error_so(*fallo, prueba);
+      return motivo_de_falla_backup(e.es_error_so, e.codigo_so, e.texto);
+    }
+    return std::nullopt;
+  }
+  return std::string(kMotivoGeneral);
+}
+
+void entrar_copia_en_curso() {
+  std::lock_guard l(copias().m);
+  ++copias().n;
+}
+
+void salir_copia_en_curso() {
+  std::lock_guard l(copias().m);
+  --copias().n;
+}
+
+bool hay_copia_en_curso() { return contar_copias_en_curso() > 0; }
+
+int64_t contar_copias_en_curso() {
+  std::lock_guard l(copias().m);
+  return copias().n;
+}
+
+}  // namespace caja::configuracion

@@ -1,0 +1,54 @@
+// What lets the owner learn that backups stopped working, and what makes the
+// program wait for a copy: the reason of a failed backup, the write test of
+// a backup folder, and the count of copies in progress (backups, restores,
+// backup and data downloads) that shutdown and the tray respect.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "plataforma/carpetas.h"
+#include "puro/tiempo.h"
+
+namespace caja::configuracion {
+
+inline constexpr std::string_view kMotivoPendrive = "¿Está enchufado el pendrive?";
+inline constexpr std::string_view kMotivoProtegida = "Windows no deja escribir ahí";
+inline constexpr std::string_view kMotivoBloqueada =
+    "Windows no dejó escribir la copia en esa carpeta. Puede ser la protección contra ransomware o los permisos.";
+inline constexpr std::string_view kMotivoGeneral = "No se pudo guardar la copia en esa carpeta.";
+
+// The owner's reason for a failure: code 3 the pendrive, code 5 a protected
+// folder, a text holding "unable to open database file" a blocked copy,
+// anything else the general reason.
+std::string motivo_de_falla_backup(bool es_error_so, int32_t codigo_so, std::string_view texto);
+
+// Python's datetime.isoformat() of a date-time without zone:
+// "2024-05-01T13:05:00", with ".ffffff" only when the microseconds are not 0.
+std::string fecha_hora_iso(const puro::tiempo::FechaHora& t);
+
+// None when a backup could be written in `carpeta` (created with its parents
+// when missing): a probe file ".velmo_prueba_escritura_{pid}_{n}", n from 0
+// to 99 skipping names taken, is created and deleted. Otherwise one of the
+// four reasons.
+std::optional<std::string> probar_carpeta_de_backup(std::string_view carpeta,
+                                                    bool posix = plataforma::carpetas::kRutasPosix);
+
+// The process-wide count of copies in progress.
+void entrar_copia_en_curso();
+void salir_copia_en_curso();
+bool hay_copia_en_curso();
+int64_t contar_copias_en_curso();
+
+// Counts one copy in progress while alive.
+class CopiaEnCurso {
+ public:
+  CopiaEnCurso() { entrar_copia_en_curso(); }
+  ~CopiaEnCurso() { salir_copia_en_curso(); }
+  CopiaEnCurso(const CopiaEnCurso&) = delete;
+  CopiaEnCurso& operator=(const CopiaEnCurso&) = delete;
+};
+
+}  // namespace caja::configuracion

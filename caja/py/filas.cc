@@ -1,0 +1,40 @@
+#include "caja/py/filas.h"
+
+#include "nucleo/py/filas.h"
+
+namespace caja::py {
+
+const ValorSql& fila_celda(const FilaPy& fila, std::string_view columna) { return fila.celda(columna); }
+
+int64_t fila_entero(const FilaPy& fila, std::string_view columna) {
+  return fila_entero_opcional(fila, columna).value_or(0);
+}
+
+std::optional<int64_t> fila_entero_opcional(const FilaPy& fila, std::string_view columna) {
+  return nucleo::py::fila_buscar(fila, columna);
+}
+
+std::optional<std::string_view> fila_texto_opcional(const FilaPy& fila, std::string_view columna) {
+  const std::string* t = fila.celda(columna).si_texto();
+  if (t == nullptr) return std::nullopt;
+  return std::string_view(*t);
+}
+
+void fila_poner(FilaPy& fila, std::string_view columna, ValorSql celda) { fila.poner(columna, std::move(celda)); }
+
+std::string celda_a_str(const ValorSql& celda) { return nucleo::str_de_celda(celda); }
+
+puro::Resultado<ValorSql, nucleo::ErrorNegocio> valor_py_a_parametro(const puro::ValorPy& v) {
+  return nucleo::py::valor_a_parametro_sql(v);
+}
+
+std::string marcadores_de_parametros(std::size_t n) {
+  std::string r;
+  if (n == 0) return r;
+  r.reserve(2 * n - 1);
+  r += '?';
+  for (std::size_t i = 1; i < n; ++i) r += ",?";
+  return r;
+}
+
+}  // namespace caja::py

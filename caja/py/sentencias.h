@@ -1,0 +1,65 @@
+// The statement functions every query and write of the cash desk goes
+// through. Each takes the connection of an open session, prepares its SQL
+// text afresh (no cache) as exactly one statement, and never begins, commits
+// or rolls back: a writer calls nucleo::iniciar_escritura first. A failure
+// leaves the session's transaction as it was.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "nucleo/conexion.h"
+#include "nucleo/error_negocio.h"
+#include "nucleo/filas.h"
+#include "puro/resultado.h"
+
+namespace caja::py {
+
+using nucleo::Conexion;
+using nucleo::ErrorNegocio;
+using nucleo::ErrorSqlite;
+using nucleo::FilaPy;
+using nucleo::ValorSql;
+
+struct Ejecutada {
+  int64_t cambiadas;   // rows changed by this statement
+  int64_t ultimo_id;   // the connection's last inserted row id
+};
+
+// Binds the positional parameters (their number must equal the statement's)
+// and steps once. A statement that returns a row is refused.
+puro::Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& c, std::string_view sql,
+                                                           std::span<const ValorSql> parametros);
+
+// As ejecutar_sentencia, binding each (":nombre", value) pair by name. A
+// name the statement lacks is refused before anything runs; a parameter no
+// pair names stays NULL; a name given twice keeps its last value.
+puro::Resultado<Ejecutada, ErrorSqlite> ejecutar_con_nombres(
+    const Conexion& c, std::string_view sql, std::span<const std::pair<std::string, ValorSql>> parametros);
+
+// ejecutar_sentencia with its failure as ErrorNegocio::Interno.
+puro::Resultado<Ejecutada, ErrorNegocio> ejecutar_escritura(const Conexion& c, std::string_view sql,
+                                                            std::span<const ValorSql> parametros);
+
+// The first row, or nothing. Rows merge repeated column names (first
+// position, last value) and repair bad UTF-8.
+puro::Resultado<std::optional<FilaPy>, ErrorNegocio> consultar_una_fila(const Conexion& c, std::string_view sql,
+                                                                        std::span<const ValorSql> parametros);
+
+// Every row, in SQLite's order.
+puro::Resultado<std::vector<FilaPy>, ErrorNegocio> consultar_todas_las_filas(
+    const Conexion& c, std::string_view sql, std::span<const ValorSql> parametros);
+
+// The first cell of the first row; Null without rows or columns.
+puro::Resultado<ValorSql, ErrorNegocio> consultar_escalar(const Conexion& c, std::string_view sql,
+                                                          std::span<const ValorSql> parametros);
+
+// Interno holding the error's text.
+ErrorNegocio error_sql_a_negocio(ErrorSqlite e);
+
+}  // namespace caja::py

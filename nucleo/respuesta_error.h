@@ -1,0 +1,22 @@
+// The HTTP answer of every ErrorNegocio: the whole contract between the
+// domain and the HTTP layer. Interno is answered with a fixed page that
+// never shows its text.
+#pragma once
+
+#include <string_view>
+
+#include "nucleo/error_negocio.h"
+#include "nucleo/respuesta_api.h"
+
+namespace nucleo {
+
+// Valor 400, CajaCerrada, CuentaCambio and ReintegroRebota 409, SoloLectura
+// 403, each with the JSON body {"error": message}; FueraDeRango 400 with
+// {"error": "El identificador está fuera de rango"}; Interno 500 with
+// pagina_error_interno() as text/html.
+RespuestaApi respuesta_error(const ErrorNegocio& e);
+
+// The 265 bytes of the plain "500 Internal Server Error" page.
+std::string_view pagina_error_interno();
+
+}  // namespace nucleo

@@ -1,0 +1,42 @@
+#include "nucleo/valor_respuesta.h"
+
+#include <string_view>
+#include <unordered_map>
+
+namespace nucleo {
+
+bool operator==(const ValorRespuesta& a, const ValorRespuesta& b) { return a.dato == b.dato; }
+
+std::vector<EntradaUnica> entradas_sin_repetir(const ValorRespuesta::Dict& d) {
+  std::vector<EntradaUnica> r;
+  r.reserve(d.size());
+  // Answers are mostly small dicts: a scan beats hashing there.
+  constexpr size_t kPocas = 12;
+  if (d.size() <= kPocas) {
+    for (const auto& e : d) {
+      bool visto = false;
+      for (auto& u : r) {
+        if (*u.clave == e.clave) {
+          u.valor = &e.valor;
+          visto = true;
+          break;
+        }
+      }
+      if (!visto) r.push_back({&e.clave, &e.valor});
+    }
+    return r;
+  }
+  std::unordered_map<std::string_view, size_t> posicion;
+  posicion.reserve(d.size());
+  for (const auto& e : d) {
+    auto [it, nueva] = posicion.try_emplace(e.clave, r.size());
+    if (nueva) {
+      r.push_back({&e.clave, &e.valor});
+    } else {
+      r[it->second].valor = &e.valor;
+    }
+  }
+  return r;
+}
+
+}  // namespace nucleo

@@ -1,0 +1,229 @@
+#include "plataforma/archivos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "plataforma/errores_so.h"
+
+namespace plataforma::archivos {
+
+ErrorSo ErrorSo::de_errno(int numero_errno) {
+  return {errores_so::codigo_de_errno(numero_errno), errores_so::texto_de_errno(numero_errno),
+          numero_errno == EEXIST};
+}
+
+ErrorSo ErrorSo::de_codigo(int codigo_windows) {
+  return {codigo_windows, errores_so::texto(codigo_windows), errores_so::es_ya_existe(codigo_windows)};
+}
+
+ErrorSo ErrorSo::sin_codigo(std::string descripcion) { return {0, std::move(descripcion), false}; }
+
+namespace {
+
+ErrorSo del_errno() { return ErrorSo::de_errno(errno); }
+
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+class Sistema final : public Archivos {
+ public:
+  O<Estado> estado(const std::string& ruta) override {
+    struct stat st {};
+    if (::stat(ruta.c_str(), &st) != 0) return del_errno();
+    Estado e;
+    e.es_carpeta = S_ISDIR(st.st_mode);
+    e.tamano = static_cast<uint64_t>(st.st_size);
+    e.modificado = kDe1601a1970 + static_cast<int64_t>(st.st_mtim.tv_sec) * 10'000'000 +
+                   st.st_mtim.tv_nsec / 100;
+    return e;
+  }
+
+  std::optional<ErrorSo> crear_carpeta(const std::string& ruta) override {
+    if (::mkdir(ruta.c_str(), 0777) != 0) return del_errno();
+    return std::nullopt;
+  }
+
+  std::optional<ErrorSo> crear_nuevo(const std::string& ruta) override {
+    Descriptor d{::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+    if (d.fd < 0) return del_errno();
+    return std::nullopt;
+  }
+
+  std::optional<ErrorSo> escribir(const std::string& ruta, std::string_view contenido) override {
+    Descriptor d{::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+    if (d.fd < 0) return del_errno();
+    size_t hecho = 0;
+    while (hecho < contenido.size()) {
+      ssize_t n = ::write(d.fd, contenido.data() + hecho, contenido.size() - hecho);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return del_errno();
+      hecho += static_cast<size_t>(n);
+    }
+    if (::close(d.fd) != 0) {
+      d.fd = -1;
+      return del_errno();
+    }
+    d.fd = -1;
+    return std::nullopt;
+  }
+
+  O<std::string> leer(const std::string& ruta) override {
+    Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (d.fd < 0) return del_errno();
+    std::string todo;
+    char bloque[8192];
+    for (;;) {
+      ssize_t n = ::read(d.fd, bloque, sizeof bloque);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return del_errno();
+      if (n == 0) break;
+      todo.append(bloque, static_cast<size_t>(n));
+    }
+    return todo;
+  }
+
+  std::optional<ErrorSo> renombrar(const std::string& origen, const std::string& destino) override {
+    if (::rename(origen.c_str(), destino.c_str()) != 0) return del_errno();
+    return std::nullopt;
+  }
+
+  std::optional<ErrorSo> borrar(const std::string& ruta) override {
+    if (::unlink(ruta.c_str()) != 0) return del_errno();
+    return std::nullopt;
+  }
+
+  O<std::vector<std::string>> listar(const std::string& carpeta) override {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(carpeta.c_str()), ::closedir);
+    if (!dir) return del_errno();
+    std::vector<std::string> nombres;
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(dir.get());
+      if (!e) {
+        if (errno != 0) return del_errno();
+        break;
+      }
+      std::string_view n = e->d_name;
+      if (n != "." && n != "..") nombres.emplace_back(n);
+    }
+    return nombres;
+  }
+};
+
+// Never destroyed: detached job threads may touch files while the process ends.
+Sistema& el_del_sistema() {
+  static Sistema* s = new Sistema;
+  return *s;
+}
+
+std::atomic<Archivos*> en_uso{nullptr};
+
+const char* nombre_operacion(Operacion o) {
+  switch (o) {
+    case Operacion::Estado: return "estado";
+    case Operacion::CrearCarpeta: return "crear_carpeta";
+    case Operacion::CrearNuevo: return "crear_nuevo";
+    case Operacion::Escribir: return "escribir";
+    case Operacion::Leer: return "leer";
+    case Operacion::Renombrar: return "renombrar";
+    case Operacion::Borrar: return "borrar";
+    case Operacion::Listar: return "listar";
+  }
+  return "?";
+}
+
+}  // namespace
+
+Archivos& sistema() { return el_del_sistema(); }
+
+Archivos& actual() {
+  Archivos* a = en_uso.load(std::memory_order_acquire);
+  return a ? *a : el_del_sistema();
+}
+
+void reemplazar(Archivos* archivos) { en_uso.store(archivos, std::memory_order_release); }
+
+UsarArchivos::UsarArchivos(Archivos& archivos) : anterior_(en_uso.load(std::memory_order_acquire)) {
+  reemplazar(&archivos);
+}
+
+UsarArchivos::~UsarArchivos() { reemplazar(anterior_); }
+
+void ArchivosConFallas::fallar(Operacion operacion, std::string ruta, ErrorSo error, int veces, int desde) {
+  std::lock_guard l(m_);
+  reglas_.push_back({Regla{operacion, std::move(ruta), std::move(error), veces, desde}, 0});
+}
+
+std::vector<std::string> ArchivosConFallas::diario() const {
+  std::lock_guard l(m_);
+  return diario_;
+}
+
+std::optional<ErrorSo> ArchivosConFallas::regla_para(Operacion operacion, const std::string& ruta) {
+  std::lock_guard l(m_);
+  diario_.push_back(std::string(nombre_operacion(operacion)) + " " + ruta);
+  // Every matching rule counts the call, whether or not it is the one that
+  // answers it.
+  std::optional<ErrorSo> respuesta;
+  for (auto& v : reglas_) {
+    const Regla& r = v.regla;
+    if (r.operacion != operacion || (!r.ruta.empty() && r.ruta != ruta)) continue;
+    const int vista = v.vistas++;
+    if (respuesta || vista < r.desde || (r.veces >= 0 && vista - r.desde >= r.veces)) continue;
+    respuesta = r.error;
+  }
+  return respuesta;
+}
+
+O<Estado> ArchivosConFallas::estado(const std::string& ruta) {
+  if (auto e = regla_para(Operacion::Estado, ruta)) return *e;
+  return sistema().estado(ruta);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::crear_carpeta(const std::string& ruta) {
+  if (auto e = regla_para(Operacion::CrearCarpeta, ruta)) return e;
+  return sistema().crear_carpeta(ruta);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::crear_nuevo(const std::string& ruta) {
+  if (auto e = regla_para(Operacion::CrearNuevo, ruta)) return e;
+  return sistema().crear_nuevo(ruta);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::escribir(const std::string& ruta, std::string_view contenido) {
+  if (auto e = regla_para(Operacion::Escribir, ruta)) return e;
+  return sistema().escribir(ruta, contenido);
+}
+
+O<std::string> ArchivosConFallas::leer(const std::string& ruta) {
+  if (auto e = regla_para(Operacion::Leer, ruta)) return *e;
+  return sistema().leer(ruta);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::renombrar(const std::string& origen, const std::string& destino) {
+  if (auto e = regla_para(Operacion::Renombrar, origen)) return e;
+  return sistema().renombrar(origen, destino);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::borrar(const std::string& ruta) {
+  if (auto e = regla_para(Operacion::Borrar, ruta)) return e;
+  return sistema().borrar(ruta);
+}
+
+O<std::vector<std::string>> ArchivosConFallas::listar(const std::string& carpeta) {
+  if (auto e = regla_para(Operacion::Listar, carpeta)) return *e;
+  return sistema().listar(carpeta);
+}
+
+}  // namespace plataforma::archivos

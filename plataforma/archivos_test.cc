@@ -1,0 +1,92 @@
+#include "plataforma/archivos.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+
+#include "pruebas/apoyo.h"
+
+namespace plataforma::archivos {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Archivos, OperacionesDeLaMaquina) {
+  pruebas::CarpetaTemporal t;
+  Archivos& a = sistema();
+  const std::string carpeta = (t / "c").string();
+  const std::string archivo = carpeta + "/x.txt";
+
+  EXPECT_FALSE(a.crear_carpeta(carpeta));
+  const auto repetida = a.crear_carpeta(carpeta);
+  ASSERT_TRUE(repetida);
+  EXPECT_TRUE(repetida->ya_existe);
+  EXPECT_EQ(repetida->codigo_windows, 183);
+
+  EXPECT_FALSE(a.escribir(archivo, "hola"));
+  const auto leido = a.leer(archivo);
+  ASSERT_FALSE(error_de(leido));
+  EXPECT_EQ(std::get<std::string>(leido), "hola");
+
+  const auto est = a.estado(archivo);
+  ASSERT_FALSE(error_de(est));
+  EXPECT_FALSE(std::get<Estado>(est).es_carpeta);
+  EXPECT_EQ(std::get<Estado>(est).tamano, 4u);
+  // The write time counts from 1601: a file written now lies after 2020.
+  EXPECT_GT(std::get<Estado>(est).modificado, kDe1601a1970 + int64_t{1'577'836'800} * 10'000'000);
+
+  EXPECT_TRUE(a.crear_nuevo(archivo));
+  EXPECT_FALSE(a.crear_nuevo(carpeta + "/nuevo"));
+  EXPECT_FALSE(a.renombrar(carpeta + "/nuevo", archivo));  // replaces
+  EXPECT_EQ(pruebas::leer_archivo(archivo), "");
+
+  auto lista = std::get<std::vector<std::string>>(a.listar(carpeta));
+  EXPECT_EQ(lista, std::vector<std::string>{"x.txt"});
+
+  EXPECT_FALSE(a.borrar(archivo));
+  const auto falta = a.borrar(archivo);
+  ASSERT_TRUE(falta);
+  EXPECT_EQ(falta->codigo_windows, 3);
+  EXPECT_EQ(falta->descripcion, "El sistema no puede encontrar la ruta especificada. (os error 3)");
+  EXPECT_TRUE(error_de(a.listar(carpeta + "/no")));
+}
+
+TEST(Archivos, ReglasDeFalla) {
+  pruebas::CarpetaTemporal t;
+  ArchivosConFallas a;
+  const std::string x = (t / "x").string();
+  const std::string y = (t / "y").string();
+  a.fallar(Operacion::Escribir, x, ErrorSo::de_codigo(5), /*veces=*/1, /*desde=*/1);
+  a.fallar(Operacion::CrearCarpeta, "", ErrorSo::de_errno(ENOENT));
+
+  EXPECT_FALSE(a.escribir(x, "1"));       // the first call passes
+  const auto segunda = a.escribir(x, "2");  // the second fails
+  ASSERT_TRUE(segunda);
+  EXPECT_EQ(segunda->descripcion, "Acceso denegado. (os error 5)");
+  EXPECT_FALSE(a.escribir(x, "3"));  // and the rule is spent
+  EXPECT_FALSE(a.escribir(y, "y"));  // another path never matched
+  EXPECT_EQ(pruebas::leer_archivo(x), "3");
+
+  EXPECT_EQ(a.crear_carpeta((t / "z").string())->codigo_windows, 3);
+  EXPECT_FALSE(fs::exists(t / "z"));
+
+  const auto d = a.diario();
+  EXPECT_EQ(d.size(), 5u);
+  EXPECT_EQ(d.front(), "escribir " + x);
+  EXPECT_EQ(d.back(), "crear_carpeta " + (t / "z").string());
+}
+
+TEST(Archivos, ReemplazoTemporal) {
+  ArchivosConFallas a;
+  {
+    UsarArchivos usar(a);
+    EXPECT_EQ(&actual(), &a);
+  }
+  EXPECT_EQ(&actual(), &sistema());
+}
+
+}  // namespace
+}  // namespace plataforma::archivos
