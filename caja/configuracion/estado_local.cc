@@ -98,6 +98,10 @@ puro::Resultado<EstadoFacturacion, ErrorNegocio> leer_estado_facturacion(const s
   });
 }
 
+bool pide_datos_de_receptor(const EstadoFacturacion& e) {
+  return e.biller_habilitado || (e.api_url_cargada && e.tenant_id_cargado && e.api_key_cargada);
+}
+
 puro::Resultado<ValorSql, ErrorNegocio> leer_version_base(const std::filesystem::path& ruta_bd) {
   return escalar(ruta_bd, "SELECT COALESCE(MAX(version), 0) AS v FROM schema_version");
 }

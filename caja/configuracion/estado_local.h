@@ -36,6 +36,11 @@ struct EstadoFacturacion {
 
 puro::Resultado<EstadoFacturacion, nucleo::ErrorNegocio> leer_estado_facturacion(const std::filesystem::path& ruta_bd);
 
+// Whether a charge must ask for the receiver's data (the key
+// "pide_datos_de_receptor" of GET /api/config): invoicing is enabled, or its
+// address, tenant and key are all loaded.
+bool pide_datos_de_receptor(const EstadoFacturacion& e);
+
 // COALESCE(MAX(version), 0) of schema_version.
 puro::Resultado<nucleo::ValorSql, nucleo::ErrorNegocio> leer_version_base(const std::filesystem::path& ruta_bd);
 // MAX(fecha_venta) of every sale; Null without sales.

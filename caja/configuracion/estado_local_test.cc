@@ -58,6 +58,9 @@ TEST(EstadoLocal, Facturacion) {
   EstadoFacturacion esperado;
   esperado.api_url_cargada = esperado.tenant_id_cargado = true;
   EXPECT_EQ(leer_estado_facturacion(b.ruta()).valor_o(EstadoFacturacion{true, true, true, false, true}), esperado);
+  EXPECT_FALSE(pide_datos_de_receptor(esperado));  // an empty key is not a key
+  EXPECT_TRUE(pide_datos_de_receptor({false, false, true, true, true}));
+  EXPECT_TRUE(pide_datos_de_receptor({true, false, false, false, false}));
 
   ASSERT_EQ(b.ejecutar("UPDATE config_facturacion SET biller_habilitado = 1, api_key_cifrada = X'00'; "
                        "INSERT INTO configuracion_contribuyente (id, ruc_emisor, razon_social) VALUES (1, '80000000-1', 'Ña Eva SA')"),
