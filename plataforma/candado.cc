@@ -86,7 +86,14 @@ Resultado CandadosArchivo::crear(std::string_view nombre) {
 }
 
 Candados& sistema() {
-  static CandadosArchivo* s = new CandadosArchivo(std::filesystem::temp_directory_path() / "velmora-candados");
+  static CandadosArchivo* s = [] {
+    // TMPDIR may name a folder that is not there; the start must not end on
+    // it. /tmp is where every instance without TMPDIR keeps its locks.
+    std::error_code ec;
+    std::filesystem::path temporal = std::filesystem::temp_directory_path(ec);
+    if (ec) temporal = "/tmp";
+    return new CandadosArchivo(temporal / "velmora-candados");
+  }();
   return *s;
 }
 

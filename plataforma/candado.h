@@ -49,7 +49,8 @@ class CandadosArchivo final : public Candados {
   std::filesystem::path carpeta_;
 };
 
-// The machine's locks: files in "velmora-candados" under the temporary folder.
+// The machine's locks: files in "velmora-candados" under the temporary folder
+// (/tmp when TMPDIR names no folder).
 Candados& sistema();
 Candados& actual();
 // Replaces the locks in use; nullptr restores the machine's.

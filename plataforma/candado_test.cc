@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "pruebas/apoyo.h"
 
 namespace plataforma::candado {
@@ -63,6 +65,18 @@ TEST(Candado, LoQueNoSePuedeAbrir) {
   ASSERT_EQ(c.crear("Global\\Velmora").tipo, Tipo::Tomado);
   ::chmod(c.archivo("Global\\Velmora").c_str(), 0);
   EXPECT_EQ(c.crear("Global\\Velmora").tipo, Tipo::Ocupado);
+}
+
+TEST(Candado, LosDeLaMaquinaSinCarpetaTemporal) {
+  // A fresh process: the machine's locks are chosen once, on first use.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::setenv("TMPDIR", "/no/existe/velmora", 1);
+        auto* c = dynamic_cast<CandadosArchivo*>(&sistema());
+        std::_Exit(c && c->archivo("Global\\Velmora") == "/tmp/velmora-candados/Global-Velmora.lock" ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(Candado, SimuladoGuardaElDiarioYObedeceLoForzado) {

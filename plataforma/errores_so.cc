@@ -22,6 +22,10 @@ constexpr DeErrno kDeErrno[] = {
     {EDQUOT, 1295},
 };
 
+constexpr DeErrno kDeErrnoRed[] = {
+    {EACCES, 10013}, {EADDRINUSE, 10048}, {EADDRNOTAVAIL, 10049},
+};
+
 struct Mensaje {
   int codigo;
   const char* texto;
@@ -54,12 +58,21 @@ constexpr Mensaje kMensajes[] = {
     {1142, "Se intentó crear más vínculos en un archivo de los que admite el sistema de archivos."},
     {1295, "No se pudo completar la operación porque se superó la cuota de disco."},
     {1921, "El sistema no puede tener acceso al archivo."},
+    {10013, "Se intentó obtener acceso a un socket de una manera que está prohibida por sus permisos de acceso."},
+    {10048, "Solo se permite un uso de cada dirección de socket (protocolo/dirección de red/puerto)"},
+    {10049, "La dirección solicitada no es válida en este contexto."},
 };
 
 }  // namespace
 
 int codigo_de_errno(int numero_errno) {
   for (const auto& e : kDeErrno)
+    if (e.numero_errno == numero_errno) return e.codigo;
+  return 0;
+}
+
+int codigo_de_errno_red(int numero_errno) {
+  for (const auto& e : kDeErrnoRed)
     if (e.numero_errno == numero_errno) return e.codigo;
   return 0;
 }

@@ -11,6 +11,10 @@ namespace plataforma::errores_so {
 // The Windows error code that stands for a POSIX errno value, 0 when none does.
 int codigo_de_errno(int numero_errno);
 
+// The Windows sockets code that stands for a POSIX errno value of a network
+// operation (binding, accepting), 0 when none does.
+int codigo_de_errno_red(int numero_errno);
+
 // The system's message for a Windows code, as a Spanish Windows gives it
 // (with its final full stop, without the line break). For a code the table
 // does not hold: "Error desconocido (código {c})".

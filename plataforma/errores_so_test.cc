@@ -41,6 +41,13 @@ TEST(ErroresSo, TextoCompleto) {
   EXPECT_EQ(texto(99999), "Error desconocido (código 99999). (os error 99999)");
 }
 
+TEST(ErroresSo, ErroresDeRed) {
+  EXPECT_EQ(texto(codigo_de_errno_red(EADDRINUSE)),
+            "Solo se permite un uso de cada dirección de socket (protocolo/dirección de red/puerto) (os error 10048)");
+  EXPECT_EQ(codigo_de_errno_red(EACCES), 10013);
+  EXPECT_EQ(codigo_de_errno_red(ENOENT), 0);
+}
+
 TEST(ErroresSo, YaExiste) {
   EXPECT_TRUE(es_ya_existe(80));
   EXPECT_TRUE(es_ya_existe(183));

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 
 #include "plataforma/procesos.h"
+#include "plataforma/salida.h"
 
 namespace plataforma::escritorio {
 namespace {
@@ -38,9 +38,7 @@ std::optional<std::string> buscar_xdg_open() {
 }
 
 void a_error_estandar(std::string_view titulo, std::string_view texto) {
-  std::string linea = std::string(titulo) + ": " + std::string(texto) + "\n";
-  std::fwrite(linea.data(), 1, linea.size(), stderr);
-  std::fflush(stderr);
+  salida::a_error_estandar(std::string(titulo) + ": " + std::string(texto) + "\n");
 }
 
 // A session without a desktop of its own: nothing blocks, nothing is kept

@@ -6,6 +6,7 @@
 
 #include "jinja/utf8.h"
 #include "puro/cantidades.h"
+#include "puro/diagnostico.h"
 #include "servidor/recursos.h"
 #include "transversal/iconos.h"
 
@@ -38,34 +39,6 @@ bool nombre_rechazado(std::string_view nombre) {
 }
 
 bool termina_en(std::string_view s, std::string_view fin) { return s.size() >= fin.size() && s.substr(s.size() - fin.size()) == fin; }
-
-// A text as a Rust-style quoted literal, for the message of url_for.
-std::string citado(std::string_view s) {
-  std::string r = "\"";
-  for (char c : s) {
-    unsigned char b = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': r += "\\\""; break;
-      case '\\': r += "\\\\"; break;
-      case '\n': r += "\\n"; break;
-      case '\r': r += "\\r"; break;
-      case '\t': r += "\\t"; break;
-      case '\0': r += "\\0"; break;
-      default:
-        if (b < 0x20 || b == 0x7F) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          r += "\\u{";
-          if (b >= 0x10) r.push_back(kHex[b >> 4]);
-          r.push_back(kHex[b & 0xF]);
-          r += "}";
-        } else {
-          r.push_back(c);
-        }
-    }
-  }
-  r += "\"";
-  return r;
-}
 
 // The text of a value as the functions read their text arguments.
 std::string texto_argumento(const Valor& v) {
@@ -192,7 +165,7 @@ Resultado<Valor> url_for(const Argumentos& args) {
   if (args.posicionales.empty()) return jinja::error(TipoError::FaltaArgumento, "missing argument 'endpoint'");
   std::string endpoint = texto_argumento(args.posicionales[0]);
   if (endpoint != "static") {
-    return jinja::error(TipoError::OperacionInvalida, "url_for(" + citado(endpoint) + ") no está traducido: sólo 'static'");
+    return jinja::error(TipoError::OperacionInvalida, "url_for(" + puro::diagnostico::citar(endpoint) + ") no está traducido: sólo 'static'");
   }
   if (auto e = args.limitar(1, {"filename"})) return std::move(*e);
   const Valor* archivo = args.nombrado("filename");

@@ -4,7 +4,7 @@
 #include <limits>
 #include <map>
 
-#include "jinja/utf8.h"
+#include "nucleo/json_respuesta.h"
 #include "servidor/plantillas.h"
 
 namespace servidor::plantillas {
@@ -83,55 +83,13 @@ Resultado<ValorJson> convertir(const Valor& v, int hondura) {
   return jinja::error(TipoError::OperacionInvalida, "tojson de un Plain no está traducido");
 }
 
-void escribir_u(std::uint32_t c, std::string& salida) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  salida += "\\u";
-  for (int i = 3; i >= 0; --i) salida.push_back(kHex[(c >> (4 * i)) & 0xF]);
-}
-
 }  // namespace
 
 Resultado<ValorJson> valor_a_json(const Valor& valor) { return convertir(valor, 0); }
 
+// The same escaping as the JSON answers: ASCII only, a stray byte as U+FFFD.
 void escribir_texto_json(std::string_view texto, std::string& salida) {
-  salida.push_back('"');
-  for (std::size_t i = 0; i < texto.size();) {
-    unsigned char b = static_cast<unsigned char>(texto[i]);
-    if (b < 0x80) {
-      switch (b) {
-        case '"': salida += "\\\""; break;
-        case '\\': salida += "\\\\"; break;
-        case '\b': salida += "\\b"; break;
-        case '\t': salida += "\\t"; break;
-        case '\n': salida += "\\n"; break;
-        case '\f': salida += "\\f"; break;
-        case '\r': salida += "\\r"; break;
-        default:
-          if (b < 0x20 || b == 0x7F) {
-            escribir_u(b, salida);
-          } else {
-            salida.push_back(static_cast<char>(b));
-          }
-      }
-      ++i;
-      continue;
-    }
-    // A stray byte, which no text from JSON holds, is written as U+FFFD.
-    auto [cp, largo] = jinja::utf8::decodificar(texto, i);
-    if (largo == 0) {
-      cp = 0xFFFD;
-      largo = 1;
-    }
-    if (cp > 0xFFFF) {
-      std::uint32_t v = cp - 0x10000;
-      escribir_u(0xD800 + (v >> 10), salida);
-      escribir_u(0xDC00 + (v & 0x3FF), salida);
-    } else {
-      escribir_u(cp, salida);
-    }
-    i += largo;
-  }
-  salida.push_back('"');
+  nucleo::escribir_texto_json(salida, texto, nucleo::Escapes::Ascii);
 }
 
 void escribir_json(const ValorJson& valor, EstiloJson estilo, std::string& salida) {

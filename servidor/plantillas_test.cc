@@ -185,8 +185,19 @@ TEST(UrlFor, SoloStatic) {
   ASSERT_FALSE(index.ok());
   EXPECT_EQ(index.error().tipo, TipoError::OperacionInvalida);
   EXPECT_TRUE(index.error().detalle.starts_with("url_for(\"index\") no está traducido: sólo 'static'"));
-  auto raro = url_for(args({Valor::de_texto("a\"b\\c\n\x01")}));
-  EXPECT_EQ(raro.error().detalle, "url_for(\"a\\\"b\\\\c\\n\\u{1}\") no está traducido: sólo 'static'");
+  // The endpoint is quoted on one line: quotes, backslashes and every
+  // control character (C1 and line separators too) come out escaped.
+  struct Raro {
+    std::string_view endpoint, citado;
+  };
+  for (const Raro& c : std::initializer_list<Raro>{
+           {"a\"b\\c\n\x01", R"("a\"b\\c\n\u{1}")"},
+           {"a\xc2\x85" "b\xe2\x80\xa8" "c\x7f", R"("a\u{85}b\u{2028}c\u{7f}")"},
+           {"ñandú 'x'", R"("ñandú 'x'")"},
+       }) {
+    auto raro = url_for(args({Valor::de_texto(std::string(c.endpoint))}));
+    EXPECT_EQ(raro.error().detalle, "url_for(" + std::string(c.citado) + ") no está traducido: sólo 'static'");
+  }
 
   auto sin = url_for(args({Valor::de_texto("static")}));
   EXPECT_EQ(sin.error().tipo, TipoError::FaltaArgumento);

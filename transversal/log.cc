@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "plataforma/carpetas.h"
+#include "plataforma/salida.h"
 #include "transversal/pos_paths/rutas.h"
 
 namespace transversal {
@@ -93,8 +94,9 @@ void escribir_registro(NivelLog nivel, std::string_view nombre, std::string_view
   std::string linea;
   linea.reserve(palabra.size() + nombre.size() + mensaje.size() + 3);
   linea.append(palabra).append(":").append(nombre).append(":").append(mensaje).append("\n");
-  // One write per line, before the lock: a slow console never holds up the file.
-  escribir_todo(STDERR_FILENO, linea);
+  // One write per line, before the lock: a slow console never holds up the
+  // file, and a console that went away never ends the process.
+  plataforma::salida::a_error_estandar(linea);
 
   Estado& e = estado();
   std::lock_guard<std::mutex> cerrojo(e.cerrojo);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -108,6 +109,22 @@ TEST(Log, SinArchivoSoloLaSalidaDeErrores) {
   log_info("root", "solo aquí");
   EXPECT_EQ(captura.soltar(), "INFO:root:solo aquí\n");
   EXPECT_FALSE(fs::exists(tmp / "no-existe"));
+}
+
+TEST(Log, UnaConsolaQueSeFueNoTerminaElProceso) {
+  pruebas::CarpetaTemporal tmp;
+  const auto log = tmp / "pos.log";
+  EXPECT_EXIT(
+      {
+        int tubo[2];
+        if (::pipe(tubo) != 0) std::_Exit(3);
+        ::close(tubo[0]);  // nobody reads the standard error stream any more
+        ::dup2(tubo[1], STDERR_FILENO);
+        registrar_log((tmp / "pos.db").string());
+        log_info("root", "sigue");
+        std::_Exit(pruebas::leer_archivo(log).ends_with(" INFO root: sigue\n") ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(Log, RotaAlLlegarAlTopeContandoBytes) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "plataforma/salida.h"
 #include "servidor/bandeja/windows/llamadas.h"
 #include "servidor/entorno.h"
 #include "transversal/log.h"
@@ -83,8 +84,7 @@ void mostrar_cuadro(std::string_view texto) {
       }
     }
     linea += '\n';
-    std::fwrite(linea.data(), 1, linea.size(), stderr);
-    std::fflush(stderr);
+    plataforma::salida::a_error_estandar(linea);
     return;
   }
   bandeja::windows::cuadro_de_error("Velmora", texto);
@@ -94,9 +94,7 @@ void fallar(std::string_view mensaje, std::string_view titulo, int codigo) {
   if (transversal::ruta_del_log()) {
     transversal::log_error("__main__", mensaje);
   } else {
-    std::string linea = std::string(mensaje) + "\n";
-    std::fwrite(linea.data(), 1, linea.size(), stderr);
-    std::fflush(stderr);
+    plataforma::salida::a_error_estandar(std::string(mensaje) + "\n");
   }
   auto registro = anotar_lanzador_log("ERROR", mensaje);
   std::string cuadro = std::string(titulo) + "\n\nEl detalle quedó en:\n" +

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <regex>
 
 #include "plataforma/escritorio.h"
@@ -110,6 +112,19 @@ TEST(CuadroFatal, FallarDejaElDetalleYTerminaConSuCodigo) {
       },
       testing::ExitedWithCode(2), testing::HasSubstr("ERROR:__main__:con registro\n"));
   EXPECT_TRUE(pruebas::leer_archivo(l.t / "pos.log").ends_with(" ERROR __main__: con registro\n"));
+
+  // A console that went away takes neither the detail nor the exit status.
+  EXPECT_EXIT(
+      {
+        int tubo[2];
+        if (::pipe(tubo) == 0) {
+          ::close(tubo[0]);
+          ::dup2(tubo[1], STDERR_FILENO);
+        }
+        fallar("sin consola", "T", 5);
+      },
+      testing::ExitedWithCode(5), "");
+  EXPECT_TRUE(pruebas::leer_archivo(archivo).ends_with(" ERROR sin consola\n"));
 
   pruebas::escribir_archivo(l.t / "archivo", "");
   VariableDeEntorno host{"POS_HOST_ROOT", (l.t / "nada").string()};

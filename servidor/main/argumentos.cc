@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 
 #include "plataforma/errores_so.h"
+#include "plataforma/salida.h"
 #include "puro/utf8.h"
 
 namespace servidor::main {
@@ -95,11 +95,7 @@ puro::Resultado<ConfigArranque, std::string> leer_argumentos(const std::vector<s
   std::optional<std::string_view> texto_argumento;
   if (puerto) texto_argumento = *puerto;
   auto eleccion = redes::elegir_puerto(texto_argumento, texto_entorno, red);
-  for (const auto& nota : eleccion.notas) {
-    std::string linea = nota + "\n";
-    std::fwrite(linea.data(), 1, linea.size(), stderr);
-  }
-  std::fflush(stderr);
+  for (const auto& nota : eleccion.notas) plataforma::salida::a_error_estandar(nota + "\n");
   c.puerto = eleccion.puerto;
   if (red.ok()) c.red = *red;
 

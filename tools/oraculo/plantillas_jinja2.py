@@ -183,7 +183,7 @@ def citado(s):
             r += "\\t"
         elif c == "\0":
             r += "\\0"
-        elif ord(c) < 0x20 or ord(c) == 0x7F:
+        elif not c.isprintable():
             r += "\\u{%x}" % ord(c)
         else:
             r += c

@@ -1,0 +1,402 @@
+#include "servidor/http.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <charconv>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+
+namespace servidor::http {
+namespace {
+
+namespace asio = boost::asio;
+namespace bhttp = boost::beast::http;
+using asio::ip::tcp;
+using boost::system::error_code;
+
+constexpr auto kComoTupla = asio::as_tuple(asio::use_awaitable);
+
+// Browsers with many cookies or long tokens stay well below this.
+constexpr std::uint32_t kLimiteCabeceras = 64 * 1024;
+constexpr std::size_t kTrozoLectura = 64 * 1024;
+
+// ---- the request body ------------------------------------------------------
+
+template <class Flujo>
+class LectorDeFlujo final : public app::LectorCuerpo {
+ public:
+  LectorDeFlujo(Flujo& flujo, boost::beast::flat_buffer& buffer, bhttp::request_parser<bhttp::buffer_body>& parser,
+                bool espera_continuar)
+      : flujo_(flujo), buffer_(buffer), parser_(parser), espera_continuar_(espera_continuar) {}
+
+  asio::awaitable<puro::Resultado<std::optional<std::string>, std::string>> siguiente() override {
+    if (parser_.is_done()) co_return std::optional<std::string>{};
+    if (espera_continuar_) {
+      espera_continuar_ = false;
+      static constexpr std::string_view kContinuar = "HTTP/1.1 100 Continue\r\n\r\n";
+      auto [ec, n] = co_await asio::async_write(flujo_, asio::buffer(kContinuar.data(), kContinuar.size()), kComoTupla);
+      if (ec) co_return puro::falla(ec.message());
+    }
+    std::string trozo(kTrozoLectura, '\0');
+    while (true) {
+      parser_.get().body().data = trozo.data();
+      parser_.get().body().size = trozo.size();
+      auto [ec, n] = co_await bhttp::async_read_some(flujo_, buffer_, parser_, kComoTupla);
+      if (ec == bhttp::error::need_buffer) ec = {};
+      if (ec) co_return puro::falla(ec.message());
+      std::size_t llenos = trozo.size() - parser_.get().body().size;
+      if (llenos > 0) {
+        trozo.resize(llenos);
+        co_return std::optional<std::string>(std::move(trozo));
+      }
+      if (parser_.is_done()) co_return std::optional<std::string>{};
+    }
+  }
+
+  bool terminado() const { return parser_.is_done(); }
+
+ private:
+  Flujo& flujo_;
+  boost::beast::flat_buffer& buffer_;
+  bhttp::request_parser<bhttp::buffer_body>& parser_;
+  bool espera_continuar_;
+};
+
+// ---- the answer ------------------------------------------------------------
+
+bool es_token(std::string_view s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s) {
+    bool alfanumerico = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alfanumerico && std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+bool es_valor_valido(std::string_view s) {
+  for (unsigned char c : s)
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  return true;
+}
+
+std::string en_minusculas(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+std::string fecha_http() {
+  thread_local std::time_t ultima = 0;
+  thread_local char texto[64] = {};
+  std::time_t ahora = std::time(nullptr);
+  if (ahora != ultima) {
+    std::tm t{};
+    gmtime_r(&ahora, &t);
+    std::strftime(texto, sizeof texto, "%a, %d %b %Y %H:%M:%S GMT", &t);
+    ultima = ahora;
+  }
+  return texto;
+}
+
+bool sin_cuerpo_por_estado(unsigned estado) { return estado < 200 || estado == 204 || estado == 304; }
+
+// Names go on the wire in lower case, as HTTP/2-era servers write them; the
+// length, framing and connection headers are the server's own.
+bhttp::response<bhttp::buffer_body> armar_cabecera(const app::Respuesta& r, unsigned version, bool mantener,
+                                                    std::optional<std::uint64_t> largo, bool a_trozos) {
+  bhttp::response<bhttp::buffer_body> res;
+  unsigned estado = r.estado >= 100 && r.estado <= 999 ? r.estado : 500;
+  res.result(estado);
+  res.version(version);
+  bool con_fecha = false;
+  for (const auto& [nombre, valor] : r.cabeceras.pares()) {
+    if (!es_token(nombre) || !es_valor_valido(valor)) continue;
+    if (app::mismo_nombre(nombre, "content-length") || app::mismo_nombre(nombre, "transfer-encoding") ||
+        app::mismo_nombre(nombre, "connection"))
+      continue;
+    if (app::mismo_nombre(nombre, "date")) con_fecha = true;
+    res.insert(en_minusculas(nombre), valor);
+  }
+  if (!con_fecha) res.insert("date", fecha_http());
+  if (!sin_cuerpo_por_estado(estado)) {
+    if (largo) res.insert("content-length", std::to_string(*largo));
+    else if (a_trozos) res.insert("transfer-encoding", "chunked");
+  }
+  if (!mantener) res.insert("connection", "close");
+  else if (version == 10) res.insert("connection", "keep-alive");
+  return res;
+}
+
+std::optional<std::uint64_t> largo_del_llamador(const app::Respuesta& r) {
+  auto texto = r.cabeceras.valor("content-length");
+  if (!texto || texto->empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  auto [p, ec] = std::from_chars(texto->data(), texto->data() + texto->size(), n);
+  if (ec != std::errc{} || p != texto->data() + texto->size()) return std::nullopt;
+  return n;
+}
+
+// Writes the answer; false when the connection can no longer be used (a write
+// failed, or a streamed file broke off mid-transfer). `mantener` may be
+// turned off here when the framing forces a close.
+template <class Flujo>
+asio::awaitable<bool> escribir(Flujo& flujo, app::Respuesta& r, unsigned version, bool es_head, bool& mantener,
+                               ejecucion::PoolBloqueo* bloqueo) {
+  app::poner_cabeceras_seguridad(r);
+  bool sin_cuerpo = es_head || sin_cuerpo_por_estado(r.estado);
+
+  if (auto* archivo = std::get_if<app::CuerpoDeArchivo>(&r.cuerpo)) {
+    auto largo = largo_del_llamador(r);
+    // HTTP/1.0 has no chunks: the end of the body is the end of the connection.
+    if (!largo && version == 10) mantener = false;
+    auto res = armar_cabecera(r, version, mantener, largo, version != 10);
+    bhttp::response_serializer<bhttp::buffer_body> sr{res};
+    if (auto [ec, n] = co_await bhttp::async_write_header(flujo, sr, kComoTupla); ec) co_return false;
+    if (sin_cuerpo) co_return true;
+    while (true) {
+      puro::Resultado<std::optional<std::string>, std::string> trozo = puro::falla(std::string());
+      if (bloqueo) {
+        auto leido = co_await ejecucion::en_bloqueo(*bloqueo, [archivo] { return archivo->siguiente(); });
+        if (leido) trozo = std::move(*leido);
+      } else {
+        trozo = archivo->siguiente();
+      }
+      if (!trozo) co_return false;  // the transfer is cut short
+      const auto& datos = *trozo;
+      res.body().data = datos ? const_cast<char*>(datos->data()) : nullptr;
+      res.body().size = datos ? datos->size() : 0;
+      res.body().more = datos.has_value();
+      auto [ec, n] = co_await bhttp::async_write(flujo, sr, kComoTupla);
+      if (ec == bhttp::error::need_buffer) ec = {};
+      if (ec) co_return false;
+      if (!datos) co_return true;
+    }
+  }
+
+  std::string_view bytes = std::holds_alternative<std::string>(r.cuerpo) ? std::string_view(std::get<std::string>(r.cuerpo))
+                                                                          : std::get<std::string_view>(r.cuerpo);
+  auto res = armar_cabecera(r, version, mantener, bytes.size(), false);
+  res.body().data = sin_cuerpo || bytes.empty() ? nullptr : const_cast<char*>(bytes.data());
+  res.body().size = sin_cuerpo ? 0 : bytes.size();
+  res.body().more = false;
+  bhttp::response_serializer<bhttp::buffer_body> sr{res};
+  if (sin_cuerpo) {
+    auto [ec, n] = co_await bhttp::async_write_header(flujo, sr, kComoTupla);
+    co_return !ec;
+  }
+  auto [ec, n] = co_await bhttp::async_write(flujo, sr, kComoTupla);
+  co_return !ec;
+}
+
+asio::awaitable<app::Respuesta> llamar(const app::Manejador& manejador, app::Pedido& pedido) {
+  try {
+    co_return co_await manejador(pedido);
+  } catch (...) {
+  }
+  co_return app::error_interno();
+}
+
+template <class Flujo>
+tcp::socket& socket_de(Flujo& flujo) {
+  if constexpr (std::is_same_v<Flujo, tcp::socket>) return flujo;
+  else return flujo.next_layer();
+}
+
+template <class Flujo>
+asio::awaitable<void> servir(Flujo& flujo, const tcp::endpoint& cliente, const Servicio& servicio,
+                             Conexiones::Ficha& ficha) {
+  boost::beast::flat_buffer buffer;
+  bool inactiva = false;
+  tcp::socket& socket = socket_de(flujo);
+  ficha.fijar_accion([&] {
+    error_code ec;
+    if (inactiva) socket.cancel(ec);
+  });
+  struct Soltar {
+    Conexiones::Ficha& f;
+    ~Soltar() { f.fijar_accion({}); }
+  } soltar{ficha};
+
+  while (true) {
+    if (buffer.size() == 0) {
+      // Between requests: the one place where a close request cuts in.
+      if (ficha.cierre_pedido()) break;
+      inactiva = true;
+      auto [ec, n] = co_await flujo.async_read_some(buffer.prepare(16384), kComoTupla);
+      inactiva = false;
+      if (ec) break;
+      buffer.commit(n);
+    }
+    bhttp::request_parser<bhttp::buffer_body> parser;
+    parser.header_limit(kLimiteCabeceras);
+    parser.body_limit(boost::none);  // each request's handler applies its own limit
+    auto [ec, n] = co_await bhttp::async_read_header(flujo, buffer, parser, kComoTupla);
+    if (ec) {
+      if (ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
+          ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message) {
+        app::Respuesta refusal;
+        refusal.estado = ec == bhttp::error::header_limit ? 431 : 400;
+        bool mantener = false;
+        co_await escribir(flujo, refusal, 11, false, mantener, servicio.bloqueo);
+      }
+      break;
+    }
+    auto& cabecera = parser.get();
+    app::Pedido pedido;
+    pedido.metodo = std::string(cabecera.method_string());
+    pedido.objetivo = std::string(cabecera.target());
+    pedido.version = cabecera.version() == 10 ? 10 : 11;
+    for (const auto& campo : cabecera) pedido.cabeceras.agregar(campo.name_string(), campo.value());
+    pedido.cliente = cliente;
+    pedido.puerta = servicio.puerta;
+    if (auto largo = parser.content_length()) pedido.largo_declarado = *largo;
+    bool espera_continuar = false;
+    if (auto expect = pedido.cabeceras.valor("expect"))
+      espera_continuar = pedido.version == 11 && app::mismo_nombre(*expect, "100-continue");
+    LectorDeFlujo<Flujo> lector(flujo, buffer, parser, espera_continuar);
+    pedido.cuerpo = &lector;
+
+    bool es_head = pedido.metodo == "HEAD";
+    unsigned version = pedido.version;
+    bool quiere_seguir = cabecera.keep_alive();
+    app::Respuesta respuesta = co_await llamar(servicio.manejador, pedido);
+    // A body the handler left unread cannot be skipped safely: close instead.
+    bool mantener = quiere_seguir && lector.terminado() && !ficha.cierre_pedido();
+    bool escrita = co_await escribir(flujo, respuesta, version, es_head, mantener, servicio.bloqueo);
+    if (!escrita || !mantener) break;
+  }
+}
+
+}  // namespace
+
+// ---- Conexiones ----------------------------------------------------------------
+
+struct Conexiones::Estado {
+  mutable std::mutex m;
+  std::uint64_t siguiente = 1;
+  std::unordered_map<std::uint64_t, std::weak_ptr<Ficha>> fichas;
+  bool cerrando = false;
+  ejecucion::Aviso cerradas;
+};
+
+Conexiones::Conexiones() : estado_(std::make_shared<Estado>()) {}
+
+Conexiones::Ficha::~Ficha() {
+  bool vacio = false;
+  {
+    std::lock_guard lock(registro_->m);
+    registro_->fichas.erase(id_);
+    vacio = registro_->cerrando && registro_->fichas.empty();
+  }
+  if (vacio) registro_->cerradas.dar();
+}
+
+void Conexiones::Ficha::fijar_accion(std::function<void()> accion) {
+  accion_ = std::move(accion);
+  if (accion_ && cierre_pedido()) accion_();
+}
+
+std::shared_ptr<Conexiones::Ficha> Conexiones::abrir(const boost::asio::any_io_executor& ex) {
+  auto ficha = std::make_shared<Ficha>();
+  ficha->ex_ = ex;
+  ficha->registro_ = estado_;
+  std::lock_guard lock(estado_->m);
+  ficha->id_ = estado_->siguiente++;
+  ficha->cierre_ = estado_->cerrando;
+  estado_->fichas.emplace(ficha->id_, ficha);
+  return ficha;
+}
+
+void Conexiones::cerrar_todas() {
+  std::vector<std::shared_ptr<Ficha>> abiertas;
+  bool vacio;
+  {
+    std::lock_guard lock(estado_->m);
+    estado_->cerrando = true;
+    for (auto& [id, w] : estado_->fichas)
+      if (auto f = w.lock()) abiertas.push_back(std::move(f));
+    vacio = estado_->fichas.empty();
+  }
+  for (auto& f : abiertas) {
+    f->cierre_ = true;
+    asio::post(f->ex_, [w = std::weak_ptr<Ficha>(f)] {
+      if (auto f = w.lock(); f && f->accion_) f->accion_();
+    });
+  }
+  // Drop our references before a connection's last one could be ours.
+  abiertas.clear();
+  if (vacio) estado_->cerradas.dar();
+}
+
+boost::asio::awaitable<void> Conexiones::esperar_cerradas() { co_await estado_->cerradas.esperar(); }
+
+std::size_t Conexiones::abiertas() const {
+  std::lock_guard lock(estado_->m);
+  return estado_->fichas.size();
+}
+
+// ---- serving -------------------------------------------------------------------
+
+boost::asio::awaitable<void> servir_conexion(tcp::socket& flujo, const tcp::endpoint& cliente,
+                                             const Servicio& servicio, Conexiones::Ficha& ficha) {
+  co_await servir(flujo, cliente, servicio, ficha);
+}
+
+boost::asio::awaitable<void> servir_conexion(boost::asio::ssl::stream<tcp::socket>& flujo,
+                                             const tcp::endpoint& cliente, const Servicio& servicio,
+                                             Conexiones::Ficha& ficha) {
+  co_await servir(flujo, cliente, servicio, ficha);
+}
+
+bool error_de_escucha_inservible(const error_code& ec) {
+  return ec == asio::error::bad_descriptor || ec == asio::error::not_socket || ec == asio::error::invalid_argument ||
+         ec == asio::error::operation_not_supported;
+}
+
+boost::asio::awaitable<puro::Resultado<puro::Nada, std::string>> aceptar_hasta(
+    std::shared_ptr<tcp::acceptor> escucha, ejecucion::Aviso apagado, boost::asio::any_io_executor base,
+    AlConectar al_conectar, AlFallarAceptar al_fallar) {
+  auto ex = co_await asio::this_coro::executor;
+  Conexiones conexiones;
+  auto suscripcion = apagado.al_darse([escucha, ex] {
+    asio::post(ex, [escucha] {
+      error_code ec;
+      escucha->close(ec);
+    });
+  });
+  asio::steady_timer pausa(ex);
+  while (!apagado.dado()) {
+    auto [ec, socket] = co_await escucha->async_accept(asio::make_strand(base), kComoTupla);
+    if (apagado.dado()) break;
+    if (ec) {
+      if (!al_fallar(ec)) co_return puro::falla(ec.message());
+      pausa.expires_after(std::chrono::milliseconds(50));
+      co_await pausa.async_wait(kComoTupla);
+      continue;
+    }
+    error_code ec_par;
+    tcp::endpoint cliente = socket.remote_endpoint(ec_par);
+    if (ec_par) continue;  // gone before we looked
+    auto ficha = conexiones.abrir(socket.get_executor());
+    al_conectar(std::move(socket), cliente, std::move(ficha));
+  }
+  error_code ignorado;
+  escucha->close(ignorado);
+  conexiones.cerrar_todas();
+  co_await conexiones.esperar_cerradas();
+  co_return puro::Nada{};
+}
+
+}  // namespace servidor::http

@@ -1,0 +1,297 @@
+#include "servidor/http.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <boost/asio/strand.hpp>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "pruebas/apoyo.h"
+#include "pruebas/cliente_http.h"
+#include "servidor/app/provisorio.h"
+#include "servidor/bandeja/apagado.h"
+#include "servidor/main/escucha.h"
+
+namespace servidor::http {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using namespace std::chrono_literals;
+
+asio::awaitable<void> servir(std::shared_ptr<tcp::acceptor> escucha, std::shared_ptr<const Servicio> servicio,
+                             bandeja::SenalApagado senal) {
+  auto servir = bandeja::servir_hasta_apagado(escucha, servicio, senal);
+  co_await std::move(servir);
+}
+
+// A plain listener on a free loopback port, served by `manejador` until the
+// bench goes.
+struct Banco {
+  ejecucion::Runtime runtime{2};
+  bandeja::SenalApagado senal;
+  std::shared_ptr<tcp::acceptor> escucha;
+  int puerto = 0;
+  std::optional<ejecucion::ManijaTarea> tarea;
+
+  explicit Banco(app::Manejador manejador) {
+    escucha = *main::escuchar(runtime.contexto(), {asio::ip::make_address_v4("127.0.0.1"), 0});
+    puerto = escucha->local_endpoint().port();
+    auto servicio = std::make_shared<const Servicio>(Servicio{std::move(manejador), std::nullopt, &runtime.bloqueo()});
+    tarea = ejecucion::lanzar(asio::make_strand(runtime.contexto()),
+                              servir(escucha, servicio, senal));
+  }
+  ~Banco() {
+    senal.dar();
+    tarea->esperar_hasta(std::chrono::steady_clock::now() + 5s);
+  }
+};
+
+// A handler that answers with what `f` makes of the request, on the
+// blocking pool as the real dispatch does.
+template <class F>
+app::Manejador manejador_de(ejecucion::PoolBloqueo& bloqueo, F f) {
+  return [&bloqueo, f](app::Pedido& p) -> asio::awaitable<app::Respuesta> {
+    auto r = co_await ejecucion::en_bloqueo(bloqueo, [&] { return f(p); });
+    co_return r ? std::move(*r) : app::error_interno();
+  };
+}
+
+TEST(ServirHttp, SaludYLoQueNoExiste) {
+  auto estado = std::make_shared<main::EstadoServidor>();
+  ejecucion::Runtime runtime_estado{1};
+  Banco banco(app::manejador_provisorio(estado, runtime_estado.bloqueo()));
+  const std::string recuperacion =
+      "{\"error\":\"La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.\","
+      "\"recuperacion\":\"/recuperacion\"}\n";
+  struct Caso {
+    bool en_recuperacion;
+    const char* metodo;
+    const char* objetivo;
+    unsigned estado;
+    std::string cuerpo;
+    const char* tipo;
+  };
+  const Caso casos[] = {
+      {false, "GET", "/api/salud", 200, "{\"ok\":true}\n", "application/json"},
+      {false, "GET", "/api/salud?desde=lanzador", 200, "{\"ok\":true}\n", "application/json"},
+      {false, "HEAD", "/api/salud", 200, "", "application/json"},
+      {false, "POST", "/api/salud", 405, "405 Method Not Allowed", "text/plain; charset=utf-8"},
+      {false, "GET", "/api/otra", 404, "{\"error\":\"no encontrado\"}\n", "application/json"},
+      {false, "GET", "/mozo", 404, "404 Not Found", "text/plain; charset=utf-8"},
+      {true, "GET", "/api/salud", 503, recuperacion, "application/json"},
+      {true, "POST", "/api/pedido", 503, recuperacion, "application/json"},
+  };
+  for (const auto& c : casos) {
+    estado->fijar_problema(c.en_recuperacion ? std::optional<main::ProblemaArranque>(main::ProblemaArranque{
+                                                   main::ClaseProblema::Base, "no es una base", std::nullopt})
+                                             : std::nullopt);
+    auto r = pruebas::pedir(banco.puerto, c.metodo, c.objetivo);
+    std::string que = std::string(c.metodo) + " " + c.objetivo;
+    EXPECT_EQ(r.result_int(), c.estado) << que;
+    EXPECT_EQ(r.body(), c.cuerpo) << que;
+    EXPECT_EQ(r["content-type"], c.tipo) << que;
+    EXPECT_EQ(r["x-content-type-options"], "nosniff") << que;
+    EXPECT_EQ(r["content-security-policy"], "frame-ancestors 'self'") << que;
+    EXPECT_FALSE(r["date"].empty()) << que;
+    if (std::string_view(c.metodo) == "HEAD") {
+      EXPECT_EQ(r["content-length"], "12");
+    }
+  }
+}
+
+TEST(ServirHttp, PeticionesSeguidasEnUnaConexion) {
+  ejecucion::Runtime otro{1};
+  Banco banco(manejador_de(otro.bloqueo(), [](app::Pedido& p) { return app::respuesta_texto(200, p.objetivo); }));
+  std::string todo = pruebas::intercambiar(
+      banco.puerto,
+      "GET /uno HTTP/1.1\r\nHost: x\r\n\r\nGET /dos HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  auto uno = todo.find("\r\n\r\n/uno");
+  auto dos = todo.find("\r\n\r\n/dos");
+  EXPECT_NE(uno, std::string::npos) << todo;
+  EXPECT_NE(dos, std::string::npos) << todo;
+  EXPECT_LT(uno, dos);
+  EXPECT_NE(todo.find("connection: close"), std::string::npos) << todo;
+}
+
+TEST(ServirHttp, CuerpoDelPedidoConLimite) {
+  auto leer = [](app::Pedido& p) -> asio::awaitable<app::Respuesta> {
+    auto cuerpo = co_await app::leer_cuerpo(p, 16);
+    if (!cuerpo) co_return app::respuesta_texto(cuerpo.error() == app::FallaCuerpo::Excede ? 413 : 400, "");
+    co_return app::respuesta_texto(200, "leidos " + std::to_string(cuerpo->size()) + ": " + *cuerpo);
+  };
+  Banco banco(leer);
+  struct Caso {
+    const char* nombre;
+    std::string pedido;
+    std::string esperado;  // a piece of the answer
+  };
+  const Caso casos[] = {
+      {"con largo", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhola!",
+       "leidos 5: hola!"},
+      {"a trozos",
+       "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n",
+       "leidos 5: abcde"},
+      {"sin cuerpo", "POST / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "leidos 0: "},
+      {"largo declarado de más", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n", "HTTP/1.1 413"},
+      {"trozos de más",
+       "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n14\r\n01234567890123456789\r\n0\r\n\r\n",
+       "HTTP/1.1 413"},
+      {"cortado", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nab", ""},
+  };
+  for (const auto& c : casos) {
+    std::string respuesta;
+    if (std::string_view(c.nombre) == "cortado") {
+      // The client sends part of a chunk and closes its side.
+      asio::io_context io;
+      auto s = pruebas::conectar(io, banco.puerto);
+      asio::write(s, asio::buffer(c.pedido));
+      s.shutdown(tcp::socket::shutdown_send);
+      char buf[1024];
+      boost::system::error_code ec;
+      std::size_t n = s.read_some(asio::buffer(buf), ec);
+      respuesta.assign(buf, ec ? 0 : n);
+      EXPECT_TRUE(respuesta.empty() || respuesta.starts_with("HTTP/1.1 400")) << respuesta;
+      continue;
+    }
+    respuesta = pruebas::intercambiar(banco.puerto, c.pedido);
+    EXPECT_NE(respuesta.find(c.esperado), std::string::npos) << c.nombre << ": " << respuesta;
+  }
+}
+
+TEST(ServirHttp, CienContinueAntesDelCuerpo) {
+  Banco banco([](app::Pedido& p) -> asio::awaitable<app::Respuesta> {
+    auto cuerpo = co_await app::leer_cuerpo(p, 1024);
+    co_return app::respuesta_texto(200, cuerpo ? *cuerpo : "?");
+  });
+  asio::io_context io;
+  auto s = pruebas::conectar(io, banco.puerto);
+  asio::write(s, asio::buffer(std::string_view(
+                     "PUT / HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\nExpect: 100-continue\r\nConnection: close\r\n\r\n")));
+  char buf[256];
+  std::size_t n = s.read_some(asio::buffer(buf));
+  EXPECT_EQ(std::string(buf, n), "HTTP/1.1 100 Continue\r\n\r\n");
+  asio::write(s, asio::buffer(std::string_view("hola")));
+  std::string resto;
+  boost::system::error_code ec;
+  while ((n = s.read_some(asio::buffer(buf), ec)) > 0 && !ec) resto.append(buf, n);
+  EXPECT_TRUE(resto.starts_with("HTTP/1.1 200 OK")) << resto;
+  EXPECT_TRUE(resto.ends_with("\r\n\r\nhola")) << resto;
+}
+
+TEST(ServirHttp, RechazosDelPropioServidor) {
+  ejecucion::Runtime otro{1};
+  Banco banco(manejador_de(otro.bloqueo(), [](app::Pedido& p) -> app::Respuesta {
+    if (p.objetivo == "/falla") throw std::runtime_error("se rompió");
+    return app::respuesta_texto(200, "bien");
+  }));
+  struct Caso {
+    const char* nombre;
+    std::string pedido;
+    const char* inicio;
+    const char* cuerpo;
+  };
+  const Caso casos[] = {
+      {"línea de pedido rota", "esto no es HTTP\r\n\r\n", "HTTP/1.1 400 Bad Request", ""},
+      {"cabeceras enormes", "GET / HTTP/1.1\r\nX-Larga: " + std::string(70000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431", ""},
+      {"el manejador falla", "GET /falla HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 500 Internal Server Error",
+       "500 Internal Server Error"},
+  };
+  for (const auto& c : casos) {
+    std::string r = pruebas::intercambiar(banco.puerto, c.pedido);
+    EXPECT_TRUE(r.starts_with(c.inicio)) << c.nombre << ": " << r.substr(0, 200);
+    EXPECT_NE(r.find("x-content-type-options: nosniff\r\n"), std::string::npos) << c.nombre;
+    EXPECT_TRUE(r.ends_with(std::string("\r\n\r\n") + c.cuerpo)) << c.nombre;
+  }
+}
+
+TEST(ServirHttp, ArchivoEnviadoEnTrozos) {
+  pruebas::CarpetaTemporal carpeta;
+  std::string contenido;
+  for (int i = 0; contenido.size() < 600 * 1024; ++i) contenido += std::to_string(i) + ",";
+  pruebas::escribir_archivo(carpeta / "datos.bin", contenido);
+  auto guardias = std::make_shared<std::atomic<int>>(0);
+  ejecucion::Runtime otro{1};
+  Banco banco(manejador_de(otro.bloqueo(), [&](app::Pedido& p) {
+    ++*guardias;
+    std::shared_ptr<void> guardia(nullptr, [guardias](void*) { --*guardias; });
+    app::Respuesta r;
+    r.cabeceras.poner("content-type", "application/octet-stream");
+    if (p.objetivo == "/con-largo") r.cabeceras.poner("content-length", std::to_string(contenido.size()));
+    r.cuerpo = *app::CuerpoDeArchivo::abrir(carpeta / "datos.bin", guardia);
+    return r;
+  }));
+  for (const char* objetivo : {"/con-largo", "/a-trozos"}) {
+    auto r = pruebas::pedir(banco.puerto, "GET", objetivo);
+    EXPECT_EQ(r.result_int(), 200u);
+    EXPECT_EQ(r.body().size(), contenido.size()) << objetivo;
+    EXPECT_TRUE(r.body() == contenido) << objetivo;
+    EXPECT_EQ(r.chunked(), std::string_view(objetivo) == "/a-trozos") << objetivo;
+  }
+  auto cabeza = pruebas::pedir(banco.puerto, "HEAD", "/con-largo");
+  EXPECT_EQ(cabeza["content-length"], std::to_string(contenido.size()));
+  EXPECT_TRUE(cabeza.body().empty());
+  for (int i = 0; i < 100 && guardias->load() != 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(guardias->load(), 0) << "la guardia de un archivo enviado sigue tomada";
+}
+
+TEST(ServirHttp, ElApagadoDejaTerminarLoQueEstaEnCurso) {
+  std::promise<void> soltar;
+  std::shared_future<void> soltado = soltar.get_future().share();
+  std::atomic<bool> entro{false};
+  ejecucion::Runtime otro{1};
+  auto banco = std::make_unique<Banco>(manejador_de(otro.bloqueo(), [&](app::Pedido&) {
+    entro = true;
+    soltado.wait();
+    return app::respuesta_texto(200, "terminado");
+  }));
+  int puerto = banco->puerto;
+
+  asio::io_context io;
+  auto ociosa = pruebas::conectar(io, puerto);  // keep-alive, no request yet
+  auto en_curso = std::async(std::launch::async, [puerto] { return pruebas::pedir(puerto, "GET", "/lento"); });
+  while (!entro) std::this_thread::sleep_for(5ms);
+
+  banco->senal.dar();
+  char buf[16];
+  boost::system::error_code ec;
+  ociosa.read_some(asio::buffer(buf), ec);
+  EXPECT_EQ(ec, asio::error::eof) << "la conexión ociosa no se cerró al apagar";
+  EXPECT_FALSE(banco->tarea->terminada()) << "terminó con un pedido en curso";
+
+  soltar.set_value();
+  auto r = en_curso.get();
+  EXPECT_EQ(r.body(), "terminado");
+  EXPECT_EQ(r["connection"], "close");
+  EXPECT_TRUE(banco->tarea->esperar_hasta(std::chrono::steady_clock::now() + 5s));
+  EXPECT_THROW(pruebas::conectar(io, puerto), boost::system::system_error) << "sigue aceptando";
+}
+
+TEST(ServirHttp, EscuchaInservibleTerminaElServidorPrincipal) {
+  ejecucion::Runtime runtime{2};
+  auto escucha = *main::escuchar(runtime.contexto(), {asio::ip::make_address_v4("127.0.0.1"), 0});
+  auto estado = std::make_shared<main::EstadoServidor>();
+  auto servicio = std::make_shared<const Servicio>(
+      Servicio{app::manejador_provisorio(estado, runtime.bloqueo()), std::nullopt, &runtime.bloqueo()});
+  auto vivo = std::make_shared<std::atomic<bool>>(true);
+  bandeja::SenalApagado senal;
+  testing::internal::CaptureStderr();
+  auto tarea = ejecucion::lanzar(asio::make_strand(runtime.contexto()),
+                                 main::tarea_servidor(escucha, servicio, senal, vivo));
+  std::this_thread::sleep_for(50ms);
+  ::shutdown(escucha->native_handle(), SHUT_RDWR);  // accept now fails for good
+  bool termino = tarea.esperar_hasta(std::chrono::steady_clock::now() + 5s);
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(termino);
+  EXPECT_FALSE(vivo->load());
+  EXPECT_NE(err.find("el servidor terminó con error: "), std::string::npos) << err;
+  EXPECT_NE(err.find("ERROR:root:El servidor de Velmora se cayó: "), std::string::npos) << err;
+  senal.dar();
+}
+
+}  // namespace
+}  // namespace servidor::http

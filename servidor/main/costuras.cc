@@ -1,0 +1,46 @@
+#include "servidor/main/costuras.h"
+
+#include <system_error>
+
+#include "plataforma/errores_so.h"
+
+namespace servidor::main::costuras {
+
+std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta) { return carpeta / "acceso.db"; }
+
+puro::ResultadoNada<std::string> abrir_freno(const std::filesystem::path& carpeta) {
+  std::error_code ec;
+  if (carpeta.empty()) return {};
+  std::filesystem::create_directories(carpeta, ec);
+  if (!ec && !std::filesystem::is_directory(carpeta)) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec) return puro::falla(plataforma::errores_so::texto(plataforma::errores_so::codigo_de_errno(ec.value())));
+  return {};
+}
+
+puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std::filesystem::path&,
+                                                                       const std::filesystem::path&) {
+  return std::vector<std::string>{};
+}
+
+puro::ResultadoNada<std::string> guardar_aviso(const std::filesystem::path&, const std::filesystem::path&,
+                                               std::string_view, bool) {
+  return {};
+}
+
+ResultadoBorrado terminar_borrado_interrumpido(const std::filesystem::path&) { return NadaPendiente{}; }
+
+puro::Resultado<std::optional<std::vector<std::string>>, std::string> terminar_restauracion_pendiente(
+    const std::filesystem::path&, const std::filesystem::path&) {
+  return std::optional<std::vector<std::string>>{};
+}
+
+void fijar_modo_instalado(bool) {}
+
+void encolar_backup_automatico(const std::filesystem::path&, const std::optional<std::filesystem::path>&,
+                               const std::optional<std::string>&, std::string_view) {}
+
+void encolar_precalculo(const std::filesystem::path&, const std::optional<std::string>&) {}
+
+void recuperar_cola_al_arrancar(const std::filesystem::path&, const std::optional<std::string>&) {}
+
+}  // namespace servidor::main::costuras

@@ -1,0 +1,77 @@
+// Services of other subsystems that the start-up and the application state
+// call, which those subsystems have not built yet. Each function here stands
+// for one named service; until its subsystem lands it does the least that
+// keeps the start-up honest (usually nothing), and that subsystem's work
+// replaces the body with a call to the real service.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "puro/resultado.h"
+
+namespace servidor::main::costuras {
+
+// acceso::instalacion::ruta_acceso_db: acceso.db inside `carpeta`.
+std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta);
+
+// acceso::freno::abrir_freno: opens the login and recovery limiter over
+// acceso.db in `carpeta`, creating the folder and its tables when missing;
+// the error text on failure. Now only the folder is made.
+puro::ResultadoNada<std::string> abrir_freno(const std::filesystem::path& carpeta);
+
+// The access steps of building the state while the database is ready:
+// acceso::kelpdb::asegurar_kelpdb and tablas_anteriores ("kelp.db: " +
+// error on failure), acceso::instalacion::abrir_base_con_acceso and
+// acceso::respaldo::conciliar_tras_restaurar (folder + ": " + error), the
+// older-layout notice stored unread (the "avisos: " text on failure), and
+// acceso::instalacion::leer_mudanza. Gives the notices to print, in order.
+// Now: no notices.
+puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std::filesystem::path& ruta_base,
+                                                                       const std::filesystem::path& carpeta_acceso);
+
+// acceso::instalacion::abrir_base_con_acceso and then anotar_aviso_unico
+// (`unico`) or anotar_aviso_no_leido: stores an administrator notice in
+// acceso.avisos; the error text on failure. Now: stores nothing.
+puro::ResultadoNada<std::string> guardar_aviso(const std::filesystem::path& ruta_base,
+                                               const std::filesystem::path& carpeta_acceso, std::string_view texto,
+                                               bool unico);
+
+// servidor::datos::terminar_borrado_interrumpido over the business home.
+struct NadaPendiente {};
+struct BorradoTerminado {
+  std::vector<std::string> quedaron;  // file names left in place
+};
+struct BorradoFallido {
+  std::string mensaje;
+};
+using ResultadoBorrado = std::variant<NadaPendiente, BorradoTerminado, BorradoFallido>;
+ResultadoBorrado terminar_borrado_interrumpido(const std::filesystem::path& casa_negocio);
+
+// servidor::respaldo::terminar_restauracion_pendiente: nothing when no
+// restore was pending, the notes of one that was finished, or the message of
+// one that could not be. Now: nothing pending.
+puro::Resultado<std::optional<std::vector<std::string>>, std::string> terminar_restauracion_pendiente(
+    const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_acceso_db);
+
+// servidor::recuperacion::fijar_modo_instalado.
+void fijar_modo_instalado(bool con_icono);
+
+// caja::configuracion::encolar_backup_automatico with the trigger text.
+void encolar_backup_automatico(const std::filesystem::path& ruta_base,
+                               const std::optional<std::filesystem::path>& casa_negocio,
+                               const std::optional<std::string>& arnes_barrera, std::string_view disparo);
+
+// caja::precalculo::encolar.
+void encolar_precalculo(const std::filesystem::path& ruta_base, const std::optional<std::string>& arnes_barrera);
+
+// caja::cola::recuperar_cola_al_arrancar.
+void recuperar_cola_al_arrancar(const std::filesystem::path& ruta_base,
+                                const std::optional<std::string>& arnes_barrera);
+
+}  // namespace servidor::main::costuras

@@ -1,0 +1,102 @@
+// EstadoServidor, the one record of shared application state, built once at
+// start-up and shared by every request, task and the tray; the start-up
+// problem that puts the server into recovery mode; and the small operations
+// beside it (administrator notices, the staff-door texts, the test trace).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "puro/resultado.h"
+
+namespace servidor::main {
+
+enum class ClaseProblema { Casa, Base, Restauracion };
+
+// Its presence is recovery mode: the recovery screen and the tray show it.
+struct ProblemaArranque {
+  ClaseProblema clase;
+  std::string texto;
+  std::optional<std::int64_t> version;  // read from a refused database
+};
+
+struct HttpsActivo {
+  std::vector<unsigned char> certificado;  // DER of the first certificate; empty when unreadable
+  std::uint16_t puerto;
+};
+
+class EstadoServidor {
+ public:
+  // Fixed when the state is built; read without locks.
+  std::filesystem::path carpeta_arranque;
+  std::filesystem::path ruta_base;
+  std::filesystem::path carpeta_acceso;  // folder of acceso.db
+  std::optional<std::filesystem::path> casa_negocio;
+  std::optional<std::filesystem::path> casa_host;
+  std::optional<std::string> arnes_barrera;  // ARNES_BARRERA when set, also empty
+  std::chrono::steady_clock::time_point inicio_servidor;
+  std::optional<std::uint16_t> puerto_personal;
+  std::uint16_t puerto = 8080;
+  bool sin_auth = false;
+
+  // Stores of the request dispatch and of access control, each defined by
+  // its own subsystem: the template environment, the response-metrics
+  // recorder (only with a host home), the login and recovery limiter, the
+  // pairing invitations, the access screens' tokens and keys and the
+  // request-rate windows. None exists until its subsystem lands.
+  std::shared_ptr<void> plantillas;
+  std::shared_ptr<void> registro_metricas;
+  std::shared_ptr<void> freno_entradas;
+  std::shared_ptr<void> codigos_vinculo;
+  std::shared_ptr<void> fichas_acceso;
+  std::shared_ptr<void> tabla_acceso;
+  std::shared_ptr<void> ritmo_pedidos;
+
+  // Under a shared lock.
+  std::optional<ProblemaArranque> problema() const;
+  bool en_recuperacion() const;
+  void fijar_problema(std::optional<ProblemaArranque> problema);
+
+  // Under its mutex; none until the HTTPS listener is bound.
+  std::optional<HttpsActivo> https_activo() const;
+  void fijar_https_activo(HttpsActivo https);
+
+  // Writes "AVISO: {texto}" to the standard error stream and stores the
+  // notice for the administrator: with `unico`, not when the same text was
+  // ever stored; without, not while the same text waits unread. A failure
+  // is written to the standard error stream and goes no further.
+  void anotar_aviso(std::string_view texto, bool unico) const;
+
+ private:
+  mutable std::shared_mutex candado_problema_;
+  std::optional<ProblemaArranque> problema_;
+  mutable std::mutex candado_https_;
+  std::optional<HttpsActivo> https_;
+};
+
+// The notice when the staff port is the main port.
+std::string mensaje_puerta_personal_repetida(std::uint16_t puerto);
+// The notice when the staff listener cannot bind; `en_uso`: the operating
+// system said the address is in use.
+std::string mensaje_puerta_personal_fallida(std::uint16_t puerto, bool en_uso);
+// "avisos: " + the SQLite error.
+std::string mensaje_error_avisos(std::string_view error_sqlite);
+
+// With VELMO_PRUEBA_TRAZA set, appends "{evento} pos={nombre del local}" to
+// the file it names. Never fails the caller.
+void anotar_traza_prueba(std::string_view evento, const std::filesystem::path& ruta_base);
+
+// The first column of the first row of a read-only query without
+// parameters, as text (integers in decimal); "?" on any failure, an empty
+// result or another kind of value.
+std::string consultar_valor_texto(const std::filesystem::path& ruta_base, std::string_view consulta);
+
+}  // namespace servidor::main
