@@ -485,6 +485,18 @@ puro::Resultado<Nada, nucleo::ErrorSqlite> copiar_base_en_linea(const Ruta& orig
   return Nada{};
 }
 
+caja::configuracion::Empaquetado empaquetado_de_respaldos() {
+  using caja::configuracion::FallaDePaquete;
+  return {[](const Ruta& ruta_bd, const Ruta& destino) -> std::optional<FallaDePaquete> {
+            auto r = armar_paquete(ruta_bd, destino);
+            if (r) return std::nullopt;
+            const ErrorArmadoPaquete& e = r.error();
+            if (e.tipo == ErrorArmadoPaquete::Tipo::Io) return FallaDePaquete{FallaDePaquete::Tipo::Archivo, "", e.io};
+            return FallaDePaquete{FallaDePaquete::Tipo::Mensaje, e.mensaje, {}};
+          },
+          [](const Ruta& paquete) { return verificar_respaldo(paquete); }};
+}
+
 puro::Resultado<Ruta, ErrorSo> crear_carpeta_temporal(std::string_view raiz) {
   unsigned char bytes[8];
   if (!plataforma::azar::llenar(bytes)) return falla(ErrorSo::sin_codigo("el sistema operativo no dio bytes aleatorios"));

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "caja/configuracion/backups.h"
 #include "nucleo/error_sqlite.h"
 #include "plataforma/archivos.h"
 #include "puro/resultado.h"
@@ -105,5 +106,9 @@ puro::Resultado<puro::Nada, nucleo::ErrorSqlite> copiar_base_en_linea(const Ruta
 
 // A new folder "{raiz}-{16 hex digits}" in the system's temporary folder.
 puro::Resultado<Ruta, plataforma::archivos::ErrorSo> crear_carpeta_temporal(std::string_view raiz);
+
+// armar_paquete and verificar_respaldo as the cash desk's backups use them
+// (caja::configuracion::usar_empaquetado, once at start-up).
+caja::configuracion::Empaquetado empaquetado_de_respaldos();
 
 }  // namespace acceso::paquete

@@ -8,6 +8,8 @@
 
 #include "acceso/kelpdb.h"
 #include "acceso/sqlite_directo.h"
+#include "caja/configuracion/apoyo_pruebas.h"
+#include "caja/configuracion/copias.h"
 #include "pruebas/apoyo.h"
 
 namespace acceso::paquete {
@@ -322,6 +324,31 @@ TEST(Paquete, PareceUnPaquete) {
     EXPECT_EQ(parece_paquete(t / "x"), parece) << bytes.size();
   }
   EXPECT_FALSE(parece_paquete(t / "no-esta"));
+}
+
+TEST(Paquete, LosBackupsDeLaCajaConElPaqueteVerdadero) {
+  caja::configuracion::apoyo::BaseDePrueba b;
+  caja::configuracion::usar_empaquetado(empaquetado_de_respaldos());
+  const std::string datos = b.ruta().parent_path().string();
+  auto r = caja::configuracion::hacer_backup_ahora(b.ruta(), datos);
+  ASSERT_TRUE(r);
+  ASSERT_TRUE(r->ok) << r->error;
+  EXPECT_TRUE(r->archivo->ends_with(".tar"));
+  EXPECT_EQ(verificar_respaldo(*r->archivo), std::nullopt);
+  fs::create_directory(b.carpeta() / "fuera");
+  ASSERT_TRUE(leer_paquete(*r->archivo, b.carpeta() / "fuera"));
+  EXPECT_EQ(comprobar_integridad(b.carpeta() / "fuera" / "pos.db"), "ok");
+
+  // A live database that is gone: the copy fails and nothing is created in
+  // its place.
+  const fs::path ausente = b.carpeta() / "otra" / "pos.db";
+  fs::create_directory(ausente.parent_path());
+  auto directo = caja::configuracion::escribir_backup(ausente, std::nullopt, "pos_restaurante", 60);
+  EXPECT_FALSE(directo.ok);
+  EXPECT_EQ(directo.error, "unable to open database file");
+  EXPECT_FALSE(fs::exists(ausente));
+  EXPECT_EQ(fs::directory_iterator(ausente.parent_path() / "backups"), fs::directory_iterator());
+  caja::configuracion::usar_empaquetado({});
 }
 
 TEST(Paquete, CarpetaTemporal) {

@@ -76,6 +76,23 @@ void orden_de_ids_por_nombre_conocido(std::vector<int64_t>& ids, const std::map<
   ids = std::move(r);
 }
 
+void orden_de_ingredientes_de_dos_periodos(std::vector<int64_t>& ids,
+                                           const std::map<int64_t, nucleo::ValorRespuesta>& periodo_a,
+                                           const std::map<int64_t, nucleo::ValorRespuesta>& periodo_b) {
+  auto nombre = [&](int64_t id) -> std::string {
+    const nucleo::ValorRespuesta* v = nullptr;
+    if (auto it = periodo_a.find(id); it != periodo_a.end())
+      v = &it->second;
+    else if (auto jt = periodo_b.find(id); jt != periodo_b.end())
+      v = &jt->second;
+    if (!v || !v->si_dict()) return {};
+    for (const auto& e : *v->si_dict())
+      if (e.clave == "ingrediente") return e.valor.si_texto() ? *e.valor.si_texto() : std::string();
+    return {};
+  };
+  ordenar_por_clave(ids, nombre, std::less<std::string>());
+}
+
 NumeroExacto clave_de_cambio_relativo(const std::optional<NumeroExacto>& d, const std::optional<NumeroExacto>& r) {
   if (!r || es_cero(*r)) {
     if (d && !es_cero(*d)) return NumeroExacto::Float(INFINITY);

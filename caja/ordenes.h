@@ -14,6 +14,7 @@
 
 #include "caja/py.h"
 #include "nucleo/filas.h"
+#include "nucleo/valor_respuesta.h"
 
 namespace caja::ordenes {
 
@@ -33,6 +34,13 @@ void orden_de_ids_por_nombre_y_id(std::vector<int64_t>& ids, const std::map<int6
 // when the map lacks it; two names compare only when both are Text, any
 // other pair counts as equal.
 void orden_de_ids_por_nombre_conocido(std::vector<int64_t>& ids, const std::map<int64_t, nucleo::ValorSql>& nombres);
+
+// By the "ingrediente" text of each identifier's dict in period A, or in
+// period B when A lacks it ("" when the key is missing or not a Str).
+// REQUIRES: every identifier is a key of at least one map.
+void orden_de_ingredientes_de_dos_periodos(std::vector<int64_t>& ids,
+                                           const std::map<int64_t, nucleo::ValorRespuesta>& periodo_a,
+                                           const std::map<int64_t, nucleo::ValorRespuesta>& periodo_b);
 
 // The key of an entry of the relative-change order: abs(d) / r (true
 // division), +infinity when r is absent or zero and d is present and not

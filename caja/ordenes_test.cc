@@ -52,6 +52,17 @@ TEST(Ordenes, IdentificadoresPorNombre) {
   EXPECT_EQ(conocidos, (std::vector<int64_t>{12, 9, 7, 4, 3}));
 }
 
+TEST(Ordenes, IngredientesDeDosPeriodos) {
+  using nucleo::ValorRespuesta;
+  auto dict = [](ValorRespuesta nombre) { return ValorRespuesta::dict({{"ingrediente", std::move(nombre)}}); };
+  const std::map<int64_t, ValorRespuesta> a = {{1, dict(ValorRespuesta::texto("tomate"))}, {2, dict(ValorRespuesta::entero(5))}};
+  const std::map<int64_t, ValorRespuesta> b = {{1, dict(ValorRespuesta::texto("zzz"))}, {3, dict(ValorRespuesta::texto("ajo"))},
+                                               {4, ValorRespuesta::dict({})}};
+  std::vector<int64_t> ids = {1, 3, 2, 4};
+  orden_de_ingredientes_de_dos_periodos(ids, a, b);
+  EXPECT_EQ(ids, (std::vector<int64_t>{2, 4, 3, 1}));  // "", "", "ajo", "tomate"
+}
+
 TEST(Ordenes, ClaveDelCambioRelativo) {
   using O = std::optional<NumeroExacto>;
   auto i = [](int64_t n) { return O(NumeroExacto::Int(n)); };

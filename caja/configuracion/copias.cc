@@ -6,6 +6,9 @@
 #include <mutex>
 
 #include "caja/configuracion/carpetas.h"
+#include "caja/configuracion/estado_local.h"
+#include "caja/reloj.h"
+#include "caja/valor_json.h"
 #include "plataforma/archivos.h"
 #include "transversal/pos_paths/rutas.h"
 
@@ -65,6 +68,71 @@ std::optional<std::string> probar_carpeta_de_backup(std::string_view carpeta, bo
     return std::nullopt;
   }
   return std::string(kMotivoGeneral);
+}
+
+namespace {
+
+std::string ruta_del_registro(const std::string& carpeta) {
+  return transversal::pos_paths::unir_rutas(plataforma::carpetas::kRutasPosix, carpeta, kArchivoDeFalla);
+}
+
+}  // namespace
+
+void anotar_resultado_backup(const std::optional<std::string>& carpeta_de_datos, bool ok, bool es_error_so,
+                             int32_t codigo_so, std::string_view texto) {
+  plataforma::archivos::Archivos& a = plataforma::archivos::actual();
+  if (ok) {
+    if (carpeta_de_datos) (void)a.borrar(ruta_del_registro(*carpeta_de_datos));
+    return;
+  }
+  const std::string motivo = motivo_de_falla_backup(es_error_so, codigo_so, texto);
+  if (!carpeta_de_datos) return;
+  auto ahora = reloj::ahora_local();
+  if (!ahora) return;
+  const std::string contenido =
+      "{\"fecha\": " + cadena_json(fecha_hora_iso(*ahora)) + ", \"motivo\": " + cadena_json(motivo) + "}";
+  const std::string registro = ruta_del_registro(*carpeta_de_datos);
+  const std::string temporal = registro + ".tmp";
+  if (!crear_carpetas(*carpeta_de_datos)) return;
+  if (a.escribir(temporal, contenido)) return;
+  (void)a.renombrar(temporal, registro);
+}
+
+std::optional<nlohmann::json> leer_ultima_falla_backup(const std::optional<std::string>& carpeta_de_datos) {
+  if (!carpeta_de_datos) return std::nullopt;
+  const auto leido = plataforma::archivos::actual().leer(ruta_del_registro(*carpeta_de_datos));
+  const std::string* texto = std::get_if<std::string>(&leido);
+  if (!texto) return std::nullopt;
+  nlohmann::json documento = nlohmann::json::parse(*texto, nullptr, /*allow_exceptions=*/false);
+  if (documento.is_discarded()) return std::nullopt;
+  return documento;
+}
+
+puro::Resultado<nucleo::ValorRespuesta, nucleo::ErrorNegocio> info_datos_locales(
+    const std::filesystem::path& ruta_bd, const std::optional<std::string>& carpeta) {
+  using nucleo::ValorRespuesta;
+  const EstadoFacturacion f = PROBAR(leer_estado_facturacion(ruta_bd));
+  const bool configurada = f.biller_habilitado || f.contribuyente_cargado;
+  ValorRespuesta::Lista desaparece;
+  for (const char* t : {"Las ventas y el historial de caja", "El inventario, las recetas y las compras",
+                        "La configuración del local", "Los usuarios y sus contraseñas", "El diario fiscal",
+                        "Las credenciales de la facturación electrónica",
+                        "Las copias de seguridad que estén guardadas en esta misma carpeta"})
+    desaparece.push_back(ValorRespuesta::texto(t));
+  ValorRespuesta::Lista avisos = {ValorRespuesta::texto(
+      "Eliminar los datos locales NO elimina los documentos que ya existan en SIFEN: lo que se emitió sigue "
+      "emitido ante la DNIT.")};
+  if (configurada)
+    avisos.push_back(ValorRespuesta::texto(
+        "Tenés facturación electrónica configurada: si cargás el mismo timbrado, establecimiento y punto de "
+        "expedición en otra instalación sin trasladarle la continuidad de este equipo, el POS puede reutilizar "
+        "numeración ya emitida."));
+  return ValorRespuesta::dict({
+      {"carpeta", carpeta ? ValorRespuesta::texto(*carpeta) : ValorRespuesta::nulo()},
+      {"facturacion_configurada", ValorRespuesta::booleano(configurada)},
+      {"desaparece", ValorRespuesta::lista(std::move(desaparece))},
+      {"avisos", ValorRespuesta::lista(std::move(avisos))},
+  });
 }
 
 void entrar_copia_en_curso() {

@@ -4,12 +4,18 @@
 // backup and data downloads) that shutdown and the tray respect.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "nucleo/error_negocio.h"
+#include "nucleo/valor_respuesta.h"
 #include "plataforma/carpetas.h"
+#include "puro/resultado.h"
 #include "puro/tiempo.h"
 
 namespace caja::configuracion {
@@ -35,6 +41,26 @@ std::string fecha_hora_iso(const puro::tiempo::FechaHora& t);
 // four reasons.
 std::optional<std::string> probar_carpeta_de_backup(std::string_view carpeta,
                                                     bool posix = plataforma::carpetas::kRutasPosix);
+
+inline constexpr std::string_view kArchivoDeFalla = "backup_ultima_falla.json";
+
+// Clears the failure record (after a success) or writes it (after a
+// failure): {"fecha": the local time in isoformat, "motivo": the reason} in
+// backup_ultima_falla.json of the data folder, through a ".tmp" file and a
+// rename so that no reader sees half of it. Without a data folder there is
+// no record. Best effort: nothing is reported.
+void anotar_resultado_backup(const std::optional<std::string>& carpeta_de_datos, bool ok, bool es_error_so,
+                             int32_t codigo_so, std::string_view texto);
+
+// The failure record as a JSON document; none without a folder, when the
+// file cannot be read, or when it is not one JSON document.
+std::optional<nlohmann::json> leer_ultima_falla_backup(const std::optional<std::string>& carpeta_de_datos);
+
+// What the owner reads before deleting the local data: the data folder,
+// whether electronic invoicing is configured, what a deletion removes, and
+// the warnings.
+puro::Resultado<nucleo::ValorRespuesta, nucleo::ErrorNegocio> info_datos_locales(
+    const std::filesystem::path& ruta_bd, const std::optional<std::string>& carpeta);
 
 // The process-wide count of copies in progress.
 void entrar_copia_en_curso();

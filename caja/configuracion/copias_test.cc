@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "caja/configuracion/apoyo_pruebas.h"
 #include "plataforma/archivos.h"
 #include "pruebas/apoyo.h"
 
@@ -96,6 +97,69 @@ TEST(Copias, CarpetaQueNoAceptaCopias) {
     UsarArchivos usar(a);
     EXPECT_EQ(probar_carpeta_de_backup(carpeta), c.motivo) << c.que;
   }
+}
+
+TEST(Copias, RegistroDeLaUltimaFalla) {
+  pruebas::CarpetaTemporal t;
+  const std::string datos = (t / "datos").string();
+  const fs::path registro = t / "datos" / "backup_ultima_falla.json";
+  {
+    puro::tiempo::HoraFijaDelHilo hora({{2025, 3, 1}, 15 * 3600 + 4 * 60 + 5, 500'000'000});
+    anotar_resultado_backup(datos, false, true, 3, "[WinError 3] ...");
+  }
+  EXPECT_EQ(pruebas::leer_archivo(registro),
+            "{\"fecha\": \"2025-03-01T12:04:05.500000\", \"motivo\": \"¿Está enchufado el pendrive?\"}");
+  EXPECT_FALSE(fs::exists(t / "datos" / "backup_ultima_falla.json.tmp"));
+  const auto leido = leer_ultima_falla_backup(datos);
+  ASSERT_TRUE(leido);
+  EXPECT_EQ((*leido)["motivo"], "¿Está enchufado el pendrive?");
+
+  anotar_resultado_backup(datos, true, false, 0, "");
+  EXPECT_FALSE(fs::exists(registro));
+  EXPECT_FALSE(leer_ultima_falla_backup(datos));
+  anotar_resultado_backup(datos, true, false, 0, "");  // nothing to delete: fine
+
+  // Without a data folder there is no record.
+  anotar_resultado_backup(std::nullopt, false, true, 5, "x");
+  EXPECT_FALSE(leer_ultima_falla_backup(std::nullopt));
+
+  pruebas::escribir_archivo(registro, " \n{\"fecha\": \"x\"}\t");
+  EXPECT_EQ(leer_ultima_falla_backup(datos), nlohmann::json({{"fecha", "x"}}));
+  pruebas::escribir_archivo(registro, "no es JSON");
+  EXPECT_FALSE(leer_ultima_falla_backup(datos));
+}
+
+TEST(Copias, UnRegistroQueNoSePuedeEscribirNoSeNota) {
+  pruebas::CarpetaTemporal t;
+  const std::string datos = t.ruta().string();
+  const std::string registro = (t / "backup_ultima_falla.json").string();
+  ArchivosConFallas a;
+  a.fallar(Operacion::Renombrar, registro + ".tmp", ErrorSo::de_errno(EACCES));
+  UsarArchivos usar(a);
+  anotar_resultado_backup(datos, false, false, 0, "x");
+  EXPECT_FALSE(fs::exists(registro));
+  EXPECT_FALSE(leer_ultima_falla_backup(datos));
+}
+
+TEST(Copias, InformacionDeLosDatosLocales) {
+  apoyo::BaseDePrueba b;
+  auto sin = info_datos_locales(b.ruta(), std::nullopt);
+  ASSERT_TRUE(sin);
+  ASSERT_NE(sin->si_dict(), nullptr);
+  const auto& d = *sin->si_dict();
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_EQ(d[0].clave, "carpeta");
+  EXPECT_EQ(d[0].valor, nucleo::ValorRespuesta::nulo());
+  EXPECT_EQ(d[1].valor, nucleo::ValorRespuesta::booleano(false));
+  EXPECT_EQ(d[2].valor.si_lista()->size(), 7u);
+  EXPECT_EQ(d[3].valor.si_lista()->size(), 1u);
+
+  ASSERT_EQ(b.ejecutar("INSERT INTO configuracion_contribuyente (id, ruc_emisor, razon_social) VALUES (1, 'r', 's')"), "");
+  auto con = info_datos_locales(b.ruta(), "/datos");
+  ASSERT_TRUE(con);
+  EXPECT_EQ(con->si_dict()->at(0).valor, nucleo::ValorRespuesta::texto("/datos"));
+  EXPECT_EQ(con->si_dict()->at(1).valor, nucleo::ValorRespuesta::booleano(true));
+  EXPECT_EQ(con->si_dict()->at(3).valor.si_lista()->size(), 2u);
 }
 
 TEST(Copias, CuentaDeCopiasEnCurso) {

@@ -1,0 +1,24 @@
+// The restaurant's tables as a short text of numbers and ranges, "1-30" or
+// "1-20,30", and the strict reading that checks and normalises it when the
+// settings are saved.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "nucleo/error_negocio.h"
+#include "puro/resultado.h"
+#include "puro/valor_py.h"
+
+namespace caja::mesas {
+
+inline constexpr int kMesasMaximas = 500;
+
+// The normalised list ("1 - 30 , 40" gives "1-30,40", "007" gives "7"), or
+// none when the text is blank (no list). Items are kept in their order,
+// neither sorted, merged nor deduplicated. Refusals are Valor: a value that
+// is not a text, an item that is neither a number nor a range, a range that
+// does not go upward from 1, more than 500 tables in all.
+puro::Resultado<std::optional<std::string>, nucleo::ErrorNegocio> validar_mesas_del_local(const puro::ValorPy& valor);
+
+}  // namespace caja::mesas

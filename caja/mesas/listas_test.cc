@@ -1,0 +1,54 @@
+#include "caja/mesas/listas.h"
+
+#include <gtest/gtest.h>
+
+namespace caja::mesas {
+namespace {
+
+using nucleo::ErrorNegocio;
+using puro::ValorPy;
+
+TEST(ListasDeMesas, SeGuardanNormalizadas) {
+  const std::pair<std::string_view, std::optional<std::string>> casos[] = {
+      {"1-30", "1-30"},      {" 1 - 30 , 40 ", "1-30,40"}, {"007", "7"},        {"5-5", "5"},
+      {"30,1-5", "30,1-5"},  {"1-5,3", "1-5,3"},           {"1-500", "1-500"},  {"", std::nullopt},
+      {" \t ", std::nullopt}, {"١-٣", "1-3"},  // Arabic-Indic digits count as digits
+  };
+  for (const auto& [texto, normal] : casos) {
+    auto r = validar_mesas_del_local(ValorPy::Str(std::string(texto)));
+    ASSERT_TRUE(r) << texto << ": " << r.error();
+    EXPECT_EQ(*r, normal) << texto;
+  }
+}
+
+TEST(ListasDeMesas, Rechazos) {
+  const std::string no_texto = "Las mesas del local van como texto, por ejemplo \"1-30\" o \"1-20,30\"";
+  auto no_entiendo = [](std::string_view repr) {
+    return "No entiendo " + std::string(repr) +
+           " en las mesas del local: usá números y rangos, por ejemplo \"1-30\" o \"1-20,30\"";
+  };
+  auto rango = [](std::string_view repr) {
+    return "El rango " + std::string(repr) + " tiene que ir de 1 para arriba, del número menor al mayor";
+  };
+  const std::string demasiadas = "Son más de 500 mesas: revisá el rango";
+  const std::pair<ValorPy, std::string> casos[] = {
+      {ValorPy::None(), no_texto},
+      {ValorPy::Int(30), no_texto},
+      {ValorPy::Str("1-30,,40"), no_entiendo("''")},
+      {ValorPy::Str("1-30,"), no_entiendo("''")},
+      {ValorPy::Str("a-3"), no_entiendo("'a-3'")},
+      {ValorPy::Str("1-2-3"), no_entiendo("'1-2-3'")},
+      {ValorPy::Str("1 2"), no_entiendo("'1 2'")},
+      {ValorPy::Str("30-1"), rango("'30-1'")},
+      {ValorPy::Str("0-5"), rango("'0-5'")},
+      {ValorPy::Str("0"), rango("'0'")},
+      {ValorPy::Str("1-501"), demasiadas},
+      {ValorPy::Str("1-300,301-501"), demasiadas},
+      {ValorPy::Str("1-250,1-251"), demasiadas},
+      {ValorPy::Str("1-99999999999999999999999999"), demasiadas},
+  };
+  for (const auto& [v, mensaje] : casos) EXPECT_EQ(validar_mesas_del_local(v).error(), ErrorNegocio::Valor(mensaje)) << v;
+}
+
+}  // namespace
+}  // namespace caja::mesas
