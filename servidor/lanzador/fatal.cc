@@ -100,8 +100,11 @@ void fallar(std::string_view mensaje, std::string_view titulo, int codigo) {
   std::string cuadro = std::string(titulo) + "\n\nEl detalle quedó en:\n" +
                        (registro ? registro->string() : std::string("(no se pudo escribir ningún registro)"));
   mostrar_cuadro(cuadro);
+  // Without static destruction: a fatal start can come after the runtime's
+  // threads are running, and they still use process-wide objects.
   std::fflush(stdout);
-  std::exit(codigo);
+  std::fflush(stderr);
+  std::_Exit(codigo);
 }
 
 }  // namespace servidor::lanzador

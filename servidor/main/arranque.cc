@@ -1,8 +1,11 @@
 #include "servidor/main/arranque.h"
 
+#include <csignal>
+
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 #include "base/version.h"
@@ -131,6 +134,10 @@ void terminar_proceso(int codigo) {
 }
 
 void main(int argc, char** argv) {
+  // A reader that went away (a closed console, a client that hung up) must
+  // not end the server: the write fails and the caller decides. Children
+  // get the default handling back from the process runner.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> argumentos;
   for (int i = 1; i < argc; ++i) argumentos.emplace_back(argv[i]);
   std::unique_ptr<ejecucion::Runtime> runtime;
