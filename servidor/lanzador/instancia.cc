@@ -6,9 +6,9 @@
 #include <optional>
 #include <thread>
 
+#include "acceso/azar.h"
 #include "servidor/bandeja/windows/icono.h"
 #include "servidor/bandeja/windows/llamadas.h"
-#include "servidor/bytes_hex.h"
 #include "servidor/lanzador/escritorio.h"
 #include "servidor/lanzador/sondas.h"
 #include "transversal/pos_paths/casas.h"
@@ -34,9 +34,7 @@ std::string nombre_candado(std::string_view ruta_base) {
   if (ruta == pp::normalizar_mayusculas(kReglasWindows, por_defecto)) return "Global\\Velmora";
   unsigned char digesto[SHA256_DIGEST_LENGTH];
   ::SHA256(reinterpret_cast<const unsigned char*>(ruta.data()), ruta.size(), digesto);
-  std::string hex;
-  bytes_a_hex(digesto, hex);
-  return "Local\\Velmora-" + hex.substr(0, 16);
+  return "Local\\Velmora-" + acceso::azar::a_hex(digesto).substr(0, 16);
 }
 
 ResultadoCandado tomar_candado(std::string_view nombre) { return bandeja::windows::crear_candado(nombre); }
