@@ -1,9 +1,7 @@
 #include "servidor/main/costuras.h"
 
-#include <mutex>
 #include <system_error>
 
-#include "acceso/paquete.h"
 #include "caja/configuracion/backups.h"
 #include "plataforma/errores_so.h"
 
@@ -42,11 +40,6 @@ void fijar_modo_instalado(bool) {}
 void encolar_backup_automatico(const std::filesystem::path& ruta_base,
                                const std::optional<std::filesystem::path>& casa_negocio,
                                const std::optional<std::string>& arnes_barrera, std::string_view disparo) {
-  // The backups write the backup subsystem's package; it is handed to them
-  // once, before the first backup of the process.
-  static std::once_flag empaquetado;
-  std::call_once(empaquetado,
-                 [] { caja::configuracion::usar_empaquetado(acceso::paquete::empaquetado_de_respaldos()); });
   caja::configuracion::encolar_backup_automatico(
       ruta_base, casa_negocio ? std::optional(casa_negocio->string()) : std::nullopt, arnes_barrera, disparo);
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "acceso/paquete.h"
+#include "caja/configuracion/backups.h"
 #include "servidor/main/costuras.h"
 #include "servidor/main/salida.h"
 
@@ -48,6 +50,9 @@ std::optional<std::filesystem::path> carpeta_que_contiene(const std::filesystem:
 
 puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(const ConfigArranque& config,
                                                                            std::optional<ProblemaArranque> problema) {
+  // Backups write the backup subsystem's package, which the cash desk cannot
+  // reach by itself: handed over before any job or route can ask for a copy.
+  caja::configuracion::usar_empaquetado(acceso::paquete::empaquetado_de_respaldos());
   auto estado = std::make_shared<EstadoServidor>();
   estado->ruta_base = config.ruta_base;
   estado->carpeta_acceso = config.casa_host ? std::filesystem::path(*config.casa_host)
