@@ -101,11 +101,11 @@ std::optional<ValorPy> leer_lista(Cursor& c, int profundidad) {
 
 std::optional<ValorPy> leer_objeto(Cursor& c, int profundidad) {
   ++c.pos;  // "{"
-  puro::DictPy dict;
+  puro::DictEnConstruccion dict;
   saltar_blancos(c);
   if (c.pos < c.texto.size() && c.texto[c.pos] == '}') {
     ++c.pos;
-    return ValorPy::Dict(std::move(dict));
+    return ValorPy::Dict();
   }
   while (true) {
     if (c.pos >= c.texto.size() || c.texto[c.pos] != '"') return std::nullopt;
@@ -118,11 +118,11 @@ std::optional<ValorPy> leer_objeto(Cursor& c, int profundidad) {
     saltar_blancos(c);
     std::optional<ValorPy> v = leer_valor(c, profundidad + 1);
     if (!v) return std::nullopt;
-    puro::poner_en_dict(dict, std::move(*clave), std::move(*v));
+    dict.poner(std::move(*clave), std::move(*v));
     saltar_blancos(c);
     if (c.pos >= c.texto.size()) return std::nullopt;
     char32_t s = c.texto[c.pos++];
-    if (s == '}') return ValorPy::Dict(std::move(dict));
+    if (s == '}') return ValorPy::Dict(std::move(dict).terminar());
     if (s != ',') return std::nullopt;
     saltar_blancos(c);
   }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "nucleo/py.h"
 #include "pruebas/apoyo.h"
@@ -79,6 +82,29 @@ TEST(LeerJson, Codificaciones) {
   auto nan = leer_json(" NaN ");
   ASSERT_TRUE(nan.has_value());
   EXPECT_TRUE(std::isnan(*nan->como_float()));
+}
+
+TEST(LeerJson, ClavesRepetidasEnUnObjetoGrande) {
+  // Repeats before and after the object has grown large: each keeps the
+  // place of its first setting and takes the last value.
+  std::vector<std::pair<std::string, int>> pares;
+  for (int i = 0; i < 40; ++i) pares.emplace_back("k" + std::to_string(i % 30), i);
+  pares.emplace_back("k3", -1);
+  pares.emplace_back("nueva", 7);
+  pares.emplace_back("k29", -2);
+  std::string cuerpo = "{";
+  puro::DictPy esperado;
+  for (const auto& [clave, valor] : pares) {
+    if (cuerpo.size() > 1) cuerpo += ", ";
+    cuerpo += "\"" + clave + "\": " + std::to_string(valor);
+    puro::poner_en_dict(esperado, clave, ValorPy::Int(valor));
+  }
+  auto v = leer_json(cuerpo + "}");
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(*v, ValorPy::Dict(esperado));
+  ASSERT_EQ(v->como_dict()->size(), 31u);
+  EXPECT_EQ((*v->como_dict())[3], (puro::EntradaPy{"k3", ValorPy::Int(-1)}));
+  EXPECT_EQ(v->como_dict()->back(), (puro::EntradaPy{"nueva", ValorPy::Int(7)}));
 }
 
 TEST(AEntero, Mensajes) {

@@ -41,6 +41,28 @@ void poner_en_dict(DictPy& d, std::string clave, ValorPy valor) {
 
 namespace {
 
+constexpr size_t kEntradasSinIndice = 16;
+
+}  // namespace
+
+void DictEnConstruccion::poner(std::string clave, ValorPy valor) {
+  if (posiciones_.empty()) {
+    poner_en_dict(entradas_, std::move(clave), std::move(valor));
+    if (entradas_.size() == kEntradasSinIndice) {
+      for (size_t i = 0; i < entradas_.size(); ++i) posiciones_.emplace(entradas_[i].clave, i);
+    }
+    return;
+  }
+  auto [it, nueva] = posiciones_.try_emplace(clave, entradas_.size());
+  if (!nueva) {
+    entradas_[it->second].valor = std::move(valor);
+    return;
+  }
+  entradas_.push_back(EntradaPy{std::move(clave), std::move(valor)});
+}
+
+namespace {
+
 }  // namespace
 
 std::string forma_diagnostica_float(double x) {

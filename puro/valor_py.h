@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -75,6 +76,20 @@ const ValorPy* buscar_en_dict(const DictPy& d, std::string_view clave);
 // Sets a key as a Python dict does: an existing key keeps its position and
 // takes the new value; a new key goes last.
 void poner_en_dict(DictPy& d, std::string clave, ValorPy valor);
+
+// A dict built key after key with poner_en_dict's rule, in time that grows
+// with the number of keys and not with its square: a body of a few kilobytes
+// can hold thousands of keys, and each one must not scan all the others.
+// Small dicts are a plain scan and keep no index.
+class DictEnConstruccion {
+ public:
+  void poner(std::string clave, ValorPy valor);
+  DictPy terminar() && { return std::move(entradas_); }
+
+ private:
+  DictPy entradas_;
+  std::unordered_map<std::string, size_t> posiciones_;  // empty while the dict is small
+};
 
 // The diagnostic form for internal texts: Bool(true), Int(12), Float(1.5),
 // Float(1e16), Str("a\"b"), List([Int(1), None]), Dict([("a", Int(1))]).
