@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "puro/dec.h"
 #include "puro/numeros.h"
@@ -348,17 +349,27 @@ std::string repr_abreviado_nivel(const ValorPy& v, int32_t nivel) {
       const DictPy& d = *v.como_dict();
       if (d.empty()) return "{}";
       if (nivel <= 0) return "{...}";
-      DictPy unicas;
-      for (const EntradaPy& e : d) poner_en_dict(unicas, e.clave, e.valor);
+      // Repeated keys collapse to one, at the place of the first with the
+      // value of the last, found through an index: a dict of thousands of
+      // keys must not cost a scan of the others per key. Nothing is copied.
+      std::vector<std::pair<std::string_view, const ValorPy*>> unicas;
+      std::unordered_map<std::string_view, size_t> posiciones;
+      for (const EntradaPy& e : d) {
+        auto [it, nueva] = posiciones.try_emplace(e.clave, unicas.size());
+        if (nueva) {
+          unicas.emplace_back(e.clave, &e.valor);
+        } else {
+          unicas[it->second].second = &e.valor;
+        }
+      }
       // Code point order is the byte order of UTF-8.
-      std::stable_sort(unicas.begin(), unicas.end(),
-                       [](const EntradaPy& a, const EntradaPy& b) { return a.clave < b.clave; });
+      std::stable_sort(unicas.begin(), unicas.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       std::string r = "{";
       for (size_t i = 0; i < unicas.size() && i < kMaxDict; ++i) {
         if (i > 0) r += ", ";
-        r += texto_abreviado(unicas[i].clave);
+        r += texto_abreviado(unicas[i].first);
         r += ": ";
-        r += repr_abreviado_nivel(unicas[i].valor, nivel - 1);
+        r += repr_abreviado_nivel(*unicas[i].second, nivel - 1);
       }
       if (unicas.size() > kMaxDict) r += ", ...";
       return r + "}";

@@ -151,6 +151,10 @@ TEST(ReprAbreviado, LimitesDeReprlib) {
       {ValorPy::Int(Entero(1) << 20000),
        "<int instance with roughly 6021 digits (limit at 4300) at 0x1>"},
       {ValorPy::Dict(cinco), "{'a': 0, 'b': 0, 'c': 0, 'd': 0, ...}"},
+      // Repeated keys count once, with the last value.
+      {ValorPy::Dict({{"b", I(1)}, {"a", I(2)}, {"b", I(3)}}), "{'a': 2, 'b': 3}"},
+      {ValorPy::Dict({{"e", I(1)}, {"d", I(1)}, {"c", I(1)}, {"b", I(1)}, {"e", I(2)}, {"b", I(2)}}),
+       "{'b': 2, 'c': 1, 'd': 1, 'e': 2}"},
       {anidada, "[[[[[[[...]]]]]]]"},
       {ValorPy::Float(1.0 / 3), "0.3333333333333333"},
       {ValorPy::Float(-1.2345678901234567e-300), "-1.2345678901234568e-300"},
