@@ -107,6 +107,33 @@ TEST(LeerJson, ClavesRepetidasEnUnObjetoGrande) {
   EXPECT_EQ(v->como_dict()->back(), (puro::EntradaPy{"nueva", ValorPy::Int(7)}));
 }
 
+TEST(LeerJson, NumerosDeMuchasCifras) {
+  // The nearest double of the whole text, however far the deciding digit
+  // lies: 2^53 + 1 is a tie between 2^53 and 2^53 + 2, and a 1 a hundred
+  // thousand places later breaks it upwards.
+  const std::string ceros(100000, '0');
+  struct Caso {
+    std::string cuerpo;
+    double valor;
+  } casos[] = {
+      {"9007199254740993." + ceros, 9007199254740992.0},
+      {"9007199254740993." + ceros + "1", 9007199254740994.0},
+      {"-9007199254740993" + ceros + "1e-100001", -9007199254740994.0},
+      {"0." + ceros + "15e100001", 1.5},
+      {"0." + ceros + "1e-250", 0.0},
+      {"-0." + ceros + "1e-250", -0.0},
+      {"1" + ceros + ".5e208", HUGE_VAL},
+      {"0." + ceros + "e99999999999999999999", 0.0},
+  };
+  for (const auto& c : casos) {
+    auto v = leer_json(c.cuerpo);
+    ASSERT_TRUE(v.has_value()) << c.cuerpo.substr(0, 30);
+    ASSERT_TRUE(v->como_float()) << c.cuerpo.substr(0, 30);
+    EXPECT_EQ(*v->como_float(), c.valor) << c.cuerpo.substr(0, 30);
+    EXPECT_EQ(std::signbit(*v->como_float()), std::signbit(c.valor)) << c.cuerpo.substr(0, 30);
+  }
+}
+
 TEST(AEntero, Mensajes) {
   struct Caso {
     const char* json;
