@@ -1,6 +1,8 @@
 #include "nucleo/json_pegado.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 #include "nucleo/py.h"
 #include "puro/pytexto.h"
@@ -108,9 +110,12 @@ Res<Leido> leer_lista(Lector& l, std::size_t i, int profundidad) {
   }
 }
 
+constexpr std::size_t kClavesSinIndice = 16;
+
 Res<Leido> leer_objeto(Lector& l, std::size_t i, int profundidad) {
   const std::u32string_view t = l.texto;
   std::vector<EntradaPegada> entradas;
+  std::unordered_map<std::string, std::size_t> posiciones;  // empty while the object is small
   i = saltar_blancos(t, i);
   if (i < t.size() && t[i] == '}') return Leido{con(std::move(entradas)), i + 1};
   for (;;) {
@@ -121,9 +126,21 @@ Res<Leido> leer_objeto(Lector& l, std::size_t i, int profundidad) {
     if (i >= t.size() || t[i] != ':') return puro::falla(sintaxis("Expecting ':' delimiter", i));
     i = saltar_blancos(t, i + 1);
     Leido v = PROBAR(leer_valor(l, i, profundidad + 1));
-    auto igual = std::find_if(entradas.begin(), entradas.end(), [&](const EntradaPegada& e) { return e.clave == clave; });
-    if (igual != entradas.end())
-      igual->valor = std::move(v.valor);
+    // A repeated key keeps its place and takes the later value. Past a few
+    // keys they are found through an index, so that a pasted object of many
+    // keys costs time in step with its size.
+    std::optional<std::size_t> igual;
+    if (entradas.size() < kClavesSinIndice) {
+      for (std::size_t k = 0; k < entradas.size(); ++k)
+        if (entradas[k].clave == clave) igual = k;
+    } else {
+      if (posiciones.empty())
+        for (std::size_t k = 0; k < entradas.size(); ++k) posiciones.emplace(entradas[k].clave, k);
+      if (auto it = posiciones.find(clave); it != posiciones.end()) igual = it->second;
+      else posiciones.emplace(clave, entradas.size());
+    }
+    if (igual)
+      entradas[*igual].valor = std::move(v.valor);
     else
       entradas.push_back({std::move(clave), std::move(v.valor)});
     i = saltar_blancos(t, v.fin);

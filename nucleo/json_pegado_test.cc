@@ -107,6 +107,24 @@ TEST(JsonPegado, Valores) {
             pegado(std::vector<EntradaPegada>{{"a", pegado(puro::Entero(3))}, {"b", pegado(puro::Entero(2))}}));
 }
 
+// Repeats before and after the point where the object starts indexing its
+// keys keep the first place and the last value.
+TEST(JsonPegado, ObjetoDeMuchasClaves) {
+  std::string t = "{";
+  std::vector<EntradaPegada> esperado;
+  for (int k = 0; k < 40; ++k) {
+    t += (k ? ", \"k" : "\"k") + std::to_string(k) + "\": " + std::to_string(k);
+    esperado.push_back({"k" + std::to_string(k), pegado(puro::Entero(k))});
+  }
+  t += ", \"k3\": 100, \"k30\": 300, \"nueva\": 1, \"k3\": 101}";
+  esperado[3].valor = pegado(puro::Entero(101));
+  esperado[30].valor = pegado(puro::Entero(300));
+  esperado.push_back({"nueva", pegado(puro::Entero(1))});
+  auto r = cargar(u32(t));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, pegado(esperado));
+}
+
 TEST(JsonPegado, ConstantesLimitesYSustitutos) {
   for (std::string_view literal : {"NaN", "Infinity", "-Infinity"}) {
     auto r = cargar(u32("[1, " + std::string(literal) + "]"));

@@ -156,7 +156,9 @@ TEST(Periodos, FechaNoFutura) {
   for (const auto& c : casos) {
     auto r = leer_fecha_no_futura(c.valor, kReloj);
     EXPECT_EQ(r.ok() ? *r : "error " + r.error().mensaje, c.esperado) << c.valor;
-    if (!r.ok()) EXPECT_EQ(r.error().clase, Clase::Valor);
+    if (!r.ok()) {
+      EXPECT_EQ(r.error().clase, Clase::Valor);
+    }
   }
   // Today's date stores the current instant, without its fraction.
   const RelojFijo con_fraccion({{2024, 5, 20}, 3600 + 5, 999'999'999});
