@@ -58,7 +58,10 @@ std::optional<std::string> arrancar_trabajo(Trabajo trabajo, std::string_view no
 
 void lanzar_trabajo(const std::optional<std::string>& carpeta_de_trabajos, std::string_view nombre,
                     std::function<void()> cuerpo, std::function<void(const std::string&)> al_no_arrancar) {
-  Trabajo t{std::string(nombre), escribir_marca_de_trabajo(carpeta_de_trabajos, nombre), std::move(cuerpo)};
+  Trabajo t;
+  t.nombre = std::string(nombre);
+  t.marca = escribir_marca_de_trabajo(carpeta_de_trabajos, nombre);
+  t.cuerpo = std::move(cuerpo);
   if (auto error = arrancar_trabajo(std::move(t))) {
     transversal::log_error("fondo", "no se pudo lanzar el trabajo " + std::string(nombre) + ": " + *error);
     if (al_no_arrancar) al_no_arrancar(*error);

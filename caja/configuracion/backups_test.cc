@@ -151,7 +151,9 @@ TEST(Backups, LaRotacionDejaLosSesentaMasNuevos) {
   // minute replaces the new one and deletes nothing.
   auto otra = hacer_backup_ahora(b.ruta(), std::nullopt);
   ASSERT_TRUE(otra && otra->ok);
-  if (otra->archivo == r->archivo) EXPECT_EQ(*en(otra->resumen, "eliminados_antiguos"), ValorRespuesta::lista({}));
+  if (otra->archivo == r->archivo) {
+    EXPECT_EQ(*en(otra->resumen, "eliminados_antiguos"), ValorRespuesta::lista({}));
+  }
 }
 
 TEST(Backups, ConElRelojAtrasadoNoSeBorraNada) {
