@@ -3,6 +3,9 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "nucleo/inventario/guaranies.h"
 
 namespace nucleo {
 
@@ -20,5 +23,14 @@ puro::Resultado<double, ErrorNegocio> a_flotante_representable(const puro::numer
   }
   return *x;
 }
+
+namespace api {
+
+std::string formatear_guaranies(const puro::numeros::NumeroPy& monto) {
+  auto texto = inventario::formato_guaranies(monto);
+  return texto ? std::move(*texto) : std::string("Gs. inf");
+}
+
+}  // namespace api
 
 }  // namespace nucleo

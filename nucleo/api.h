@@ -4,10 +4,13 @@
 // this room when those operations do.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/error_negocio.h"
+#include "nucleo/impresora_campos.h"
+#include "nucleo/texto.h"
 #include "puro/numeros.h"
 #include "puro/resultado.h"
 
@@ -24,6 +27,16 @@ namespace api {
 // An amount field as exact hundredths, and as whole guaraníes.
 using cantidades_plata::a_centesimos;
 using cantidades_plata::a_guaranies;
+
+// A name in its comparison form.
+using texto::normalizar_texto;
+
+// Printer settings read and validated from a JSON body.
+using impresora_campos::validar_impresora;
+
+// The amount as "Gs. 1.234.567"; "Gs. inf" for an integer too large for a
+// float, so a message that quotes money always gets its text.
+std::string formatear_guaranies(const puro::numeros::NumeroPy& monto);
 
 }  // namespace api
 }  // namespace nucleo

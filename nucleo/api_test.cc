@@ -34,5 +34,29 @@ TEST(FlotanteRepresentable, Casos) {
   }
 }
 
+// The entries that only forward are the core operations themselves; these
+// check that the cash desk reaches them under their own names.
+TEST(Api, EntradasQueReenvian) {
+  EXPECT_EQ(api::normalizar_texto("  \u00c1REA  VIP "), "area vip");
+  auto impresora = api::validar_impresora({{"tipo", puro::ValorPy::Str("red")}});
+  ASSERT_TRUE(impresora);
+  EXPECT_EQ(*impresora, (puro::DictPy{{"tipo", puro::ValorPy::Str("red")}}));
+}
+
+TEST(Api, FormatearGuaraniesNuncaFalla) {
+  const struct {
+    puro::numeros::NumeroPy monto;
+    const char* texto;
+  } casos[] = {
+      {boost::multiprecision::pow(puro::Entero(10), 400), "Gs. inf"},
+      {-(puro::Entero(1) << 1024), "Gs. inf"},  // the sign is lost with the number
+      {puro::Entero(-1234567), "Gs. -1.234.567"},
+      {1234.5, "Gs. 1.234"},
+      {-INFINITY, "Gs. -inf"},
+      {std::nan(""), "Gs. nan"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(api::formatear_guaranies(c.monto), c.texto);
+}
+
 }  // namespace
 }  // namespace nucleo

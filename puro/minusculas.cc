@@ -1,7 +1,5 @@
 #include "puro/minusculas.h"
 
-#include <vector>
-
 #include "puro/pytexto.h"
 #include "puro/pytexto_tablas.h"
 
@@ -12,49 +10,55 @@ namespace t = pytexto_tablas;
 
 constexpr char32_t kSigma = 0x3A3;
 
-// A character of the text; a byte that is not valid UTF-8 stays itself.
-struct Punto {
-  char32_t cp;
-  bool valido;
-  char byte;
-};
+// Invalid bytes are neither cased nor case-ignorable.
+bool ignorable(const pytexto::Caracter& c) { return c.valido && t::en_rangos(t::ignorables_de_caso(), c.punto); }
+bool con_caso(const pytexto::Caracter& c) { return c.valido && t::en_rangos(t::con_caso(), c.punto); }
 
 // \p{cased} \p{case-ignorable}* U+03A3 !(\p{case-ignorable}* \p{cased}),
-// judged the way CPython walks it. Invalid bytes are neither.
-bool es_sigma_final(const std::vector<Punto>& p, size_t i) {
-  const auto ignorable = [](const Punto& x) { return x.valido && t::en_rangos(t::ignorables_de_caso(), x.cp); };
-  const auto con_caso = [](const Punto& x) { return x.valido && t::en_rangos(t::con_caso(), x.cp); };
-  size_t j = i;
-  while (j > 0 && ignorable(p[j - 1])) --j;
-  if (j == 0 || !con_caso(p[j - 1])) return false;
-  for (size_t k = i + 1; k < p.size(); ++k)
-    if (!ignorable(p[k])) return !con_caso(p[k]);
+// judged the way CPython walks it, for the sigma at bytes [inicio, fin).
+bool es_sigma_final(std::string_view s, size_t inicio, size_t fin) {
+  size_t j = inicio;
+  for (;;) {
+    if (j == 0) return false;
+    const auto c = pytexto::decodificar_anterior(s, j);
+    if (!ignorable(c)) {
+      if (!con_caso(c)) return false;
+      break;
+    }
+    j -= c.largo;
+  }
+  for (size_t k = fin; k < s.size();) {
+    const auto c = pytexto::decodificar(s, k);
+    if (!ignorable(c)) return !con_caso(c);
+    k += c.largo;
+  }
   return true;
 }
 
 }  // namespace
 
 std::string a_minusculas(std::string_view texto) {
-  std::vector<Punto> puntos;
-  puntos.reserve(texto.size());
-  for (size_t i = 0; i < texto.size();) {
-    const auto c = pytexto::decodificar(texto, i);
-    puntos.push_back({c.punto, c.valido, texto[i]});
-    i += c.largo;
-  }
   std::string out;
   out.reserve(texto.size());
-  for (size_t i = 0; i < puntos.size(); ++i) {
-    const Punto& p = puntos[i];
-    if (!p.valido) {
-      out += p.byte;
-    } else if (p.cp == kSigma) {
-      pytexto::agregar_utf8(out, es_sigma_final(puntos, i) ? 0x3C2 : 0x3C3);
-    } else if (auto m = t::buscar(t::minusculas(), p.cp)) {
+  for (size_t i = 0; i < texto.size();) {
+    const unsigned char b = static_cast<unsigned char>(texto[i]);
+    if (b < 0x80) {
+      // The only ASCII entries of the table are A-Z.
+      out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+      ++i;
+      continue;
+    }
+    const auto c = pytexto::decodificar(texto, i);
+    if (!c.valido) {
+      out += texto[i];
+    } else if (c.punto == kSigma) {
+      pytexto::agregar_utf8(out, es_sigma_final(texto, i, i + c.largo) ? 0x3C2 : 0x3C3);
+    } else if (auto m = t::buscar(t::minusculas(), c.punto)) {
       out += *m;
     } else {
-      pytexto::agregar_utf8(out, p.cp);
+      out.append(texto.substr(i, c.largo));
     }
+    i += c.largo;
   }
   return out;
 }
