@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -111,6 +113,33 @@ int puerto_libre() {
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &largo);
   ::close(s);
   return ntohs(a.sin_port);
+}
+
+std::optional<std::string> en_red_propia(const std::string& preparar, const std::function<int(int salida)>& cuerpo) {
+  int tubo[2];
+  if (::pipe(tubo) != 0) return std::nullopt;
+  pid_t hijo = ::fork();
+  if (hijo < 0) {
+    ::close(tubo[0]);
+    ::close(tubo[1]);
+    return std::nullopt;
+  }
+  if (hijo == 0) {
+    ::close(tubo[0]);
+    if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) ::_exit(3);
+    if (!preparar.empty() && std::system((preparar + " >/dev/null 2>&1").c_str()) != 0) ::_exit(4);
+    ::_exit(cuerpo(tubo[1]));
+  }
+  ::close(tubo[1]);
+  std::string r;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(tubo[0], buf, sizeof buf)) > 0) r.append(buf, static_cast<std::size_t>(n));
+  ::close(tubo[0]);
+  int estado = 0;
+  ::waitpid(hijo, &estado, 0);
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return std::nullopt;
+  return r;
 }
 
 }  // namespace pruebas

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,5 +41,12 @@ void escribir_archivo(const std::filesystem::path& ruta, std::string_view bytes)
 
 // A TCP port on 127.0.0.1 that was free a moment ago, from the high range.
 int puerto_libre();
+
+// Runs `cuerpo` in a child process inside a network namespace of its own,
+// set up first by the shell commands `preparar` (ip commands; may be empty).
+// `cuerpo` writes what it wants to return to the descriptor it gets and
+// answers the child's exit status. The result is what it wrote, or nothing
+// when the machine does not allow namespaces or the child did not end with 0.
+std::optional<std::string> en_red_propia(const std::string& preparar, const std::function<int(int salida)>& cuerpo);
 
 }  // namespace pruebas

@@ -1,8 +1,6 @@
 #include "servidor/main/escucha.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/strand.hpp>
@@ -253,37 +251,18 @@ TEST(AbrirEscuchas, SoloEstaPcAvisaQueNingunCelularEntra) {
 // up by `preparar`; gives back what was written to standard error, or
 // nothing when the machine does not allow namespaces.
 std::optional<std::string> escuchar_en_red_propia(const std::string& preparar, std::uint16_t puerto) {
-  int tubo[2];
-  if (::pipe(tubo) != 0) return std::nullopt;
-  pid_t hijo = ::fork();
-  if (hijo == 0) {
-    ::close(tubo[0]);
-    if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) ::_exit(3);
-    if (std::system((preparar + " >/dev/null 2>&1").c_str()) != 0) ::_exit(4);
-    ::dup2(tubo[1], 2);
-    {
-      ejecucion::Runtime runtime{1};
-      EstadoServidor estado;
-      estado.puerto = puerto;
-      ConfigEscucha config;
-      config.direccion = asio::ip::address_v4::any();
-      config.puerto = puerto;
-      auto r = abrir_escuchas(runtime, estado, armar_servicios(eco_de_puerta(), runtime.bloqueo(), estado),
-                              bandeja::SenalApagado{}, config);
-      if (!r) ::_exit(5);
-    }
-    ::_exit(0);
-  }
-  ::close(tubo[1]);
-  std::string r;
-  char buf[512];
-  ssize_t n;
-  while ((n = ::read(tubo[0], buf, sizeof buf)) > 0) r.append(buf, static_cast<std::size_t>(n));
-  ::close(tubo[0]);
-  int estado = 0;
-  ::waitpid(hijo, &estado, 0);
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return std::nullopt;
-  return r;
+  return pruebas::en_red_propia(preparar, [puerto](int salida) {
+    ::dup2(salida, 2);
+    ejecucion::Runtime runtime{1};
+    EstadoServidor estado;
+    estado.puerto = puerto;
+    ConfigEscucha config;
+    config.direccion = asio::ip::address_v4::any();
+    config.puerto = puerto;
+    auto r = abrir_escuchas(runtime, estado, armar_servicios(eco_de_puerta(), runtime.bloqueo(), estado),
+                            bandeja::SenalApagado{}, config);
+    return r ? 0 : 5;
+  });
 }
 
 TEST(AbrirEscuchas, DondeSeEntraDesdeLosCelulares) {

@@ -2,12 +2,12 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "pruebas/apoyo.h"
 
 namespace servidor::main {
 namespace {
@@ -16,27 +16,10 @@ namespace {
 // commands); the answer comes back through a pipe, "-" for nothing. Answers
 // nothing at all when the machine does not let us make a namespace.
 std::optional<std::string> en_red_propia(const std::string& preparar) {
-  int tubo[2];
-  if (::pipe(tubo) != 0) return std::nullopt;
-  pid_t hijo = ::fork();
-  if (hijo == 0) {
-    ::close(tubo[0]);
-    if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) ::_exit(3);
-    if (!preparar.empty() && std::system((preparar + " >/dev/null 2>&1").c_str()) != 0) ::_exit(4);
+  return pruebas::en_red_propia(preparar, [](int salida) {
     std::string r = averiguar_ip_local().value_or("-");
-    if (::write(tubo[1], r.data(), r.size()) < 0) ::_exit(5);
-    ::_exit(0);
-  }
-  ::close(tubo[1]);
-  std::string r;
-  char buf[64];
-  ssize_t n;
-  while ((n = ::read(tubo[0], buf, sizeof buf)) > 0) r.append(buf, static_cast<size_t>(n));
-  ::close(tubo[0]);
-  int estado = 0;
-  ::waitpid(hijo, &estado, 0);
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return std::nullopt;
-  return r;
+    return ::write(salida, r.data(), r.size()) < 0 ? 5 : 0;
+  });
 }
 
 TEST(AveriguarIpLocal, SinRedNoHayDireccion) {
