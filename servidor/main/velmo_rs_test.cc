@@ -397,6 +397,11 @@ std::string integridad(const fs::path& base) {
   return r;
 }
 
+// What every /api/ route answers in recovery mode.
+const std::string kRecuperacion =
+    "{\"error\":\"La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.\","
+    "\"recuperacion\":\"/recuperacion\"}\n";
+
 std::string salud(int puerto) {
   return salida_de("curl -s --max-time 5 http://127.0.0.1:" + std::to_string(puerto) + "/api/salud");
 }
@@ -446,9 +451,7 @@ TEST(VelmoRs, UnArchivoAjenoQuedaIntactoYElPosAtiendeEnRecuperacion) {
   {
     EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
     ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
-    EXPECT_EQ(salud(puerto),
-              "{\"error\":\"La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.\","
-              "\"recuperacion\":\"/recuperacion\"}\n");
+    EXPECT_EQ(salud(puerto), kRecuperacion);
   }
   EXPECT_EQ(pruebas::leer_archivo(base), "lista de compras: yerba, chipa\n");
   EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
@@ -471,9 +474,6 @@ bool hay_paquete(const fs::path& carpeta) {
 // runs to its end; the one whose settings can be read is still backed up,
 // read-only.
 TEST(VelmoRs, UnaBaseRechazadaQuedaIgualConSuLogYSeRespaldaSiSePuede) {
-  const std::string recuperacion =
-      "{\"error\":\"La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.\","
-      "\"recuperacion\":\"/recuperacion\"}\n";
   struct Caso {
     const char* nombre;
     std::function<void(const fs::path&)> preparar;
@@ -504,7 +504,7 @@ TEST(VelmoRs, UnaBaseRechazadaQuedaIgualConSuLogYSeRespaldaSiSePuede) {
     {
       EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
       ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
-      EXPECT_EQ(salud(puerto), recuperacion);
+      EXPECT_EQ(salud(puerto), kRecuperacion);
       auto termino = [&] {
         return c.respaldada ? hay_paquete(l.casa / "backups")
                             : pruebas::leer_archivo(l.casa / "pos.log").find(" ERROR configuracion: El backup de arranque "
