@@ -131,6 +131,12 @@ class EnMarcha {
     return cambio_.wait_for(lock, 30s, [&] { return salida_.find(texto) != std::string::npos || cerrado_; }) &&
            salida_.find(texto) != std::string::npos;
   }
+  // The same for standard error.
+  bool esperar_error(const std::string& texto) {
+    std::unique_lock lock(m_);
+    return cambio_.wait_for(lock, 30s, [&] { return error_.find(texto) != std::string::npos || cerrado_; }) &&
+           error_.find(texto) != std::string::npos;
+  }
   // Stops it (when still running) and gives its exit status.
   int detener() {
     if (hijo_.pid > 0) {
@@ -417,6 +423,8 @@ TEST(VelmoRs, ConLaCarpetaVaciaCreaLaBaseYAtiendeEnTodasLasDirecciones) {
     FAIL() << s.error();
   }
   EXPECT_EQ(s.salida(), "Velmora (kelp) escuchando en http://0.0.0.0:" + std::to_string(puerto) + " — base: " + base + "\n");
+  // The addresses are told after the line above: stopping at once would cut them off.
+  EXPECT_TRUE(s.esperar_error("POS escuchando en el puerto ")) << s.error();
   s.detener();
   const std::string error = s.error();
   EXPECT_TRUE(error.starts_with("ARRANQUE: no había base; se creó una nueva en la versión 115: " + base + "\n")) << error;
