@@ -3,22 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 #include "pruebas/apoyo.h"
 #include "puro/pytexto.h"
-#include "puro/pytexto_tablas.h"
 
 namespace puro::mayusculas {
 namespace {
-
-std::string desde_hex(const std::string& campo) {
-  std::istringstream in(campo);
-  std::string out;
-  unsigned long cp;
-  while (in >> std::hex >> cp) pytexto::agregar_utf8(out, static_cast<char32_t>(cp));
-  return out;
-}
 
 // Lower-case letters that received a capital after Unicode 14.0.
 const std::map<char32_t, std::string> kNuevasDeUnicode16 = {
@@ -29,16 +19,12 @@ TEST(Mayusculas, ComoPython) {
   std::map<char32_t, std::string> esperado;
   for (const auto& c : pruebas::leer_casos("puro/casos/mayusculas.tsv")) {
     ASSERT_EQ(c.size(), 2u);
-    esperado[static_cast<char32_t>(std::stoul(c[0], nullptr, 16))] = desde_hex(c[1]);
+    esperado[pruebas::punto_de_hex(c[0])] = pruebas::texto_de_puntos(c[1]);
   }
   ASSERT_GT(esperado.size(), 1500u);
-  std::vector<pytexto_tablas::Rango> sin_asignar;
-  for (const auto& c : pruebas::leer_casos("puro/casos/sin_asignar_14.tsv")) {
-    sin_asignar.push_back({static_cast<char32_t>(std::stoul(c[0], nullptr, 16)),
-                           static_cast<char32_t>(std::stoul(c[1], nullptr, 16))});
-  }
+  const auto sin_asignar = pruebas::leer_rangos("puro/casos/sin_asignar_14.tsv");
   for (char32_t cp = 0; cp < 0x110000; ++cp) {
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || pytexto_tablas::en_rangos(sin_asignar, cp)) continue;
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || puro::pytexto_tablas::en_rangos(sin_asignar, cp)) continue;
     if (kNuevasDeUnicode16.count(cp)) continue;
     std::string c;
     pytexto::agregar_utf8(c, cp);

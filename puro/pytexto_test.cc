@@ -201,26 +201,17 @@ TEST(Utf8, HaciaAtrasSeLeenLosMismosCaracteres) {
   }
 }
 
-std::vector<pytexto_tablas::Rango> rangos_de(std::string_view tabla) {
-  std::vector<pytexto_tablas::Rango> r;
-  for (const auto& c : pruebas::leer_casos(tabla)) {
-    r.push_back({static_cast<char32_t>(std::stoul(c[0], nullptr, 16)),
-                 static_cast<char32_t>(std::stoul(c[1], nullptr, 16))});
-  }
-  return r;
-}
-
 // Every character Python 3.11 knows; the letters and numbers added since
 // its Unicode 14.0 only on our side.
 TEST(PyTexto, AlfanumericoComoPython) {
   EXPECT_EQ(pytexto_tablas::alfanumericos().size(), 770u);
-  const auto alfanumericos = rangos_de("puro/casos/alfanumericos.tsv");
-  const auto sin_asignar = rangos_de("puro/casos/sin_asignar_14.tsv");
+  const auto alfanumericos = pruebas::leer_rangos("puro/casos/alfanumericos.tsv");
+  const auto sin_asignar = pruebas::leer_rangos("puro/casos/sin_asignar_14.tsv");
   ASSERT_GT(alfanumericos.size(), 700u);
   ASSERT_GT(sin_asignar.size(), 600u);
   for (char32_t c = 0; c < 0x110000; ++c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || pytexto_tablas::en_rangos(sin_asignar, c)) continue;
-    ASSERT_EQ(es_alfanumerico(c), pytexto_tablas::en_rangos(alfanumericos, c)) << punto(c);
+    if ((c >= 0xD800 && c <= 0xDFFF) || puro::pytexto_tablas::en_rangos(sin_asignar, c)) continue;
+    ASSERT_EQ(es_alfanumerico(c), puro::pytexto_tablas::en_rangos(alfanumericos, c)) << punto(c);
   }
   // New in 15.0 and 16.0: a Kawi digit, a Garay letter.
   EXPECT_TRUE(es_alfanumerico(0x11F50));

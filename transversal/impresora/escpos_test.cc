@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <map>
 
 #include "pruebas/apoyo.h"
 #include "puro/pytexto.h"
-#include "puro/pytexto_tablas.h"
 #include "transversal/impresora/apoyo_pruebas.h"
 #include "transversal/impresora/tablas.h"
 
@@ -83,14 +82,6 @@ TEST(AnchoEnCaracteres, PorAnchoDelPapel) {
   EXPECT_EQ(ancho_en_caracteres(nullptr), 32);
 }
 
-std::string desde_hex(const std::string& campo) {
-  std::istringstream in(campo);
-  std::string out;
-  unsigned long cp;
-  while (in >> std::hex >> cp) puro::pytexto::agregar_utf8(out, static_cast<char32_t>(cp));
-  return out;
-}
-
 TEST(QuitarTildes, TablaDeUnicode16) {
   const auto tabla = tablas::sin_tildes();
   EXPECT_EQ(tabla.size(), 6843u);
@@ -105,14 +96,10 @@ TEST(QuitarTildes, TablaDeUnicode16) {
 TEST(QuitarTildes, ComoPython) {
   std::map<char32_t, std::string> esperado;
   for (const auto& c : ::pruebas::leer_casos("transversal/impresora/casos/sin_tildes.tsv")) {
-    esperado[static_cast<char32_t>(std::stoul(c[0], nullptr, 16))] = desde_hex(c[1]);
+    esperado[::pruebas::punto_de_hex(c[0])] = ::pruebas::texto_de_puntos(c[1]);
   }
   ASSERT_GT(esperado.size(), 6500u);
-  std::vector<puro::pytexto_tablas::Rango> sin_asignar;
-  for (const auto& c : ::pruebas::leer_casos("puro/casos/sin_asignar_14.tsv")) {
-    sin_asignar.push_back({static_cast<char32_t>(std::stoul(c[0], nullptr, 16)),
-                           static_cast<char32_t>(std::stoul(c[1], nullptr, 16))});
-  }
+  const auto sin_asignar = ::pruebas::leer_rangos("puro/casos/sin_asignar_14.tsv");
   for (char32_t cp = 0; cp < 0x110000; ++cp) {
     if ((cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0xAC00 && cp <= 0xD7A3) || cp == 0xA1 || cp == 0xBF) continue;
     if (puro::pytexto_tablas::en_rangos(sin_asignar, cp)) continue;
