@@ -10,7 +10,9 @@
 #include "acceso/sqlite_directo.h"
 #include "caja/configuracion/apoyo_pruebas.h"
 #include "caja/configuracion/copias.h"
+#include "nucleo/solo_lectura.h"
 #include "pruebas/apoyo.h"
+#include "pruebas/bases.h"
 
 namespace acceso::paquete {
 namespace {
@@ -303,6 +305,25 @@ TEST(Paquete, IntegridadDeUnaCopiaNoDejaArchivosAlLado) {
   EXPECT_EQ(comprobar_integridad(t / "texto.db"), "file is not a database");
   EXPECT_EQ(comprobar_integridad(t / "falta.db"), "unable to open database file");
   EXPECT_FALSE(fs::exists(t / "falta.db"));
+}
+
+// A database the start refused is still copied, read-only: the package
+// holds what its log holds, and nothing of the database changes.
+TEST(Paquete, LaCopiaDeUnaBaseProtegida) {
+  pruebas::CarpetaTemporal t;
+  fs::create_directories(t / "datos");
+  const fs::path base = t / "datos" / "pos.db";
+  pruebas::base_con_log_pendiente(base, "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('doblado')",
+                                  "INSERT INTO t VALUES ('en el log')");
+  const auto antes = pruebas::archivos_de_base(base);
+  nucleo::proteger_base(base);
+  ASSERT_TRUE(armar_paquete(base, t / "p.tar"));
+  EXPECT_EQ(verificar_respaldo(t / "p.tar"), std::nullopt);
+  EXPECT_EQ(pruebas::archivos_de_base(base), antes);
+  fs::create_directories(t / "leido");
+  ASSERT_TRUE(leer_paquete(t / "p.tar", t / "leido"));
+  EXPECT_EQ(contar_filas(t / "leido" / "pos.db"), 2);
+  EXPECT_FALSE(fs::exists(t / "datos" / "kelp.db"));
 }
 
 TEST(Paquete, PareceUnPaquete) {

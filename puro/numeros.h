@@ -1,10 +1,11 @@
-// Exact conversions from integers to doubles (Python's int / int and
-// float(int)) and the exact form of a double. No floating-point division is
+// Exact conversions from integers and decimal digits to doubles (Python's
+// int / int, float(int), float(text)) and the exact form of a double. No floating-point division is
 // used: results are correctly rounded, ties to even.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 #include "puro/entero.h"
@@ -49,5 +50,12 @@ class SumaCompensada {
   double suma_;
   double compensacion_ = 0.0;
 };
+
+// The double nearest to digitos * 10^exponente, ties to even, negated when
+// `negativo`: beyond the double range an infinity, below the smallest
+// subnormal a zero, of that sign. Read from the digits themselves, in time
+// that grows with their number: no integer is built of a long run.
+// REQUIRES: `digitos` are ASCII digits (leading zeros allowed; none: zero).
+double float_de_digitos(std::string_view digitos, int64_t exponente, bool negativo);
 
 }  // namespace puro::numeros
