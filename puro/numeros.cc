@@ -59,6 +59,21 @@ std::optional<double> dividir_enteros_a_float(const Entero& a, const Entero& b) 
 
 std::optional<double> entero_a_float(const Entero& a) { return dividir_enteros_a_float(a, 1); }
 
+void SumaCompensada::sumar(double x) {
+  const double t = suma_ + x;
+  if (std::fabs(suma_) >= std::fabs(x)) {
+    compensacion_ += (suma_ - t) + x;
+  } else {
+    compensacion_ += (x - t) + suma_;
+  }
+  suma_ = t;
+}
+
+double SumaCompensada::total() const {
+  if (compensacion_ != 0.0 && std::isfinite(compensacion_)) return suma_ + compensacion_;
+  return suma_;
+}
+
 double float_de_digitos(std::string_view digitos, int64_t exponente, bool negativo) {
   const double signo = negativo ? -1.0 : 1.0;
   const size_t primera = digitos.find_first_not_of('0');
