@@ -8,6 +8,7 @@ UCD files as JSON) and writes:
                             lower case and the Cased / Case_Ignorable ranges
                             of the final sigma
   nucleo/texto_tablas.cc    decomposition, case folding
+  acceso/unicode_tablas.cc  Alphabetic, Uppercase, full upper-case mapping
 
 Run by developers when the tables must change, not by the build:
 
@@ -44,6 +45,9 @@ ESPERADO = {
     "descomposicion": 4075,
     "descomposicion_mn": 2020,
     "plegado": 1557,
+    "alfabeticos": 757,
+    "mayusculas_propiedad": 656,
+    "mayusculas": 1552,
 }
 
 
@@ -111,11 +115,13 @@ class Ucd:
             self.propiedades.setdefault(e["property"], []).append(rango(e["range"]))
 
         self.especiales = {}
+        self.especiales_mayusculas = {}
         for e in leer(carpeta, "SpecialCasing.json"):
             # Python applies only the unconditional mappings; the final sigma
             # is a rule of its own and the language-dependent ones never apply.
             if not e.get("conditions"):
                 self.especiales[int(e["codepoint"], 16)] = [int(x, 16) for x in e["lowerSequence"]]
+                self.especiales_mayusculas[int(e["codepoint"], 16)] = [int(x, 16) for x in e["upperSequence"]]
 
         self.plegados = {}
         for e in leer(carpeta, "CaseFolding.json"):
@@ -195,6 +201,23 @@ def tablas_texto(u):
     return minusculas, descomposicion, mn, plegado
 
 
+def tablas_acceso(u):
+    def rangos(propiedad):
+        return fusionar(x for a, b in u.propiedades[propiedad] for x in range(a, b + 1))
+
+    mayusculas = {}
+    for c, e in u.registros.items():
+        if c in u.especiales_mayusculas:
+            m = u.especiales_mayusculas[c]
+        elif e.get("upper"):
+            m = [int(e["upper"], 16)]
+        else:
+            continue
+        if m != [c]:
+            mayusculas[c] = m
+    return rangos("Alphabetic"), rangos("Uppercase"), mayusculas
+
+
 def literal(puntos):
     # Octal escapes: never more than three digits, so no following character
     # can be swallowed into the escape.
@@ -238,6 +261,7 @@ def main():
     minusculas, descomposicion, mn, plegado = tablas_texto(u)
     cased = fusionar(x for a, b in u.propiedades["Cased"] for x in range(a, b + 1))
     ignorables = fusionar(x for a, b in u.propiedades["Case_Ignorable"] for x in range(a, b + 1))
+    alfabeticos, mayusculas_propiedad, mayusculas = tablas_acceso(u)
 
     obtenido = {
         "espacios": len(espacios),
@@ -247,6 +271,9 @@ def main():
         "descomposicion": len(descomposicion),
         "descomposicion_mn": mn,
         "plegado": len(plegado),
+        "alfabeticos": len(alfabeticos),
+        "mayusculas_propiedad": len(mayusculas_propiedad),
+        "mayusculas": len(mayusculas),
     }
     distintos = {k: (v, ESPERADO[k]) for k, v in obtenido.items() if v != ESPERADO[k]}
     if distintos:
@@ -323,6 +350,37 @@ std::span<const Entrada> descomposicion() {{ return kDescomposicion; }}
 std::span<const Entrada> plegado() {{ return kPlegado; }}
 
 }}  // namespace nucleo::texto_tablas
+""")
+
+    escribir("acceso/unicode_tablas.cc", cabecera() + f"""\
+#include "acceso/unicode_tablas.h"
+
+namespace acceso::unicode_tablas {{
+namespace {{
+
+// The derived property Alphabetic.
+constexpr Rango kAlfabeticos[] = {{
+{lineas_de_rangos(alfabeticos)}
+}};
+
+// The derived property Uppercase.
+constexpr Rango kMayusculasPropiedad[] = {{
+{lineas_de_rangos(mayusculas_propiedad)}
+}};
+
+// The full upper-case mapping of one character, where it differs from the
+// character (unconditional special casing first, then the simple mapping).
+constexpr Entrada kMayusculas[] = {{
+{lineas_de_entradas(mayusculas)}
+}};
+
+}}  // namespace
+
+std::span<const Rango> alfabeticos() {{ return kAlfabeticos; }}
+std::span<const Rango> mayusculas_propiedad() {{ return kMayusculasPropiedad; }}
+std::span<const Entrada> mayusculas() {{ return kMayusculas; }}
+
+}}  // namespace acceso::unicode_tablas
 """)
 
 
