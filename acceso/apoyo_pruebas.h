@@ -3,12 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "acceso/instalacion.h"
+#include "base/apoyo_pruebas.h"
 #include "base/nueva.h"
 #include "pruebas/apoyo.h"
 
@@ -43,35 +44,17 @@ struct Lugar {
     return c.ok() ? std::move(c).valor() : nucleo::ConexionBd{};
   }
 
-  // One value of a query on a plain connection of its own, as text ("NULL"
-  // for NULL, "" for no row).
-  std::string uno(const std::string& sql) const {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(base.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    const std::string adjuntar = "ATTACH DATABASE '" + acceso.string() + "' AS acceso";
-    sqlite3_exec(db, adjuntar.c_str(), nullptr, nullptr, nullptr);
-    std::string r;
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-    } else if (sqlite3_step(s) == SQLITE_ROW) {
-      const unsigned char* t = sqlite3_column_text(s, 0);
-      r = t ? reinterpret_cast<const char*>(t) : "NULL";
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return r;
-  }
+  // One value of a query on a plain connection of its own with acceso.db
+  // attached, as text ("NULL" for NULL, "" for no row).
+  std::string uno(const std::string& sql) const { return plana()->uno(sql); }
 
-  void ejecutar(const std::string& sql) const {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(base.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    const std::string adjuntar = "ATTACH DATABASE '" + acceso.string() + "' AS acceso";
-    sqlite3_exec(db, adjuntar.c_str(), nullptr, nullptr, nullptr);
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) ADD_FAILURE() << sql << ": " << error;
-    sqlite3_free(error);
-    sqlite3_close(db);
+  void ejecutar(const std::string& sql) const { EXPECT_EQ(plana()->ejecutar(sql), "") << sql; }
+
+ private:
+  std::unique_ptr<base::pruebas::Conexion> plana() const {
+    auto c = std::make_unique<base::pruebas::Conexion>(base, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    EXPECT_EQ(c->ejecutar("ATTACH DATABASE '" + acceso.string() + "' AS acceso"), "");
+    return c;
   }
 };
 
