@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "acceso/instalacion.h"
 #include "base/apoyo_pruebas.h"
+#include "nucleo/entrada.h"
 #include "base/nueva.h"
 #include "pruebas/apoyo.h"
 
@@ -26,6 +28,13 @@ inline const std::filesystem::path& base_modelo() {
     return r;
   }();
   return ruta;
+}
+
+// A request value from its JSON text.
+inline puro::ValorPy json(std::string_view texto) {
+  auto v = nucleo::leer_json(texto);
+  EXPECT_TRUE(v) << texto;
+  return v ? *v : puro::ValorPy::None();
 }
 
 struct Lugar {

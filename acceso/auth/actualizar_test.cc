@@ -4,20 +4,14 @@
 
 #include "acceso/apoyo_pruebas.h"
 #include "acceso/auth/usuarios.h"
-#include "nucleo/entrada.h"
 #include "nucleo/json_respuesta.h"
 
 namespace acceso::auth {
 namespace {
 
+using pruebas_acceso::json;
 using pruebas_acceso::Lugar;
 using puro::ValorPy;
-
-ValorPy json(std::string_view texto) {
-  auto v = nucleo::leer_json(texto);
-  EXPECT_TRUE(v) << texto;
-  return v ? *v : ValorPy::None();
-}
 
 std::string mostrar(const ErrorAuth& e) {
   std::ostringstream o;

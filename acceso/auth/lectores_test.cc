@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "nucleo/entrada.h"
+#include "acceso/apoyo_pruebas.h"
 
 namespace acceso::auth {
 namespace {
 
-puro::ValorPy json(std::string_view texto) {
-  auto v = nucleo::leer_json(texto);
-  EXPECT_TRUE(v) << texto;
-  return v ? *v : puro::ValorPy::None();
-}
+using pruebas_acceso::json;
 
 // What a reader answers, as one comparable text: the value, or the kind and
 // message of its refusal.

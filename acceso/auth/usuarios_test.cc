@@ -3,21 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "acceso/apoyo_pruebas.h"
-#include "nucleo/entrada.h"
 #include "nucleo/json_respuesta.h"
 #include "plataforma/azar.h"
 
 namespace acceso::auth {
 namespace {
 
+using pruebas_acceso::json;
 using pruebas_acceso::Lugar;
 using puro::ValorPy;
-
-ValorPy json(std::string_view texto) {
-  auto v = nucleo::leer_json(texto);
-  EXPECT_TRUE(v) << texto;
-  return v ? *v : ValorPy::None();
-}
 
 DatosUsuarioNuevo datos(std::string_view nombre, std::string_view roles, std::string_view pin = "\"Clave1\"",
                         std::string_view mesas = "null", std::string_view cargo = "null") {

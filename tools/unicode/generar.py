@@ -174,17 +174,24 @@ def tablas_pytexto(u):
     return espacios, fusionar(imprimir_no), ceros
 
 
-def tablas_texto(u):
-    minusculas = {}
+def mapeo_completo(u, especiales, campo):
+    """A case mapping where it changes the character: the unconditional
+    special casing first, then the simple mapping of UnicodeData."""
+    mapeo = {}
     for c, e in u.registros.items():
-        if c in u.especiales:
-            l = u.especiales[c]
-        elif e.get("lower"):
-            l = [int(e["lower"], 16)]
+        if c in especiales:
+            m = especiales[c]
+        elif e.get(campo):
+            m = [int(e[campo], 16)]
         else:
             continue
-        if l != [c]:
-            minusculas[c] = l
+        if m != [c]:
+            mapeo[c] = m
+    return mapeo
+
+
+def tablas_texto(u):
+    minusculas = mapeo_completo(u, u.especiales, "lower")
 
     descomposicion = {}
     mn = 0
@@ -205,17 +212,7 @@ def tablas_acceso(u):
     def rangos(propiedad):
         return fusionar(x for a, b in u.propiedades[propiedad] for x in range(a, b + 1))
 
-    mayusculas = {}
-    for c, e in u.registros.items():
-        if c in u.especiales_mayusculas:
-            m = u.especiales_mayusculas[c]
-        elif e.get("upper"):
-            m = [int(e["upper"], 16)]
-        else:
-            continue
-        if m != [c]:
-            mayusculas[c] = m
-    return rangos("Alphabetic"), rangos("Uppercase"), mayusculas
+    return rangos("Alphabetic"), rangos("Uppercase"), mapeo_completo(u, u.especiales_mayusculas, "upper")
 
 
 def literal(puntos):
