@@ -66,10 +66,6 @@ puro::Resultado<Conexion, std::string> asegurar_kelpdb(const std::filesystem::pa
   return std::move(c).valor();
 }
 
-}  // namespace acceso::kelpdb
-
-namespace acceso::kelpdb {
-
 namespace {
 
 constexpr int kSoloLectura = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
@@ -103,9 +99,9 @@ puro::Resultado<std::optional<std::string>, ErrorSqlite> corte_guardado(const Co
 }
 
 // What a validation step answers: nothing yet, or the refusal.
-using Refusal = std::optional<std::string>;
+using Rechazo = std::optional<std::string>;
 
-Refusal revisar_contenido(const Conexion& c) {
+Rechazo revisar_contenido(const Conexion& c) {
   auto nombres = nombres_de_tablas(c);
   if (!nombres) return nombres.error().texto;
   bool hay_esquema = false, hay_corte = false;
