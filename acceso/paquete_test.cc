@@ -13,6 +13,7 @@
 #include "nucleo/solo_lectura.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
+#include "pruebas/entorno.h"
 
 namespace acceso::paquete {
 namespace {
@@ -109,6 +110,10 @@ TEST(Paquete, LeeElArchivoQueEscribeTarfile) {
 
 TEST(Paquete, ArmarLeerYVerificar) {
   pruebas::CarpetaTemporal t;
+  // A temporary folder of this test's own: the check below must not see the
+  // package folders of other tests running at the same time.
+  fs::create_directory(t / "tmp");
+  pruebas::VariableDeEntorno tmp("TMPDIR", (t / "tmp").string());
   fs::create_directory(t / "datos");
   crear_base(t / "datos" / "pos.db", 300);
   ASSERT_TRUE(kelpdb::asegurar_kelpdb(t / "datos" / "pos.db"));
@@ -131,7 +136,7 @@ TEST(Paquete, ArmarLeerYVerificar) {
   EXPECT_EQ(verificar_respaldo(salida), std::nullopt);
   EXPECT_EQ(comprobar_integridad(t / "datos" / "pos.db"), "ok");
   // No temporary folder of the package is left behind.
-  for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
+  for (const auto& e : fs::directory_iterator(t / "tmp")) {
     const std::string n = e.path().filename().string();
     EXPECT_FALSE(n.starts_with("velmo-paquete-") && fs::exists(e.path() / "pos.db")) << n;
   }

@@ -445,6 +445,9 @@ TEST(VelmoRs, SoloEnEstaPc) {
   EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
   ASSERT_TRUE(s.esperar_salida("escuchando en http://127.0.0.1:" + std::to_string(puerto) + " — base: ")) << s.error();
   EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  // The access data: acceso.db in the host home, kelp.db beside pos.db.
+  EXPECT_EQ(integridad((l.host / "acceso.db").string()), "ok");
+  EXPECT_EQ(integridad((l.casa / "kelp.db").string()), "ok");
   EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
                 .find(" WARNING root: POS_ESCUCHA_SOLO_LOCAL=1: el POS escucha SÓLO en esta máquina "
                       "(http://localhost:" + std::to_string(puerto) + "). Ningún celular puede entrar.\n"),

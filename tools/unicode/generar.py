@@ -11,6 +11,7 @@ UCD files as JSON) and writes:
   transversal/impresora/tablas.cc
                             code page 850, compatibility decomposition
                             without combining marks
+  acceso/unicode_tablas.cc  Alphabetic, Uppercase
 
 Run by developers when the tables must change, not by the build:
 
@@ -53,6 +54,8 @@ ESPERADO = {
     "sin_tildes": 6843,
     "sin_tildes_vacias": 939,
     "cp850": 128,
+    "alfabeticos": 757,
+    "mayusculas_propiedad": 656,
 }
 
 
@@ -195,17 +198,24 @@ def tablas_pytexto(u):
     return espacios, fusionar(imprimir_no), ceros
 
 
-def tablas_texto(u):
-    minusculas = {}
+def mapeo_completo(u, especiales, campo):
+    """A case mapping where it changes the character: the unconditional
+    special casing first, then the simple mapping of UnicodeData."""
+    mapeo = {}
     for c, e in u.registros.items():
-        if c in u.especiales:
-            l = u.especiales[c]
-        elif e.get("lower"):
-            l = [int(e["lower"], 16)]
+        if c in especiales:
+            m = especiales[c]
+        elif e.get(campo):
+            m = [int(e[campo], 16)]
         else:
             continue
-        if l != [c]:
-            minusculas[c] = l
+        if m != [c]:
+            mapeo[c] = m
+    return mapeo
+
+
+def tablas_texto(u):
+    minusculas = mapeo_completo(u, u.especiales, "lower")
 
     descomposicion = {}
     mn = 0
@@ -226,17 +236,9 @@ def tablas_mayusculas_y_alfanumericos(u):
     # Python's str.upper(): the unconditional special casing first, then the
     # simple mapping. str.isalnum(): a letter (L*) or a character with a
     # numeric value (every Unihan numeric ideograph is already a letter).
-    mayusculas = {}
+    mayusculas = mapeo_completo(u, u.especiales_mayusculas, "upper")
     alfanumericos = set()
     for c, e in u.registros.items():
-        if c in u.especiales_mayusculas:
-            m = u.especiales_mayusculas[c]
-        elif e.get("upper"):
-            m = [int(e["upper"], 16)]
-        else:
-            m = [c]
-        if m != [c]:
-            mayusculas[c] = m
         if e["category"] in ("Lu", "Ll", "Lt", "Lm", "Lo") or e.get("numericValue"):
             alfanumericos.add(c)
     return mayusculas, fusionar(alfanumericos)
@@ -261,6 +263,13 @@ def tabla_cp850():
     # Byte -> character of Python's codec, turned round: sorted by character.
     por_caracter = {bytes([b]).decode("cp850"): b for b in range(0x80, 0x100)}
     return sorted((ord(c), b) for c, b in por_caracter.items())
+
+
+def tablas_acceso(u):
+    def rangos(propiedad):
+        return fusionar(x for a, b in u.propiedades[propiedad] for x in range(a, b + 1))
+
+    return rangos("Alphabetic"), rangos("Uppercase")
 
 
 def literal(puntos):
@@ -316,6 +325,7 @@ def main():
     cp850 = tabla_cp850()
     cased = fusionar(x for a, b in u.propiedades["Cased"] for x in range(a, b + 1))
     ignorables = fusionar(x for a, b in u.propiedades["Case_Ignorable"] for x in range(a, b + 1))
+    alfabeticos, mayusculas_propiedad = tablas_acceso(u)
 
     obtenido = {
         "espacios": len(espacios),
@@ -330,6 +340,8 @@ def main():
         "sin_tildes": len(sin_tildes),
         "sin_tildes_vacias": sum(1 for m in sin_tildes.values() if not m),
         "cp850": len(cp850),
+        "alfabeticos": len(alfabeticos),
+        "mayusculas_propiedad": len(mayusculas_propiedad),
     }
     distintos = {k: (v, ESPERADO[k]) for k, v in obtenido.items() if v != ESPERADO[k]}
     if distintos:
@@ -447,6 +459,30 @@ std::span<const Entrada> sin_tildes() {{ return kSinTildes; }}
 std::span<const ByteCp850> cp850() {{ return kCp850; }}
 
 }}  // namespace transversal::impresora::tablas
+""")
+
+    escribir("acceso/unicode_tablas.cc", cabecera() + f"""\
+#include "acceso/unicode_tablas.h"
+
+namespace acceso::unicode_tablas {{
+namespace {{
+
+// The derived property Alphabetic.
+constexpr Rango kAlfabeticos[] = {{
+{lineas_de_rangos(alfabeticos)}
+}};
+
+// The derived property Uppercase.
+constexpr Rango kMayusculasPropiedad[] = {{
+{lineas_de_rangos(mayusculas_propiedad)}
+}};
+
+}}  // namespace
+
+std::span<const Rango> alfabeticos() {{ return kAlfabeticos; }}
+std::span<const Rango> mayusculas_propiedad() {{ return kMayusculasPropiedad; }}
+
+}}  // namespace acceso::unicode_tablas
 """)
 
 
