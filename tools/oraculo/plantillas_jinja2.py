@@ -504,6 +504,8 @@ for i, expr in enumerate([
     "-170141183460469231731687303715884105727", "x + x + x - x",
 ]):
     caso("cuenta_%02d" % i, "[{{ %s }}]" % expr, CTX_CUENTAS)
+caso("cuenta_y_espacios", " a {{- -x -}} b {{ x -1 }} {{ x-1-}} c {%- if -x %} d{% endif -%} ", CTX_CUENTAS)
+caso("cuenta_guion_antes_del_cierre", "{{ x - -}}", CTX_CUENTAS)
 caso("cuenta_en_txt", "[{{ -x }}|{{ t + '<' }}]", CTX_CUENTAS, principal="t.txt")
 caso("cuenta_macro_mas_texto", "{% macro f() %}<i>{% endmacro %}{{ f() + '<' }}|{{ '<' + f() }}|{{ f() + f() }}")
 caso("cuenta_seguro_mas_otro", "{% macro f() %}x{% endmacro %}{{ f() + 1 }}")
