@@ -84,13 +84,15 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // The first thread's context: the listeners and the start-up's own tasks.
+  // The first thread's context, run by that thread alone: the listeners and
+  // the start-up's own tasks. Work meant to spread over the threads gets its
+  // executor from ejecutor_para_conexion.
   boost::asio::io_context& contexto() { return *contextos_.front(); }
   boost::asio::any_io_executor executor() { return contexto().get_executor(); }
   PoolBloqueo& bloqueo() { return bloqueo_; }
   std::size_t hilos() const { return hilos_.size(); }
 
-  struct Reparto;
+  struct Reparto;  // the ring of contexts, inside the runtime's own code
 
  private:
   std::vector<std::unique_ptr<boost::asio::io_context>> contextos_;
