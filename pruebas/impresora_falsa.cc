@@ -58,9 +58,9 @@ void ImpresoraFalsa::respuesta_fija(std::optional<uint8_t> byte) {
   fija_ = byte;
 }
 
-void ImpresoraFalsa::trabar_trabajos(bool trabar) {
+void ImpresoraFalsa::trabar_trabajo(size_t n) {
   std::lock_guard l(m_);
-  trabar_ = trabar;
+  trabar_ = n;
 }
 
 std::vector<std::vector<std::string>> ImpresoraFalsa::conversaciones() const {
@@ -137,9 +137,9 @@ void ImpresoraFalsa::leer(Conversacion& c) {
     std::lock_guard l(m_);
     if (!c.en_datos) conversaciones_[c.indice].push_back("datos");
     c.en_datos = true;
+    if (trabajos_[c.indice].empty() && ++con_datos_ == trabar_) c.trabada = trabada_ = true;
     trabajos_[c.indice] += p.substr(0, hasta);
     p.erase(0, hasta);
-    if (trabar_) c.trabada = trabada_ = true;
   }
 }
 
@@ -148,7 +148,8 @@ void ImpresoraFalsa::atender() {
   char buf[4096];
   while (true) {
     std::vector<pollfd> p = {{fd_, POLLIN, 0}, {tubo_[0], POLLIN, 0}};
-    for (const auto& c : abiertas) p.push_back({c.fd, static_cast<short>(c.trabada ? 0 : POLLIN), 0});
+    // A held connection is left out of the poll altogether, hang-ups included.
+    for (const auto& c : abiertas) p.push_back({c.trabada ? -1 : c.fd, POLLIN, 0});
     if (::poll(p.data(), p.size(), -1) < 0) continue;
     if (p[1].revents) break;
     const size_t sondeadas = abiertas.size();
@@ -163,10 +164,6 @@ void ImpresoraFalsa::atender() {
     }
     for (size_t i = 0; i < sondeadas; ++i) {
       Conversacion& c = abiertas[i];
-      if (c.trabada) {
-        std::lock_guard l(m_);
-        if (!trabar_) c.trabada = trabada_ = false;
-      }
       if (c.trabada || !(p[2 + i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
       if (n <= 0) {

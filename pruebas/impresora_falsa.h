@@ -33,9 +33,10 @@ class ImpresoraFalsa {
   // (0x12 at first: online, paper present).
   void guion(std::vector<std::optional<uint8_t>> respuestas);
   void respuesta_fija(std::optional<uint8_t> byte);
-  // From now on, a connection that sends job bytes is no longer read (its
-  // sender's writes fill the buffers and wait), until soltar().
-  void trabar_trabajos(bool trabar);
+  // The n-th connection that sends job bytes (from 1; 0 for none) is no
+  // longer read once they begin: its sender's writes fill the buffers and
+  // wait.
+  void trabar_trabajo(size_t n);
 
   // What each connection sent, in order: "DLE EOT 2", "DLE EOT 4", or
   // "datos" for a run of job bytes.
@@ -65,7 +66,8 @@ class ImpresoraFalsa {
   mutable std::condition_variable cambio_;
   std::deque<std::optional<uint8_t>> guion_;
   std::optional<uint8_t> fija_ = 0x12;
-  bool trabar_ = false;
+  size_t trabar_ = 0;
+  size_t con_datos_ = 0;
   std::vector<std::vector<std::string>> conversaciones_;
   std::vector<std::string> trabajos_;
   bool trabada_ = false;
