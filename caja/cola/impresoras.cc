@@ -66,15 +66,16 @@ bool impresora_configurada(const ImpresoraConfigurada* impresora) {
   return celda_verdadera(py::fila_celda(*impresora, tipo && *tipo == "usb" ? "nombre_windows" : "ip"));
 }
 
+ValorJson celda_a_json(const ValorSql& c) {
+  if (const int64_t* n = c.si_entero()) return ValorJson::Entero(*n);
+  if (const double* x = c.si_real()) return std::isfinite(*x) ? ValorJson::Float(*x) : ValorJson::Null();
+  if (const std::string* t = c.si_texto()) return ValorJson::Texto(*t);
+  return ValorJson::Null();
+}
+
 ValorJson descripcion_de_impresora(const ImpresoraConfigurada& impresora) {
   transversal::impresora::ObjetoJson entradas;
-  for (const auto& [nombre, celda] : impresora.entradas) {
-    ValorJson v;
-    if (const int64_t* n = celda.si_entero()) v = ValorJson::Entero(*n);
-    else if (const double* x = celda.si_real()) v = std::isfinite(*x) ? ValorJson::Float(*x) : ValorJson::Null();
-    else if (const std::string* t = celda.si_texto()) v = ValorJson::Texto(*t);
-    entradas.push_back({nombre, std::move(v)});
-  }
+  for (const auto& [nombre, celda] : impresora.entradas) entradas.push_back({nombre, celda_a_json(celda)});
   return ValorJson::Objeto(std::move(entradas));
 }
 

@@ -36,8 +36,11 @@ bool impresora_configurada(const ImpresoraConfigurada* impresora);
 // one sign and no blanks; none for anything else.
 std::optional<int64_t> id_estacion_de_destino(std::string_view destino);
 
-// The row as the JSON description: integers, floats (null when not
-// finite), texts; NULL and blobs as null.
+// A cell as a JSON value: integers, floats (null when not finite), texts;
+// NULL and blobs as null.
+transversal::impresora::ValorJson celda_a_json(const nucleo::ValorSql& celda);
+
+// The row as the JSON description, each cell by celda_a_json.
 transversal::impresora::ValorJson descripcion_de_impresora(const ImpresoraConfigurada& impresora);
 
 }  // namespace caja::cola

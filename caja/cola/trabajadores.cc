@@ -60,13 +60,6 @@ thread_local std::shared_ptr<Hilo> hilo_propio;
 
 std::string texto(const ErrorNegocio& e) { return nucleo::mostrar_error_negocio(e); }
 
-ValorJson celda_a_json(const ValorSql& c) {
-  if (const int64_t* n = c.si_entero()) return ValorJson::Entero(*n);
-  if (const double* x = c.si_real()) return std::isfinite(*x) ? ValorJson::Float(*x) : ValorJson::Null();
-  if (const std::string* t = c.si_texto()) return ValorJson::Texto(*t);
-  return ValorJson::Null();
-}
-
 std::string texto_o_vacio(const ValorJson& d, std::string_view clave) {
   const ValorJson* v = impresora::obtener(d, clave);
   return v ? impresora::valor_a_texto(*v) : "";
