@@ -100,11 +100,14 @@ struct Enviado {
   envio::ResultadoEnvio resultado;
   int64_t envios = 0;
   std::optional<std::string> nota;
+  ValorJson descripcion;  // as read last
 };
 
-Res<Enviado> enviar_con_reintentos(const std::filesystem::path& ruta_bd, const std::string& destino, ValorJson d,
-                                   const std::string& bytes) {
+Res<Enviado> enviar_con_reintentos(const std::filesystem::path& ruta_bd, const std::string& destino,
+                                   ValorJson descripcion, const std::string& bytes) {
   Enviado e;
+  e.descripcion = std::move(descripcion);
+  ValorJson& d = e.descripcion;
   for (;;) {
     {
       const auto cerrojo = cerrojo_de_dispositivo(d);
@@ -150,9 +153,9 @@ Res<puro::Nada> imprimir(const FilaPy& trabajo, int64_t id, const std::filesyste
   const std::string bytes = impresora::codificar_escpos(lineas, &d);
   const Enviado e = PROBAR(enviar_con_reintentos(ruta_bd, destino, d, bytes));
   const envio::ResultadoEnvio& r = e.resultado;
-  const ValorJson* mac = impresora::obtener(d, "mac");
-  if (r.estado == "impresa" && !(mac && impresora::es_verdadero(*mac)) && es_impresora_de_red(d))
-    (void)aprender_mac(ruta_bd, d);
+  const ValorJson* mac = impresora::obtener(e.descripcion, "mac");
+  if (r.estado == "impresa" && !(mac && impresora::es_verdadero(*mac)) && es_impresora_de_red(e.descripcion))
+    (void)aprender_mac(ruta_bd, e.descripcion);
   const std::string tipo(py::fila_texto_opcional(trabajo, "tipo").value_or(""));
   if (r.estado == "fallo" && r.retenible && tipo != "prueba") {
     registrar_resultado(ruta_bd, id, "retenido", motivo_de_retencion(tipo, r.problemas), e.envios);

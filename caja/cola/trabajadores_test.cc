@@ -34,8 +34,11 @@ class Cola : public ColaDePrueba {
   void lanzar() const { lanzar_trabajadores(ruta(), marcas_.string()); }
   bool esperar() const { return esperar_trabajadores(seconds(40)); }
   std::string log() const { return pruebas::leer_archivo(ruta().parent_path() / "pos.log"); }
-  size_t marcas() const {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(marcas_), {}));
+  // The contents of the marker files of the workers alive.
+  std::vector<std::string> marcas() const {
+    std::vector<std::string> r;
+    for (const auto& e : std::filesystem::directory_iterator(marcas_)) r.push_back(pruebas::leer_archivo(e.path()));
+    return r;
   }
 
   // A job of today, with no shift.
@@ -88,7 +91,7 @@ TEST(Trabajadores, ImprimenEnOrdenLosTrabajosDeUnDispositivo) {
   for (int id = 1; id <= 3; ++id) EXPECT_EQ(c.estado(id), "impresa | Imprimió | 1");
   EXPECT_EQ(paginas_impresas(p), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(c.texto("SELECT quote(impresora_mac) FROM estaciones WHERE id = 7"), "NULL");
-  EXPECT_EQ(c.marcas(), 0u);
+  EXPECT_TRUE(c.marcas().empty());
   EXPECT_EQ(c.log().find("ERROR"), std::string::npos) << c.log();
 }
 
@@ -143,6 +146,7 @@ TEST(Trabajadores, SinPapelRetieneHastaQueVuelve) {
   EXPECT_EQ(c.estado(3), "retenido | sin papel — sale sola al cargar el rollo | 0");
   EXPECT_EQ(c.estado(4), "pendiente |  | 0");
   EXPECT_TRUE(p.trabajos().empty());
+  EXPECT_EQ(c.marcas(), std::vector<std::string>{"cola_impresion._trabajador\n"});
   p.respuesta_fija(0x12);
   ASSERT_TRUE(c.esperar());
   EXPECT_EQ(c.estado(2), "impresa | Imprimió | 2");
@@ -150,6 +154,7 @@ TEST(Trabajadores, SinPapelRetieneHastaQueVuelve) {
   EXPECT_EQ(c.estado(4), "impresa | Imprimió | 1");
   ASSERT_EQ(p.trabajos().size(), 3u);
   EXPECT_EQ(paginas_impresas(p), std::vector<std::string>{"4"});
+  EXPECT_TRUE(c.marcas().empty());
   EXPECT_NE(c.log().find(" INFO cola_impresion: IMPRESORA " + clave(p) + " volvió: sale lo retenido (2)\n"),
             std::string::npos)
       << c.log();
@@ -211,7 +216,7 @@ TEST(Trabajadores, UnHiloQueNoArrancaDejaElTrabajoParaDespues) {
   }
   EXPECT_TRUE(c.esperar());
   EXPECT_EQ(c.estado(1), "pendiente |  | 0");
-  EXPECT_EQ(c.marcas(), 0u);
+  EXPECT_TRUE(c.marcas().empty());
   EXPECT_NE(c.log().find(" ERROR cola_impresion: no se pudo lanzar el trabajador: "), std::string::npos) << c.log();
 }
 
