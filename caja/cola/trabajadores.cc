@@ -206,11 +206,16 @@ void lanzar_trabajadores(const std::filesystem::path& ruta_bd, const Carpeta& ca
     auto error = plataforma::hilos::lanzar_desprendido(
         [clave, ruta_bd, carpeta, marca, hilo] {
           hilo_propio = hilo;
+          // An escaping failure ends this worker only; a job it was
+          // sending stays enviando until the next start settles it. The
+          // system keeps 15 bytes of a thread's name: the log names it whole.
           try {
             trabajador(clave, ruta_bd, carpeta);
+          } catch (const std::exception& e) {
+            transversal::log_error(kLog, "el trabajador impresion:" + clave + " terminó por una falla inesperada: " +
+                                             e.what());
           } catch (...) {
-            // An escaping failure ends this worker only; a job it was
-            // sending stays enviando until the next start settles it.
+            transversal::log_error(kLog, "el trabajador impresion:" + clave + " terminó por una falla inesperada");
           }
           if (marca) (void)plataforma::archivos::actual().borrar(*marca);
           hilo_propio.reset();

@@ -206,6 +206,25 @@ TEST(Trabajadores, AprendeLaMacDeUnaImpresoraDeLaRed) {
   EXPECT_EQ(c.texto("SELECT impresora_mac FROM estaciones WHERE id = 7"), "00:1b:44:11:3a:b7");
 }
 
+TEST(Trabajadores, UnaFallaQueEscapaTerminaSoloAlTrabajador) {
+  Cola c;
+  const int puerto = pruebas::puerto_libre();
+  c.estacion(7, "Cocina", "127.0.0.50", puerto, "00:1b:44:11:3a:b7");
+  envio::EnRanura<envio::LectorArp> arp(envio::ranura_de_tabla_arp(), std::make_shared<envio::LectorArp>([]() -> envio::TablaArp {
+                                          throw std::runtime_error("tabla rota");
+                                        }));
+  c.encolar(1, "prueba", "estacion:7", "red:127.0.0.50:" + std::to_string(puerto));
+  c.lanzar();
+  ASSERT_TRUE(c.esperar());
+  // Left for the next start to settle.
+  EXPECT_EQ(c.estado(1), "enviando |  | 0");
+  EXPECT_TRUE(c.marcas().empty());
+  EXPECT_NE(c.log().find(" ERROR cola_impresion: el trabajador impresion:red:127.0.0.50:" + std::to_string(puerto) +
+                         " terminó por una falla inesperada: tabla rota\n"),
+            std::string::npos)
+      << c.log();
+}
+
 TEST(Trabajadores, UnHiloQueNoArrancaDejaElTrabajoParaDespues) {
   Cola c;
   c.estacion(7, "Cocina", "127.0.0.1", 9);
