@@ -23,7 +23,9 @@ constexpr DeErrno kDeErrno[] = {
 };
 
 constexpr DeErrno kDeErrnoRed[] = {
-    {EACCES, 10013}, {EADDRINUSE, 10048}, {EADDRNOTAVAIL, 10049},
+    {EACCES, 10013},      {EADDRINUSE, 10048},   {EADDRNOTAVAIL, 10049}, {ENETUNREACH, 10051},
+    {ECONNABORTED, 10053}, {EPIPE, 10053},        {ECONNRESET, 10054},    {ETIMEDOUT, 10060},
+    {ECONNREFUSED, 10061}, {EHOSTUNREACH, 10065},
 };
 
 struct Mensaje {
@@ -61,6 +63,15 @@ constexpr Mensaje kMensajes[] = {
     {10013, "Se intentó obtener acceso a un socket de una manera que está prohibida por sus permisos de acceso."},
     {10048, "Solo se permite un uso de cada dirección de socket (protocolo/dirección de red/puerto)"},
     {10049, "La dirección solicitada no es válida en este contexto."},
+    {10051, "Se intentó una operación de socket en una red no accesible."},
+    {10053, "Se ha anulado una conexión establecida por el software en su equipo host."},
+    {10054, "Se ha forzado la interrupción de una conexión existente por el host remoto."},
+    {10060,
+     "Se produjo un error durante el intento de conexión ya que la parte conectada no respondió adecuadamente tras "
+     "un periodo de tiempo, o bien se produjo un error en la conexión establecida ya que el host conectado no ha "
+     "podido responder."},
+    {10061, "No se puede establecer una conexión ya que el equipo de destino denegó expresamente dicha conexión."},
+    {10065, "Se intentó una operación de socket en un host no accesible."},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "acceso/instalacion.h"
 #include "acceso/kelpdb.h"
+#include "caja/cola/recuperacion.h"
 #include "caja/configuracion/backups.h"
 #include "plataforma/errores_so.h"
 #include "servidor/main/estado.h"
@@ -74,6 +75,9 @@ void encolar_backup_automatico(const std::filesystem::path& ruta_base,
 
 void encolar_precalculo(const std::filesystem::path&, const std::optional<std::string>&) {}
 
-void recuperar_cola_al_arrancar(const std::filesystem::path&, const std::optional<std::string>&) {}
+void recuperar_cola_al_arrancar(const std::filesystem::path& ruta_base,
+                                const std::optional<std::string>& arnes_barrera) {
+  caja::cola::recuperar_cola_al_arrancar(ruta_base, arnes_barrera);
+}
 
 }  // namespace servidor::main::costuras

@@ -19,9 +19,11 @@
 #include <sqlite3.h>
 
 #include "base/nueva.h"
+#include "caja/cola/trabajos.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
 #include "pruebas/certificados.h"
+#include "pruebas/impresora_falsa.h"
 #include "pruebas/oyente.h"
 #include "plataforma/candado.h"
 #include "servidor/lanzador/instancia.h"
@@ -148,6 +150,11 @@ class EnMarcha {
     }
     if (lector_.joinable()) lector_.join();
     return codigo_;
+  }
+  // Ends it at once, as a power cut or the task manager would.
+  void matar() {
+    if (hijo_.pid > 0) ::kill(hijo_.pid, SIGKILL);
+    detener();
   }
   // Waits for it to end by itself (30 s at most).
   int esperar_fin() {
@@ -613,6 +620,74 @@ TEST(VelmoRs, HttpsConElCertificadoDelDuenio) {
                            "atendiendo por HTTP.\n"),
             std::string::npos)
       << s.error();
+}
+
+// Jobs queued, the server killed while it sends one, started again: that
+// job's fate is unknown and it is never sent again; every other job prints
+// once.
+TEST(VelmoRs, LaColaDeImpresionSobreviveAUnCorte) {
+  Lugar l;
+  const fs::path base = l.casa / "pos.db";
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(base));
+  pruebas::ImpresoraFalsa impresora;
+  // The second job is 8 MB, and the printer stops reading it: its sending
+  // waits long enough for the cut.
+  impresora.trabar_trabajo(2);
+  std::string sql = "DELETE FROM estaciones; INSERT INTO estaciones (id, nombre_interno, ip, puerto) VALUES "
+                    "(7, 'Cocina', '127.0.0.1', " + std::to_string(impresora.puerto()) + ");";
+  const std::string hoy = *caja::cola::hoy_texto();
+  for (int id = 1; id <= 4; ++id)
+    sql += "INSERT INTO trabajos_impresion (id, tipo, destino, fecha_local, datos, dispositivo) VALUES (" +
+           std::to_string(id) + ", 'prueba', 'estacion:7', '" + hoy + "', " +
+           (id == 2 ? "'{\"cuando\": \"' || replace(hex(zeroblob(4000000)), '0', 'x') || '\"}'" : "'{}'") +
+           ", 'red:127.0.0.1:" + std::to_string(impresora.puerto()) + "');";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(base.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  const auto estados = [&] {
+    std::string r;
+    sqlite3* d = nullptr;
+    sqlite3_open(base.c_str(), &d);
+    sqlite3_busy_timeout(d, 5000);
+    sqlite3_exec(
+        d, "SELECT id, estado, coalesce(motivo, '') FROM trabajos_impresion ORDER BY id",
+        [](void* p, int, char** v, char**) {
+          *static_cast<std::string*>(p) += std::string(v[0]) + " " + v[1] + " " + v[2] + "\n";
+          return 0;
+        },
+        &r, nullptr);
+    sqlite3_close(d);
+    return r;
+  };
+  const auto entorno = l.solo_local();
+  {
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(pruebas::puerto_libre())}, entorno, l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando")) << s.error();
+    ASSERT_TRUE(impresora.esperar([](const auto& p) { return p.hay_trabada(); })) << estados();
+    EXPECT_TRUE(estados().starts_with("1 impresa Imprimió\n2 enviando \n3 pendiente")) << estados();
+    s.matar();
+  }
+  {
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(pruebas::puerto_libre())}, entorno, l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando")) << s.error();
+    for (int i = 0; i < 300; ++i) {
+      const std::string e = estados();
+      if (!e.empty() && e.find("pendiente") == std::string::npos && e.find("enviando") == std::string::npos) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(estados(), "1 impresa Imprimió\n2 desconocido el programa se cerró mientras imprimía\n"
+                         "3 impresa Imprimió\n4 impresa Imprimió\n");
+  }
+  std::vector<std::string> paginas;
+  for (const auto& t : impresora.trabajos())
+    for (const auto& linea : pruebas::leer_escpos(t).lineas)
+      if (auto i = linea.bytes.find("PRUEBA "); i != std::string::npos) paginas.push_back(linea.bytes.substr(i + 7, 1));
+  EXPECT_EQ(paginas, (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
+                .find(" WARNING cola_impresion: IMPRESORA al arrancar: 1 trabajo(s) quedaron «no se sabe si salió» "
+                      "(el programa se cerró imprimiendo), 0 de un turno ya cerrado y 0 de otro día sin imprimir\n"),
+            std::string::npos);
 }
 
 }  // namespace

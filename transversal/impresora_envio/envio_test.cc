@@ -1,0 +1,292 @@
+#include "transversal/impresora_envio/envio.h"
+
+#include <gtest/gtest.h>
+
+#include "pruebas/apoyo.h"
+#include "pruebas/impresora_falsa.h"
+#include "transversal/impresora/apoyo_pruebas.h"
+#include "transversal/impresora_envio/cola_windows.h"
+
+namespace transversal::impresora_envio {
+namespace {
+
+using impresora::pruebas::json;
+using Conversacion = std::vector<std::string>;
+
+const std::string kBytes = "\x1B@\x1Bt\x02Mesa 3\n\x1B" "d\x04";
+const Conversacion kAntesYDespues = {"DLE EOT 2", "DLE EOT 4", "datos", "DLE EOT 2", "DLE EOT 4"};
+
+ValorJson en(const pruebas::ImpresoraFalsa& p, const std::string& resto = "") {
+  return json("{\"ip\": \"" + p.ip() + "\", \"puerto\": " + std::to_string(p.puerto()) + resto + "}");
+}
+
+ResultadoEnvio resultado(std::string estado, std::string motivo, std::vector<std::string> problemas = {},
+                         bool retenible = false, bool sin_respuesta = false) {
+  return {std::move(motivo), std::move(problemas), std::move(estado), sin_respuesta, retenible};
+}
+
+TEST(EnviarTrabajo, LaImpresoraDeRedSegunSuEstado) {
+  const struct {
+    std::vector<std::optional<uint8_t>> guion;
+    ResultadoEnvio esperado;
+    Conversacion conversacion;
+  } casos[] = {
+      {{0x12, 0x12, 0x12, 0x12}, resultado("impresa", "Imprimió"), kAntesYDespues},
+      {{0x32, 0x12}, resultado("fallo", "Sin papel", {"sin papel"}, true), {"DLE EOT 2", "DLE EOT 4"}},
+      {{0x12, 0x72}, resultado("fallo", "Sin papel", {"sin papel"}, true), {"DLE EOT 2", "DLE EOT 4"}},
+      {{0x52, 0x12}, resultado("fallo", "Error", {"error"}), {"DLE EOT 2", "DLE EOT 4"}},
+      {{0x16, 0x12}, resultado("fallo", "Tapa abierta", {"tapa abierta"}, true), {"DLE EOT 2", "DLE EOT 4"}},
+      {{0x76, 0x72}, resultado("fallo", "Tapa abierta", {"tapa abierta"}, true), {"DLE EOT 2", "DLE EOT 4"}},
+      // Bit 0 set: not a status byte, so no answer at all, and no question afterwards.
+      {{0x13}, resultado("impresa", "Imprimió"), {"DLE EOT 2", "datos"}},
+      // A valid first answer with a problem does not count without the second.
+      {{0x32, std::nullopt}, resultado("impresa", "Imprimió"), {"DLE EOT 2", "DLE EOT 4", "datos"}},
+      {{std::nullopt}, resultado("impresa", "Imprimió"), {"DLE EOT 2", "datos"}},
+      {{0x12, 0x12, 0x12, 0x72},
+       resultado("desconocido",
+                 "Se cortó por falta de papel. Al cargar el rollo la impresora lo termina sola: reimprimí sólo si "
+                 "no salió."),
+       kAntesYDespues},
+      {{0x12, 0x12, 0x16, 0x12}, resultado("desconocido", "Se cortó: la impresora dice tapa abierta"), kAntesYDespues},
+      // An error alone after printing is not something the paper waits for.
+      {{0x12, 0x12, 0x52, 0x12}, resultado("impresa", "Imprimió"), kAntesYDespues},
+  };
+  for (const auto& c : casos) {
+    pruebas::ImpresoraFalsa p;
+    p.guion(c.guion);
+    const auto d = en(p);
+    EXPECT_EQ(enviar_trabajo(&d, kBytes), c.esperado);
+    ASSERT_TRUE(p.esperar([&](const auto& f) { return f.conexiones() == 1 && f.conversaciones()[0] == c.conversacion; }))
+        << testing::PrintToString(p.conversaciones());
+    const bool enviado = std::find(c.conversacion.begin(), c.conversacion.end(), "datos") != c.conversacion.end();
+    EXPECT_EQ(p.trabajos(), enviado ? std::vector<std::string>{kBytes} : std::vector<std::string>{});
+  }
+}
+
+TEST(EnviarTrabajo, SinConsultarElEstado) {
+  pruebas::ImpresoraFalsa p;
+  p.guion({0x32, 0x32});
+  const auto d = en(p, R"(, "consultar_estado": 0)");
+  EXPECT_EQ(enviar_trabajo(&d, kBytes), resultado("impresa", "Imprimió"));
+  ASSERT_TRUE(p.esperar([](const auto& f) { return f.trabajos().size() == 1; }));
+  EXPECT_EQ(p.conversaciones(), std::vector<Conversacion>{{"datos"}});
+}
+
+TEST(EnviarTrabajo, NadieEnElPuertoOSinDescripcion) {
+  const int puerto = pruebas::puerto_libre();
+  const auto d = json(R"({"ip": "127.0.0.1", "puerto": )" + std::to_string(puerto) + "}");
+  EXPECT_EQ(enviar_trabajo(&d, kBytes), resultado("fallo", "No responde la impresora en 127.0.0.1", {}, false, true));
+  const auto puerto_cero = json(R"({"ip": "127.0.0.1", "puerto": "0"})");
+  EXPECT_TRUE(enviar_trabajo(&puerto_cero, kBytes).sin_respuesta);
+  for (const char* t : {R"({})", R"({"tipo": "red", "ip": ""})", R"({"tipo": "usb", "ip": "127.0.0.1"})", "[]"}) {
+    const auto v = json(t);
+    EXPECT_EQ(enviar_trabajo(&v, kBytes), resultado("fallo", "impresora no configurada")) << t;
+  }
+  EXPECT_EQ(enviar_trabajo(nullptr, kBytes), resultado("fallo", "impresora no configurada"));
+}
+
+// A connection that does what its script says and notes every timeout set.
+class ConexionGuionada final : public ConexionImpresora {
+ public:
+  struct Estado {
+    std::vector<std::optional<Milisegundos>> timeouts;
+    std::string escrito;
+    std::optional<std::string> falla_al_escribir_datos;
+    std::string respuestas;  // one byte per read
+  };
+  explicit ConexionGuionada(std::shared_ptr<Estado> e) : e_(std::move(e)) {}
+  puro::Resultado<std::optional<Milisegundos>, std::string> timeout_de_lectura() override {
+    return e_->timeouts.empty() ? std::optional<Milisegundos>(Milisegundos(2000)) : e_->timeouts.back();
+  }
+  puro::ResultadoNada<std::string> fijar_timeouts(std::optional<Milisegundos> t) override {
+    e_->timeouts.push_back(t);
+    return {};
+  }
+  puro::ResultadoNada<std::string> escribir_todo(std::string_view b) override {
+    if (b.size() > 3 && e_->falla_al_escribir_datos) return puro::falla(*e_->falla_al_escribir_datos);
+    e_->escrito += b;
+    return {};
+  }
+  puro::Resultado<std::string, std::string> leer(size_t) override {
+    if (e_->respuestas.empty()) return puro::falla(std::string("timed out"));
+    std::string b = e_->respuestas.substr(0, 1);
+    e_->respuestas.erase(0, 1);
+    return b;
+  }
+
+ private:
+  std::shared_ptr<Estado> e_;
+};
+
+TEST(EnviarTrabajo, LaConexionSeCortaAlEscribirYLosTiemposVuelven) {
+  auto estado = std::make_shared<ConexionGuionada::Estado>();
+  estado->respuestas = "\x12\x12";
+  estado->falla_al_escribir_datos = "Se ha forzado la interrupción (os error 10054)";
+  EnRanura<Conector> ranura(ranura_de_conector(), std::make_shared<Conector>([&](const std::string& host, uint16_t p) {
+                              EXPECT_EQ(host, "impresora.local");
+                              EXPECT_EQ(p, 9100);
+                              return ResultadoConexion(std::make_unique<ConexionGuionada>(estado));
+                            }));
+  const auto d = json(R"({"ip": "impresora.local"})");
+  EXPECT_EQ(enviar_trabajo(&d, kBytes),
+            resultado("desconocido", "Se cortó la conexión con la impresora en impresora.local mientras imprimía (Se "
+                                     "ha forzado la interrupción (os error 10054))"));
+  // The status query's 400 ms, the connection's 2 s put back, then 5 s for the bytes.
+  EXPECT_EQ(estado->timeouts, (std::vector<std::optional<Milisegundos>>{Milisegundos(400), Milisegundos(2000),
+                                                                        Milisegundos(5000)}));
+  EXPECT_EQ(estado->escrito, "\x10\x04\x02\x10\x04\x04");
+}
+
+TEST(ConsultarImpresoraRed, EstadoPorSuCuenta) {
+  pruebas::ImpresoraFalsa p;
+  p.guion({0x16, 0x72});
+  EXPECT_EQ(consultar_impresora_red(en(p)),
+            (EstadoImpresoraRed{{"tapa abierta", "sin papel"}, "tapa abierta, sin papel", true, true}));
+  p.guion({std::nullopt});
+  EXPECT_EQ(consultar_impresora_red(en(p)), (EstadoImpresoraRed{{}, std::nullopt, true, false}));
+  p.guion({0x12, 0x12});
+  EXPECT_EQ(consultar_impresora_red(en(p)), (EstadoImpresoraRed{{}, std::nullopt, true, true}));
+  const auto nadie = json(R"({"ip": "127.0.0.1", "puerto": )" + std::to_string(pruebas::puerto_libre()) + "}");
+  EXPECT_EQ(consultar_impresora_red(nadie), EstadoImpresoraRed{});
+}
+
+TEST(ResumirProblemas, LoQueUnaPersonaArreglaPrimero) {
+  const struct {
+    std::vector<std::string> problemas;
+    ProblemasResumidos resumen;
+  } casos[] = {
+      {{"sin papel"}, {true, {"sin papel"}}},
+      {{"error", "sin papel"}, {true, {"sin papel"}}},
+      {{"tapa abierta"}, {true, {"tapa abierta"}}},
+      {{"tapa abierta", "error"}, {true, {"tapa abierta"}}},
+      {{"sin papel", "tapa abierta"}, {true, {"tapa abierta"}}},
+      {{"tapa abierta", "sin papel", "error", "sin papel"}, {true, {"tapa abierta"}}},
+      {{"error"}, {false, {"error"}}},
+      {{}, {false, {}}},
+      {{"sin papel", "otra cosa"}, {false, {"sin papel", "otra cosa"}}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(resumir_problemas(c.problemas), c.resumen) << testing::PrintToString(c.problemas);
+}
+
+// --- The Windows queue, through a scripted spooler ---------------------------
+
+class RelojFalso final : public RelojDeSeguimiento {
+ public:
+  std::chrono::steady_clock::time_point ahora() override { return t_; }
+  void esperar(Milisegundos d) override { t_ += d; }
+
+ private:
+  std::chrono::steady_clock::time_point t_{};
+};
+
+class ColaGuionada final : public ColaWindows {
+ public:
+  Disponibilidad disp;
+  std::vector<puro::Resultado<EstadoDeCola, std::string>> estados;  // one per call; the last repeats
+  puro::Resultado<uint32_t, ErrorColaWindows> impresion = uint32_t{7};
+  std::vector<std::optional<uint32_t>> trabajo;  // one per poll; the last repeats
+  int consultas_de_trabajo = 0;
+  std::string documento;
+
+  Disponibilidad disponible() override { return disp; }
+  puro::Resultado<std::vector<std::string>, std::string> listar_impresoras() override {
+    return std::vector<std::string>{};
+  }
+  puro::Resultado<EstadoDeCola, std::string> estado_impresora(const std::string& nombre) override {
+    EXPECT_EQ(nombre, "POS-80");
+    auto r = estados.front();
+    if (estados.size() > 1) estados.erase(estados.begin());
+    return r;
+  }
+  puro::Resultado<uint32_t, ErrorColaWindows> imprimir_raw(const std::string&, std::string_view bytes,
+                                                           const std::string& doc) override {
+    EXPECT_EQ(bytes, kBytes);
+    documento = doc;
+    return impresion;
+  }
+  std::optional<uint32_t> estado_trabajo(const std::string&, uint32_t id) override {
+    EXPECT_EQ(id, 7u);
+    ++consultas_de_trabajo;
+    auto r = trabajo.front();
+    if (trabajo.size() > 1) trabajo.erase(trabajo.begin());
+    return r;
+  }
+};
+
+TEST(EnviarTrabajo, LaColaDeWindows) {
+  using R = puro::Resultado<EstadoDeCola, std::string>;
+  const EstadoDeCola bien{};
+  const struct {
+    Disponibilidad disp;
+    std::vector<R> estados;
+    puro::Resultado<uint32_t, ErrorColaWindows> impresion;
+    std::vector<std::optional<uint32_t>> trabajo;
+    ResultadoEnvio esperado;
+    int consultas;
+  } casos[] = {
+      {{false, "sin cola"}, {bien}, uint32_t{7}, {std::nullopt}, resultado("fallo", "sin cola"), 0},
+      {{false, std::nullopt}, {bien}, uint32_t{7}, {std::nullopt}, resultado("fallo", ""), 0},
+      {{}, {R(puro::falla(std::string("x")))}, uint32_t{7}, {std::nullopt},
+       resultado("fallo", "Windows no encuentra la impresora \"POS-80\""), 0},
+      {{}, {bien}, puro::falla(ErrorColaWindows{"abrir", "Windows no aceptó el trabajo (error de Windows 5)"}),
+       {std::nullopt}, resultado("fallo", "Windows no aceptó el trabajo (error de Windows 5)"), 0},
+      {{}, {bien}, puro::falla(ErrorColaWindows{"escribir", "Windows recibió 10 de 200 bytes (error de Windows 5)"}),
+       {std::nullopt},
+       resultado("desconocido", "Windows cortó el trabajo a la mitad: Windows recibió 10 de 200 bytes (error de Windows 5)"),
+       0},
+      {{}, {EstadoDeCola{kImpresoraSinPapel | kImpresoraPausada, 0}}, uint32_t{7}, {std::nullopt},
+       resultado("desconocido", "Windows lo tiene en la cola, pero dice: sin papel. Puede salir solo cuando vuelva."), 0},
+      {{}, {bien}, uint32_t{7}, {std::nullopt}, resultado("entregada", "Entregada a Windows"), 1},
+      {{}, {bien}, uint32_t{7}, {0u, 0u, kJobImpreso}, resultado("entregada", "Entregada a Windows"), 3},
+      {{}, {bien}, uint32_t{7}, {0u, kJobCompleto | kJobError}, resultado("entregada", "Entregada a Windows"), 2},
+      // Polls at 0, 200, ... 2000 ms, then the follow ends.
+      {{}, {bien}, uint32_t{7}, {0u}, resultado("entregada", "Entregada a Windows"), 11},
+      {{}, {bien}, uint32_t{7}, {0u, kJobSinPapel | kJobPausado},
+       resultado("desconocido", "Windows lo tiene en la cola, pero dice: sin papel."), 2},
+      {{}, {bien}, uint32_t{7}, {kJobPausado | kJobAtencion},
+       resultado("desconocido", "Windows lo tiene en la cola, pero dice: la impresora necesita atención."), 1},
+      {{}, {bien}, uint32_t{7}, {kJobColaTrabada | kJobError},
+       resultado("desconocido", "Windows lo tiene en la cola, pero dice: error en el trabajo."), 1},
+      {{}, {bien, EstadoDeCola{0, kAtributoTrabajarDesconectada}}, uint32_t{7}, {std::nullopt},
+       resultado("desconocido", "Windows lo tiene en la cola, pero dice: la impresora está desconectada."), 1},
+      {{}, {bien, R(puro::falla(std::string("x")))}, uint32_t{7}, {std::nullopt},
+       resultado("entregada", "Entregada a Windows"), 1},
+  };
+  for (const auto& c : casos) {
+    auto cola = std::make_shared<ColaGuionada>();
+    cola->disp = c.disp;
+    cola->estados = c.estados;
+    cola->impresion = c.impresion;
+    cola->trabajo = c.trabajo;
+    EnRanura<ColaWindows> ranura(ranura_de_cola_windows(), cola);
+    EnRanura<RelojDeSeguimiento> reloj(ranura_de_reloj_de_seguimiento(), std::make_shared<RelojFalso>());
+    const auto d = json(R"({"tipo": "usb", "nombre_windows": "POS-80"})");
+    EXPECT_EQ(enviar_trabajo(&d, kBytes), c.esperado) << c.esperado.motivo;
+    EXPECT_EQ(cola->consultas_de_trabajo, c.consultas) << c.esperado.motivo;
+  }
+}
+
+TEST(EnviarTrabajo, ElNombreDelDocumento) {
+  for (const auto& [extra, documento] : {std::pair{"", "Velmora"}, std::pair{R"(, "documento": "")", "Velmora"},
+                                         std::pair{R"(, "documento": "Cuenta 12")", "Cuenta 12"},
+                                         std::pair{R"(, "documento": 12)", "12"}}) {
+    auto cola = std::make_shared<ColaGuionada>();
+    cola->estados = {EstadoDeCola{}};
+    cola->trabajo = {std::nullopt};
+    EnRanura<ColaWindows> ranura(ranura_de_cola_windows(), cola);
+    const auto d = json(std::string(R"({"tipo": "usb", "nombre_windows": "POS-80")") + extra + "}");
+    EXPECT_EQ(enviar_trabajo(&d, kBytes).estado, "entregada");
+    EXPECT_EQ(cola->documento, documento);
+  }
+}
+
+TEST(EnviarTrabajo, UnaFallaInesperadaEsDeSuerteDesconocida) {
+  EnRanura<Conector> ranura(ranura_de_conector(), std::make_shared<Conector>([](const std::string&, uint16_t) -> ResultadoConexion {
+                              throw std::runtime_error("se rompió");
+                            }));
+  const auto d = json(R"({"ip": "10.0.0.1"})");
+  EXPECT_EQ(enviar_trabajo(&d, kBytes), resultado("desconocido", "error inesperado al imprimir: se rompió"));
+}
+
+}  // namespace
+}  // namespace transversal::impresora_envio
