@@ -1,5 +1,7 @@
 #include "servidor/despacho_nucleo/busqueda.h"
 
+#include <algorithm>
+
 namespace servidor::despacho_nucleo {
 namespace {
 
@@ -52,6 +54,8 @@ bool calza(std::string_view regla, std::string_view ruta, std::string* tipos, Pa
   return a == std::string_view::npos && b == std::string_view::npos;
 }
 
+std::size_t segmentos(std::string_view s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '/')) + 1; }
+
 std::string_view como_get(std::string_view metodo) { return metodo == "HEAD" ? std::string_view("GET") : metodo; }
 
 }  // namespace
@@ -65,10 +69,12 @@ std::optional<Calce> calzar_regla(std::string_view regla, std::string_view ruta)
 std::optional<Hallazgo> buscar_en_tabla(std::span<const RutaRegistrada> tabla, std::string_view metodo,
                                         std::string_view ruta) {
   metodo = como_get(metodo);
+  const std::size_t n = segmentos(ruta);
   const RutaRegistrada* mejor = nullptr;
   std::string mejores_tipos, tipos;
   for (const auto& fila : tabla) {
-    if (fila.metodo != metodo) continue;
+    // The segment counts first: most rows differ there, and it is cheap.
+    if (fila.metodo != metodo || segmentos(fila.regla) != n) continue;
     tipos.clear();
     if (!calza(fila.regla, ruta, &tipos, nullptr)) continue;
     if (!mejor || tipos < mejores_tipos) {
@@ -90,9 +96,11 @@ std::optional<Hallazgo> buscar_ruta(std::string_view metodo, std::string_view ru
 
 bool ruta_de_otro_metodo(std::string_view metodo, std::string_view ruta) {
   metodo = como_get(metodo);
+  const std::size_t n = segmentos(ruta);
   for (const auto& tabla : TABLAS_DE_RUTAS)
     for (const auto& fila : tabla)
-      if (fila.metodo != metodo && calza(fila.regla, ruta, nullptr, nullptr)) return true;
+      if (fila.metodo != metodo && segmentos(fila.regla) == n && calza(fila.regla, ruta, nullptr, nullptr))
+        return true;
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "plataforma/azar.h"
 #include "servidor/metricas/siphash.h"
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 using reloj = std::chrono::steady_clock;
 using std::chrono::duration_cast;
 using std::chrono::microseconds;
+
+// Quick tries at the meter before waiting for it.
+constexpr int kIntentosRapidos = 64;
 
 constexpr std::uint64_t kLimiteLinea = kTopeArchivo - kMarcaLleno.size();  // 67,108,826
 
@@ -120,24 +124,34 @@ std::optional<puro::tiempo::Fecha> fecha_del_nombre(std::string_view nombre) {
   return *fecha;
 }
 
-// Appends the bytes to the file (created when missing; never through a
-// link), opened and closed for this one write.
-bool anexar(const fs::path& ruta, std::string_view bytes) {
-  int fd = ::open(ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
+// The day's file opened for appending (created when missing; never through a
+// link), or -1.
+int abrir_para_anexar(const fs::path& ruta) {
+  return ::open(ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+bool escribir_todo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
+    if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (::close(fd) != 0) ok = false;
-  return ok;
+  return true;
 }
+
+// The file of one row: opened for that row alone and closed with it.
+struct ArchivoDeLaFila {
+  int fd = -1;
+  reloj::duration apertura{};
+  ~ArchivoDeLaFila() { cerrar(); }
+  bool cerrar() {
+    if (fd < 0) return true;
+    const bool ok = ::close(fd) == 0;
+    fd = -1;
+    return ok;
+  }
+};
 
 // Whether the file ends with the marker row; none when it cannot be read.
 std::optional<bool> termina_en_marca(const fs::path& ruta, std::uint64_t tamano) {
@@ -266,10 +280,29 @@ void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::str
   agregar_columna(columnas, hex16(siphash13(m.clave_aparato[0], m.clave_aparato[1], ip)));
   columnas += ',';
 
-  // 3. At most 50 ms for the meter; a row that cannot have it is dropped.
+  // The day's file is opened before the meter is taken: the opening costs
+  // as much as the rest of the row, and rows must not wait for each
+  // other's. The append and the close happen under the meter, as the
+  // accounting of the file's size needs.
+  const fs::path ruta = m.carpeta / "metricas" / nombre_de_archivo(local->local.fecha);
+  ArchivoDeLaFila archivo;
+  {
+    const auto t = reloj::now();
+    archivo.fd = abrir_para_anexar(ruta);
+    archivo.apertura = reloj::now() - t;
+  }
+
+  // 3. At most 50 ms for the meter; a row that cannot have it is dropped. A
+  // few quick tries first: a holder keeps it for a few microseconds, and a
+  // waiter put to sleep would come back much later than that.
   const auto antes = reloj::now();
   std::unique_lock candado(m.candado, std::defer_lock);
-  if (!candado.try_lock_until(antes + kEsperaMaxima)) {
+  bool tomado = false;
+  for (int i = 0; i < kIntentosRapidos && !tomado; ++i) {
+    tomado = candado.try_lock();
+    if (!tomado) std::this_thread::yield();
+  }
+  if (!tomado && !candado.try_lock_until(antes + kEsperaMaxima)) {
     m.descartadas.fetch_add(1);
     return;
   }
@@ -278,7 +311,6 @@ void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::str
   const auto espera = milisegundos(duration_cast<microseconds>(reloj::now() - antes));
 
   // 5. to 6.
-  const fs::path ruta = m.carpeta / "metricas" / nombre_de_archivo(local->local.fecha);
   if (m.archivo_actual != ruta && !empezar_archivo(m, ruta, local->local.fecha)) return;
   if (m.archivo_lleno == ruta) return;
 
@@ -293,21 +325,28 @@ void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::str
   linea += std::to_string(descartadas);
   linea += '\n';
 
+  // The file may have been missing before the day's file was started.
+  const auto antes_de_escribir = reloj::now();
+  if (archivo.fd < 0) archivo.fd = abrir_para_anexar(ruta);
+
   // 8. The last row that fits leaves room for the marker.
   if (m.bytes_escritos + (linea.size() - 1) >= kLimiteLinea) {
     std::string marca = m.bytes_escritos == 0 ? std::string(kCabecera) : std::string();
     marca += kMarcaLleno;
-    if (m.bytes_escritos + marca.size() > kTopeArchivo || anexar(ruta, marca)) m.archivo_lleno = ruta;
+    if (m.bytes_escritos + marca.size() > kTopeArchivo)
+      m.archivo_lleno = ruta;
+    else if (archivo.fd >= 0 && escribir_todo(archivo.fd, marca) && archivo.cerrar())
+      m.archivo_lleno = ruta;
     return;
   }
 
   // 9.
-  const auto antes_de_escribir = reloj::now();
-  if (!anexar(ruta, linea)) {
+  if (archivo.fd < 0 || !escribir_todo(archivo.fd, linea) || !archivo.cerrar()) {
     m.archivo_actual.reset();
     return;
   }
-  m.ultima_escritura = milisegundos(duration_cast<microseconds>(reloj::now() - antes_de_escribir));
+  m.ultima_escritura =
+      milisegundos(duration_cast<microseconds>(archivo.apertura + (reloj::now() - antes_de_escribir)));
   m.bytes_escritos += linea.size();
   m.descartadas.fetch_sub(descartadas);
 }
