@@ -1,7 +1,12 @@
 #include "acceso/permisos.h"
 
+#include "transversal/segmentos.h"
+
 namespace acceso::auth {
 namespace {
+
+using transversal::segmentos::siguiente;
+using transversal::segmentos::son_digitos;
 
 constexpr PermisoRuta kPublicas[] = {
     {"GET", "/", false, false},
@@ -26,21 +31,6 @@ constexpr PermisoRuta kPublicas[] = {
     {"POST", "/api/aparatos/vincular", true, false},
 };
 
-// The next segment of `s` from `desde` (npos once past the end).
-std::string_view segmento(std::string_view s, std::size_t& desde) {
-  std::size_t fin = s.find('/', desde);
-  std::string_view r = s.substr(desde, fin == std::string_view::npos ? std::string_view::npos : fin - desde);
-  desde = fin == std::string_view::npos ? std::string_view::npos : fin + 1;
-  return r;
-}
-
-bool solo_digitos(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 }  // namespace
 
 const std::span<const PermisoRuta> PERMISOS_RUTAS{kPublicas};
@@ -48,17 +38,17 @@ const std::span<const PermisoRuta> PERMISOS_RUTAS{kPublicas};
 bool regla_coincide(std::string_view patron, std::string_view ruta) {
   std::size_t p = 0, r = 0;
   while (p != std::string_view::npos) {
-    std::string_view sp = segmento(patron, p);
+    std::string_view sp = siguiente(patron, p);
     if (sp.size() >= 6 && sp.starts_with("<path:")) {
       // The rest of the path, joined with "/" as it stands.
       return r != std::string_view::npos && r < ruta.size();
     }
     if (r == std::string_view::npos) return false;
-    std::string_view sr = segmento(ruta, r);
+    std::string_view sr = siguiente(ruta, r);
     if (sp.empty()) {
       if (!sr.empty()) return false;
     } else if (sp.size() >= 5 && sp.starts_with("<int:")) {
-      if (!solo_digitos(sr)) return false;
+      if (!son_digitos(sr)) return false;
     } else if (sp.front() == '<') {
       if (sr.empty()) return false;
     } else if (sp != sr) {

@@ -20,6 +20,24 @@ bool mismo_nombre(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return minuscula(x) == minuscula(y); });
 }
 
+bool es_nombre_de_cabecera(std::string_view s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s) {
+    const bool alfanumerico = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alfanumerico && std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+bool es_valor_de_cabecera(std::string_view s) {
+  return std::none_of(s.begin(), s.end(), [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; });
+}
+
+bool es_ascii_visible(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
+}
+
 void Cabeceras::poner(std::string_view nombre, std::string_view valor) {
   quitar(nombre);
   agregar(nombre, valor);

@@ -20,6 +20,14 @@ namespace nucleo {
 // Header names compared without regard to ASCII case.
 bool mismo_nombre(std::string_view a, std::string_view b);
 
+// A header name is an HTTP token; a value holds no control character but
+// tab (and no DEL).
+bool es_nombre_de_cabecera(std::string_view nombre);
+bool es_valor_de_cabecera(std::string_view valor);
+// Tab and visible ASCII only: what a request header must be made of for the
+// system to read it as text.
+bool es_ascii_visible(std::string_view valor);
+
 // An ordered multimap of headers with case-insensitive names. Names and
 // values are kept as given; the listeners drop, when sending, any entry that
 // is not a valid header (a name that is not a token, a value with a line

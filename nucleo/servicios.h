@@ -4,7 +4,9 @@
 // state and the request; handlers only call it, and only during their call.
 //
 // A route handler is a plain function of this shape; the route tables name
-// one per row.
+// one per row. Handlers run on the pool for blocking work, inside the data
+// lock the dispatch holds shared for the request: they never take
+// nucleo::cerrojo_de_datos() themselves (it is not re-entrant).
 #pragma once
 
 #include <cstdint>

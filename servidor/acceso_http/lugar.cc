@@ -1,34 +1,16 @@
 #include "servidor/acceso_http/lugar.h"
 
+#include "transversal/segmentos.h"
+
 namespace servidor::acceso_http {
 namespace {
 
-bool es_visible(std::string_view s) {
-  for (unsigned char c : s)
-    if ((c < 0x20 || c > 0x7e) && c != '\t') return false;
-  return true;
-}
+using transversal::segmentos::son_digitos;
 
 std::optional<std::string_view> cabecera_visible(const app::Cabeceras& c, std::string_view nombre) {
   auto v = c.valor(nombre);
-  if (!v || !es_visible(*v)) return std::nullopt;
+  if (!v || !nucleo::es_ascii_visible(*v)) return std::nullopt;
   return v;
-}
-
-bool son_digitos(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-char minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool igual_sin_mayusculas(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (minuscula(a[i]) != minuscula(b[i])) return false;
-  return true;
 }
 
 bool host_de_esta_pc(std::string_view host) {
@@ -38,7 +20,7 @@ bool host_de_esta_pc(std::string_view host) {
   }
   const std::size_t dos_puntos = host.find(':');
   const std::string_view nombre = host.substr(0, dos_puntos);
-  if (nombre != "127.0.0.1" && !igual_sin_mayusculas(nombre, "localhost")) return false;
+  if (nombre != "127.0.0.1" && !nucleo::mismo_nombre(nombre, "localhost")) return false;
   return dos_puntos == std::string_view::npos || son_digitos(host.substr(dos_puntos + 1));
 }
 
@@ -57,7 +39,7 @@ bool es_pedido_de_la_pc_local(std::string_view ip, const app::Cabeceras& cabecer
   if (origen->starts_with("http://")) resto = origen->substr(7);
   else if (origen->starts_with("https://")) resto = origen->substr(8);
   else return false;
-  return igual_sin_mayusculas(resto, *host);
+  return nucleo::mismo_nombre(resto, *host);
 }
 
 std::optional<std::string_view> token_del_pedido(const app::Cabeceras& cabeceras) {

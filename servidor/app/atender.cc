@@ -47,12 +47,6 @@ int valor_hex(char c) {
   return -1;
 }
 
-bool es_visible(std::string_view s) {
-  for (unsigned char c : s)
-    if ((c < 0x20 || c > 0x7e) && c != '\t') return false;
-  return true;
-}
-
 // The path and the query of a request target (origin form, or the absolute
 // form a proxy would send).
 void partir_objetivo(std::string_view objetivo, PedidoEntrante& e) {
@@ -74,7 +68,7 @@ void partir_objetivo(std::string_view objetivo, PedidoEntrante& e) {
 // optional "+", decimal digits, no overflow.
 std::optional<std::uint64_t> largo_declarado(const Cabeceras& cabeceras) {
   auto texto = cabeceras.valor("content-length");
-  if (!texto || !es_visible(*texto)) return std::nullopt;
+  if (!texto || !nucleo::es_ascii_visible(*texto)) return std::nullopt;
   std::string_view t = *texto;
   if (t.starts_with("+")) t.remove_prefix(1);
   if (t.empty() || t.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
@@ -92,15 +86,18 @@ void registrar(const main::EstadoServidor& estado, const PedidoEntrante& e, relo
   metricas::registrar_respuesta(*estado.registro_metricas, inicio, e.metodo, e.etiqueta.texto, codigo, e.ip_cliente);
 }
 
-// An answer made on the request's own task: its row is written by a short
-// stage on the pool.
-asio::awaitable<Respuesta> cerrar(Respuesta r, std::shared_ptr<const main::EstadoServidor> estado,
-                                  ejecucion::PoolBloqueo* bloqueo, const PedidoEntrante* e, reloj::time_point inicio) {
-  const std::uint16_t codigo = r.estado;
-  auto escrito = co_await ejecucion::en_bloqueo(*bloqueo, [&] { registrar(*estado, *e, inicio, codigo); });
-  (void)escrito;  // a failed row is only a lost row
-  poner_cabeceras_seguridad(r);
-  co_return r;
+// An answer, and whether its metrics row was already written (by the
+// stage that built it).
+struct Hecha {
+  Respuesta respuesta;
+  bool registrada = false;
+};
+
+// A stage's answer, or the internal error when the stage failed.
+template <class R>
+Hecha de_etapa(R&& resultado) {
+  if (!resultado) return {error_interno(), false};
+  return {std::move(*resultado), true};
 }
 
 // What an upload leaves behind while it is read: the running digest of the
@@ -135,7 +132,7 @@ struct EstadoSubida {
   }
 };
 
-asio::awaitable<Respuesta> atender_subida(Pedido& pedido, std::shared_ptr<const main::EstadoServidor> estado,
+asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main::EstadoServidor> estado,
                                           ejecucion::PoolBloqueo* bloqueo, PedidoEntrante* e,
                                           reloj::time_point inicio) {
   // U1, U2.
@@ -145,11 +142,8 @@ asio::awaitable<Respuesta> atender_subida(Pedido& pedido, std::shared_ptr<const 
     if (auto* respuesta = std::get_if<Respuesta>(&r)) registrar(*estado, *e, inicio, respuesta->estado);
     return r;
   });
-  if (!revision) co_return co_await cerrar(error_interno(), estado, bloqueo, e, inicio);
-  if (auto* r = std::get_if<Respuesta>(&*revision)) {
-    poner_cabeceras_seguridad(*r);
-    co_return std::move(*r);
-  }
+  if (!revision) co_return Hecha{error_interno()};
+  if (auto* r = std::get_if<Respuesta>(&*revision)) co_return Hecha{std::move(*r), true};
   const auto firmante = std::get<std::optional<acceso_http::AparatoFirmante>>(std::move(*revision));
 
   // U3.
@@ -159,37 +153,38 @@ asio::awaitable<Respuesta> atender_subida(Pedido& pedido, std::shared_ptr<const 
           ? TOPE_SUBIDA_GRANDE
           : acceso_http::LIMITE_CUERPO_CHICO;
   if (auto largo = largo_declarado(e->cabeceras); largo && *largo > tope)
-    co_return co_await cerrar(respuesta_texto(413, "413 Request Entity Too Large"), estado, bloqueo, e, inicio);
+    co_return Hecha{respuesta_texto(413, "413 Request Entity Too Large")};
 
   // U4, U5.
   EstadoSubida subida;
   auto temporal = respaldo::crear_temporal_unico();
   if (!temporal || !subida.sha) {
     if (temporal) subida.ruta = *temporal;
-    co_return co_await cerrar(error_interno(), estado, bloqueo, e, inicio);
+    co_return Hecha{error_interno()};
   }
   subida.ruta = *temporal;
   subida.descriptor = ::open(subida.ruta->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-  if (subida.descriptor < 0) co_return co_await cerrar(error_interno(), estado, bloqueo, e, inicio);
+  if (subida.descriptor < 0) co_return Hecha{error_interno()};
   std::optional<std::string_view> tipo = e->cabeceras.valor("content-type");
-  if (tipo && !es_visible(*tipo)) tipo.reset();
+  if (tipo && !nucleo::es_ascii_visible(*tipo)) tipo.reset();
   subida.lector = respaldo::iniciar_lectura_multipart(tipo, subida.descriptor);
   if (subida.lector) subida.descriptor = -1;  // the reader has the file now
 
   // U6.
   while (true) {
-    auto trozo = co_await pedido.cuerpo->siguiente();
-    if (!trozo) co_return co_await cerrar(respuesta_texto(400, "400 Bad Request"), estado, bloqueo, e, inicio);
+    auto leer = pedido.cuerpo->siguiente();
+    auto trozo = co_await std::move(leer);
+    if (!trozo) co_return Hecha{respuesta_texto(400, "400 Bad Request")};
     if (!*trozo) break;
     const std::string& datos = **trozo;
     if (datos.empty()) continue;
     subida.recibidos += datos.size();
     if (subida.recibidos > tope)
-      co_return co_await cerrar(respuesta_texto(413, "413 Request Entity Too Large"), estado, bloqueo, e, inicio);
+      co_return Hecha{respuesta_texto(413, "413 Request Entity Too Large")};
     if (!subida.lector) {
       EVP_DigestUpdate(subida.sha, datos.data(), datos.size());
     } else if (!respaldo::leer_trozo_multipart(*subida.lector, datos)) {
-      co_return co_await cerrar(error_interno(), estado, bloqueo, e, inicio);
+      co_return Hecha{error_interno()};
     }
   }
 
@@ -198,12 +193,12 @@ asio::awaitable<Respuesta> atender_subida(Pedido& pedido, std::shared_ptr<const 
   std::optional<fs::path> archivo;
   if (subida.lector) {
     auto fin = respaldo::terminar_lectura_multipart(*subida.lector);
-    if (!fin) co_return co_await cerrar(error_interno(), estado, bloqueo, e, inicio);
+    if (!fin) co_return Hecha{error_interno()};
     resumen = std::move(fin->first);
     if (fin->second) archivo = subida.ruta;
   } else {
     auto r = subida.resumen();
-    if (!r) co_return co_await cerrar(error_interno(), estado, bloqueo, e, inicio);
+    if (!r) co_return Hecha{error_interno()};
     resumen = std::move(*r);
   }
 
@@ -213,9 +208,7 @@ asio::awaitable<Respuesta> atender_subida(Pedido& pedido, std::shared_ptr<const 
     registrar(*estado, *e, inicio, r.estado);
     return r;
   });
-  if (!respuesta) co_return co_await cerrar(error_interno(), estado, bloqueo, e, inicio);
-  poner_cabeceras_seguridad(*respuesta);
-  co_return std::move(*respuesta);
+  co_return de_etapa(std::move(respuesta));
 }
 
 }  // namespace
@@ -292,6 +285,54 @@ Respuesta restaurar_subida(const main::EstadoServidor& estado, const PedidoEntra
   return respaldo::restaurar_copia_subida(estado, archivo);
 }
 
+namespace {
+
+// Steps 5 to 8 of a request that is not an upload.
+asio::awaitable<Hecha> atender_comun(Pedido& pedido, std::shared_ptr<const main::EstadoServidor> estado,
+                                     ejecucion::PoolBloqueo* bloqueo, PedidoEntrante* e, reloj::time_point inicio) {
+  // A request without a body needs no stop between the stages: both run in
+  // one hand-off to the pool, each under the data lock on its own.
+  const bool sin_cuerpo =
+      !e->cabeceras.tiene("transfer-encoding") && (!pedido.largo_declarado || *pedido.largo_declarado == 0);
+  if (sin_cuerpo) {
+    auto r = co_await ejecucion::en_bloqueo(*bloqueo, [&] {
+      auto revision = revisar_antes_del_cuerpo(*estado, *e);
+      Respuesta respuesta = std::holds_alternative<Respuesta>(revision)
+                                ? std::get<Respuesta>(std::move(revision))
+                                : despachar_pedido(*estado, *e, std::get<0>(revision));
+      registrar(*estado, *e, inicio, respuesta.estado);
+      return respuesta;
+    });
+    co_return de_etapa(std::move(r));
+  }
+
+  // 6.
+  auto revision = co_await ejecucion::en_bloqueo(*bloqueo, [&]() -> ResultadoRevision {
+    auto r = revisar_antes_del_cuerpo(*estado, *e);
+    if (auto* respuesta = std::get_if<Respuesta>(&r)) registrar(*estado, *e, inicio, respuesta->estado);
+    return r;
+  });
+  if (!revision) co_return Hecha{error_interno()};
+  if (auto* r = std::get_if<Respuesta>(&*revision)) co_return Hecha{std::move(*r), true};
+  const auto firmante = std::get<0>(std::move(*revision));
+
+  // 7.
+  const auto limite = acceso_http::limite_de_cuerpo(firmante.has_value(), e->ip_cliente, e->cabeceras);
+  auto cuerpo = co_await leer_cuerpo(pedido, limite);
+  if (!cuerpo) co_return Hecha{respuesta_texto(413, "413 Request Entity Too Large")};
+  e->cuerpo = std::move(*cuerpo);
+
+  // 8.
+  auto r = co_await ejecucion::en_bloqueo(*bloqueo, [&] {
+    Respuesta respuesta = despachar_pedido(*estado, *e, firmante);
+    registrar(*estado, *e, inicio, respuesta.estado);
+    return respuesta;
+  });
+  co_return de_etapa(std::move(r));
+}
+
+}  // namespace
+
 asio::awaitable<Respuesta> atender_pedido(Pedido& pedido, std::shared_ptr<const main::EstadoServidor> estado,
                                           ejecucion::PoolBloqueo* bloqueo) {
   // 1. to 4.
@@ -304,68 +345,35 @@ asio::awaitable<Respuesta> atender_pedido(Pedido& pedido, std::shared_ptr<const 
   e.ip_cliente = pedido.cliente.address().to_string();
   e.puerta = pedido.puerta;
 
+  Hecha hecha;
   if (oculto_en_puerta_principal(e.puerta, e.metodo, e.ruta, e.ip_cliente, e.cabeceras)) {
     auto r = co_await ejecucion::en_bloqueo(*bloqueo, [&] {
       Respuesta no = responder_no_encontrado(*estado, e.ruta);
       registrar(*estado, e, inicio, no.estado);
       return no;
     });
-    if (!r) co_return co_await cerrar(error_interno(), estado, bloqueo, &e, inicio);
-    poner_cabeceras_seguridad(*r);
-    co_return std::move(*r);
-  }
-  e.etiqueta = clasificar_ruta(e.metodo, e.ruta);
-
-  // 5.
-  if (es_subida_de_respaldo(e.etiqueta, e.metodo)) co_return co_await atender_subida(pedido, estado, bloqueo, &e, inicio);
-
-  // A request without a body needs no stop between the stages: both run in
-  // one hand-off to the pool, each under the data lock on its own.
-  const bool sin_cuerpo =
-      !e.cabeceras.tiene("transfer-encoding") && (!pedido.largo_declarado || *pedido.largo_declarado == 0);
-  if (sin_cuerpo) {
-    auto r = co_await ejecucion::en_bloqueo(*bloqueo, [&] {
-      auto revision = revisar_antes_del_cuerpo(*estado, e);
-      Respuesta respuesta = std::holds_alternative<Respuesta>(revision)
-                                ? std::get<Respuesta>(std::move(revision))
-                                : despachar_pedido(*estado, e, std::get<0>(revision));
-      registrar(*estado, e, inicio, respuesta.estado);
-      return respuesta;
-    });
-    if (!r) co_return co_await cerrar(error_interno(), estado, bloqueo, &e, inicio);
-    poner_cabeceras_seguridad(*r);
-    co_return std::move(*r);
+    hecha = de_etapa(std::move(r));
+  } else {
+    e.etiqueta = clasificar_ruta(e.metodo, e.ruta);
+    // 5. to 8.
+    if (es_subida_de_respaldo(e.etiqueta, e.metodo)) {
+      auto subida = atender_subida(pedido, estado, bloqueo, &e, inicio);
+      hecha = co_await std::move(subida);
+    } else {
+      auto comun = atender_comun(pedido, estado, bloqueo, &e, inicio);
+      hecha = co_await std::move(comun);
+    }
   }
 
-  // 6.
-  auto revision = co_await ejecucion::en_bloqueo(*bloqueo, [&]() -> ResultadoRevision {
-    auto r = revisar_antes_del_cuerpo(*estado, e);
-    if (auto* respuesta = std::get_if<Respuesta>(&r)) registrar(*estado, e, inicio, respuesta->estado);
-    return r;
-  });
-  if (!revision) co_return co_await cerrar(error_interno(), estado, bloqueo, &e, inicio);
-  if (auto* r = std::get_if<Respuesta>(&*revision)) {
-    poner_cabeceras_seguridad(*r);
-    co_return std::move(*r);
+  // 9. An answer made on the request's own task gets its row from a short
+  // stage on the pool; a failed row is only a lost row.
+  if (!hecha.registrada) {
+    const std::uint16_t codigo = hecha.respuesta.estado;
+    auto escrito = co_await ejecucion::en_bloqueo(*bloqueo, [&] { registrar(*estado, e, inicio, codigo); });
+    (void)escrito;
   }
-  const auto firmante = std::get<0>(std::move(*revision));
-
-  // 7.
-  const auto limite = acceso_http::limite_de_cuerpo(firmante.has_value(), e.ip_cliente, e.cabeceras);
-  auto cuerpo = co_await leer_cuerpo(pedido, limite);
-  if (!cuerpo)
-    co_return co_await cerrar(respuesta_texto(413, "413 Request Entity Too Large"), estado, bloqueo, &e, inicio);
-  e.cuerpo = std::move(*cuerpo);
-
-  // 8., 9.
-  auto r = co_await ejecucion::en_bloqueo(*bloqueo, [&] {
-    Respuesta respuesta = despachar_pedido(*estado, e, firmante);
-    registrar(*estado, e, inicio, respuesta.estado);
-    return respuesta;
-  });
-  if (!r) co_return co_await cerrar(error_interno(), estado, bloqueo, &e, inicio);
-  poner_cabeceras_seguridad(*r);
-  co_return std::move(*r);
+  poner_cabeceras_seguridad(hecha.respuesta);
+  co_return std::move(hecha.respuesta);
 }
 
 Manejador manejador_de_pedidos(std::shared_ptr<const main::EstadoServidor> estado, ejecucion::PoolBloqueo& bloqueo) {

@@ -43,10 +43,6 @@ bool lleva_charset(std::string_view t) {
          t == "application/xml-dtd" || t == "application/ecmascript" || t == "application/javascript";
 }
 
-bool es_valor_de_cabecera(std::string_view s) {
-  return std::none_of(s.begin(), s.end(), [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; });
-}
-
 }  // namespace
 
 MapaEstaticos reunir_archivos() {
@@ -84,7 +80,7 @@ std::optional<Respuesta> servir_estatico(std::string_view ruta) {
   auto it = mapa.find(normal);
   if (it == mapa.end()) return std::nullopt;
   std::string tipo = tipo_de_contenido(normal);
-  if (!es_valor_de_cabecera(tipo)) return std::nullopt;
+  if (!nucleo::es_valor_de_cabecera(tipo)) return std::nullopt;
   Respuesta r;
   r.estado = 200;
   r.cabeceras.poner("content-type", tipo);

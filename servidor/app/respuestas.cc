@@ -6,6 +6,7 @@
 #include "redes/probar_celular.h"
 #include "servidor/main/estado.h"
 #include "plataforma/salida.h"
+#include "transversal/iconos.h"
 
 namespace servidor::app {
 namespace {
@@ -15,22 +16,6 @@ constexpr std::string_view kRedirigir1 =
     "<p>You should be redirected automatically to the target URL: <a href=\"";
 constexpr std::string_view kRedirigir2 = "\">";
 constexpr std::string_view kRedirigir3 = "</a>. If not, click the link.\n";
-
-std::string escapar_html(std::string_view s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      case '\'': r += "&#x27;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
 
 jinja::Valor flotante_o_nada(std::optional<double> x) {
   return x ? jinja::Valor::de_flotante(*x) : jinja::Valor::nada();
@@ -145,14 +130,11 @@ Respuesta responder_plantilla(const main::EstadoServidor& estado, std::string_vi
 }
 
 Respuesta redirigir(std::string_view url) {
-  const std::string escapada = escapar_html(url);
+  const std::string escapada = transversal::iconos::escapar_html(url);
   Respuesta r;
   r.estado = 302;
   r.cabeceras.poner("content-type", "text/html; charset=utf-8");
-  const bool limpia = std::none_of(url.begin(), url.end(), [](unsigned char c) {
-    return (c < 0x20 && c != '\t') || c == 0x7f;
-  });
-  if (limpia) r.cabeceras.poner("location", url);
+  if (nucleo::es_valor_de_cabecera(url)) r.cabeceras.poner("location", url);
   std::string cuerpo;
   cuerpo.reserve(kRedirigir1.size() + 2 * escapada.size() + 64);
   cuerpo += kRedirigir1;

@@ -1,24 +1,13 @@
 #include "servidor/despacho_nucleo/busqueda.h"
 
-#include <algorithm>
+#include "transversal/segmentos.h"
 
 namespace servidor::despacho_nucleo {
 namespace {
 
-// The next segment of `s` from `desde`; `desde` becomes npos after the last.
-std::string_view segmento(std::string_view s, std::size_t& desde) {
-  const std::size_t fin = s.find('/', desde);
-  std::string_view r = fin == std::string_view::npos ? s.substr(desde) : s.substr(desde, fin - desde);
-  desde = fin == std::string_view::npos ? std::string_view::npos : fin + 1;
-  return r;
-}
-
-bool solo_digitos(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
+using transversal::segmentos::contar;
+using transversal::segmentos::siguiente;
+using transversal::segmentos::son_digitos;
 
 // The converter and the name of a placeholder segment, or none for a literal.
 std::optional<std::pair<std::string_view, std::string_view>> marcador(std::string_view seg) {
@@ -33,12 +22,12 @@ std::optional<std::pair<std::string_view, std::string_view>> marcador(std::strin
 bool calza(std::string_view regla, std::string_view ruta, std::string* tipos, Parametros* parametros) {
   std::size_t a = 0, b = 0;
   while (a != std::string_view::npos && b != std::string_view::npos) {
-    const std::string_view sr = segmento(regla, a);
-    const std::string_view sp = segmento(ruta, b);
+    const std::string_view sr = siguiente(regla, a);
+    const std::string_view sp = siguiente(ruta, b);
     char tipo;
     if (auto m = marcador(sr)) {
       if (m->first == "int") {
-        if (!solo_digitos(sp)) return false;
+        if (!son_digitos(sp)) return false;
         tipo = '1';
       } else {
         if (sp.empty()) return false;
@@ -54,8 +43,6 @@ bool calza(std::string_view regla, std::string_view ruta, std::string* tipos, Pa
   return a == std::string_view::npos && b == std::string_view::npos;
 }
 
-std::size_t segmentos(std::string_view s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '/')) + 1; }
-
 std::string_view como_get(std::string_view metodo) { return metodo == "HEAD" ? std::string_view("GET") : metodo; }
 
 }  // namespace
@@ -69,12 +56,12 @@ std::optional<Calce> calzar_regla(std::string_view regla, std::string_view ruta)
 std::optional<Hallazgo> buscar_en_tabla(std::span<const RutaRegistrada> tabla, std::string_view metodo,
                                         std::string_view ruta) {
   metodo = como_get(metodo);
-  const std::size_t n = segmentos(ruta);
+  const std::size_t n = contar(ruta);
   const RutaRegistrada* mejor = nullptr;
   std::string mejores_tipos, tipos;
   for (const auto& fila : tabla) {
     // The segment counts first: most rows differ there, and it is cheap.
-    if (fila.metodo != metodo || segmentos(fila.regla) != n) continue;
+    if (fila.metodo != metodo || contar(fila.regla) != n) continue;
     tipos.clear();
     if (!calza(fila.regla, ruta, &tipos, nullptr)) continue;
     if (!mejor || tipos < mejores_tipos) {
@@ -96,10 +83,10 @@ std::optional<Hallazgo> buscar_ruta(std::string_view metodo, std::string_view ru
 
 bool ruta_de_otro_metodo(std::string_view metodo, std::string_view ruta) {
   metodo = como_get(metodo);
-  const std::size_t n = segmentos(ruta);
+  const std::size_t n = contar(ruta);
   for (const auto& tabla : TABLAS_DE_RUTAS)
     for (const auto& fila : tabla)
-      if (fila.metodo != metodo && segmentos(fila.regla) == n && calza(fila.regla, ruta, nullptr, nullptr))
+      if (fila.metodo != metodo && contar(fila.regla) == n && calza(fila.regla, ruta, nullptr, nullptr))
         return true;
   return false;
 }

@@ -19,27 +19,9 @@ constexpr std::string_view kSinRepresentacion =
     "No se pudo mostrar esta información: contiene un valor numérico que el sistema no puede representar. "
     "Avisá al administrador.";
 
-bool es_token(std::string_view s) {
-  if (s.empty()) return false;
-  for (unsigned char c : s) {
-    const bool alfanumerico = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!alfanumerico && std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos)
-      return false;
-  }
-  return true;
-}
-
-bool es_valor_de_cabecera(std::string_view s) {
-  return std::none_of(s.begin(), s.end(), [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; });
-}
-
-bool es_visible(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
-}
-
 void poner_extras(app::Respuesta& r, const nucleo::CabecerasExtra& extras) {
   for (const auto& [nombre, valor] : extras)
-    if (es_token(nombre) && es_valor_de_cabecera(valor)) r.cabeceras.poner(nombre, valor);
+    if (nucleo::es_nombre_de_cabecera(nombre) && nucleo::es_valor_de_cabecera(valor)) r.cabeceras.poner(nombre, valor);
 }
 
 std::uint16_t estado_o(int estado, std::uint16_t otro) {
@@ -99,7 +81,7 @@ std::optional<nucleo::RespuestaApi> ServiciosDelPedido::frenar(std::string_view 
 app::Respuesta construir_respuesta(int estado, std::string_view tipo_contenido, std::string cuerpo) {
   app::Respuesta r;
   r.estado = estado_o(estado, 500);
-  if (es_valor_de_cabecera(tipo_contenido)) r.cabeceras.poner("content-type", tipo_contenido);
+  if (nucleo::es_valor_de_cabecera(tipo_contenido)) r.cabeceras.poner("content-type", tipo_contenido);
   r.cuerpo = std::move(cuerpo);
   return r;
 }
@@ -134,7 +116,7 @@ std::optional<app::Respuesta> responder_valor(const main::EstadoServidor& estado
           }
           app::Respuesta r;
           r.estado = estado_o(f.estado, 200);
-          if (es_valor_de_cabecera(f.tipo_contenido)) r.cabeceras.poner("content-type", f.tipo_contenido);
+          if (nucleo::es_valor_de_cabecera(f.tipo_contenido)) r.cabeceras.poner("content-type", f.tipo_contenido);
           r.cabeceras.poner("content-length", std::to_string(tamano));
           poner_extras(r, f.cabeceras);
           r.cuerpo = std::move(*cuerpo);
@@ -156,7 +138,7 @@ std::optional<app::Respuesta> despachar_endpoint(const main::EstadoServidor& est
   peticion.consulta = pedido.consulta;
   peticion.cuerpo = std::move(pedido.cuerpo);
   peticion.cabeceras = &pedido.cabeceras;
-  if (auto tipo = pedido.cabeceras.valor("content-type"); tipo && es_visible(*tipo)) peticion.tipo_contenido = *tipo;
+  if (auto tipo = pedido.cabeceras.valor("content-type"); tipo && nucleo::es_ascii_visible(*tipo)) peticion.tipo_contenido = *tipo;
 
   ServiciosDelPedido servicios(estado, pedido, origen, parametros);
   if (ruta.endpoint == "api_admin_qr_estado") return responder_valor(estado, api_admin_qr_estado(estado, servicios));
