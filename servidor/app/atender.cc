@@ -86,6 +86,14 @@ void registrar(const main::EstadoServidor& estado, const PedidoEntrante& e, relo
   metricas::registrar_respuesta(*estado.registro_metricas, inicio, e.metodo, e.etiqueta.texto, codigo, e.ip_cliente);
 }
 
+// The early checks; an answer they give is recorded in the same stage.
+ResultadoRevision revisar_y_registrar(const main::EstadoServidor& estado, const PedidoEntrante& e,
+                                      reloj::time_point inicio) {
+  auto r = revisar_antes_del_cuerpo(estado, e);
+  if (auto* respuesta = std::get_if<Respuesta>(&r)) registrar(estado, e, inicio, respuesta->estado);
+  return r;
+}
+
 // An answer, and whether its metrics row was already written (by the
 // stage that built it).
 struct Hecha {
@@ -137,11 +145,7 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
                                           reloj::time_point inicio) {
   // U1, U2.
   std::shared_ptr<GuardiaSubida> guardia = empezar_subida();
-  auto revision = co_await ejecucion::en_bloqueo(*bloqueo, [&]() -> ResultadoRevision {
-    auto r = revisar_antes_del_cuerpo(*estado, *e);
-    if (auto* respuesta = std::get_if<Respuesta>(&r)) registrar(*estado, *e, inicio, respuesta->estado);
-    return r;
-  });
+  auto revision = co_await ejecucion::en_bloqueo(*bloqueo, [&] { return revisar_y_registrar(*estado, *e, inicio); });
   if (!revision) co_return Hecha{error_interno()};
   if (auto* r = std::get_if<Respuesta>(&*revision)) co_return Hecha{std::move(*r), true};
   const auto firmante = std::get<std::optional<acceso_http::AparatoFirmante>>(std::move(*revision));
@@ -307,11 +311,7 @@ asio::awaitable<Hecha> atender_comun(Pedido& pedido, std::shared_ptr<const main:
   }
 
   // 6.
-  auto revision = co_await ejecucion::en_bloqueo(*bloqueo, [&]() -> ResultadoRevision {
-    auto r = revisar_antes_del_cuerpo(*estado, *e);
-    if (auto* respuesta = std::get_if<Respuesta>(&r)) registrar(*estado, *e, inicio, respuesta->estado);
-    return r;
-  });
+  auto revision = co_await ejecucion::en_bloqueo(*bloqueo, [&] { return revisar_y_registrar(*estado, *e, inicio); });
   if (!revision) co_return Hecha{error_interno()};
   if (auto* r = std::get_if<Respuesta>(&*revision)) co_return Hecha{std::move(*r), true};
   const auto firmante = std::get<0>(std::move(*revision));
