@@ -10,7 +10,10 @@
 #include "acceso/sqlite_directo.h"
 #include "caja/configuracion/apoyo_pruebas.h"
 #include "caja/configuracion/copias.h"
+#include "nucleo/solo_lectura.h"
 #include "pruebas/apoyo.h"
+#include "pruebas/bases.h"
+#include "pruebas/entorno.h"
 
 namespace acceso::paquete {
 namespace {
@@ -107,6 +110,10 @@ TEST(Paquete, LeeElArchivoQueEscribeTarfile) {
 
 TEST(Paquete, ArmarLeerYVerificar) {
   pruebas::CarpetaTemporal t;
+  // A temporary folder of this test's own: the check below must not see the
+  // package folders of other tests running at the same time.
+  fs::create_directory(t / "tmp");
+  pruebas::VariableDeEntorno tmp("TMPDIR", (t / "tmp").string());
   fs::create_directory(t / "datos");
   crear_base(t / "datos" / "pos.db", 300);
   ASSERT_TRUE(kelpdb::asegurar_kelpdb(t / "datos" / "pos.db"));
@@ -129,7 +136,7 @@ TEST(Paquete, ArmarLeerYVerificar) {
   EXPECT_EQ(verificar_respaldo(salida), std::nullopt);
   EXPECT_EQ(comprobar_integridad(t / "datos" / "pos.db"), "ok");
   // No temporary folder of the package is left behind.
-  for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
+  for (const auto& e : fs::directory_iterator(t / "tmp")) {
     const std::string n = e.path().filename().string();
     EXPECT_FALSE(n.starts_with("velmo-paquete-") && fs::exists(e.path() / "pos.db")) << n;
   }
@@ -303,6 +310,25 @@ TEST(Paquete, IntegridadDeUnaCopiaNoDejaArchivosAlLado) {
   EXPECT_EQ(comprobar_integridad(t / "texto.db"), "file is not a database");
   EXPECT_EQ(comprobar_integridad(t / "falta.db"), "unable to open database file");
   EXPECT_FALSE(fs::exists(t / "falta.db"));
+}
+
+// A database the start refused is still copied, read-only: the package
+// holds what its log holds, and nothing of the database changes.
+TEST(Paquete, LaCopiaDeUnaBaseProtegida) {
+  pruebas::CarpetaTemporal t;
+  fs::create_directories(t / "datos");
+  const fs::path base = t / "datos" / "pos.db";
+  pruebas::base_con_log_pendiente(base, "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('doblado')",
+                                  "INSERT INTO t VALUES ('en el log')");
+  const auto antes = pruebas::archivos_de_base(base);
+  nucleo::proteger_base(base);
+  ASSERT_TRUE(armar_paquete(base, t / "p.tar"));
+  EXPECT_EQ(verificar_respaldo(t / "p.tar"), std::nullopt);
+  EXPECT_EQ(pruebas::archivos_de_base(base), antes);
+  fs::create_directories(t / "leido");
+  ASSERT_TRUE(leer_paquete(t / "p.tar", t / "leido"));
+  EXPECT_EQ(contar_filas(t / "leido" / "pos.db"), 2);
+  EXPECT_FALSE(fs::exists(t / "datos" / "kelp.db"));
 }
 
 TEST(Paquete, PareceUnPaquete) {

@@ -167,20 +167,9 @@ Res<NumeroExacto> sumar_lista_de_numeros(const std::vector<NumeroExacto>& lista)
     }
   }
   if (i == lista.size()) return NumeroExacto::Int(entero);
-  double s = numero_a_float(NumeroExacto::Int(entero)) + *lista[i].como_float();
-  double c = 0.0;
-  for (++i; i < lista.size(); ++i) {
-    const double x = numero_a_float(lista[i]);
-    const double t = s + x;
-    if (std::fabs(s) >= std::fabs(x)) {
-      c += (s - t) + x;
-    } else {
-      c += (x - t) + s;
-    }
-    s = t;
-  }
-  if (c != 0.0 && std::isfinite(c)) s += c;
-  return NumeroExacto::Float(s);
+  puro::numeros::SumaCompensada suma(numero_a_float(NumeroExacto::Int(entero)) + *lista[i].como_float());
+  for (++i; i < lista.size(); ++i) suma.sumar(numero_a_float(lista[i]));
+  return NumeroExacto::Float(suma.total());
 }
 
 std::string numero_a_texto(const NumeroExacto& n) {

@@ -1,11 +1,24 @@
 # velmora_biblioteca(name DEPENDE lib...)
 # Builds every .cc of the calling folder (recursively) into the static library
 # `name`, except *_test.cc (the library's one test binary, name_pruebas) and
-# *_bench.cc (name_bench, only with VELMORA_BENCH). Includes are written from
-# the repository root.
+# *_bench.cc (name_bench, only with VELMORA_BENCH). A subfolder with a
+# CMakeLists.txt of its own is a library of its own and is left out. Includes
+# are written from the repository root.
 function(velmora_biblioteca nombre)
   cmake_parse_arguments(A "" "" "DEPENDE;DEPENDE_PRUEBAS" ${ARGN})
   file(GLOB_RECURSE _todo CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cc")
+  file(GLOB_RECURSE _listas CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(_lista IN LISTS _listas)
+    get_filename_component(_aparte "${_lista}" DIRECTORY)
+    set(_quedan "")
+    foreach(_archivo IN LISTS _todo)
+      string(FIND "${_archivo}" "${_aparte}/" _en)
+      if(NOT _en EQUAL 0)
+        list(APPEND _quedan "${_archivo}")
+      endif()
+    endforeach()
+    set(_todo ${_quedan})
+  endforeach()
   set(_fuentes ${_todo})
   list(FILTER _fuentes EXCLUDE REGEX "(_test|_bench)\\.cc$")
   list(FILTER _fuentes EXCLUDE REGEX "/main\\.cc$")

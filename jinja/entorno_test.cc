@@ -104,7 +104,7 @@ TEST(Entorno, ErroresDeSintaxisConNombreYLinea) {
 TEST(Entorno, LoQueNoSoportaEsErrorDeSintaxis) {
   Prueba p;
   for (std::string_view fuente : {
-           "{{ 1 + 1 }}", "{{ -1 }}", "{{ x is defined }}", "{{ 'a' ~ 'b' }}", "{{ x <= 1 }}", "{{ {} }}",
+           "{{ 2 * 3 }}", "{{ 1 / 2 }}", "{{ x is defined }}", "{{ 'a' ~ 'b' }}", "{{ x <= 1 }}", "{{ {} }}",
            "{{ x|d('a') }}", "{{ x|upper }}", "{% raw %}{% endraw %}", "{% for x in y %}{% else %}{% endfor %}",
            "{% for a, b in y %}{% endfor %}", "{% for x in y if x %}{% endfor %}", "{% call m() %}{% endcall %}",
            "{% import 'a.html' as a %}", "{% filter upper %}{% endfilter %}", "{% set a.b = 1 %}",
@@ -221,6 +221,9 @@ TEST(Entorno, AnidamientoProfundoNoRompe) {
            "{{ 1" + repetir(" if 1", 100000) + " }}",
            "{{ 1" + repetir(" or 1", 100000) + " }}",
            "{{ 1" + repetir(" and 1", 100000) + " }}",
+           "{{ 1" + repetir(" + 1", 100000) + " }}",
+           "{{ " + repetir("-", 100000) + "1 }}",
+           "{{ " + repetir("- (", 100000) + "1" + repetir(")", 100000) + " }}",
            repetir("{% if 1 %}", 20000) + repetir("{% endif %}", 20000),
            repetir("{% for x in l %}", 20000) + repetir("{% endfor %}", 20000),
        }) {
@@ -254,6 +257,32 @@ TEST(Entorno, ContextoMuyAnidado) {
   ctx = Valor();
   v = Valor();
   m = Valor();
+}
+
+TEST(Entorno, CuentasHastaElBordeDeLosEnteros) {
+  // Integers are 128-bit: a result past either end is an error, never a
+  // wrapped number.
+  Prueba p;
+  const std::string minimo = "(-170141183460469231731687303715884105727 - 1)";
+  EXPECT_EQ(*p.texto("{{ " + minimo + " }}|{{ 170141183460469231731687303715884105727 - 0 }}"),
+            "-170141183460469231731687303715884105728|170141183460469231731687303715884105727");
+  for (const std::string& fuente : std::initializer_list<std::string>{
+           "{{ 170141183460469231731687303715884105727 + 1 }}", "{{ " + minimo + " - 1 }}", "{{ -" + minimo + " }}",
+           "{{ 0 - " + minimo + " }}", "{{ true + 170141183460469231731687303715884105727 }}",
+       }) {
+    auto r = p.texto(fuente);
+    ASSERT_FALSE(r.ok()) << fuente;
+    EXPECT_EQ(r.error().tipo, TipoError::OperacionInvalida) << fuente;
+    EXPECT_EQ(r.error().detalle, "integer result too large") << fuente;
+  }
+  // An integer beside a float goes over to floats and cannot overflow.
+  EXPECT_EQ(*p.texto("{{ 170141183460469231731687303715884105727 + 1.0 }}"), "1.7014118346046923e+38");
+}
+
+TEST(Entorno, TextoSeguroMasTextoEscapaConElEscapeDelMotor) {
+  Prueba p;
+  EXPECT_EQ(*p.texto("{% macro m() %}<i>{% endmacro %}{{ m() + \"'/&\" }}|{{ '\"' + m() }}"),
+            "<i>&#x27;&#x2f;&amp;|&quot;<i>");
 }
 
 TEST(Valor, MapasConClavesRepetidasYGrandes) {

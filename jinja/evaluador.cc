@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "jinja/utf8.h"
+#include "puro/pytexto.h"
 
 namespace jinja::evaluador {
 namespace {
@@ -304,6 +304,16 @@ bool menor(const Valor& a, const Valor& b, std::string_view op, int hondura = 0)
   no_ordenables(op == ">" ? b : a, op == ">" ? a : b, op);
 }
 
+// Looking a key up in a map hashes it, and Python hashes a tuple through its
+// items: the first list or map met, at any depth, makes it unhashable.
+void exigir_hashable(const Valor& v, int hondura = 0) {
+  if (hondura > kProfundidadComparacion) fallar(TipoError::OperacionInvalida, "values nested too deeply to compare");
+  if (v.tipo() == Valor::Tipo::Mapa) fallar(TipoError::OperacionInvalida, "unhashable type: 'dict'");
+  if (v.tipo() != Valor::Tipo::Lista) return;
+  if (!v.es_tupla()) fallar(TipoError::OperacionInvalida, "unhashable type: 'list'");
+  for (const Valor& item : v.elementos()) exigir_hashable(item, hondura + 1);
+}
+
 bool contiene(const Valor& contenedor, const Valor& item) {
   switch (contenedor.tipo()) {
     case Valor::Tipo::Indefinido: return false;
@@ -319,13 +329,94 @@ bool contiene(const Valor& contenedor, const Valor& item) {
       }
       return false;
     case Valor::Tipo::Mapa:
-      if (item.tipo() == Valor::Tipo::Lista && !item.es_tupla()) fallar(TipoError::OperacionInvalida, "unhashable type: 'list'");
-      if (item.tipo() == Valor::Tipo::Mapa) fallar(TipoError::OperacionInvalida, "unhashable type: 'dict'");
+      exigir_hashable(item);
       return item.tipo() == Valor::Tipo::Texto && contenedor.buscar(item.texto()) != nullptr;
     default:
       fallar(TipoError::OperacionInvalida,
              "argument of type '" + std::string(nombre_tipo(contenedor)) + "' is not iterable");
   }
+}
+
+// ---- arithmetic, with Python's rules
+
+[[noreturn]] void indefinido(const Expresion& donde) {
+  fallar(TipoError::ValorIndefinido, "'" + describir(donde) + "' is undefined");
+}
+
+// Integers are 128-bit here, where Python's have no bound.
+[[noreturn]] void desborde() { fallar(TipoError::OperacionInvalida, "integer result too large"); }
+
+Valor con_signo(const Valor& v, bool negativo, const Expresion& donde) {
+  switch (v.tipo()) {
+    case Valor::Tipo::Indefinido: indefinido(donde);
+    case Valor::Tipo::Booleano:
+    case Valor::Tipo::Entero: {
+      Entero i = como_entero(v);
+      if (!negativo) return Valor::de_entero(i);
+      Entero r;
+      if (__builtin_sub_overflow(Entero(0), i, &r)) desborde();
+      return Valor::de_entero(r);
+    }
+    case Valor::Tipo::Flotante: return Valor::de_flotante(negativo ? -v.flotante() : v.flotante());
+    default:
+      fallar(TipoError::OperacionInvalida, std::string("bad operand type for unary ") + (negativo ? "-" : "+") +
+                                               ": '" + std::string(nombre_tipo(v)) + "'");
+  }
+}
+
+double como_flotante(const Valor& v) {
+  return v.tipo() == Valor::Tipo::Flotante ? v.flotante() : static_cast<double>(como_entero(v));
+}
+
+[[noreturn]] void sin_operacion(const Valor& a, const Valor& b, std::string_view op) {
+  fallar(TipoError::OperacionInvalida, "unsupported operand type(s) for " + std::string(op) + ": '" +
+                                           std::string(nombre_tipo(a)) + "' and '" + std::string(nombre_tipo(b)) + "'");
+}
+
+// a + b or a - b. An undefined operand is an error whatever the other is;
+// texts, lists and tuples join with their own kind only; a safe text
+// escapes the plain text it is joined with and stays safe.
+Valor operar(const Valor& a, const Valor& b, bool resta, const Expresion& e) {
+  if (a.es_indefinido()) indefinido(*e.hijos[0]);
+  if (b.es_indefinido()) indefinido(*e.hijos[1]);
+  if (es_numero(a) && es_numero(b)) {
+    if (a.tipo() == Valor::Tipo::Flotante || b.tipo() == Valor::Tipo::Flotante) {
+      double x = como_flotante(a), y = como_flotante(b);
+      return Valor::de_flotante(resta ? x - y : x + y);
+    }
+    Entero r;
+    if (resta ? __builtin_sub_overflow(como_entero(a), como_entero(b), &r)
+              : __builtin_add_overflow(como_entero(a), como_entero(b), &r))
+      desborde();
+    return Valor::de_entero(r);
+  }
+  if (resta) sin_operacion(a, b, "-");
+  if (a.tipo() == Valor::Tipo::Texto) {
+    if (b.tipo() != Valor::Tipo::Texto) {
+      // A safe text declines anything but text, and Python then says so.
+      if (a.es_seguro()) sin_operacion(a, b, "+");
+      fallar(TipoError::OperacionInvalida,
+             "can only concatenate str (not \"" + std::string(nombre_tipo(b)) + "\") to str");
+    }
+    if (!a.es_seguro() && !b.es_seguro()) return Valor::de_texto(std::string(a.texto()) + std::string(b.texto()));
+    std::string r;
+    for (const Valor* lado : {&a, &b}) {
+      if (lado->es_seguro()) r += lado->texto();
+      else escapar_html(lado->texto(), r);
+    }
+    return Valor::seguro(std::move(r));
+  }
+  if (a.tipo() == Valor::Tipo::Lista) {
+    std::string_view clase = a.es_tupla() ? "tuple" : "list";
+    if (b.tipo() != Valor::Tipo::Lista || b.es_tupla() != a.es_tupla()) {
+      fallar(TipoError::OperacionInvalida, "can only concatenate " + std::string(clase) + " (not \"" +
+                                               std::string(nombre_tipo(b)) + "\") to " + std::string(clase));
+    }
+    std::vector<Valor> items(a.elementos().begin(), a.elementos().end());
+    items.insert(items.end(), b.elementos().begin(), b.elementos().end());
+    return a.es_tupla() ? Valor::de_tupla(std::move(items)) : Valor::de_lista(std::move(items));
+  }
+  sin_operacion(a, b, "+");
 }
 
 // ---- evaluation
@@ -399,7 +490,7 @@ Valor llamar(const Expresion& e, Marco& m) {
 Valor longitud(const Valor& v) {
   switch (v.tipo()) {
     case Valor::Tipo::Indefinido: return Valor::de_entero(0);
-    case Valor::Tipo::Texto: return Valor::de_entero(static_cast<Entero>(utf8::contar(v.texto())));
+    case Valor::Tipo::Texto: return Valor::de_entero(static_cast<Entero>(puro::pytexto::contar_caracteres(v.texto())));
     case Valor::Tipo::Lista: return Valor::de_entero(static_cast<Entero>(v.elementos().size()));
     case Valor::Tipo::Mapa: return Valor::de_entero(static_cast<Entero>(v.entradas().size()));
     default:
@@ -472,10 +563,10 @@ Valor indice(const Valor& obj, const Valor& clave, const Expresion& donde) {
     }
     case Valor::Tipo::Texto: {
       std::string_view s = obj.texto();
-      if (!posicion(clave, utf8::contar(s), i)) return Valor();
+      if (!posicion(clave, puro::pytexto::contar_caracteres(s), i)) return Valor();
       std::size_t b = 0;
-      for (std::size_t k = 0; k < i; ++k) b += utf8::largo_caracter(s, b);
-      return Valor::de_texto(std::string(s.substr(b, utf8::largo_caracter(s, b))));
+      for (std::size_t k = 0; k < i; ++k) b += puro::pytexto::decodificar(s, b).largo;
+      return Valor::de_texto(std::string(s.substr(b, puro::pytexto::decodificar(s, b).largo)));
     }
     case Valor::Tipo::Mapa: {
       if (clave.tipo() != Valor::Tipo::Texto) return Valor();
@@ -513,6 +604,14 @@ Valor evaluar(const Expresion& e, Marco& m) {
       return e.clase == Expresion::Clase::Lista ? Valor::de_lista(std::move(items)) : Valor::de_tupla(std::move(items));
     }
     case Expresion::Clase::No: return Valor::de_bool(!es_verdadero(evaluar(*e.hijos[0], m)));
+    case Expresion::Clase::Negativo:
+    case Expresion::Clase::Positivo:
+      return con_signo(evaluar(*e.hijos[0], m), e.clase == Expresion::Clase::Negativo, *e.hijos[0]);
+    case Expresion::Clase::Suma:
+    case Expresion::Clase::Resta: {
+      Valor a = evaluar(*e.hijos[0], m);
+      return operar(a, evaluar(*e.hijos[1], m), e.clase == Expresion::Clase::Resta, e);
+    }
     case Expresion::Clase::Y: {
       Valor a = evaluar(*e.hijos[0], m);
       return es_verdadero(a) ? evaluar(*e.hijos[1], m) : a;
@@ -595,10 +694,10 @@ void iterar(const Valor& v, F&& f) {
     }
     case Valor::Tipo::Texto: {
       std::string_view s = v.texto();
-      std::size_t total = utf8::contar(s);
+      std::size_t total = puro::pytexto::contar_caracteres(s);
       std::size_t i = 0;
       for (std::size_t b = 0; b < s.size(); ++i) {
-        std::size_t largo = utf8::largo_caracter(s, b);
+        std::size_t largo = puro::pytexto::decodificar(s, b).largo;
         f(Valor::de_texto(std::string(s.substr(b, largo))), i, total);
         b += largo;
       }

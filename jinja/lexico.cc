@@ -4,13 +4,24 @@
 #include <cmath>
 #include <limits>
 
-#include "jinja/utf8.h"
+#include "puro/pytexto.h"
 
 namespace jinja::lexico {
 namespace {
 
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
 bool es_letra(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+// The text without white space (Python's isspace) at its start, or at its
+// end: what a minus sign in a delimiter trims.
+std::string_view sin_espacio_inicial(std::string_view s) {
+  std::string_view resto = puro::pytexto::strip(s);
+  return resto.empty() ? resto : s.substr(static_cast<std::size_t>(resto.data() - s.data()));
+}
+std::string_view sin_espacio_final(std::string_view s) {
+  std::string_view resto = puro::pytexto::strip(s);
+  return resto.empty() ? resto : s.substr(0, static_cast<std::size_t>(resto.data() - s.data()) + resto.size());
+}
+
 int valor_hex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -34,24 +45,6 @@ std::string normalizar(std::string_view s) {
   return r;
 }
 
-void poner_utf8(char32_t c, std::string& s) {
-  if (c < 0x80) {
-    s.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 class Lector {
  public:
   explicit Lector(std::string fuente) : f_(std::move(fuente)) {}
@@ -65,13 +58,13 @@ class Lector {
       contar_lineas(pedazo);
       if (quitar_inicio_) {
         std::string_view antes = pedazo;
-        pedazo = utf8::sin_espacio_inicial(pedazo);
+        pedazo = sin_espacio_inicial(pedazo);
         for (std::size_t k = 0; k < antes.size() - pedazo.size(); ++k) {
           if (antes[k] == '\n') ++linea_datos;
         }
         quitar_inicio_ = false;
       }
-      if (menos) pedazo = utf8::sin_espacio_final(pedazo);
+      if (menos) pedazo = sin_espacio_final(pedazo);
       if (!pedazo.empty()) emitir(Clase::Datos, std::string(pedazo), linea_datos);
       if (j == std::string::npos) break;
       char tipo = f_[j + 1];
@@ -155,10 +148,10 @@ class Lector {
 
   void saltar_espacios() {
     while (i_ < f_.size()) {
-      auto [cp, largo] = utf8::decodificar(f_, i_);
-      if (largo == 0 || !utf8::es_espacio(cp)) return;
-      if (cp == '\n') ++linea_;
-      i_ += largo;
+      puro::pytexto::Caracter c = puro::pytexto::decodificar(f_, i_);
+      if (!c.valido || !puro::pytexto::es_espacio(c.punto)) return;
+      if (c.punto == '\n') ++linea_;
+      i_ += c.largo;
     }
   }
 
@@ -296,7 +289,7 @@ class Lector {
             c = c * 16 + static_cast<char32_t>(h);
           }
           if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return fallar("invalid escape in string");
-          poner_utf8(c, r);
+          puro::pytexto::agregar_utf8(r, c);
           k += cifras;
           break;
         }
@@ -306,7 +299,7 @@ class Lector {
             for (int d = 0; d < 2 && k + 1 < s.size() && s[k + 1] >= '0' && s[k + 1] <= '7'; ++d) {
               c = c * 8 + static_cast<char32_t>(s[++k] - '0');
             }
-            poner_utf8(c, r);
+            puro::pytexto::agregar_utf8(r, c);
           } else if (e == 'N') {
             return fallar("\\N escapes are not supported");
           } else {
@@ -329,12 +322,12 @@ class Lector {
       }
     }
     char c = resto[0];
-    if (std::string_view("<>()[],.|=").find(c) != std::string_view::npos) {
+    if (std::string_view("<>()[],.|=+-").find(c) != std::string_view::npos) {
       emitir(Clase::Operador, std::string(1, c), linea_);
       i_ += 1;
       return true;
     }
-    std::size_t largo = utf8::largo_caracter(f_, i_);
+    std::size_t largo = puro::pytexto::decodificar(f_, i_).largo;
     return fallar("unexpected char '" + f_.substr(i_, largo) + "'");
   }
 

@@ -419,7 +419,7 @@ class Analizador {
 
   std::unique_ptr<Expresion> comparacion() {
     std::size_t linea = actual().linea;
-    auto primero = unario();
+    auto primero = suma();
     std::unique_ptr<Expresion> e;
     for (;;) {
       Comparador c;
@@ -445,15 +445,45 @@ class Analizador {
         e->hijos.push_back(std::move(primero));
       }
       e->comparadores.push_back(c);
-      e->hijos.push_back(unario());
+      e->hijos.push_back(suma());
     }
     return e ? std::move(e) : std::move(primero);
   }
 
-  std::unique_ptr<Expresion> unario() {
-    auto e = primario();
+  std::unique_ptr<Expresion> suma() {
+    auto e = unario();
+    int eslabones = 0;
+    for (;;) {
+      Expresion::Clase c;
+      if (es_op("+")) {
+        c = Expresion::Clase::Suma;
+      } else if (es_op("-")) {
+        c = Expresion::Clase::Resta;
+      } else {
+        return e;
+      }
+      encadenar(eslabones);
+      std::size_t linea = actual().linea;
+      avanzar();
+      e = binaria(c, std::move(e), unario(), linea);
+    }
+  }
+
+  // A sign takes the operand with its attributes, items and calls but
+  // without its filters, and the filters that follow apply to the signed
+  // value: "-x.y|length" is length(-(x.y)), as in Jinja2.
+  std::unique_ptr<Expresion> unario(bool con_filtros = true) {
+    std::unique_ptr<Expresion> e;
+    if (es_op("-") || es_op("+")) {
+      Nivel nivel(*this);
+      e = nueva_expr(es_op("-") ? Expresion::Clase::Negativo : Expresion::Clase::Positivo, actual().linea);
+      avanzar();
+      e->hijos.push_back(unario(false));
+    } else {
+      e = primario();
+    }
     e = postfijo(std::move(e));
-    return filtros(std::move(e));
+    return con_filtros ? filtros(std::move(e)) : std::move(e);
   }
 
   std::unique_ptr<Expresion> literal(Valor v, std::size_t linea) {

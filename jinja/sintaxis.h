@@ -35,6 +35,10 @@ struct Expresion {
     Lista,        // hijos
     Tupla,        // hijos
     No,           // not hijos[0]
+    Negativo,     // - hijos[0]
+    Positivo,     // + hijos[0]
+    Suma,         // hijos[0] + hijos[1]
+    Resta,        // hijos[0] - hijos[1]
     Y,            // hijos[0] and hijos[1]
     O,            // hijos[0] or hijos[1]
     Comparacion,  // hijos[0] comparadores[i] hijos[i + 1] ...

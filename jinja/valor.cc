@@ -1,12 +1,9 @@
 #include "jinja/valor.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstring>
-#include <system_error>
 #include <unordered_map>
 
-#include "jinja/utf8.h"
+#include "puro/pyrepr.h"
 
 namespace jinja {
 
@@ -245,70 +242,6 @@ void escribir_entero(Entero i, std::string& salida) {
   salida.append(p, fin);
 }
 
-void escribir_hex(std::uint32_t c, int cifras, std::string& salida) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (int i = cifras - 1; i >= 0; --i) salida.push_back(kHex[(c >> (4 * i)) & 0xF]);
-}
-
-// Code points that Python's repr writes as escapes although they are not
-// ASCII: separators, format characters and private use (no Unicode tables
-// here; the rest of the range prints as itself).
-bool no_imprimible(char32_t c) {
-  return (c >= 0x80 && c <= 0xA0) || c == 0xAD || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) ||
-         (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF ||
-         (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xFFF9 && c <= 0xFFFB);
-}
-
-void escribir_repr_texto(std::string_view s, std::string& salida) {
-  char comilla = '\'';
-  if (s.find('\'') != std::string_view::npos && s.find('"') == std::string_view::npos) comilla = '"';
-  salida.push_back(comilla);
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      char c = static_cast<char>(b);
-      if (c == '\\' || c == comilla) {
-        salida.push_back('\\');
-        salida.push_back(c);
-      } else if (c == '\n') {
-        salida += "\\n";
-      } else if (c == '\r') {
-        salida += "\\r";
-      } else if (c == '\t') {
-        salida += "\\t";
-      } else if (b < 0x20 || b == 0x7F) {
-        salida += "\\x";
-        escribir_hex(b, 2, salida);
-      } else {
-        salida.push_back(c);
-      }
-      ++i;
-      continue;
-    }
-    auto [cp, largo] = utf8::decodificar(s, i);
-    if (largo == 0) {  // a stray byte
-      salida += "\\x";
-      escribir_hex(b, 2, salida);
-      ++i;
-      continue;
-    }
-    if (no_imprimible(cp)) {
-      if (cp <= 0xFF) {
-        salida += "\\x";
-        escribir_hex(cp, 2, salida);
-      } else {
-        salida += "\\u";
-        escribir_hex(cp, 4, salida);
-      }
-    } else {
-      salida.append(s.substr(i, largo));
-    }
-    i += largo;
-  }
-  salida.push_back(comilla);
-}
-
 void escribir(const Valor& v, std::string& salida, bool repr, int profundidad) {
   switch (v.tipo()) {
     case Valor::Tipo::Indefinido:
@@ -324,11 +257,11 @@ void escribir(const Valor& v, std::string& salida, bool repr, int profundidad) {
       escribir_entero(v.entero(), salida);
       return;
     case Valor::Tipo::Flotante:
-      escribir_flotante(v.flotante(), salida);
+      salida += puro::pyrepr::repr_float(v.flotante());
       return;
     case Valor::Tipo::Texto:
       if (repr) {
-        escribir_repr_texto(v.texto(), salida);
+        salida += puro::pyrepr::repr_texto(v.texto());
       } else {
         salida.append(v.texto());
       }
@@ -358,7 +291,7 @@ void escribir(const Valor& v, std::string& salida, bool repr, int profundidad) {
         for (const auto& [clave, valor] : v.entradas()) {
           if (!primero) salida += ", ";
           primero = false;
-          escribir_repr_texto(clave, salida);
+          salida += puro::pyrepr::repr_texto(clave);
           salida += ": ";
           escribir(valor, salida, true, profundidad + 1);
         }
@@ -380,67 +313,6 @@ std::string texto_de(const Valor& v) {
   std::string s;
   escribir_texto(v, s);
   return s;
-}
-
-void escribir_flotante(double f, std::string& salida) {
-  if (std::isnan(f)) {
-    salida += "nan";
-    return;
-  }
-  if (std::isinf(f)) {
-    salida += f < 0 ? "-inf" : "inf";
-    return;
-  }
-  // Shortest digits that read back to the same double, as "d.ddde±XX".
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
-  std::string_view cientifico(buf, static_cast<std::size_t>(r.ptr - buf));
-  std::size_t e_pos = cientifico.find('e');
-  std::string_view mantisa = cientifico.substr(0, e_pos);
-  int exponente = 0;
-  std::from_chars(cientifico.data() + e_pos + 1 + (cientifico[e_pos + 1] == '+'),
-                  cientifico.data() + cientifico.size(), exponente);
-  bool negativo = false;
-  if (!mantisa.empty() && mantisa[0] == '-') {
-    negativo = true;
-    mantisa.remove_prefix(1);
-  }
-  std::string cifras;
-  for (char c : mantisa) {
-    if (c != '.') cifras.push_back(c);
-  }
-  if (negativo) salida.push_back('-');
-  // Python switches to exponent form when the decimal point would sit more
-  // than 16 places right of the first digit or 4 or more places left of it.
-  int punto = exponente + 1;
-  int n = static_cast<int>(cifras.size());
-  if (punto > -4 && punto <= 16) {
-    if (punto <= 0) {
-      salida += "0.";
-      salida.append(static_cast<std::size_t>(-punto), '0');
-      salida += cifras;
-    } else if (punto >= n) {
-      salida += cifras;
-      salida.append(static_cast<std::size_t>(punto - n), '0');
-      salida += ".0";
-    } else {
-      salida.append(cifras, 0, static_cast<std::size_t>(punto));
-      salida.push_back('.');
-      salida.append(cifras, static_cast<std::size_t>(punto), std::string::npos);
-    }
-    return;
-  }
-  salida.push_back(cifras[0]);
-  if (n > 1) {
-    salida.push_back('.');
-    salida.append(cifras, 1, std::string::npos);
-  }
-  int e = punto - 1;
-  salida.push_back('e');
-  salida.push_back(e < 0 ? '-' : '+');
-  int a = e < 0 ? -e : e;
-  if (a < 10) salida.push_back('0');
-  salida += std::to_string(a);
 }
 
 void escapar_html(std::string_view texto, std::string& salida) {

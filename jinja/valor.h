@@ -88,9 +88,6 @@ bool es_verdadero(const Valor& v);
 std::string texto_de(const Valor& v);
 void escribir_texto(const Valor& v, std::string& salida);
 
-// Python's repr of a float: shortest round-trip digits, "1.0", "1e+16".
-void escribir_flotante(double f, std::string& salida);
-
 // The engine's HTML escaping: & < > " ' / become &amp; &lt; &gt; &quot;
 // &#x27; &#x2f;.
 void escapar_html(std::string_view texto, std::string& salida);

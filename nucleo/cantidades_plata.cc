@@ -12,12 +12,10 @@ using puro::Entero;
 
 namespace {
 
-std::string campo_de(std::string_view c) { return std::string(c); }
-
-ErrorNegocio no_finito(std::string_view campo) { return ErrorNegocio::Valor(campo_de(campo) + " no es un número finito"); }
+ErrorNegocio no_finito(std::string_view campo) { return ErrorNegocio::Valor(std::string(campo) + " no es un número finito"); }
 
 ErrorNegocio demasiado_grande(std::string_view campo) {
-  return ErrorNegocio::Valor(campo_de(campo) + " es demasiado grande para guardarse");
+  return ErrorNegocio::Valor(std::string(campo) + " es demasiado grande para guardarse");
 }
 
 // The exact fraction of a number: an Int as n/1, a float through its repr.
@@ -51,7 +49,7 @@ Res<int64_t> a_guaranies(const NumeroPy& numero, std::string_view campo) {
     if (!std::isfinite(*x)) return puro::falla(no_finito(campo));
     std::optional<Entero> e = entero_exacto_de_float(*x);
     if (!e) {
-      return puro::falla(ErrorNegocio::Valor(campo_de(campo) + " (" + texto_del_valor(numero) +
+      return puro::falla(ErrorNegocio::Valor(std::string(campo) + " (" + texto_del_valor(numero) +
                                              ") tiene decimales: los guaraníes se escriben sin decimales"));
     }
     n = std::move(*e);
@@ -69,7 +67,7 @@ Res<int64_t> a_centesimos(const NumeroSimple& numero, std::string_view campo) {
   FraccionPy f = PROBAR(fraccion_de(amplio, campo));
   f = puro::fraccion::por_entero(f, 100);
   if (f.denominador != 1) {
-    return puro::falla(ErrorNegocio::Valor(campo_de(campo) + " (" + texto_del_valor(amplio) +
+    return puro::falla(ErrorNegocio::Valor(std::string(campo) + " (" + texto_del_valor(amplio) +
                                            ") tiene más de dos decimales: no se puede guardar exacto en centésimos"));
   }
   std::optional<int64_t> v = puro::a_i64(f.numerador);
@@ -81,9 +79,9 @@ Res<CostoPar> a_costo_por_base(const NumeroPy& numero, std::string_view unidad, 
   FraccionPy f = PROBAR(fraccion_de(numero, campo));
   const puro::cantidades::UnidadMedida* u = PROBAR(puro::cantidades::buscar_unidad(unidad));
   f = PROBAR(puro::fraccion::dividir_por_entero(puro::fraccion::por_entero(f, 100), u->factor));
-  if (f.numerador.sign() < 0) return puro::falla(ErrorNegocio::Valor(campo_de(campo) + " no puede ser negativo"));
+  if (f.numerador.sign() < 0) return puro::falla(ErrorNegocio::Valor(std::string(campo) + " no puede ser negativo"));
   if (f.numerador >= dos_a_la_63() || f.denominador >= dos_a_la_63()) {
-    return puro::falla(ErrorNegocio::Valor(campo_de(campo) + " (" + texto_del_valor(numero) +
+    return puro::falla(ErrorNegocio::Valor(std::string(campo) + " (" + texto_del_valor(numero) +
                                            ") no se puede guardar exacto: tiene demasiados dígitos"));
   }
   return CostoPar{f.numerador.convert_to<int64_t>(), f.denominador.convert_to<int64_t>()};

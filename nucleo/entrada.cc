@@ -1,11 +1,10 @@
 #include "nucleo/entrada.h"
 
-#include <charconv>
 #include <cmath>
-#include <system_error>
 
 #include "nucleo/py.h"
 #include "puro/entero.h"
+#include "puro/numeros.h"
 #include "puro/pytexto.h"
 
 namespace nucleo {
@@ -77,21 +76,8 @@ std::optional<ValorPy> leer_numero(Cursor& c) {
   // The double nearest to the digits, read from the digits themselves:
   // making an integer of a mantissa of tens of thousands of digits and
   // writing it back as text costs time that grows with its square.
-  const std::string digitos = entero + fraccion;
-  const size_t primera = digitos.find_first_not_of('0');
-  double x = 0.0;
-  if (primera != std::string::npos) {
-    const int64_t exponente10 = exponente - static_cast<int64_t>(fraccion.size());
-    const std::string texto = digitos.substr(primera) + "e" + std::to_string(exponente10);
-    auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), x);
-    (void)fin;
-    if (ec == std::errc::result_out_of_range) {
-      // Beyond the double range on one side or the other: the number of
-      // digits and the exponent tell which.
-      x = static_cast<int64_t>(digitos.size() - primera) + exponente10 > 0 ? HUGE_VAL : 0.0;
-    }
-  }
-  return ValorPy::Float(negativo ? -x : x);
+  return ValorPy::Float(
+      puro::numeros::float_de_digitos(entero + fraccion, exponente - static_cast<int64_t>(fraccion.size()), negativo));
 }
 
 std::optional<ValorPy> leer_lista(Cursor& c, int profundidad) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "pruebas/apoyo.h"
 #include "puro/pytexto.h"
@@ -123,6 +126,28 @@ TEST(JsonPegado, ObjetoDeMuchasClaves) {
   auto r = cargar(u32(t));
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, pegado(esperado));
+}
+
+// Random objects of few and many keys with repeats on both sides of the
+// point where the keys start being indexed, against the plain rule.
+TEST(JsonPegado, ClavesRepetidasAntesYDespuesDeIndexar) {
+  std::mt19937 azar(16);
+  for (int vuelta = 0; vuelta < 300; ++vuelta) {
+    const int largo = 1 + static_cast<int>(azar() % 50);
+    const int posibles = 1 + static_cast<int>(azar() % 35);
+    std::string t = "{";
+    std::vector<EntradaPegada> esperado;
+    for (int i = 0; i < largo; ++i) {
+      const std::string clave = "k" + std::to_string(azar() % posibles);
+      t += (i ? ", \"" : "\"") + clave + "\": " + std::to_string(i);
+      auto igual = std::find_if(esperado.begin(), esperado.end(), [&](const EntradaPegada& e) { return e.clave == clave; });
+      if (igual != esperado.end()) igual->valor = pegado(puro::Entero(i));
+      else esperado.push_back({clave, pegado(puro::Entero(i))});
+    }
+    auto r = cargar(u32(t + "}"));
+    ASSERT_TRUE(r) << t;
+    EXPECT_EQ(*r, pegado(esperado)) << t;
+  }
 }
 
 TEST(JsonPegado, ConstantesLimitesYSustitutos) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "puro/dec.h"
 #include "puro/pyrepr.h"
@@ -84,6 +85,25 @@ TEST(PyInt, A64Bits) {
   // int() itself keeps every digit: 7 repeated n times is 7 * (10^n - 1) / 9.
   const size_t n = 100000;
   EXPECT_EQ(int_de_valor(S(std::string(n, '7'))).valor(), (puro::dec::potencia_de_diez(n) - 1) / 9 * 7);
+}
+
+TEST(PyInt, TextosLargosAlAzar) {
+  // int() of long texts of random digits, with Python's sign, blanks and
+  // underscores between digits, against the integer they were written from.
+  std::mt19937_64 azar(4300);
+  for (int bits_de_largo : {60, 700, 2600, 9000, 40000}) {
+    puro::Entero n = 0;
+    for (int b = 0; b < bits_de_largo; b += 64) n = (n << 64) | puro::Entero(azar());
+    const bool negativo = azar() % 2 == 0;
+    std::string texto = negativo ? " \t-" : "+";
+    const std::string digitos = n.str();
+    for (size_t i = 0; i < digitos.size(); ++i) {
+      if (i > 0 && azar() % 7 == 0) texto += '_';
+      texto += digitos[i];
+    }
+    texto += "\n";
+    EXPECT_EQ(int_de_valor(S(texto)).valor(), negativo ? puro::Entero(-n) : n) << digitos.size() << " cifras";
+  }
 }
 
 TEST(PyLista, DeValores) {

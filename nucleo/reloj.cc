@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "nucleo/solo_lectura.h"
+
 namespace nucleo {
 
 namespace {
@@ -43,11 +45,11 @@ const char* nombre_vfs_reloj() {
   static std::once_flag una_vez;
   static const char* nombre = nullptr;
   std::call_once(una_vez, [] {
-    g_base = sqlite3_vfs_find(nullptr);
+    g_base = vfs_guardia();
     // The clock methods below need the version-2 layout of the base.
     if (g_base == nullptr || g_base->iVersion < 2 || g_base->xCurrentTimeInt64 == nullptr) return;
-    // A copy keeps the base's file methods and its private data, so files
-    // opened through it behave exactly as the default layer's.
+    // A copy keeps the guard's file methods and its private data, so files
+    // opened through it are guarded as the default layer's are.
     g_vfs = *g_base;
     g_vfs.pNext = nullptr;
     g_vfs.zName = "velmora_reloj";

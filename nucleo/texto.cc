@@ -29,13 +29,7 @@ std::string por_caracter(std::string_view texto, Reemplazo reemplazar) {
 
 bool descomponer(char32_t c, std::string& out) {
   if (c < 0x80) return false;  // no ASCII character decomposes
-  if (c >= kHangulPrimera && c <= kHangulUltima) {
-    const char32_t s = c - kHangulPrimera;
-    agregar_utf8(out, 0x1100 + s / 588);
-    agregar_utf8(out, 0x1161 + (s % 588) / 28);
-    if (s % 28 != 0) agregar_utf8(out, 0x11A7 + s % 28);
-    return true;
-  }
+  if (agregar_jamo_de_hangul(c, out)) return true;
   if (auto r = tablas::buscar(tablas::descomposicion(), c)) {
     out += *r;
     return true;
@@ -56,6 +50,15 @@ bool plegar(char32_t c, std::string& out) {
 }
 
 }  // namespace
+
+bool agregar_jamo_de_hangul(char32_t c, std::string& destino) {
+  if (c < kHangulPrimera || c > kHangulUltima) return false;
+  const char32_t s = c - kHangulPrimera;
+  agregar_utf8(destino, 0x1100 + s / 588);
+  agregar_utf8(destino, 0x1161 + (s % 588) / 28);
+  if (s % 28 != 0) agregar_utf8(destino, 0x11A7 + s % 28);
+  return true;
+}
 
 std::string normalizar_texto(std::string_view texto) {
   return colapsar_espacios(a_minusculas(por_caracter(texto, descomponer)));

@@ -25,6 +25,10 @@ using puro::minusculas::a_minusculas;
 // Python's str.casefold() (full folding: "ß" becomes "ss").
 std::string plegar_caso(std::string_view texto);
 
+// When c is a Hangul syllable, appends its two or three conjoining jamo
+// (the Unicode standard's decomposition) and answers true.
+bool agregar_jamo_de_hangul(char32_t c, std::string& destino);
+
 // Python's " ".join(texto.split()): runs of the 29 characters of
 // str.isspace() become one blank, none at either end.
 std::string colapsar_espacios(std::string_view texto);

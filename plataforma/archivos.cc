@@ -25,16 +25,21 @@ ErrorSo ErrorSo::de_codigo(int codigo_windows) {
 
 ErrorSo ErrorSo::sin_codigo(std::string descripcion) { return {0, std::move(descripcion), false}; }
 
+Descriptor& Descriptor::operator=(Descriptor&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(o.fd_, -1);
+  }
+  return *this;
+}
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 namespace {
 
 ErrorSo del_errno() { return ErrorSo::de_errno(errno); }
-
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 class Sistema final : public Archivos {
  public:
@@ -55,36 +60,37 @@ class Sistema final : public Archivos {
   }
 
   std::optional<ErrorSo> crear_nuevo(const std::string& ruta) override {
-    Descriptor d{::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
-    if (d.fd < 0) return del_errno();
+    Descriptor d(::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!d.abierto()) return del_errno();
     return std::nullopt;
   }
 
   std::optional<ErrorSo> escribir(const std::string& ruta, std::string_view contenido) override {
-    Descriptor d{::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-    if (d.fd < 0) return del_errno();
+    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return del_errno();
     size_t hecho = 0;
     while (hecho < contenido.size()) {
-      ssize_t n = ::write(d.fd, contenido.data() + hecho, contenido.size() - hecho);
+      ssize_t n = ::write(fd, contenido.data() + hecho, contenido.size() - hecho);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return del_errno();
+      if (n < 0) {
+        ErrorSo e = del_errno();
+        ::close(fd);
+        return e;
+      }
       hecho += static_cast<size_t>(n);
     }
-    if (::close(d.fd) != 0) {
-      d.fd = -1;
-      return del_errno();
-    }
-    d.fd = -1;
+    // The close reports a failed delayed write: it is the answer.
+    if (::close(fd) != 0) return del_errno();
     return std::nullopt;
   }
 
   O<std::string> leer(const std::string& ruta) override {
-    Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (d.fd < 0) return del_errno();
+    Descriptor d(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!d.abierto()) return del_errno();
     std::string todo;
     char bloque[8192];
     for (;;) {
-      ssize_t n = ::read(d.fd, bloque, sizeof bloque);
+      ssize_t n = ::read(d.get(), bloque, sizeof bloque);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return del_errno();
       if (n == 0) break;
@@ -119,6 +125,16 @@ class Sistema final : public Archivos {
     }
     return nombres;
   }
+
+  O<Descriptor> abrir(const std::string& ruta, Apertura modo) override {
+    const int banderas = modo == Apertura::Lectura ? O_RDONLY : O_RDWR | O_CREAT;
+    int fd;
+    do {
+      fd = ::open(ruta.c_str(), banderas | O_NOFOLLOW | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return del_errno();
+    return Descriptor(fd);
+  }
 };
 
 // Never destroyed: detached job threads may touch files while the process ends.
@@ -139,6 +155,7 @@ const char* nombre_operacion(Operacion o) {
     case Operacion::Renombrar: return "renombrar";
     case Operacion::Borrar: return "borrar";
     case Operacion::Listar: return "listar";
+    case Operacion::Abrir: return "abrir";
   }
   return "?";
 }
@@ -224,6 +241,11 @@ std::optional<ErrorSo> ArchivosConFallas::borrar(const std::string& ruta) {
 O<std::vector<std::string>> ArchivosConFallas::listar(const std::string& carpeta) {
   if (auto e = regla_para(Operacion::Listar, carpeta)) return *e;
   return sistema().listar(carpeta);
+}
+
+O<Descriptor> ArchivosConFallas::abrir(const std::string& ruta, Apertura modo) {
+  if (auto e = regla_para(Operacion::Abrir, ruta)) return *e;
+  return sistema().abrir(ruta, modo);
 }
 
 }  // namespace plataforma::archivos

@@ -1,4 +1,5 @@
-// The file operations of the backup code and the background jobs, through
+// The file operations of the backup code, the background jobs and the
+// single-instance locks, through
 // one replaceable implementation, so that a test can make any of them fail
 // the way the machine would (a pulled-out drive, a folder Windows protects)
 // even where permissions cannot provoke it. Paths are UTF-8 texts, used as
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -52,7 +54,30 @@ const ErrorSo* error_de(const O<T>& o) {
   return std::get_if<ErrorSo>(&o);
 }
 
-enum class Operacion { Estado, CrearCarpeta, CrearNuevo, Escribir, Leer, Renombrar, Borrar, Listar };
+enum class Operacion { Estado, CrearCarpeta, CrearNuevo, Escribir, Leer, Renombrar, Borrar, Listar, Abrir };
+
+// An open file of this process, closed when the object goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& o) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+
+  int get() const { return fd_; }
+  bool abierto() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+enum class Apertura {
+  LecturaEscrituraCreando,  // created, empty and readable by all, when missing
+  Lectura,
+};
 
 class Archivos {
  public:
@@ -74,6 +99,9 @@ class Archivos {
   // The names in a folder, "." and ".." left out, in the order the system
   // gives them.
   virtual O<std::vector<std::string>> listar(const std::string& carpeta) = 0;
+  // A file kept open by the caller; a link at the path is never followed,
+  // and the descriptor is not passed on to child processes.
+  virtual O<Descriptor> abrir(const std::string& ruta, Apertura modo) = 0;
 };
 
 // This machine's files. Never destroyed; safe from any thread.
@@ -112,6 +140,7 @@ class ArchivosConFallas final : public Archivos {
   std::optional<ErrorSo> renombrar(const std::string& origen, const std::string& destino) override;
   std::optional<ErrorSo> borrar(const std::string& ruta) override;
   O<std::vector<std::string>> listar(const std::string& carpeta) override;
+  O<Descriptor> abrir(const std::string& ruta, Apertura modo) override;
 
  private:
   std::optional<ErrorSo> regla_para(Operacion operacion, const std::string& ruta);

@@ -52,6 +52,17 @@ TEST(Archivos, OperacionesDeLaMaquina) {
   EXPECT_EQ(falta->codigo_windows, 3);
   EXPECT_EQ(falta->descripcion, "El sistema no puede encontrar la ruta especificada. (os error 3)");
   EXPECT_TRUE(error_de(a.listar(carpeta + "/no")));
+
+  // Files kept open: created when asked, never through a link.
+  const std::string abierto = carpeta + "/abierto";
+  EXPECT_EQ(a.abrir(abierto, Apertura::Lectura).index(), 1u);
+  auto creado = a.abrir(abierto, Apertura::LecturaEscrituraCreando);
+  ASSERT_FALSE(error_de(creado));
+  EXPECT_TRUE(std::get<Descriptor>(creado).abierto());
+  EXPECT_TRUE(fs::is_regular_file(abierto));
+  fs::create_symlink(abierto, carpeta + "/enlace");
+  for (Apertura modo : {Apertura::Lectura, Apertura::LecturaEscrituraCreando})
+    EXPECT_TRUE(error_de(a.abrir(carpeta + "/enlace", modo)));
 }
 
 TEST(Archivos, ReglasDeFalla) {

@@ -9,24 +9,27 @@
 #include <cerrno>
 #include <functional>
 
-#include "plataforma/errores_so.h"
+#include "plataforma/archivos.h"
 
 namespace plataforma::candado {
 namespace {
 
+namespace ar = archivos;
+
+constexpr int kAccesoDenegado = 5;
+
 class CandadoArchivo final : public Candado {
  public:
-  explicit CandadoArchivo(int fd) : fd_(fd) {}
-  ~CandadoArchivo() override { ::close(fd_); }
+  explicit CandadoArchivo(ar::Descriptor fd) : fd_(std::move(fd)) {}
 
  private:
-  int fd_;
+  ar::Descriptor fd_;  // the lock goes with the descriptor
 };
 
-Resultado fallo(int numero_errno) {
+Resultado fallo(const ar::ErrorSo& e) {
   Resultado r;
   r.tipo = Resultado::Tipo::Fallo;
-  r.error = errores_so::texto_de_errno(numero_errno);
+  r.error = e.descripcion;
   return r;
 }
 
@@ -36,12 +39,24 @@ Resultado ocupado() {
   return r;
 }
 
-int abrir(const std::filesystem::path& ruta, int modo) {
-  int fd;
-  do {
-    fd = ::open(ruta.c_str(), modo | O_CLOEXEC | O_NOFOLLOW, 0644);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+// The folder, and any missing folder above it, made usable by every account
+// of the machine (sticky and writable by all, like /tmp).
+std::optional<ar::ErrorSo> asegurar_carpeta(const std::filesystem::path& carpeta) {
+  ar::Archivos& a = ar::actual();
+  const auto estado = a.estado(carpeta.string());
+  if (const auto* e = std::get_if<ar::Estado>(&estado)) {
+    if (!e->es_carpeta) return ar::ErrorSo::de_errno(ENOTDIR);
+    return std::nullopt;
+  }
+  const std::filesystem::path arriba = carpeta.parent_path();
+  if (!arriba.empty() && arriba != carpeta)
+    if (auto e = asegurar_carpeta(arriba)) return e;
+  if (auto e = a.crear_carpeta(carpeta.string())) {
+    if (!e->ya_existe) return e;
+  } else {
+    ::chmod(carpeta.c_str(), 01777);
+  }
+  return std::nullopt;
 }
 
 std::atomic<Candados*> en_uso{nullptr};
@@ -56,44 +71,37 @@ std::filesystem::path CandadosArchivo::archivo(std::string_view nombre) const {
 }
 
 Resultado CandadosArchivo::crear(std::string_view nombre) {
-  if (::mkdir(carpeta_.c_str(), 0777) == 0) {
-    // Every account of the machine must be able to make its own locks here.
-    ::chmod(carpeta_.c_str(), 01777);
-  } else if (errno != EEXIST) {
-    return fallo(errno);
+  if (auto e = asegurar_carpeta(carpeta_)) return fallo(*e);
+  ar::Archivos& a = ar::actual();
+  const std::string ruta = archivo(nombre).string();
+  auto abierto = a.abrir(ruta, ar::Apertura::LecturaEscrituraCreando);
+  // A lock file made by another account may be writable by it alone; to
+  // read it is enough to lock it.
+  if (const auto* e = ar::error_de(abierto); e && e->codigo_windows == kAccesoDenegado)
+    abierto = a.abrir(ruta, ar::Apertura::Lectura);
+  if (const auto* e = ar::error_de(abierto)) {
+    // Not even readable: its owner keeps others out, so it counts as held,
+    // and two accounts never serve the same database.
+    if (e->codigo_windows == kAccesoDenegado) return ocupado();
+    return fallo(*e);
   }
-  auto ruta = archivo(nombre);
-  int fd = abrir(ruta, O_RDWR | O_CREAT);
-  if (fd < 0 && errno == EACCES) fd = abrir(ruta, O_RDONLY);  // made by another account
-  if (fd < 0) {
-    if (errno == EACCES) return ocupado();
-    return fallo(errno);
-  }
+  ar::Descriptor fd = std::move(std::get<ar::Descriptor>(abierto));
   int r;
   do {
-    r = ::flock(fd, LOCK_EX | LOCK_NB);
+    r = ::flock(fd.get(), LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
   if (r != 0) {
-    int e = errno;
-    ::close(fd);
-    if (e == EWOULDBLOCK) return ocupado();
-    return fallo(e);
+    if (errno == EWOULDBLOCK) return ocupado();
+    return fallo(ar::ErrorSo::de_errno(errno));
   }
   Resultado t;
   t.tipo = Resultado::Tipo::Tomado;
-  t.candado = std::make_unique<CandadoArchivo>(fd);
+  t.candado = std::make_unique<CandadoArchivo>(std::move(fd));
   return t;
 }
 
 Candados& sistema() {
-  static CandadosArchivo* s = [] {
-    // TMPDIR may name a folder that is not there; the start must not end on
-    // it. /tmp is where every instance without TMPDIR keeps its locks.
-    std::error_code ec;
-    std::filesystem::path temporal = std::filesystem::temp_directory_path(ec);
-    if (ec) temporal = "/tmp";
-    return new CandadosArchivo(temporal / "velmora-candados");
-  }();
+  static CandadosArchivo* s = new CandadosArchivo(kCarpetaDeLaMaquina);
   return *s;
 }
 

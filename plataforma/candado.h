@@ -1,7 +1,10 @@
 // Named single-instance locks, the stand-in for a named Windows mutex: a name
 // is held by at most one holder on the machine until the holder lets go or its
 // process ends. On Linux each name is a file held with flock(2), which the
-// kernel releases with the process, however the process ends.
+// kernel releases with the process, however the process ends. The files live
+// in one fixed folder that every process of the machine sees, whatever its
+// environment (a TMPDIR of its own, a private /tmp given by a service
+// manager): the lock must be the same for all of them.
 #pragma once
 
 #include <filesystem>
@@ -36,8 +39,10 @@ class Candados {
   virtual Resultado crear(std::string_view nombre) = 0;
 };
 
-// Locks as files in `carpeta`, created when missing (shared by every user of
-// the machine, so made sticky and writable by all, like /tmp).
+// Locks as files in `carpeta`, created (with any missing folder above it)
+// when missing; shared by every user of the machine, so made sticky and
+// writable by all, like /tmp. Files are opened through plataforma::archivos,
+// so a test can make any step fail.
 class CandadosArchivo final : public Candados {
  public:
   explicit CandadosArchivo(std::filesystem::path carpeta) : carpeta_(std::move(carpeta)) {}
@@ -49,11 +54,14 @@ class CandadosArchivo final : public Candados {
   std::filesystem::path carpeta_;
 };
 
-// The machine's locks: files in "velmora-candados" under the temporary folder
-// (/tmp when TMPDIR names no folder).
+inline constexpr std::string_view kCarpetaDeLaMaquina = "/run/lock/velmora";
+
+// The machine's locks: files in kCarpetaDeLaMaquina.
 Candados& sistema();
+// The locks in use: the machine's, unless a test replaced them.
 Candados& actual();
-// Replaces the locks in use; nullptr restores the machine's.
+// Replaces the locks in use; nullptr restores the machine's. For tests that
+// need locks of their own.
 void reemplazar(Candados* candados);
 
 // In-memory locks for tests: a name is held while its Candado lives. Answers

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
+#include "plataforma/archivos.h"
 #include "pruebas/apoyo.h"
 
 namespace plataforma::candado {
@@ -58,23 +60,70 @@ TEST(Candado, LoQueNoSePuedeAbrir) {
   auto r = CandadosArchivo(t / "archivo").crear("Global\\Velmora");
   EXPECT_EQ(r.tipo, Tipo::Fallo);
   EXPECT_EQ(r.error, "El nombre del directorio no es válido. (os error 267)");
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens any file";
-  // A lock file made by another account that this one may not open counts
-  // as held, so that two accounts never serve the same database.
+
+  // Another account's lock file, as the machine answers whoever runs the
+  // test (root opens any file): the file-system layer says what a plain
+  // account would be told.
   CandadosArchivo c(t / "candados");
-  ASSERT_EQ(c.crear("Global\\Velmora").tipo, Tipo::Tomado);
-  ::chmod(c.archivo("Global\\Velmora").c_str(), 0);
-  EXPECT_EQ(c.crear("Global\\Velmora").tipo, Tipo::Ocupado);
+  const std::string archivo = c.archivo("Global\\Velmora").string();
+  const auto denegado = archivos::ErrorSo::de_errno(EACCES);
+  ASSERT_EQ(c.crear("Global\\Velmora").tipo, Tipo::Tomado);  // the file exists, nobody holds it
+  {
+    // Writable by its owner alone: read-only is enough to take it, and the
+    // owner's hold still counts.
+    archivos::ArchivosConFallas fs;
+    fs.fallar(archivos::Operacion::Abrir, archivo, denegado, 1);
+    archivos::UsarArchivos usar(fs);
+    auto a = c.crear("Global\\Velmora");
+    ASSERT_EQ(a.tipo, Tipo::Tomado) << a.error;
+    fs.fallar(archivos::Operacion::Abrir, archivo, denegado, 1);
+    EXPECT_EQ(c.crear("Global\\Velmora").tipo, Tipo::Ocupado);
+    const std::string carpeta = (t / "candados").string();
+    EXPECT_EQ(fs.diario(), (std::vector<std::string>{"estado " + carpeta, "abrir " + archivo, "abrir " + archivo,
+                                                     "estado " + carpeta, "abrir " + archivo, "abrir " + archivo}));
+  }
+  {
+    // Not even readable: access denied counts as held, so that two accounts
+    // never serve the same database.
+    archivos::ArchivosConFallas fs;
+    fs.fallar(archivos::Operacion::Abrir, archivo, denegado);
+    archivos::UsarArchivos usar(fs);
+    auto o = c.crear("Global\\Velmora");
+    EXPECT_EQ(o.tipo, Tipo::Ocupado) << o.error;
+    EXPECT_EQ(o.candado, nullptr);
+  }
+  {
+    // Any other failure is the system's error, never a lock taken.
+    archivos::ArchivosConFallas fs;
+    fs.fallar(archivos::Operacion::Abrir, archivo, archivos::ErrorSo::de_errno(EIO));
+    archivos::UsarArchivos usar(fs);
+    auto f = c.crear("Global\\Velmora");
+    EXPECT_EQ(f.tipo, Tipo::Fallo);
+    EXPECT_EQ(f.error, archivos::ErrorSo::de_errno(EIO).descripcion);
+  }
+  EXPECT_EQ(c.crear("Global\\Velmora").tipo, Tipo::Tomado);
 }
 
-TEST(Candado, LosDeLaMaquinaSinCarpetaTemporal) {
+TEST(Candado, LaCarpetaSeCreaConLasDeArribaParaTodos) {
+  pruebas::CarpetaTemporal t;
+  CandadosArchivo c(t / "run" / "lock" / "velmora");
+  auto a = c.crear("Local\\Velmora-0123456789abcdef");
+  ASSERT_EQ(a.tipo, Tipo::Tomado) << a.error;
+  for (const auto& carpeta : {t / "run", t / "run" / "lock", t / "run" / "lock" / "velmora"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(carpeta.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u) << carpeta;
+  }
+}
+
+TEST(Candado, LosDeLaMaquinaEnUnaCarpetaFijaSeaCualSeaElEntorno) {
   // A fresh process: the machine's locks are chosen once, on first use.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         ::setenv("TMPDIR", "/no/existe/velmora", 1);
         auto* c = dynamic_cast<CandadosArchivo*>(&sistema());
-        std::_Exit(c && c->archivo("Global\\Velmora") == "/tmp/velmora-candados/Global-Velmora.lock" ? 0 : 1);
+        std::_Exit(c && c->archivo("Global\\Velmora") == "/run/lock/velmora/Global-Velmora.lock" ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -9,7 +9,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
+
+#include "puro/pytexto.h"
 
 namespace pruebas {
 
@@ -86,6 +89,24 @@ std::vector<std::vector<std::string>> leer_casos(std::string_view relativa) {
     casos.push_back(std::move(campos));
   }
   return casos;
+}
+
+char32_t punto_de_hex(std::string_view hex) {
+  return static_cast<char32_t>(std::stoul(std::string(hex), nullptr, 16));
+}
+
+std::string texto_de_puntos(std::string_view hex) {
+  std::istringstream in{std::string(hex)};
+  std::string out;
+  unsigned long c;
+  while (in >> std::hex >> c) puro::pytexto::agregar_utf8(out, static_cast<char32_t>(c));
+  return out;
+}
+
+std::vector<puro::pytexto_tablas::Rango> leer_rangos(std::string_view relativa) {
+  std::vector<puro::pytexto_tablas::Rango> r;
+  for (const auto& c : leer_casos(relativa)) r.push_back({punto_de_hex(c.at(0)), punto_de_hex(c.at(1))});
+  return r;
 }
 
 std::string leer_archivo(const std::filesystem::path& ruta) {

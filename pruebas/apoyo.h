@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "puro/pytexto_tablas.h"
+
 namespace pruebas {
 
 // A fresh folder under the system's temporary folder, removed with its
@@ -34,6 +36,15 @@ std::filesystem::path fuente(std::string_view relativa);
 // starting with "#" and empty lines skipped. Inside a field the escapes \\,
 // \t, \n, \r and \xHH (one raw byte) stand for themselves.
 std::vector<std::vector<std::string>> leer_casos(std::string_view relativa);
+
+// The tables of characters write code points in hex: "41 F1" is the text
+// "Añ" (UTF-8), "F1" the code point U+00F1.
+std::string texto_de_puntos(std::string_view hex);
+char32_t punto_de_hex(std::string_view hex);
+
+// The sorted, disjoint ranges of a table whose rows are two hex code points
+// (first and last); puro::pytexto_tablas::en_rangos searches them.
+std::vector<puro::pytexto_tablas::Rango> leer_rangos(std::string_view relativa);
 
 // Whole file as bytes; the empty text when it cannot be read.
 std::string leer_archivo(const std::filesystem::path& ruta);

@@ -36,8 +36,6 @@ bool es_texto_decimal(std::string_view s) {
   return largo_fraccion >= 1 && largo_fraccion <= kDigitosDecimales && digitos_ascii(s, punto + 1, s.size());
 }
 
-std::string campo_de(std::string_view campo) { return std::string(campo); }
-
 }  // namespace
 
 Res<const UnidadMedida*> buscar_unidad(std::string_view nombre) {
@@ -73,7 +71,7 @@ std::string describir_recibido(const ValorPy& v) {
 }
 
 Res<dec::DecimalPy> leer_decimal_json(std::string_view campo, const ValorPy& v) {
-  const std::string c = campo_de(campo);
+  const std::string c(campo);
   auto recibido = [&] { return " (recibido " + describir_recibido(v) + ")"; };
   auto viaja = [&](const char* como) {
     return falla(invalida(c + " viaja como texto decimal, no como " + como + recibido()));
@@ -105,7 +103,7 @@ Res<dec::DecimalPy> leer_decimal_json(std::string_view campo, const ValorPy& v) 
 Res<int64_t> leer_centesimos(std::string_view campo, const ValorPy& v) {
   dec::DecimalPy d = PROBAR(leer_decimal_json(campo, v));
   dec::DecimalPy c = dec::por_entero(d, 100);
-  const std::string nombre = campo_de(campo);
+  const std::string nombre(campo);
   if (!dec::es_entero(c)) {
     return falla(invalida(nombre + " admite hasta 2 decimales (recibido " + describir_recibido(v) + ")"));
   }

@@ -1,10 +1,8 @@
 #include "puro/dec.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
-#include <limits>
-#include <system_error>
+
+#include "puro/numeros.h"
 
 namespace puro::dec {
 
@@ -168,26 +166,7 @@ std::string a_texto_fijo(const DecimalPy& d, uint32_t lugares) {
 }
 
 double a_float(const DecimalPy& d) {
-  const bool negativo = d.mantisa.sign() < 0;
-  if (d.mantisa.is_zero()) return 0.0;
-  // Far outside the double range the text would not be read faithfully
-  // (its exponent would not fit); settle those cases from the digit count.
-  const int64_t magnitud = static_cast<int64_t>(cantidad_de_digitos(d.mantisa)) +
-                           (d.exponente > INT64_MAX / 2 ? INT64_MAX / 2 :
-                            d.exponente < INT64_MIN / 2 ? INT64_MIN / 2 : d.exponente);
-  if (magnitud > 400) return negativo ? -HUGE_VAL : HUGE_VAL;
-  if (magnitud < -400) return negativo ? -0.0 : 0.0;
-  std::string texto = d.mantisa.str() + "e" + std::to_string(d.exponente);
-  double x = 0.0;
-  auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), x);
-  (void)fin;
-  if (ec == std::errc::result_out_of_range) {
-    // Keep the magnitude's side: a long mantissa with a small exponent
-    // can still be a large number.
-    x = magnitud > 0 ? HUGE_VAL : 0.0;
-    return negativo ? -x : x;
-  }
-  return x;
+  return numeros::float_de_digitos(abs(d.mantisa).str(), d.exponente, d.mantisa.sign() < 0);
 }
 
 }  // namespace puro::dec

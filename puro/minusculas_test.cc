@@ -2,21 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "pruebas/apoyo.h"
 #include "puro/pytexto.h"
 
 namespace puro::minusculas {
 namespace {
-
-std::string desde_hex(const std::string& campo) {
-  std::istringstream in(campo);
-  std::string out;
-  unsigned long cp;
-  while (in >> std::hex >> cp) pytexto::agregar_utf8(out, static_cast<char32_t>(cp));
-  return out;
-}
 
 // Every mapping Python 3.11 knows, and the final-sigma texts.
 TEST(Minusculas, ComoPython) {
@@ -24,7 +14,7 @@ TEST(Minusculas, ComoPython) {
   ASSERT_GT(casos.size(), 1400u);
   for (const auto& c : casos) {
     ASSERT_EQ(c.size(), 2u);
-    EXPECT_EQ(a_minusculas(desde_hex(c[0])), desde_hex(c[1])) << c[0];
+    EXPECT_EQ(a_minusculas(pruebas::texto_de_puntos(c[0])), pruebas::texto_de_puntos(c[1])) << c[0];
   }
 }
 

@@ -1,8 +1,11 @@
 #include "puro/numeros.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <system_error>
 
 namespace puro::numeros {
 
@@ -55,5 +58,40 @@ std::optional<double> dividir_enteros_a_float(const Entero& a, const Entero& b) 
 }
 
 std::optional<double> entero_a_float(const Entero& a) { return dividir_enteros_a_float(a, 1); }
+
+void SumaCompensada::sumar(double x) {
+  const double t = suma_ + x;
+  if (std::fabs(suma_) >= std::fabs(x)) {
+    compensacion_ += (suma_ - t) + x;
+  } else {
+    compensacion_ += (x - t) + suma_;
+  }
+  suma_ = t;
+}
+
+double SumaCompensada::total() const {
+  if (compensacion_ != 0.0 && std::isfinite(compensacion_)) return suma_ + compensacion_;
+  return suma_;
+}
+
+double float_de_digitos(std::string_view digitos, int64_t exponente, bool negativo) {
+  const double signo = negativo ? -1.0 : 1.0;
+  const size_t primera = digitos.find_first_not_of('0');
+  if (primera == std::string_view::npos) return signo * 0.0;
+  digitos.remove_prefix(primera);
+  // The value lies in [10^(magnitud-1), 10^magnitud): far outside the double
+  // range the answer is known, and the text below keeps a small exponent.
+  int64_t magnitud;
+  if (__builtin_add_overflow(static_cast<int64_t>(digitos.size()), exponente, &magnitud))
+    magnitud = exponente > 0 ? INT64_MAX : INT64_MIN;
+  if (magnitud > 400) return signo * HUGE_VAL;
+  if (magnitud < -400) return signo * 0.0;
+  const std::string texto = std::string(digitos) + "e" + std::to_string(exponente);
+  double x = 0.0;
+  const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), x);
+  (void)fin;
+  if (ec == std::errc::result_out_of_range) x = magnitud > 0 ? HUGE_VAL : 0.0;
+  return signo * x;
+}
 
 }  // namespace puro::numeros

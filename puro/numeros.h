@@ -1,10 +1,11 @@
-// Exact conversions from integers to doubles (Python's int / int and
-// float(int)) and the exact form of a double. No floating-point division is
+// Exact conversions from integers and decimal digits to doubles (Python's
+// int / int, float(int), float(text)) and the exact form of a double. No floating-point division is
 // used: results are correctly rounded, ties to even.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 #include "puro/entero.h"
@@ -34,5 +35,27 @@ std::optional<double> dividir_enteros_a_float(const Entero& a, const Entero& b);
 
 // The nearest double (Python's float(int)); nothing at 2^1024 or beyond.
 std::optional<double> entero_a_float(const Entero& a);
+
+// Neumaier's compensated sum of doubles, the way Python's sum() goes on once
+// it meets a float: the running sum and the rounding error it has dropped.
+class SumaCompensada {
+ public:
+  explicit SumaCompensada(double inicio) : suma_(inicio) {}
+  void sumar(double x);
+  // The running sum plus the dropped error, when that error is finite and
+  // not zero; the running sum alone otherwise.
+  double total() const;
+
+ private:
+  double suma_;
+  double compensacion_ = 0.0;
+};
+
+// The double nearest to digitos * 10^exponente, ties to even, negated when
+// `negativo`: beyond the double range an infinity, below the smallest
+// subnormal a zero, of that sign. Read from the digits themselves, in time
+// that grows with their number: no integer is built of a long run.
+// REQUIRES: `digitos` are ASCII digits (leading zeros allowed; none: zero).
+double float_de_digitos(std::string_view digitos, int64_t exponente, bool negativo);
 
 }  // namespace puro::numeros

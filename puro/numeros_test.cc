@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "puro/dec.h"
 
@@ -62,6 +64,41 @@ TEST(Numeros, Descomponer) {
   EXPECT_EQ(s.mantisa, 1u);
   EXPECT_EQ(s.exponente, -1074);
   EXPECT_EQ(s.sesgado, 0);
+}
+
+TEST(Numeros, FloatDeDigitos) {
+  const std::string ceros(5000, '0');
+  struct Caso {
+    std::string digitos;
+    int64_t exponente;
+    bool negativo;
+    double valor;
+  } casos[] = {
+      {"", 0, false, 0.0},
+      {"000", 7, true, -0.0},
+      {"15", -1, false, 1.5},
+      {ceros + "15", -1, true, -1.5},
+      {"17976931348623157", 292, false, 1.7976931348623157e308},
+      {"17976931348623159", 292, false, HUGE_VAL},  // rounds up to 2^1024
+      {"1", 309, true, -HUGE_VAL},
+      {"1", 401, false, HUGE_VAL},
+      {"5", -324, false, 5e-324},
+      {"247032822920623272", -341, false, 0.0},  // just below half the smallest subnormal
+      {"247032822920623273", -341, true, -5e-324},
+      {"1", -401, true, -0.0},
+      // A long run: the digit that breaks the tie between 2^53 and 2^53 + 2
+      // lies five thousand places on.
+      {"9007199254740993" + ceros, -5000, false, 9007199254740992.0},
+      {"9007199254740993" + ceros + "1", -5001, false, 9007199254740994.0},
+      // Exponents whose sum with the digit count would overflow.
+      {"12", INT64_MAX, false, HUGE_VAL},
+      {"12", INT64_MIN, true, -0.0},
+  };
+  for (const auto& c : casos) {
+    const double x = float_de_digitos(c.digitos, c.exponente, c.negativo);
+    EXPECT_EQ(x, c.valor) << c.digitos.substr(0, 20) << "e" << c.exponente;
+    EXPECT_EQ(std::signbit(x), std::signbit(c.valor)) << c.digitos.substr(0, 20) << "e" << c.exponente;
+  }
 }
 
 }  // namespace

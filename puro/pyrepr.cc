@@ -118,7 +118,9 @@ DigitosFloat digitos_float(double x) {
   return r;
 }
 
-std::string repr_float(double x) {
+std::string repr_float(double x) { return repr_float(x, Exponente::Python); }
+
+std::string repr_float(double x, Exponente exponente) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
   if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
@@ -147,6 +149,7 @@ std::string repr_float(double x) {
     r += '.';
     r += d.digitos.substr(1);
   }
+  if (exponente == Exponente::Corto) return r + "e" + std::to_string(e);
   r += e < 0 ? "e-" : "e+";
   int64_t a = e < 0 ? -e : e;
   if (a < 10) r += '0';

@@ -59,6 +59,15 @@ DigitosFloat digitos_float(double x);
 // Python's repr(float): "0.1", "1e+16", "1000000000000000.0", "nan", "-inf".
 std::string repr_float(double x);
 
+// How the exponent of a float in scientific form is written: as Python's
+// repr writes it ("1e+16", "1e-05") or without sign or padding ("1e16",
+// "1e-5", the diagnostic form).
+enum class Exponente { Python, Corto };
+
+// repr(float)'s choice of digits and of layout, with the exponent written
+// as asked.
+std::string repr_float(double x, Exponente exponente);
+
 // Decimal text of n, or Valor "Exceeds the limit (4300 digits) ..." when |n|
 // has more than 4300 digits (settled from the bit length where possible).
 Resultado<std::string, ErrorCantidad> entero_a_texto(const Entero& n);

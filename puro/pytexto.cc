@@ -92,6 +92,11 @@ bool es_espacio(char32_t c) {
   return std::binary_search(tabla.begin(), tabla.end(), c);
 }
 
+bool es_alfanumerico(char32_t c) {
+  if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return pytexto_tablas::en_rangos(pytexto_tablas::alfanumericos(), c);
+}
+
 bool es_imprimible(char32_t c) {
   if (c < 0x80) return c >= 0x20 && c <= 0x7E;
   if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;

@@ -46,6 +46,10 @@ std::size_t contar_caracteres(std::string_view texto);
 // Python's str.isspace() of one character (29 code points).
 bool es_espacio(char32_t c);
 
+// Python's str.isalnum() of one character: a letter (categories Lu, Ll, Lt,
+// Lm, Lo) or a character with a numeric value ("½" and "²" included).
+bool es_alfanumerico(char32_t c);
+
 // Python's str.isprintable() of one character, as repr uses it: U+0020 to
 // U+007E below U+0080; from U+0080 on, everything except the categories Cc,
 // Cf, Cs, Co, Cn, Zl, Zp and Zs.

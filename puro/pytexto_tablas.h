@@ -41,6 +41,15 @@ std::span<const Entrada> minusculas();
 std::span<const Rango> con_caso();
 std::span<const Rango> ignorables_de_caso();
 
+// Python's str.upper() of each code point that it changes (1,552 entries;
+// "ß" gives "SS", "ﬁ" gives "FI").
+std::span<const Entrada> mayusculas();
+
+// The 770 disjoint ranges of the code points for which Python's isalnum()
+// is true: the letters (Lu, Ll, Lt, Lm, Lo) and every character with a
+// numeric value.
+std::span<const Rango> alfanumericos();
+
 // The replacement of c in a table sorted by code point, none without entry.
 inline std::optional<std::string_view> buscar(std::span<const Entrada> tabla, char32_t c) {
   auto it = std::lower_bound(tabla.begin(), tabla.end(), c,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pruebas/apoyo.h"
 #include "puro/pytexto_tablas.h"
 
 namespace puro::pytexto {
@@ -198,6 +199,24 @@ TEST(Utf8, HaciaAtrasSeLeenLosMismosCaracteres) {
     EXPECT_EQ(adelante, atras) << t;
     EXPECT_EQ(contar_caracteres(t), adelante.size()) << t;
   }
+}
+
+// Every character Python 3.11 knows; the letters and numbers added since
+// its Unicode 14.0 only on our side.
+TEST(PyTexto, AlfanumericoComoPython) {
+  EXPECT_EQ(pytexto_tablas::alfanumericos().size(), 770u);
+  const auto alfanumericos = pruebas::leer_rangos("puro/casos/alfanumericos.tsv");
+  const auto sin_asignar = pruebas::leer_rangos("puro/casos/sin_asignar_14.tsv");
+  ASSERT_GT(alfanumericos.size(), 700u);
+  ASSERT_GT(sin_asignar.size(), 600u);
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || puro::pytexto_tablas::en_rangos(sin_asignar, c)) continue;
+    ASSERT_EQ(es_alfanumerico(c), puro::pytexto_tablas::en_rangos(alfanumericos, c)) << punto(c);
+  }
+  // New in 15.0 and 16.0: a Kawi digit, a Garay letter.
+  EXPECT_TRUE(es_alfanumerico(0x11F50));
+  EXPECT_TRUE(es_alfanumerico(0x10D50));
+  EXPECT_FALSE(es_alfanumerico('_'));
 }
 
 TEST(Utf8, EscribeYVuelveALeer) {

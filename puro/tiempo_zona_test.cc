@@ -95,7 +95,8 @@ TEST(TiempoZona, CuentaYUltimaTransicion) {
 
 TEST(TiempoZona, IgualAlArchivoDeZonaDelSistema) {
   std::string datos = pruebas::leer_archivo(kArchivoDeZona);
-  if (datos.empty()) GTEST_SKIP() << "no hay archivo de zona en " << kArchivoDeZona << " (falta tzdata)";
+  // tzdata is installed by the set-up: a missing file is a broken machine.
+  ASSERT_FALSE(datos.empty()) << "no hay archivo de zona en " << kArchivoDeZona << " (falta tzdata: tools/preparar)";
   std::vector<Leido> sistema;
   ASSERT_TRUE(LectorTzif(datos).leer(sistema)) << "archivo de zona ilegible: " << kArchivoDeZona;
   std::vector<Leido> tabla;

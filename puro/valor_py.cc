@@ -61,30 +61,9 @@ void DictEnConstruccion::poner(std::string clave, ValorPy valor) {
   entradas_.push_back(EntradaPy{std::move(clave), std::move(valor)});
 }
 
-namespace {
-
-}  // namespace
-
 std::string forma_diagnostica_float(double x) {
   if (std::isnan(x)) return "NaN";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
-  pyrepr::DigitosFloat d = pyrepr::digitos_float(std::fabs(x));
-  std::string r = x < 0 ? "-" : "";
-  const int64_t e = d.exponente;
-  const int64_t n = static_cast<int64_t>(d.digitos.size());
-  if (e < -4 || e >= 16) {
-    r += d.digitos[0];
-    if (n > 1) r += "." + d.digitos.substr(1);
-    r += "e" + std::to_string(e);
-  } else if (e < 0) {
-    r += "0." + std::string(static_cast<size_t>(-e - 1), '0') + d.digitos;
-  } else if (n > e + 1) {
-    r += d.digitos.substr(0, static_cast<size_t>(e + 1)) + "." + d.digitos.substr(static_cast<size_t>(e + 1));
-  } else {
-    r += d.digitos + std::string(static_cast<size_t>(e + 1 - n), '0') + ".0";
-  }
-  return r;
+  return pyrepr::repr_float(x, pyrepr::Exponente::Corto);
 }
 
 namespace {

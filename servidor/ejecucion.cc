@@ -1,10 +1,11 @@
 #include "servidor/ejecucion.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
-#include <semaphore>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -15,12 +16,24 @@ namespace servidor::ejecucion {
 
 namespace {
 
-// One pool thread as the pool sees it. An idle thread waits on its own
-// semaphore; work is handed to it directly, so that waking it never makes it
-// fight the senders for the pool's lock.
+// How long a thread that just finished its work looks for the next piece
+// before it goes to sleep. Waking a sleeping thread costs tens of
+// microseconds (more on a virtual machine), more than answering a short
+// request, and a client that is waiting for its answers sends the next
+// request within that time; an idle server spins once, after its last work.
+constexpr auto kBusquedaAntesDeDormir = std::chrono::microseconds(100);
+
+// One pool thread as the pool sees it. Work is handed to an idle thread
+// directly, in its own slot, so that waking it never makes it fight the
+// senders for the pool's lock. The thread sleeps on a condition variable of
+// its own, not on a semaphore: libstdc++ 12's timed semaphore wait, whenever
+// its first sleep ends without the count, goes on polling with sleeps of up
+// to 64 ms that no release cuts short.
 struct Obrero {
-  std::binary_semaphore senal{0};
-  std::unique_ptr<PoolBloqueo::TrabajoBase> trabajo;  // set before senal is released
+  std::mutex m;
+  std::condition_variable cv;
+  std::atomic<bool> listo{false};                     // trabajo holds this thread's next work
+  std::unique_ptr<PoolBloqueo::TrabajoBase> trabajo;  // written before listo
 };
 
 }  // namespace
@@ -40,6 +53,26 @@ struct PoolBloqueo::Estado {
 
 namespace {
 
+void entregar(Obrero& o, std::unique_ptr<PoolBloqueo::TrabajoBase> trabajo) {
+  o.trabajo = std::move(trabajo);
+  // Notified under the lock: once the thread has seen its work it may run it
+  // and end, and it takes this lock before it goes (hilo_del_pool).
+  std::lock_guard lock(o.m);
+  o.listo.store(true, std::memory_order_release);
+  o.cv.notify_one();
+}
+
+// Waits for the slot to be filled, until `limite`; false when it came first.
+bool esperar_entrega(Obrero& o, std::chrono::steady_clock::time_point limite) {
+  const auto fin_busqueda = std::chrono::steady_clock::now() + kBusquedaAntesDeDormir;
+  do {
+    for (int i = 0; i < 64; ++i)
+      if (o.listo.load(std::memory_order_acquire)) return true;
+  } while (std::chrono::steady_clock::now() < fin_busqueda);
+  std::unique_lock lock(o.m);
+  return o.cv.wait_until(lock, limite, [&] { return o.listo.load(std::memory_order_acquire); });
+}
+
 void hilo_del_pool(std::shared_ptr<PoolBloqueo::Estado> e, std::unique_ptr<PoolBloqueo::TrabajoBase> primero) {
   Obrero yo;
   std::unique_ptr<PoolBloqueo::TrabajoBase> trabajo = std::move(primero);
@@ -57,9 +90,10 @@ void hilo_del_pool(std::shared_ptr<PoolBloqueo::Estado> e, std::unique_ptr<PoolB
       continue;
     }
     if (e->cerrando) break;
+    yo.listo.store(false, std::memory_order_relaxed);
     e->ociosos.push_back(&yo);
     lock.unlock();
-    if (!yo.senal.try_acquire_for(e->reposo)) {
+    if (!esperar_entrega(yo, std::chrono::steady_clock::now() + e->reposo)) {
       lock.lock();
       auto it = std::find(e->ociosos.begin(), e->ociosos.end(), &yo);
       if (it != e->ociosos.end()) {
@@ -68,7 +102,7 @@ void hilo_del_pool(std::shared_ptr<PoolBloqueo::Estado> e, std::unique_ptr<PoolB
       }
       // A sender took this thread just as it timed out: its work is coming.
       lock.unlock();
-      yo.senal.acquire();
+      esperar_entrega(yo, std::chrono::steady_clock::time_point::max());
     }
     trabajo = std::move(yo.trabajo);
     if (!trabajo) {  // woken without work: the pool is closing
@@ -76,6 +110,7 @@ void hilo_del_pool(std::shared_ptr<PoolBloqueo::Estado> e, std::unique_ptr<PoolB
       break;
     }
   }
+  { std::lock_guard ultimo_envio(yo.m); }  // a sender still inside entregar is done with `yo`
   if (--e->hilos == 0) e->sin_hilos.notify_all();
 }
 
@@ -89,7 +124,7 @@ PoolBloqueo::PoolBloqueo(std::size_t maximo, std::chrono::milliseconds reposo) :
 PoolBloqueo::~PoolBloqueo() {
   std::unique_lock lock(estado_->m);
   estado_->cerrando = true;
-  for (Obrero* o : estado_->ociosos) o->senal.release();
+  for (Obrero* o : estado_->ociosos) entregar(*o, nullptr);
   estado_->ociosos.clear();
   estado_->sin_hilos.wait(lock, [&] { return estado_->hilos == 0; });
 }
@@ -105,8 +140,7 @@ void PoolBloqueo::encolar(std::unique_ptr<TrabajoBase> trabajo) {
     Obrero* o = estado_->ociosos.back();
     estado_->ociosos.pop_back();
     lock.unlock();
-    o->trabajo = std::move(trabajo);
-    o->senal.release();
+    entregar(*o, std::move(trabajo));
     return;
   }
   if (estado_->hilos >= estado_->maximo) {
@@ -133,20 +167,78 @@ void PoolBloqueo::encolar(std::unique_ptr<TrabajoBase> trabajo) {
 
 // ---- Runtime -----------------------------------------------------------------
 
-Runtime::Runtime(unsigned hilos) : trabajo_(boost::asio::make_work_guard(io_)) {
+// Installed in every context of a runtime: the ring of its contexts that new
+// connections are dealt over.
+struct Runtime::Reparto {
+  std::vector<boost::asio::io_context*> contextos;
+  std::atomic<std::size_t> siguiente{0};
+
+  boost::asio::any_io_executor tomar() {
+    auto i = siguiente.fetch_add(1, std::memory_order_relaxed) % contextos.size();
+    return contextos[i]->get_executor();
+  }
+};
+
+namespace {
+
+class ServicioReparto final : public boost::asio::execution_context::service {
+ public:
+  static boost::asio::execution_context::id id;
+  ServicioReparto(boost::asio::execution_context& ctx, Runtime::Reparto* reparto = nullptr)
+      : service(ctx), reparto(reparto) {}
+  Runtime::Reparto* const reparto;
+
+ private:
+  void shutdown() override {}
+};
+
+boost::asio::execution_context::id ServicioReparto::id;
+
+// How long an I/O thread keeps looking for ready handlers after its last one
+// before it sleeps in the kernel: long enough for the blocking pool to answer
+// a short request, so that the answer finds the thread awake instead of
+// waking it.
+constexpr auto kBusquedaDeIo = std::chrono::microseconds(50);
+
+void correr_contexto(boost::asio::io_context& io) {
+  while (io.run_one() > 0) {
+    auto fin = std::chrono::steady_clock::now() + kBusquedaDeIo;
+    while (!io.stopped()) {
+      if (io.poll() > 0) fin = std::chrono::steady_clock::now() + kBusquedaDeIo;
+      else if (std::chrono::steady_clock::now() >= fin) break;
+    }
+  }
+}
+
+}  // namespace
+
+Runtime::Runtime(unsigned hilos) : reparto_(std::make_unique<Reparto>()) {
   if (hilos == 0) hilos = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < hilos; ++i) {
+    contextos_.push_back(std::make_unique<boost::asio::io_context>(1));
+    reparto_->contextos.push_back(contextos_.back().get());
+    boost::asio::make_service<ServicioReparto>(*contextos_.back(), reparto_.get());
+    trabajo_.push_back(boost::asio::make_work_guard(*contextos_.back()));
+  }
   try {
-    for (unsigned i = 0; i < hilos; ++i) hilos_.emplace_back([this] { io_.run(); });
+    for (auto& io : contextos_) hilos_.emplace_back([&io = *io] { correr_contexto(io); });
   } catch (...) {
-    io_.stop();
+    for (auto& io : contextos_) io->stop();
     for (auto& h : hilos_) h.join();
     throw;
   }
 }
 
 Runtime::~Runtime() {
-  io_.stop();
+  for (auto& io : contextos_) io->stop();
   for (auto& h : hilos_) h.join();
+}
+
+boost::asio::any_io_executor ejecutor_para_conexion(const boost::asio::any_io_executor& base) {
+  auto& contexto = boost::asio::query(base, boost::asio::execution::context);
+  if (boost::asio::has_service<ServicioReparto>(contexto))
+    return boost::asio::use_service<ServicioReparto>(contexto).reparto->tomar();
+  return boost::asio::make_strand(base);
 }
 
 // ---- Aviso -------------------------------------------------------------------

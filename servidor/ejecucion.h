@@ -68,8 +68,14 @@ class PoolBloqueo {
   std::shared_ptr<Estado> estado_;
 };
 
-// The I/O side: an io_context run by `hilos` threads (0: one per processor),
-// kept alive while the runtime exists, and its pool for blocking work.
+// The I/O side: `hilos` threads (0: one per processor), each running an
+// io_context of its own, kept alive while the runtime exists, and its pool
+// for blocking work. A connection stays on one thread from accept to close
+// (ejecutor_para_conexion), so its handlers never hop between I/O threads and
+// the answer from the blocking pool wakes the one thread that waits for it.
+// One io_context shared by every thread woke idle threads at each event only
+// for them to find nothing to do; at a few connections those wake-ups, not
+// the work, set the pace.
 class Runtime {
  public:
   // Throws std::system_error when the threads cannot be started.
@@ -78,17 +84,28 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  boost::asio::io_context& contexto() { return io_; }
-  boost::asio::any_io_executor executor() { return io_.get_executor(); }
+  // The first thread's context, run by that thread alone: the listeners and
+  // the start-up's own tasks. Work meant to spread over the threads gets its
+  // executor from ejecutor_para_conexion.
+  boost::asio::io_context& contexto() { return *contextos_.front(); }
+  boost::asio::any_io_executor executor() { return contexto().get_executor(); }
   PoolBloqueo& bloqueo() { return bloqueo_; }
   std::size_t hilos() const { return hilos_.size(); }
 
+  struct Reparto;  // the ring of contexts, inside the runtime's own code
+
  private:
-  boost::asio::io_context io_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> trabajo_;
+  std::vector<std::unique_ptr<boost::asio::io_context>> contextos_;
+  std::unique_ptr<Reparto> reparto_;
+  std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> trabajo_;
   PoolBloqueo bloqueo_;
   std::vector<std::thread> hilos_;
 };
+
+// The executor a connection accepted on `base` runs on: the next I/O thread
+// of base's runtime in turn, or a strand of `base` when base belongs to no
+// runtime.
+boost::asio::any_io_executor ejecutor_para_conexion(const boost::asio::any_io_executor& base);
 
 namespace detalle {
 template <class V, class F>

@@ -42,6 +42,53 @@ TEST(PoolBloqueo, MasTrabajoQueHilosEsperaSuTurno) {
   EXPECT_EQ(hechos.load(), 50);
 }
 
+TEST(PoolBloqueo, EntregasQueSeCruzanConElFinDeLosHilos) {
+  // Threads that rest 1 ms end all the time while four senders hand work over
+  // at random moments around that instant: every piece runs once, none waits
+  // for ever, and no thread touches another's slot after it has gone.
+  std::atomic<int> hechos{0};
+  {
+    PoolBloqueo pool(3, 1ms);
+    std::vector<std::thread> remitentes;
+    for (int r = 0; r < 4; ++r)
+      remitentes.emplace_back([&, r] {
+        unsigned semilla = 17u + r;
+        for (int i = 0; i < 400; ++i) {
+          pool.enviar([&] { ++hechos; });
+          semilla = semilla * 1103515245u + 12345u;
+          std::this_thread::sleep_for(std::chrono::microseconds((semilla >> 16) % 1500));
+        }
+      });
+    for (auto& t : remitentes) t.join();
+  }
+  EXPECT_EQ(hechos.load(), 1600);
+}
+
+TEST(Runtime, CadaConexionQuedaEnUnHiloYSeRepartenEnTurno) {
+  Runtime runtime(3);
+  auto hilo_de = [](const boost::asio::any_io_executor& ex) {
+    std::promise<std::thread::id> p;
+    boost::asio::post(ex, [&] { p.set_value(std::this_thread::get_id()); });
+    return p.get_future().get();
+  };
+  std::vector<std::thread::id> hilos;
+  for (int i = 0; i < 6; ++i) hilos.push_back(hilo_de(ejecutor_para_conexion(runtime.executor())));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(hilos[i], hilos[i + 3]) << "el turno no vuelve al mismo hilo";
+    EXPECT_NE(hilos[i], hilos[(i + 1) % 3]) << "dos conexiones seguidas en un hilo";
+  }
+  // Everything posted to one connection's executor runs on its one thread.
+  auto ex = ejecutor_para_conexion(runtime.executor());
+  auto primero = hilo_de(ex);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(hilo_de(ex), primero);
+
+  // An io_context that is no runtime's gives a strand of itself.
+  boost::asio::io_context ajeno;
+  auto propio = ejecutor_para_conexion(ajeno.get_executor());
+  EXPECT_EQ(&boost::asio::query(propio, boost::asio::execution::context), &ajeno);
+  EXPECT_NE(propio.target<boost::asio::strand<boost::asio::any_io_executor>>(), nullptr);
+}
+
 TEST(EnBloqueo, DevuelveElValorOLaFalla) {
   Runtime runtime(2);
   auto correr = [&](auto f) {

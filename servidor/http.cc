@@ -4,7 +4,6 @@
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -378,7 +377,7 @@ boost::asio::awaitable<puro::Resultado<puro::Nada, std::string>> aceptar_hasta(
   });
   asio::steady_timer pausa(ex);
   while (!apagado.dado()) {
-    auto [ec, socket] = co_await escucha->async_accept(asio::make_strand(base), kComoTupla);
+    auto [ec, socket] = co_await escucha->async_accept(ejecucion::ejecutor_para_conexion(base), kComoTupla);
     if (apagado.dado()) break;
     if (ec) {
       if (!al_fallar(ec)) co_return puro::falla(ec.message());

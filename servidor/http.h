@@ -78,7 +78,8 @@ boost::asio::awaitable<void> servir_conexion(boost::asio::ssl::stream<boost::asi
                                              const boost::asio::ip::tcp::endpoint& cliente,
                                              const Servicio& servicio, Conexiones::Ficha& ficha);
 
-// A new connection, on an executor of its own (a strand), with its ficha.
+// A new connection, on the executor it will run on for its whole life
+// (ejecucion::ejecutor_para_conexion), with its ficha.
 using AlConectar = std::function<void(boost::asio::ip::tcp::socket, boost::asio::ip::tcp::endpoint,
                                       std::shared_ptr<Conexiones::Ficha>)>;
 // An accept error: true to pause 50 ms and go on accepting, false to stop
@@ -93,7 +94,8 @@ using AlFallarAceptar = std::function<bool(const boost::system::error_code&)>;
 // closes the listening socket, asks every connection to finish and completes
 // once the last one has closed. Ends early, with the error's text, only when
 // `al_fallar` gives up on an accept error (the open connections then go on
-// by themselves). Each connection gets a strand of `base`.
+// by themselves). Each connection runs on ejecucion::ejecutor_para_conexion
+// of `base`.
 boost::asio::awaitable<puro::Resultado<puro::Nada, std::string>> aceptar_hasta(
     std::shared_ptr<boost::asio::ip::tcp::acceptor> escucha, ejecucion::Aviso apagado,
     boost::asio::any_io_executor base, AlConectar al_conectar, AlFallarAceptar al_fallar);

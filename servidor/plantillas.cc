@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
-#include "jinja/utf8.h"
 #include "puro/cantidades.h"
 #include "puro/diagnostico.h"
+#include "puro/utf8.h"
 #include "servidor/recursos.h"
 #include "transversal/iconos.h"
 
@@ -108,13 +108,13 @@ Resultado<std::optional<std::string>> leer_plantilla(const Fuente& fuente, std::
   using Texto = std::optional<std::string>;
   if (nombre.size() >= 7 && nombre.substr(0, 7) == "acceso/") {
     auto t = fuente.buscar(nombre);
-    if (!t || !jinja::utf8::valido(*t)) return Texto();
+    if (!t || !puro::utf8::es_valido(*t)) return Texto();
     return Texto(std::string(*t));
   }
   if (nombre_rechazado(nombre)) return Texto();
   auto t = fuente.buscar(nombre);
   if (!t) return Texto();
-  if (!jinja::utf8::valido(*t)) return jinja::error(TipoError::OperacionInvalida, "no se pudo leer la plantilla");
+  if (!puro::utf8::es_valido(*t)) return jinja::error(TipoError::OperacionInvalida, "no se pudo leer la plantilla");
   auto parchado = aplicar_parches(fuente.parches, nombre, std::string(*t));
   if (!parchado) return jinja::error(TipoError::OperacionInvalida, std::move(parchado).error());
   return Texto(std::move(parchado).valor());
@@ -160,18 +160,20 @@ std::string codificar_ruta(std::string_view nombre) {
   return r;
 }
 
+// Read as the Python function url_for(endpoint, **valores): a keyword given
+// an undefined value is given all the same, and its text is empty.
 Resultado<Valor> url_for(const Argumentos& args) {
   if (args.posicionales.size() > 1) return jinja::error(TipoError::DemasiadosArgumentos, "too many arguments");
-  if (args.posicionales.empty()) return jinja::error(TipoError::FaltaArgumento, "missing argument 'endpoint'");
+  if (args.posicionales.empty()) {
+    return jinja::error(TipoError::FaltaArgumento, "url_for() missing 1 required positional argument: 'endpoint'");
+  }
   std::string endpoint = texto_argumento(args.posicionales[0]);
   if (endpoint != "static") {
     return jinja::error(TipoError::OperacionInvalida, "url_for(" + puro::diagnostico::citar(endpoint) + ") no está traducido: sólo 'static'");
   }
   if (auto e = args.limitar(1, {"filename"})) return std::move(*e);
   const Valor* archivo = args.nombrado("filename");
-  if (archivo == nullptr || archivo->es_indefinido()) {
-    return jinja::error(TipoError::FaltaArgumento, "missing keyword argument 'filename'");
-  }
+  if (archivo == nullptr) return jinja::error(TipoError::FaltaArgumento, "missing keyword argument 'filename'");
   return Valor::de_texto("/static/" + codificar_ruta(texto_argumento(*archivo)));
 }
 
@@ -180,9 +182,14 @@ std::optional<std::string> texto_opcional(const Valor* valor) {
   return texto_argumento(*valor);
 }
 
+// Read as the Python function ico(nombre, clase=None, etiqueta=None): the
+// name has no default, so a call without it fails before anything else is
+// looked at.
 Resultado<Valor> ico(const Argumentos& args) {
+  if (args.posicionales.empty()) {
+    return jinja::error(TipoError::FaltaArgumento, "ico() missing 1 required positional argument: 'nombre'");
+  }
   if (auto e = args.limitar(3, {"clase", "etiqueta"})) return std::move(*e);
-  if (args.posicionales.empty()) return jinja::error(TipoError::FaltaArgumento, "missing argument 'nombre'");
   const Valor& n = args.posicionales[0];
   std::string nombre = n.es_indefinido() || n.tipo() == Valor::Tipo::Nada ? std::string("None") : texto_argumento(n);
   auto opcional = [&](std::string_view clave, std::size_t posicion) -> std::optional<std::string> {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "nucleo/json_respuesta.h"
+#include "puro/pyrepr.h"
 #include "servidor/plantillas.h"
 
 namespace servidor::plantillas {
@@ -100,7 +101,7 @@ void escribir_json(const ValorJson& valor, EstiloJson estilo, std::string& salid
     case ValorJson::Tipo::Booleano: salida += valor.booleano ? "true" : "false"; return;
     case ValorJson::Tipo::Entero: salida += std::to_string(valor.entero); return;
     case ValorJson::Tipo::Natural: salida += std::to_string(valor.natural); return;
-    case ValorJson::Tipo::Flotante: jinja::escribir_flotante(valor.flotante, salida); return;
+    case ValorJson::Tipo::Flotante: salida += puro::pyrepr::repr_float(valor.flotante); return;
     case ValorJson::Tipo::Texto: escribir_texto_json(valor.texto, salida); return;
     case ValorJson::Tipo::Arreglo:
       salida.push_back('[');

@@ -202,7 +202,11 @@ TEST(UrlFor, SoloStatic) {
   auto sin = url_for(args({Valor::de_texto("static")}));
   EXPECT_EQ(sin.error().tipo, TipoError::FaltaArgumento);
   EXPECT_EQ(sin.error().detalle, "missing keyword argument 'filename'");
-  EXPECT_EQ(url_for(args({Valor::de_texto("static")}, {{"filename", Valor()}})).error().tipo, TipoError::FaltaArgumento);
+  // An undefined file name is given all the same, as a Python function sees
+  // it: its text is empty.
+  auto indefinido = url_for(args({Valor::de_texto("static")}, {{"filename", Valor()}}));
+  ASSERT_TRUE(indefinido.ok());
+  EXPECT_EQ(indefinido->texto(), "/static/");
   EXPECT_EQ(url_for(args({Valor::de_texto("static")}, {{"filename", Valor::de_texto("a")}, {"x", Valor()}})).error().tipo,
             TipoError::DemasiadosArgumentos);
   EXPECT_EQ(url_for(args({})).error().tipo, TipoError::FaltaArgumento);

@@ -6,6 +6,7 @@
 
 #include "base/nueva.h"
 #include "base/version.h"
+#include "nucleo/solo_lectura.h"
 
 namespace servidor::main {
 namespace {
@@ -42,8 +43,10 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
   // SQLite is built to read "file:" names as URIs; a plain name must stay a
   // plain name, so a relative one that looks like a URI is spelled "./...".
   const std::string nombre = ruta.starts_with("file:") ? "./" + ruta : ruta;
+  // Read-only, and through the layer that writes nothing of a database: not
+  // even its -shm file, which a plain read-only connection would rebuild.
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(nombre.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  int rc = sqlite3_open_v2(nombre.c_str(), &db, SQLITE_OPEN_READONLY, nucleo::nombre_vfs_solo_lectura());
   if (rc != SQLITE_OK) {
     base::ErrorBase e = base::error_sqlite(db, rc);
     sqlite3_close(db);
@@ -79,6 +82,9 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
     return r;
   }
   if (existia) {
+    // Refused: from here on nothing of this process may change the file,
+    // whatever asks for it (settings, the backup at start, health, jobs).
+    nucleo::proteger_base(ruta);
     r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
     r.mensaje = mostrar_error_base_arranque(ErrorArranque{ErrorArranque::DeBase{ruta, comprobada.error()}});
     if (auto otra_vez = leer_version_de_archivo(ruta)) r.version = *otra_vez;

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "base/version.h"
+#include "nucleo/solo_lectura.h"
 #include "pruebas/apoyo.h"
+#include "pruebas/bases.h"
 
 namespace servidor::main {
 namespace {
@@ -53,6 +55,7 @@ TEST(AbrirOCrearBase, LoAjenoQuedaIntactoYLlevaARecuperacion) {
     std::string lote;  // SQL for an SQLite file; empty: a text file
     std::optional<std::int64_t> version;
     std::string inicio_mensaje;
+    std::string en_log = {};  // SQL left only in the -wal of a write-ahead file
   };
   const Caso casos[] = {
       {"texto", "", std::nullopt, no_es_base},
@@ -64,22 +67,31 @@ TEST(AbrirOCrearBase, LoAjenoQuedaIntactoYLlevaARecuperacion) {
        "La base está en la versión 114 del esquema y este programa trabaja sólo con la 115."},
       {"versión 116", "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (116);", 116,
        "La base está en la versión 116 del esquema, más nueva que la 115"},
+      // The newer version only in the log: read from it, and the log stays.
+      {"versión 116 en el log", "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (115);",
+       116, "La base está en la versión 116 del esquema, más nueva que la 115", "INSERT INTO schema_version VALUES (116)"},
+      {"SQLite ajeno con el log", "CREATE TABLE otra(x);", std::nullopt,
+       "El archivo no es una base de Velmora (no tiene la tabla schema_version).", "INSERT INTO otra VALUES (1)"},
   };
   for (const auto& c : casos) {
     pruebas::CarpetaTemporal t;
     const fs::path ruta = t / "pos.db";
     if (c.lote.empty()) pruebas::escribir_archivo(ruta, "cuentas de la semana\n");
-    else sql(ruta, c.lote);
-    const std::string antes = pruebas::leer_archivo(ruta);
+    else if (c.en_log.empty()) sql(ruta, c.lote);
+    else pruebas::base_con_log_pendiente(ruta, c.lote, c.en_log);
+    const auto antes = pruebas::archivos_de_base(ruta);
     auto r = abrir_o_crear_base(ruta.string());
     EXPECT_EQ(r.tipo, Tipo::Recuperacion) << c.nombre;
     EXPECT_EQ(r.version, c.version) << c.nombre;
     EXPECT_TRUE(r.mensaje.starts_with(c.inicio_mensaje)) << c.nombre << ": " << r.mensaje;
     EXPECT_TRUE(r.mensaje.ends_with(" Base: " + ruta.string())) << c.nombre << ": " << r.mensaje;
-    EXPECT_EQ(pruebas::leer_archivo(ruta), antes) << c.nombre << ": el archivo cambió";
-    EXPECT_FALSE(fs::exists(t / "pos.db-wal")) << c.nombre;
-    EXPECT_FALSE(fs::exists(t / "pos.db-journal")) << c.nombre;
+    EXPECT_EQ(pruebas::archivos_de_base(ruta), antes) << c.nombre << ": el archivo cambió";
+    // Whatever opens it from now on only reads.
+    EXPECT_TRUE(nucleo::base_protegida(ruta)) << c.nombre;
   }
+  pruebas::CarpetaTemporal t;
+  ASSERT_EQ(abrir_o_crear_base((t / "pos.db").string()).tipo, Tipo::Creada);
+  EXPECT_FALSE(nucleo::base_protegida(t / "pos.db"));
 }
 
 TEST(AbrirOCrearBase, CarpetaEnLugarDeLaBaseEsErrorDeCreacion) {

@@ -2,12 +2,17 @@
 
 #include <system_error>
 
+#include "acceso/instalacion.h"
+#include "acceso/kelpdb.h"
 #include "caja/configuracion/backups.h"
 #include "plataforma/errores_so.h"
+#include "servidor/main/estado.h"
 
 namespace servidor::main::costuras {
 
-std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta) { return carpeta / "acceso.db"; }
+std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta) {
+  return acceso::instalacion::ruta_acceso_db(carpeta);
+}
 
 puro::ResultadoNada<std::string> abrir_freno(const std::filesystem::path& carpeta) {
   std::error_code ec;
@@ -18,13 +23,36 @@ puro::ResultadoNada<std::string> abrir_freno(const std::filesystem::path& carpet
   return {};
 }
 
-puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std::filesystem::path&,
-                                                                       const std::filesystem::path&) {
-  return std::vector<std::string>{};
+puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std::filesystem::path& ruta_base,
+                                                                       const std::filesystem::path& carpeta_acceso) {
+  auto kelp = acceso::kelpdb::asegurar_kelpdb(ruta_base);
+  if (!kelp) return puro::falla("kelp.db: " + kelp.error());
+  auto anteriores = acceso::kelpdb::tablas_anteriores(*kelp);
+  if (!anteriores) return puro::falla("kelp.db: " + anteriores.error().texto);
+  auto sesion = acceso::instalacion::abrir_base_con_acceso(ruta_base, ruta_acceso_db(carpeta_acceso));
+  if (!sesion) return puro::falla(carpeta_acceso.string() + ": " + sesion.error().texto);
+  nucleo::Conexion& c = sesion->conexion;
+  std::vector<std::string> avisos;
+  if (!anteriores->empty()) {
+    std::string texto = acceso::kelpdb::aviso_tablas_anteriores(*anteriores);
+    if (auto r = acceso::instalacion::anotar_aviso_no_leido(c, texto); !r)
+      return puro::falla(mensaje_error_avisos(r.error().texto));
+    avisos.push_back(std::move(texto));
+  }
+  // A failure to read the mark only leaves its notice out.
+  if (auto mudanza = acceso::instalacion::leer_mudanza(c); mudanza && *mudanza)
+    avisos.emplace_back(acceso::instalacion::kAvisoMudanza);
+  return avisos;
 }
 
-puro::ResultadoNada<std::string> guardar_aviso(const std::filesystem::path&, const std::filesystem::path&,
-                                               std::string_view, bool) {
+puro::ResultadoNada<std::string> guardar_aviso(const std::filesystem::path& ruta_base,
+                                               const std::filesystem::path& carpeta_acceso, std::string_view texto,
+                                               bool unico) {
+  auto sesion = acceso::instalacion::abrir_base_con_acceso(ruta_base, ruta_acceso_db(carpeta_acceso));
+  if (!sesion) return puro::falla(sesion.error().texto);
+  auto r = unico ? acceso::instalacion::anotar_aviso_unico(sesion->conexion, texto)
+                 : acceso::instalacion::anotar_aviso_no_leido(sesion->conexion, texto);
+  if (!r) return puro::falla(r.error().texto);
   return {};
 }
 

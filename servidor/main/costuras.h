@@ -31,13 +31,13 @@ puro::ResultadoNada<std::string> abrir_freno(const std::filesystem::path& carpet
 // acceso::respaldo::conciliar_tras_restaurar (folder + ": " + error), the
 // older-layout notice stored unread (the "avisos: " text on failure), and
 // acceso::instalacion::leer_mudanza. Gives the notices to print, in order.
-// Now: no notices.
+// The reconciliation after a restore is not run yet.
 puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std::filesystem::path& ruta_base,
                                                                        const std::filesystem::path& carpeta_acceso);
 
 // acceso::instalacion::abrir_base_con_acceso and then anotar_aviso_unico
 // (`unico`) or anotar_aviso_no_leido: stores an administrator notice in
-// acceso.avisos; the error text on failure. Now: stores nothing.
+// acceso.avisos; the error text on failure.
 puro::ResultadoNada<std::string> guardar_aviso(const std::filesystem::path& ruta_base,
                                                const std::filesystem::path& carpeta_acceso, std::string_view texto,
                                                bool unico);

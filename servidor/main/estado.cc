@@ -7,6 +7,7 @@
 
 #include "acceso/paquete.h"
 #include "caja/configuracion/backups.h"
+#include "nucleo/solo_lectura.h"
 #include "servidor/main/costuras.h"
 #include "servidor/plantillas.h"
 #include "servidor/main/salida.h"
@@ -109,7 +110,9 @@ std::string mensaje_error_avisos(std::string_view error_sqlite) { return "avisos
 std::string consultar_valor_texto(const std::filesystem::path& ruta_base, std::string_view consulta) {
   sqlite3* db = nullptr;
   std::string valor = "?";
-  if (sqlite3_open_v2(ruta_base.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  // The trace looks before the database is judged: it must not write even
+  // the -shm file of a database the start will refuse.
+  if (sqlite3_open_v2(ruta_base.c_str(), &db, SQLITE_OPEN_READONLY, nucleo::nombre_vfs_solo_lectura()) == SQLITE_OK) {
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, consulta.data(), static_cast<int>(consulta.size()), &st, nullptr) == SQLITE_OK &&

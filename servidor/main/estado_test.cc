@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "acceso/instalacion.h"
+#include "base/nueva.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/entorno.h"
 
@@ -37,6 +39,8 @@ TEST(ArmarEstado, CopiaLaConfiguracionYEligeLaCarpetaDeAcceso) {
   c.puerto = 9000;
   c.red.puerto_personal = 9001;
   c.sin_auth = true;
+  fs::create_directories(t / "datos");
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(c.ruta_base));
   auto e = armar_estado(c, std::nullopt);
   ASSERT_TRUE(e) << e.error();
   const EstadoServidor& s = **e;
@@ -55,6 +59,55 @@ TEST(ArmarEstado, CopiaLaConfiguracionYEligeLaCarpetaDeAcceso) {
   ASSERT_TRUE(con_host);
   EXPECT_EQ((*con_host)->carpeta_acceso, t / "host");
   EXPECT_TRUE(fs::is_directory(t / "host"));
+  // The database ready: kelp.db beside it, acceso.db in the access folder.
+  EXPECT_TRUE(fs::is_regular_file(t / "datos" / "kelp.db"));
+  EXPECT_TRUE(fs::is_regular_file(t / "datos" / "acceso.db"));
+  EXPECT_TRUE(fs::is_regular_file(t / "host" / "acceso.db"));
+}
+
+TEST(ArmarEstado, AvisosDelArranqueEnSuOrden) {
+  pruebas::CarpetaTemporal t;
+  ConfigArranque c;
+  c.ruta_base = (t / "pos.db").string();
+  c.casa_host = (t / "host").string();
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(c.ruta_base));
+  // A business database that already has people, and a kelp.db of the older
+  // layout that still holds access tables.
+  sql(c.ruta_base, "INSERT INTO usuarios (nombre, rol, pin_hash, pin_salt, activo) VALUES ('ana', 'mozo', x'00', x'00', 0)");
+  sql(t / "kelp.db", "CREATE TABLE avisos (x); CREATE TABLE aparatos (x);");
+  const std::string anteriores = "data/kelp.db todavía tiene tablas de una versión anterior (aparatos, avisos)";
+  const std::string esperado = "AVISO: " + anteriores +
+                               "\nAVISO: Los aparatos y la recuperación son de esta PC: volvé a vincular los aparatos y "
+                               "a configurar la recuperación.\n";
+  for (int vez = 0; vez < 2; ++vez) {
+    testing::internal::CaptureStderr();
+    auto e = armar_estado(c, std::nullopt);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), esperado) << vez;
+    ASSERT_TRUE(e) << e.error();
+  }
+  const fs::path acceso = t / "host" / "acceso.db";
+  EXPECT_EQ(consultar_valor_texto(acceso, "SELECT group_concat(texto, '|') FROM avisos"), anteriores) << "stored once while unread";
+  EXPECT_EQ(consultar_valor_texto(t / "kelp.db", "SELECT version FROM kelp_esquema"), "4");
+  EXPECT_EQ(consultar_valor_texto(acceso, "SELECT mudanza FROM instalacion"), "1");
+}
+
+TEST(ArmarEstado, FallasDelAccesoTerminanElArranque) {
+  pruebas::CarpetaTemporal t;
+  ConfigArranque c;
+  c.ruta_base = (t / "pos.db").string();
+  c.casa_host = (t / "host").string();
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(c.ruta_base));
+  pruebas::escribir_archivo(t / "kelp.db", std::string(4096, 'k'));
+  auto sin_kelp = armar_estado(c, std::nullopt);
+  ASSERT_FALSE(sin_kelp);
+  EXPECT_EQ(sin_kelp.error(), "kelp.db: file is not a database");
+
+  fs::remove(t / "kelp.db");
+  fs::create_directories(t / "host");
+  pruebas::escribir_archivo(t / "host" / "acceso.db", std::string(4096, 'a'));
+  auto sin_acceso = armar_estado(c, std::nullopt);
+  ASSERT_FALSE(sin_acceso);
+  EXPECT_EQ(sin_acceso.error(), (t / "host").string() + ": file is not a database");
 }
 
 TEST(ArmarEstado, CarpetaDeAccesoInservibleEsRecuperacion) {
@@ -137,10 +190,28 @@ TEST(Avisos, TextosDeLaPuertaDelPersonal) {
             "celulares del personal, no, hasta que se arregle: revisá host/red.json (puerto_personal).");
   EXPECT_EQ(mensaje_error_avisos("database is locked"), "avisos: database is locked");
 
+  pruebas::CarpetaTemporal t;
   EstadoServidor e;
+  e.ruta_base = t / "pos.db";
+  e.carpeta_acceso = t.ruta();
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(e.ruta_base));
   testing::internal::CaptureStderr();
   e.anotar_aviso("hay que revisar algo", true);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "AVISO: hay que revisar algo\n");
+  e.anotar_aviso("hay que revisar algo", false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "AVISO: hay que revisar algo\nAVISO: hay que revisar algo\n");
+  EXPECT_EQ(consultar_valor_texto(t / "acceso.db", "SELECT count(*) FROM avisos"), "1");
+  sql(t / "acceso.db", "UPDATE avisos SET leido = 1");
+  e.anotar_aviso("hay que revisar algo", true);
+  EXPECT_EQ(consultar_valor_texto(t / "acceso.db", "SELECT count(*) FROM avisos"), "1") << "noted once ever";
+  e.anotar_aviso("hay que revisar algo", false);
+  EXPECT_EQ(consultar_valor_texto(t / "acceso.db", "SELECT count(*) FROM avisos WHERE leido = 0"), "1") << "read: noted again";
+
+  // A notice that cannot be stored is told and goes no further.
+  e.carpeta_acceso = t / "no" / "hay";
+  testing::internal::CaptureStderr();
+  e.anotar_aviso("otro", false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "AVISO: otro\nno se pudo anotar el aviso: unable to open database: " + (t / "no" / "hay" / "acceso.db").string() + "\n");
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 
 #include <sqlite3.h>
 
+#include "base/nueva.h"
 #include "pruebas/apoyo.h"
+#include "pruebas/bases.h"
 #include "pruebas/certificados.h"
 #include "pruebas/oyente.h"
 #include "plataforma/candado.h"
@@ -129,6 +131,12 @@ class EnMarcha {
     return cambio_.wait_for(lock, 30s, [&] { return salida_.find(texto) != std::string::npos || cerrado_; }) &&
            salida_.find(texto) != std::string::npos;
   }
+  // The same for standard error.
+  bool esperar_error(const std::string& texto) {
+    std::unique_lock lock(m_);
+    return cambio_.wait_for(lock, 30s, [&] { return error_.find(texto) != std::string::npos || cerrado_; }) &&
+           error_.find(texto) != std::string::npos;
+  }
   // Stops it (when still running) and gives its exit status.
   int detener() {
     if (hijo_.pid > 0) {
@@ -193,12 +201,24 @@ class EnMarcha {
   int codigo_ = -1;
 };
 
-// A start folder, business home and host home of the test's own.
+// The file of the machine's single-instance lock of a database.
+fs::path archivo_de_candado(const fs::path& base) {
+  return plataforma::candado::CandadosArchivo(fs::path(plataforma::candado::kCarpetaDeLaMaquina))
+      .archivo(lanzador::nombre_candado(base.string()));
+}
+
+// A start folder, business home and host home of the test's own. The
+// program takes the machine's real lock, named after the test's own
+// database; its file goes with the test.
 struct Lugar {
   pruebas::CarpetaTemporal t;
   fs::path casa = t / "casa";
   fs::path host = t / "host";
   std::map<std::string, std::string> entorno;
+  ~Lugar() {
+    std::error_code ec;
+    fs::remove(archivo_de_candado(casa / "pos.db"), ec);
+  }
   Lugar() {
     fs::create_directories(casa);
     fs::create_directories(host);
@@ -234,7 +254,7 @@ TEST(VelmoRs, ArgumentoDesconocido) {
   EXPECT_FALSE(fs::exists(l.casa / "pos.log"));
   EXPECT_FALSE(fs::exists(l.t / "pos.log"));
   // No lock was taken: its file was never made.
-  EXPECT_FALSE(fs::exists(l.t / "velmora-candados"));
+  EXPECT_FALSE(fs::exists(archivo_de_candado(l.casa / "pos.db")));
   EXPECT_EQ(l.correr({"--mostrar-puerto", "x.db"}).codigo, 64);
 }
 
@@ -301,8 +321,7 @@ TEST(VelmoRs, PuertoTomadoPorLaEdicionAnteriorOPorOtroPrograma) {
 TEST(VelmoRs, SegundoArranqueConLaMismaBase) {
   Lugar l;
   std::string base = (l.casa / "pos.db").string();
-  plataforma::candado::CandadosArchivo candados(l.t / "velmora-candados");
-  auto primera = candados.crear(lanzador::nombre_candado(base));
+  auto primera = plataforma::candado::sistema().crear(lanzador::nombre_candado(base));
   ASSERT_EQ(primera.tipo, plataforma::candado::Resultado::Tipo::Tomado);
   pruebas::OyenteFijo corriendo{std::string("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")};
   auto r = l.correr({"--db", base, "--puerto", std::to_string(corriendo.puerto())});
@@ -384,6 +403,11 @@ std::string integridad(const fs::path& base) {
   return r;
 }
 
+// What every /api/ route answers in recovery mode.
+const std::string kRecuperacion =
+    "{\"error\":\"La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.\","
+    "\"recuperacion\":\"/recuperacion\"}\n";
+
 std::string salud(int puerto) {
   return salida_de("curl -s --max-time 5 http://127.0.0.1:" + std::to_string(puerto) + "/api/salud");
 }
@@ -399,6 +423,8 @@ TEST(VelmoRs, ConLaCarpetaVaciaCreaLaBaseYAtiendeEnTodasLasDirecciones) {
     FAIL() << s.error();
   }
   EXPECT_EQ(s.salida(), "Velmora (kelp) escuchando en http://0.0.0.0:" + std::to_string(puerto) + " — base: " + base + "\n");
+  // The addresses are told after the line above: stopping at once would cut them off.
+  EXPECT_TRUE(s.esperar_error("POS escuchando en el puerto ")) << s.error();
   s.detener();
   const std::string error = s.error();
   EXPECT_TRUE(error.starts_with("ARRANQUE: no había base; se creó una nueva en la versión 115: " + base + "\n")) << error;
@@ -419,6 +445,9 @@ TEST(VelmoRs, SoloEnEstaPc) {
   EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
   ASSERT_TRUE(s.esperar_salida("escuchando en http://127.0.0.1:" + std::to_string(puerto) + " — base: ")) << s.error();
   EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  // The access data: acceso.db in the host home, kelp.db beside pos.db.
+  EXPECT_EQ(integridad((l.host / "acceso.db").string()), "ok");
+  EXPECT_EQ(integridad((l.casa / "kelp.db").string()), "ok");
   EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
                 .find(" WARNING root: POS_ESCUCHA_SOLO_LOCAL=1: el POS escucha SÓLO en esta máquina "
                       "(http://localhost:" + std::to_string(puerto) + "). Ningún celular puede entrar.\n"),
@@ -433,9 +462,7 @@ TEST(VelmoRs, UnArchivoAjenoQuedaIntactoYElPosAtiendeEnRecuperacion) {
   {
     EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
     ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
-    EXPECT_EQ(salud(puerto),
-              "{\"error\":\"La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.\","
-              "\"recuperacion\":\"/recuperacion\"}\n");
+    EXPECT_EQ(salud(puerto), kRecuperacion);
   }
   EXPECT_EQ(pruebas::leer_archivo(base), "lista de compras: yerba, chipa\n");
   EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
@@ -444,6 +471,90 @@ TEST(VelmoRs, UnArchivoAjenoQuedaIntactoYElPosAtiendeEnRecuperacion) {
                       "a la base del local. Base: " + base.string() + "\n"),
             std::string::npos)
       << pruebas::leer_archivo(l.casa / "pos.log");
+}
+
+bool hay_paquete(const fs::path& carpeta) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(carpeta, ec))
+    if (e.path().extension() == ".tar") return true;
+  return false;
+}
+
+// A database the start refuses stays exactly as it was, its -wal and -shm
+// included, while the server runs in recovery mode and the backup at start
+// runs to its end; the one whose settings can be read is still backed up,
+// read-only.
+TEST(VelmoRs, UnaBaseRechazadaQuedaIgualConSuLogYSeRespaldaSiSePuede) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(const fs::path&)> preparar;
+    std::string en_el_log;  // of pos.log
+    bool respaldada;
+  };
+  const Caso casos[] = {
+      {"versión 116 en el log",
+       [](const fs::path& b) {
+         ASSERT_TRUE(base::nueva::crear_desde_contrato(b));
+         pruebas::base_con_log_pendiente(
+             b, "SELECT 1", "INSERT INTO schema_version (version, descripcion) VALUES (116, 'una versión más nueva')");
+       },
+       "La base está en la versión 116 del esquema", true},
+      {"SQLite ajeno con el log",
+       [](const fs::path& b) { pruebas::base_con_log_pendiente(b, "CREATE TABLE gastos(x)", "INSERT INTO gastos VALUES (1)"); },
+       "no tiene la tabla schema_version", false},
+      {"texto", [](const fs::path& b) { pruebas::escribir_archivo(b, "lista de compras: yerba, chipa\n"); },
+       "no es una base de SQLite", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Lugar l;
+    const fs::path base = l.casa / "pos.db";
+    c.preparar(base);
+    const auto antes = pruebas::archivos_de_base(base);
+    const int puerto = pruebas::puerto_libre();
+    {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), kRecuperacion);
+      auto termino = [&] {
+        return c.respaldada ? hay_paquete(l.casa / "backups")
+                            : pruebas::leer_archivo(l.casa / "pos.log").find(" ERROR configuracion: El backup de arranque "
+                                                                             "(inicio) falló.") != std::string::npos;
+      };
+      for (int i = 0; i < 300 && !termino(); ++i) std::this_thread::sleep_for(100ms);
+      EXPECT_TRUE(termino()) << s.error();
+    }
+    EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log").find(c.en_el_log), std::string::npos);
+    EXPECT_EQ(pruebas::archivos_de_base(base), antes);
+  }
+}
+
+// Two starts on one data folder, each with a temporary folder of its own
+// (as a service manager's private /tmp would give them): the lock is the
+// machine's, so the second waits while the first serves, and serves once
+// the first is gone.
+TEST(VelmoRs, DosArranquesConSuPropiaCarpetaTemporalNoAtiendenLaMismaBase) {
+  Lugar l;
+  auto entorno = [&](const char* tmp) {
+    fs::create_directories(l.t / tmp);
+    auto e = l.solo_local();
+    e["TMPDIR"] = (l.t / tmp).string();
+    return e;
+  };
+  const int p1 = pruebas::puerto_libre();
+  const int p2 = pruebas::puerto_libre();
+  auto primero = std::make_unique<EnMarcha>(VELMO_RS, std::vector<std::string>{"--puerto", std::to_string(p1)},
+                                            entorno("tmp1"), l.t.ruta());
+  ASSERT_TRUE(primero->esperar_salida("escuchando en")) << primero->error();
+  EnMarcha segundo(VELMO_RS, {"--puerto", std::to_string(p2)}, entorno("tmp2"), l.t.ruta());
+  ASSERT_TRUE(segundo.esperar_salida("Velmora se está abriendo…\n")) << segundo.error();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(salud(p2), "");
+  EXPECT_EQ(segundo.salida(), "Velmora se está abriendo…\n");
+  EXPECT_EQ(salud(p1), "{\"ok\":true}\n");
+  primero.reset();
+  ASSERT_TRUE(segundo.esperar_salida("escuchando en http://127.0.0.1:" + std::to_string(p2))) << segundo.error();
+  EXPECT_EQ(salud(p2), "{\"ok\":true}\n");
 }
 
 TEST(VelmoRs, PuertaDelPersonal) {

@@ -190,19 +190,19 @@ def citado(s):
     return r + '"'
 
 
-def url_for(*args, **kwargs):
-    if len(args) > 1:
+# url_for and ico are the Python functions their signatures say: Python
+# binds the arguments (a missing one is its TypeError) before the body runs,
+# and a keyword given an undefined value is given.
+def url_for(endpoint, /, *posicionales, **valores):
+    if posicionales:
         raise ErrorMotor("too many arguments")
-    if not args:
-        raise ErrorMotor("missing argument")
-    endpoint = texto_valor(args[0])
+    endpoint = texto_valor(endpoint)
     if endpoint != "static":
         raise ErrorMotor("invalid operation", "url_for(%s) no está traducido: sólo 'static'" % citado(endpoint))
-    limitar(args, kwargs, 1, ("filename",))
-    archivo = kwargs.get("filename")
-    if archivo is None and "filename" not in kwargs or isinstance(archivo, jinja2.Undefined):
+    limitar((), valores, 0, ("filename",))
+    if "filename" not in valores:
         raise ErrorMotor("missing argument", "missing keyword argument 'filename'")
-    return "/static/" + codificar_ruta(texto_valor(archivo))
+    return "/static/" + codificar_ruta(texto_valor(valores["filename"]))
 
 
 def texto_opcional(v):
@@ -211,10 +211,10 @@ def texto_opcional(v):
     return texto_valor(v)
 
 
-def ico(*args, **kwargs):
-    limitar(args, kwargs, 3, ("clase", "etiqueta"))
-    if not args:
-        raise ErrorMotor("missing argument")
+def ico(nombre, /, *posicionales, **claves):
+    args = (nombre,) + posicionales
+    limitar(args, claves, 3, ("clase", "etiqueta"))
+    kwargs = claves
     n = args[0]
     nombre = "None" if n is None or isinstance(n, jinja2.Undefined) else texto_valor(n)
 
@@ -343,6 +343,8 @@ def tipo_de_error(exc):
         return "undefined value"
     if isinstance(exc, TypeError) and ("takes not more than" in str(exc) or "takes no keyword" in str(exc)):
         return "too many arguments"
+    if isinstance(exc, TypeError) and re.search(r"missing \d+ required (positional|keyword-only) argument", str(exc)):
+        return "missing argument"
     return "invalid operation"
 
 
@@ -389,6 +391,13 @@ caso("sprite_con_argumento", "{{ sprite_iconos(1) }}")
 caso("iconos_nombres", "{{ iconos_nombres()|tojson }}|{{ iconos_nombres()|length }}")
 caso("iconos_dibujo_faltante", "{{ iconos_dibujo_faltante()|tojson }}|{{ iconos_dibujo_faltante() }}")
 caso("unidades_con_argumento", "{{ unidades_entrada(x=1) }}")
+caso("url_for_filename_indefinido", "{{ url_for('static', filename=nada) }}|{{ url_for('static', filename=m.x) }}",
+     {"m": {}})
+caso("url_for_filename_none", "{{ url_for('static', filename=none) }}")
+caso("url_for_sin_argumentos", "{{ url_for() }}")
+caso("url_for_endpoint_por_clave", "{{ url_for(endpoint='static', filename='a') }}")
+caso("ico_nombre_por_clave", "{{ ico(nombre='visto') }}")
+caso("ico_sin_nombre_con_clave_ajena", "{{ ico(color='x') }}")
 
 # ico: argument forms.
 for i, args in enumerate([
@@ -480,6 +489,41 @@ caso("literales_comillas", "{{ \"it's\" }}{{ 'say \"hi\"' }}")
 caso("literal_punto_sin_decimales", "{{ 1.e5 }}")
 caso("literal_cero_inicial", "{{ 01 }}")
 caso("literal_grande", "{{ 123456789012345678901234567890 }}|{{ [123456789012345678901234567890] }}")
+
+# Signs and sums, with Python's rules (within the engine's 128-bit integers).
+CTX_CUENTAS = {"x": 3, "fl": 1.5, "t": "a<", "l": [1, 2], "m": {"a": 1}, "n": None, "xs": [1, 2, 3],
+               "enorme": 1e308}
+for i, expr in enumerate([
+    "[1, 2, 3][-1]", "xs[-1]", "xs[-3]", "xs[-4]", "'añb'[-1]", "-2 + 5", "-x", "- x", "+x", "-fl", "+fl", "-true",
+    "+false", "-(-x)", "- - x", "1 - - 1", "1--1", "3 - 1 - 1", "-2 < -1", "-x.y", "-m.a", "-m.zz", "-nada", "+nada",
+    "-t", "-n", "-l", "-m", "-(1, 2)|length", "-xs|length", "-x|tojson", "- 1|tojson", "-xs[0]", "1 + -x", "x - 1 if true",
+    "-0.0", "0.1 + 0.2", "1.5 - 1", "true + true", "1 - true", "x + fl", "enorme + enorme", "-enorme - enorme",
+    "'a' + 'b'", "t + t", "[1] + [2]", "(1,) + (2,)", "l + l", "[] + ()", "(1,) + [2]", "'a' + 1", "1 + 'a'",
+    "m + m", "n + 1", "1 + n", "'a' - 'b'", "l - l", "m - 1", "'a' + m", "[1] + n", "1 + nada",
+    "nada + 1", "'a' + nada", "nada - nada", "-170141183460469231731687303715884105727 - 1",
+    "-170141183460469231731687303715884105727", "x + x + x - x",
+]):
+    caso("cuenta_%02d" % i, "[{{ %s }}]" % expr, CTX_CUENTAS)
+caso("cuenta_y_espacios", " a {{- -x -}} b {{ x -1 }} {{ x-1-}} c {%- if -x %} d{% endif -%} ", CTX_CUENTAS)
+caso("cuenta_guion_antes_del_cierre", "{{ x - -}}", CTX_CUENTAS)
+caso("cuenta_en_txt", "[{{ -x }}|{{ t + '<' }}]", CTX_CUENTAS, principal="t.txt")
+caso("cuenta_macro_mas_texto", "{% macro f() %}<i>{% endmacro %}{{ f() + '<' }}|{{ '<' + f() }}|{{ f() + f() }}")
+caso("cuenta_seguro_mas_otro", "{% macro f() %}x{% endmacro %}{{ f() + 1 }}")
+caso("cuenta_otro_mas_seguro", "{% macro f() %}x{% endmacro %}{{ 1 + f() }}")
+caso("cuenta_seguro_menos", "{% macro f() %}x{% endmacro %}{{ f() - 'a' }}")
+caso("cuenta_signo_seguro", "{% macro f() %}x{% endmacro %}{{ -f() }}")
+caso("cuenta_en_condicion", "{% if -x < 0 and x - 3 == 0 %}s{% endif %}{% for i in [1, 2] %}{{ loop.index - 1 }}{% endfor %}",
+     CTX_CUENTAS)
+caso("cuenta_argumentos", "{% macro f(a, b=-1) %}{{ a }}{{ b }}{% endmacro %}{{ f(-1) }}{{ f(b=2 - 1, a=-x) }}",
+     CTX_CUENTAS)
+
+# Keys that cannot be hashed: a list or a map, alone or inside a tuple.
+for i, expr in enumerate([
+    "[1] in m", "m0 in m", "([1],) in m", "(m0,) in m", "(1, ([2],)) in m", "(1, [2], m0) in m",
+    "(1, m0, [2]) in m", "((1,), 'a') in m", "('a',) in m", "() in m", "nada in m", "(nada,) in m",
+    "([1],) not in m", "([1],) in l", "([1],) in 'ab'",
+]):
+    caso("en_mapa_%02d" % i, "[{{ %s }}]" % expr, {"m": {"a": 1}, "m0": {}, "l": [[1]]})
 
 # Attribute and item access.
 CTX_ACCESO = {"a": {"b": [{"c": "ok"}], "n": None, "vacio": {}}, "l": [1, 2, 3], "s": "añb", "i": -1, "k": "b"}

@@ -1,0 +1,86 @@
+// What the access data cost: every request that touches them opens the
+// access connection (the business session, acceso.db attached, the schema
+// batch and its two checks) and reads; measured beside the business session
+// alone doing the same read. And the password derivation beside a bare call
+// of OpenSSL's PBKDF2.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <array>
+
+#include "acceso/auth/claves.h"
+#include "acceso/instalacion.h"
+#include "base/nueva.h"
+#include "nucleo/conexion.h"
+#include "nucleo/filas.h"
+#include "pruebas/apoyo.h"
+
+namespace {
+
+// A business database of the whole schema and a prepared acceso.db, built once.
+struct Lugar {
+  pruebas::CarpetaTemporal dir;
+  std::filesystem::path base = dir / "pos.db";
+  std::filesystem::path acceso = dir / "acceso.db";
+  bool listo = base::nueva::crear_desde_contrato(base).ok() &&
+               acceso::instalacion::abrir_base_con_acceso(base, acceso).ok();
+};
+
+const Lugar& lugar() {
+  static Lugar l;
+  return l;
+}
+
+constexpr const char* kLectura = "SELECT EXISTS(SELECT 1 FROM usuarios WHERE activo = 1)";
+
+void leer(benchmark::State& estado, nucleo::Conexion& c) {
+  auto fila = nucleo::leer_una_fila(c, kLectura);
+  if (!fila.ok()) estado.SkipWithError("no leyó");
+  benchmark::DoNotOptimize(fila);
+}
+
+void SesionDeNegocio(benchmark::State& estado) {
+  for (auto _ : estado) {
+    auto s = nucleo::abrir_conexion(lugar().base);
+    if (!lugar().listo || !s.ok()) {
+      estado.SkipWithError("no abrió");
+      break;
+    }
+    leer(estado, s->conexion);
+    (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
+  }
+}
+BENCHMARK(SesionDeNegocio)->Unit(benchmark::kMicrosecond);
+
+void ConexionDeAcceso(benchmark::State& estado) {
+  for (auto _ : estado) {
+    auto s = acceso::instalacion::abrir_base_con_acceso(lugar().base, lugar().acceso);
+    if (!lugar().listo || !s.ok()) {
+      estado.SkipWithError("no abrió");
+      break;
+    }
+    leer(estado, s->conexion);
+    (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
+  }
+}
+BENCHMARK(ConexionDeAcceso)->Unit(benchmark::kMicrosecond);
+
+const std::array<unsigned char, 16> kSal = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+constexpr std::string_view kClave = "Contraseña1";
+
+void DerivarClave(benchmark::State& estado) {
+  for (auto _ : estado) benchmark::DoNotOptimize(acceso::auth::derivar_clave(acceso::cripto::bytes_de(kClave), kSal));
+}
+BENCHMARK(DerivarClave)->Unit(benchmark::kMillisecond);
+
+void Pbkdf2DeOpenssl(benchmark::State& estado) {
+  for (auto _ : estado) {
+    std::array<unsigned char, 32> d;
+    PKCS5_PBKDF2_HMAC(kClave.data(), static_cast<int>(kClave.size()), kSal.data(), kSal.size(), 200000, EVP_sha256(),
+                      32, d.data());
+    benchmark::DoNotOptimize(d);
+  }
+}
+BENCHMARK(Pbkdf2DeOpenssl)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include "nucleo/solo_lectura.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nucleo {
+namespace {
+
+// SQLite's own default layer, which every file operation ends in.
+sqlite3_vfs* g_sistema = nullptr;
+sqlite3_vfs g_guardia;
+sqlite3_vfs g_solo_lectura;
+
+// The layers' own data says which files they protect.
+const bool kLosDeLaLista = false;
+const bool kTodos = true;
+
+bool protege_todos(const sqlite3_vfs* vfs) { return vfs->pAppData == &kTodos; }
+
+struct Identidad {
+  dev_t dispositivo;
+  ino_t nodo;
+};
+
+// Never destroyed: connections may open on detached threads while the
+// process ends.
+struct Protegidas {
+  std::mutex m;
+  std::vector<Identidad> archivos;
+};
+
+Protegidas& protegidas() {
+  static Protegidas* p = new Protegidas;
+  return *p;
+}
+
+std::atomic<bool> hay_protegidas{false};
+
+bool esta_protegido(const char* ruta) {
+  if (!hay_protegidas.load(std::memory_order_acquire)) return false;
+  struct stat st {};
+  if (::stat(ruta, &st) != 0) return false;
+  std::lock_guard l(protegidas().m);
+  for (const Identidad& i : protegidas().archivos)
+    if (i.dispositivo == st.st_dev && i.nodo == st.st_ino) return true;
+  return false;
+}
+
+// The database a file of SQLite belongs to: the name without the ending of
+// its write-ahead log or its rollback journal.
+std::string base_de(std::string_view nombre) {
+  for (std::string_view fin : {"-wal", "-journal"}) {
+    if (nombre.ends_with(fin)) {
+      nombre.remove_suffix(fin.size());
+      break;
+    }
+  }
+  return std::string(nombre);
+}
+
+// --- A protected database file -------------------------------------------
+//
+// The machine's file, opened read-only, behind methods that write nothing:
+// locks above SHARED are refused (so closing never folds the log into the
+// database), and the shared memory of the log's index is reported as
+// "readable but not initialised", which makes SQLite build that index from
+// the -wal file in private memory instead of opening the -shm file.
+
+struct Envoltura {
+  sqlite3_file base;
+  sqlite3_file* interno;  // the machine's file, right after this object
+};
+
+sqlite3_file* interno(sqlite3_file* f) { return reinterpret_cast<Envoltura*>(f)->interno; }
+
+int p_cerrar(sqlite3_file* f) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods ? i->pMethods->xClose(i) : SQLITE_OK;
+}
+int p_leer(sqlite3_file* f, void* b, int n, sqlite3_int64 d) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xRead(i, b, n, d);
+}
+int p_escribir(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
+int p_truncar(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
+int p_sincronizar(sqlite3_file*, int) { return SQLITE_OK; }
+int p_tamano(sqlite3_file* f, sqlite3_int64* t) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xFileSize(i, t);
+}
+int p_bloquear(sqlite3_file* f, int nivel) {
+  if (nivel > SQLITE_LOCK_SHARED) return SQLITE_BUSY;
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xLock(i, nivel);
+}
+int p_desbloquear(sqlite3_file* f, int nivel) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xUnlock(i, nivel);
+}
+int p_reservado(sqlite3_file* f, int* r) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xCheckReservedLock(i, r);
+}
+int p_control(sqlite3_file* f, int op, void* arg) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xFileControl(i, op, arg);
+}
+int p_sector(sqlite3_file* f) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xSectorSize(i);
+}
+int p_caracteristicas(sqlite3_file* f) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xDeviceCharacteristics(i);
+}
+int p_shm_map(sqlite3_file*, int, int, int, void volatile** pp) {
+  *pp = nullptr;
+  return SQLITE_READONLY_CANTINIT;
+}
+int p_shm_lock(sqlite3_file*, int, int, int) { return SQLITE_OK; }
+void p_shm_barrera(sqlite3_file*) {}
+int p_shm_unmap(sqlite3_file*, int) { return SQLITE_OK; }
+int p_traer(sqlite3_file* f, sqlite3_int64 d, int n, void** pp) {
+  sqlite3_file* i = interno(f);
+  if (i->pMethods->iVersion < 3 || i->pMethods->xFetch == nullptr) {
+    *pp = nullptr;
+    return SQLITE_OK;
+  }
+  return i->pMethods->xFetch(i, d, n, pp);
+}
+int p_soltar(sqlite3_file* f, sqlite3_int64 d, void* p) {
+  sqlite3_file* i = interno(f);
+  if (i->pMethods->iVersion < 3 || i->pMethods->xUnfetch == nullptr) return SQLITE_OK;
+  return i->pMethods->xUnfetch(i, d, p);
+}
+
+const sqlite3_io_methods kProtegido = {
+    3,           p_cerrar,      p_leer,       p_escribir, p_truncar,      p_sincronizar, p_tamano,
+    p_bloquear,  p_desbloquear, p_reservado,  p_control,  p_sector,       p_caracteristicas,
+    p_shm_map,   p_shm_lock,    p_shm_barrera, p_shm_unmap, p_traer,      p_soltar,
+};
+
+// --- The missing log of a protected database ------------------------------
+//
+// A database in write-ahead mode whose -wal file is not there reads as one
+// with an empty log; the file is not made.
+
+int v_cerrar(sqlite3_file*) { return SQLITE_OK; }
+int v_leer(sqlite3_file*, void* b, int n, sqlite3_int64) {
+  std::memset(b, 0, static_cast<size_t>(n));
+  return SQLITE_IOERR_SHORT_READ;
+}
+int v_escribir(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
+int v_truncar(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
+int v_sincronizar(sqlite3_file*, int) { return SQLITE_OK; }
+int v_tamano(sqlite3_file*, sqlite3_int64* t) {
+  *t = 0;
+  return SQLITE_OK;
+}
+int v_bloquear(sqlite3_file*, int) { return SQLITE_OK; }
+int v_reservado(sqlite3_file*, int* r) {
+  *r = 0;
+  return SQLITE_OK;
+}
+int v_control(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int v_sector(sqlite3_file*) { return 4096; }
+int v_caracteristicas(sqlite3_file*) { return 0; }
+
+const sqlite3_io_methods kLogVacio = {
+    1,          v_cerrar,   v_leer,      v_escribir, v_truncar, v_sincronizar,    v_tamano,
+    v_bloquear, v_bloquear, v_reservado, v_control,  v_sector,  v_caracteristicas,
+    nullptr,    nullptr,    nullptr,     nullptr,    nullptr,   nullptr,
+};
+
+// --- The layer --------------------------------------------------------------
+
+constexpr int kDeLaBase = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL;
+
+int abrir(sqlite3_vfs* vfs, sqlite3_filename nombre, sqlite3_file* f, int banderas, int* salida) {
+  const bool proteger =
+      nombre != nullptr && (banderas & kDeLaBase) != 0 && (protege_todos(vfs) || esta_protegido(base_de(nombre).c_str()));
+  if (!proteger) return g_sistema->xOpen(g_sistema, nombre, f, banderas, salida);
+
+  const int lectura = (banderas & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE |
+                                    SQLITE_OPEN_DELETEONCLOSE)) |
+                      SQLITE_OPEN_READONLY;
+  if (banderas & SQLITE_OPEN_MAIN_DB) {
+    auto* e = reinterpret_cast<Envoltura*>(f);
+    e->base.pMethods = nullptr;
+    e->interno = reinterpret_cast<sqlite3_file*>(e + 1);
+    const int rc = g_sistema->xOpen(g_sistema, nombre, e->interno, lectura, salida);
+    if (rc == SQLITE_OK) e->base.pMethods = &kProtegido;
+    return rc;
+  }
+  // The log and the journal are only read; nothing writes through them.
+  const int rc = g_sistema->xOpen(g_sistema, nombre, f, lectura, salida);
+  if (rc == SQLITE_OK || !(banderas & SQLITE_OPEN_WAL)) return rc;
+  int existe = 1;
+  if (g_sistema->xAccess(g_sistema, nombre, SQLITE_ACCESS_EXISTS, &existe) != SQLITE_OK || existe) return rc;
+  f->pMethods = &kLogVacio;
+  if (salida) *salida = lectura;
+  return SQLITE_OK;
+}
+
+int borrar(sqlite3_vfs* vfs, const char* nombre, int sincronizar) {
+  if (protege_todos(vfs) || (nombre != nullptr && esta_protegido(base_de(nombre).c_str())))
+    return SQLITE_IOERR_DELETE;
+  return g_sistema->xDelete(g_sistema, nombre, sincronizar);
+}
+
+void armar(sqlite3_vfs& vfs, const char* nombre, const bool* protege) {
+  vfs = *g_sistema;
+  vfs.pNext = nullptr;
+  vfs.zName = nombre;
+  vfs.pAppData = const_cast<bool*>(protege);
+  vfs.szOsFile = static_cast<int>(sizeof(Envoltura)) + g_sistema->szOsFile;
+  vfs.xOpen = abrir;
+  vfs.xDelete = borrar;
+}
+
+bool instalar() {
+  static const bool instalado = [] {
+    g_sistema = sqlite3_vfs_find(nullptr);
+    if (g_sistema == nullptr) return false;
+    armar(g_guardia, "velmora_guardia", &kLosDeLaLista);
+    armar(g_solo_lectura, "velmora_solo_lectura", &kTodos);
+    return sqlite3_vfs_register(&g_solo_lectura, 0) == SQLITE_OK && sqlite3_vfs_register(&g_guardia, 1) == SQLITE_OK;
+  }();
+  return instalado;
+}
+
+}  // namespace
+
+void proteger_base(const std::filesystem::path& ruta) {
+  instalar();
+  if (esta_protegido(ruta.c_str())) return;
+  // Held open for the life of the process, so that its inode number cannot
+  // pass to another file. Never closed: closing any descriptor of a file
+  // drops the locks that SQLite holds on it.
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return;
+  std::lock_guard l(protegidas().m);
+  protegidas().archivos.push_back({st.st_dev, st.st_ino});
+  hay_protegidas.store(true, std::memory_order_release);
+}
+
+bool base_protegida(const std::filesystem::path& ruta) { return esta_protegido(ruta.c_str()); }
+
+const char* nombre_vfs_solo_lectura() { return instalar() ? g_solo_lectura.zName : nullptr; }
+
+sqlite3_vfs* vfs_guardia() { return instalar() ? &g_guardia : nullptr; }
+
+}  // namespace nucleo

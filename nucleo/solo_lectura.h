@@ -1,0 +1,42 @@
+// Database files this process must leave exactly as they are. A file the
+// start-up refused (another schema version, another program's database,
+// something that is not a database) stays byte for byte as it was, its -wal
+// and -shm included, whatever asks for it afterwards: the settings read, the
+// backup, the health, jobs, pages. That is decided here, once, and not by
+// each caller: every SQLite connection of the process goes through the
+// file-system layer below, which opens such a file read-only and never
+// writes, creates or deletes anything of it. A read of a write-ahead log
+// builds its index in private memory instead of the -shm file, and no
+// connection to such a file ever folds the log into the database.
+#pragma once
+
+#include <filesystem>
+
+struct sqlite3_vfs;
+
+namespace nucleo {
+
+// From now on, until the process ends, every connection this process opens
+// to the database file at `ruta` only reads (its first write fails with
+// SQLite's "attempt to write a readonly database"), whatever path names the
+// file: the file itself is recognised, and kept open so that its identity
+// cannot pass to another file. Another file put at the path later (a
+// restored copy) is not covered. A path that names no file is ignored.
+void proteger_base(const std::filesystem::path& ruta);
+
+// Whether connections to the file at `ruta` only read.
+bool base_protegida(const std::filesystem::path& ruta);
+
+// A layer for connections that only look at a file nobody else writes (the
+// version probe of a file not judged yet): every database it opens is
+// treated as protected, and it deletes nothing. Not for a database in use,
+// whose readers must share the -shm file with its writers.
+const char* nombre_vfs_solo_lectura();
+
+// The guarding layer over SQLite's own: made the process's default on the
+// first call (thread-safe), so that connections opened without naming a
+// layer are guarded too; the other layers of the system are built on it.
+// Null if SQLite has no default layer to build on.
+sqlite3_vfs* vfs_guardia();
+
+}  // namespace nucleo

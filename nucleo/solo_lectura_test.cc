@@ -1,0 +1,147 @@
+#include "nucleo/solo_lectura.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+#include "nucleo/conexion.h"
+#include "pruebas/apoyo.h"
+#include "pruebas/bases.h"
+
+namespace nucleo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string consultar(sqlite3* db, const char* sql) {
+  std::string r = "?";
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    r = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  else
+    r = sqlite3_errmsg(db);
+  sqlite3_finalize(s);
+  return r;
+}
+
+// The files a crash leaves of a database in write-ahead mode: its last
+// transaction only in the -wal, with or without the -shm beside it, or a
+// log folded in and gone (the file still says write-ahead mode).
+enum class Forma { LogYMemoria, SoloLog, SinLog };
+
+fs::path preparar(const pruebas::CarpetaTemporal& t, Forma forma) {
+  const fs::path ruta = t / "pos.db";
+  pruebas::base_con_log_pendiente(ruta, "CREATE TABLE t(x); INSERT INTO t VALUES ('doblado')",
+                                  "INSERT INTO t VALUES ('en el log')");
+  if (forma == Forma::SoloLog) fs::remove(ruta.string() + "-shm");
+  if (forma == Forma::SinLog) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE, "unix");
+    sqlite3_exec(db, "SELECT count(*) FROM t", nullptr, nullptr, nullptr);
+    sqlite3_close(db);  // the last connection folds the log in and removes it
+  }
+  return ruta;
+}
+
+TEST(BaseProtegida, NingunaConexionCambiaNadaDeSusArchivos) {
+  for (Forma forma : {Forma::LogYMemoria, Forma::SoloLog, Forma::SinLog}) {
+    SCOPED_TRACE(static_cast<int>(forma));
+    pruebas::CarpetaTemporal t;
+    const fs::path ruta = preparar(t, forma);
+    const auto antes = pruebas::archivos_de_base(ruta);
+    ASSERT_EQ(antes.count("pos.db-wal"), forma == Forma::SinLog ? 0u : 1u);
+
+    EXPECT_FALSE(base_protegida(ruta));
+    proteger_base(ruta);
+    EXPECT_TRUE(base_protegida(ruta));
+    EXPECT_TRUE(base_protegida(t.ruta() / "." / "pos.db"));  // the file, however it is named
+
+    // The session of the system: reads what the log holds, cannot write.
+    {
+      auto s = abrir_conexion(ruta);
+      ASSERT_TRUE(s.ok()) << s.error();
+      EXPECT_EQ(sqlite3_db_readonly(s->conexion.db(), "main"), 1);
+      EXPECT_EQ(consultar(s->conexion.db(), "SELECT group_concat(x) FROM t"), "doblado,en el log");
+      auto escritura = iniciar_escritura(*s);
+      std::string error;
+      if (escritura.ok()) {
+        auto r = (*escritura)->ejecutar_lote("INSERT INTO t VALUES ('no')");
+        if (!r.ok()) error = r.error().texto;
+      } else {
+        error = mostrar_error_negocio(escritura.error());
+      }
+      EXPECT_NE(error.find("attempt to write a readonly database"), std::string::npos) << error;
+      (void)cerrar_conexion(std::move(*s), false);
+    }
+    // A connection of any other code, through SQLite's default layer, even
+    // one asking to write and naming the file another way.
+    {
+      sqlite3* db = nullptr;
+      const std::string otro = (t.ruta() / "." / "pos.db").string();
+      ASSERT_EQ(sqlite3_open_v2(otro.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+      EXPECT_EQ(sqlite3_db_readonly(db, "main"), 1);
+      EXPECT_EQ(consultar(db, "SELECT count(*) FROM t"), "2");
+      // Asked outright to fold the log in or leave write-ahead mode.
+      sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+      sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+      sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    }
+    EXPECT_EQ(pruebas::archivos_de_base(ruta), antes);
+  }
+}
+
+TEST(BaseProtegida, LasDemasBasesSiguenComoSiempre) {
+  pruebas::CarpetaTemporal t;
+  const fs::path ruta = preparar(t, Forma::LogYMemoria);
+  proteger_base(ruta);
+  // Another database of the same folder, and a new file at a path no
+  // longer holding the protected one, are written as usual.
+  const fs::path otra = t / "otra.db";
+  pruebas::base_con_log_pendiente(otra, "CREATE TABLE t(x)", "INSERT INTO t VALUES (1)");
+  {
+    auto s = abrir_conexion(otra);
+    ASSERT_TRUE(s.ok());
+    ASSERT_TRUE(iniciar_escritura(*s).ok());
+    ASSERT_TRUE(s->conexion.ejecutar_lote("INSERT INTO t VALUES (2)").ok());
+    ASSERT_TRUE(cerrar_conexion(std::move(*s), true).ok());
+  }
+  EXPECT_FALSE(fs::exists(otra.string() + "-wal"));  // folded in at the last close
+  for (const char* fin : {"", "-wal", "-shm"}) fs::rename(ruta.string() + fin, (t / "vieja.db").string() + fin);
+  fs::copy_file(otra, ruta);
+  EXPECT_FALSE(base_protegida(ruta));
+  EXPECT_TRUE(base_protegida(t / "vieja.db"));
+  auto s = abrir_conexion(ruta);
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(sqlite3_db_readonly(s->conexion.db(), "main"), 0);
+  EXPECT_EQ(consultar(s->conexion.db(), "SELECT group_concat(x) FROM t"), "1,2");
+}
+
+TEST(BaseProtegida, LaCapaDeSoloLecturaNoCreaNiCambiaNada) {
+  // Any file, not yet judged: the version probe looks at it this way.
+  for (Forma forma : {Forma::LogYMemoria, Forma::SoloLog, Forma::SinLog}) {
+    SCOPED_TRACE(static_cast<int>(forma));
+    pruebas::CarpetaTemporal t;
+    const fs::path ruta = preparar(t, forma);
+    const auto antes = pruebas::archivos_de_base(ruta);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READONLY, nombre_vfs_solo_lectura()), SQLITE_OK);
+    EXPECT_EQ(consultar(db, "SELECT group_concat(x) FROM t"), "doblado,en el log");
+    sqlite3_close(db);
+    EXPECT_EQ(pruebas::archivos_de_base(ruta), antes);
+    EXPECT_FALSE(base_protegida(ruta));
+  }
+  // A missing file is not made, with or without the create flag.
+  pruebas::CarpetaTemporal t;
+  for (int banderas : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE}) {
+    sqlite3* db = nullptr;
+    EXPECT_NE(sqlite3_open_v2((t / "nada.db").c_str(), &db, banderas, nombre_vfs_solo_lectura()), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  EXPECT_TRUE(fs::is_empty(t.ruta()));
+}
+
+}  // namespace
+}  // namespace nucleo

@@ -1,0 +1,22 @@
+// Database files as a crash or another program leaves them, for the tests
+// that check that a file is left exactly as it was found.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace pruebas {
+
+// Writes at `ruta` a database in write-ahead mode: the statements `sql` are
+// folded into the file, those of `en_log` are only in its -wal, which the
+// writer left behind with the -shm file (as after a crash, or a program that
+// never folds its log in). Throws when SQLite fails.
+void base_con_log_pendiente(const std::filesystem::path& ruta, std::string_view sql, std::string_view en_log);
+
+// The files of the database at `ruta` (the file, its -wal, -shm and
+// -journal) that exist, by name, with their size and SHA-256 sum.
+std::map<std::string, std::string> archivos_de_base(const std::filesystem::path& ruta);
+
+}  // namespace pruebas
