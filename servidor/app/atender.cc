@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "acceso/azar.h"
-#include "acceso/permisos.h"
+#include "acceso/auth/permisos.h"
 #include "caja/configuracion/copias.h"
 #include "puro/utf8.h"
 #include "servidor/acceso_http/lugar.h"

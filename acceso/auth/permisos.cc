@@ -1,4 +1,4 @@
-#include "acceso/permisos.h"
+#include "acceso/auth/permisos.h"
 
 #include "transversal/segmentos.h"
 
