@@ -10,7 +10,6 @@
 #include <cstring>
 #include <random>
 #include <system_error>
-#include <thread>
 
 #include "plataforma/azar.h"
 #include "servidor/metricas/siphash.h"
@@ -22,9 +21,6 @@ namespace fs = std::filesystem;
 using reloj = std::chrono::steady_clock;
 using std::chrono::duration_cast;
 using std::chrono::microseconds;
-
-// Quick tries at the meter before waiting for it.
-constexpr int kIntentosRapidos = 64;
 
 constexpr std::uint64_t kLimiteLinea = kTopeArchivo - kMarcaLleno.size();  // 67,108,826
 
@@ -196,6 +192,33 @@ bool empezar_archivo(MedidorRespuesta& m, const fs::path& ruta, puro::tiempo::Fe
 
 }  // namespace
 
+CandadoMedidor::CandadoMedidor() {
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_settype(&a, PTHREAD_MUTEX_ADAPTIVE_NP);
+  pthread_mutex_init(&m_, &a);
+  pthread_mutexattr_destroy(&a);
+}
+
+CandadoMedidor::~CandadoMedidor() { pthread_mutex_destroy(&m_); }
+
+void CandadoMedidor::lock() { pthread_mutex_lock(&m_); }
+
+bool CandadoMedidor::try_lock() { return pthread_mutex_trylock(&m_) == 0; }
+
+void CandadoMedidor::unlock() { pthread_mutex_unlock(&m_); }
+
+bool CandadoMedidor::try_lock_until(reloj::time_point limite) {
+  // steady_clock is CLOCK_MONOTONIC.
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(limite.time_since_epoch()).count();
+  const timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  int r;
+  do {
+    r = pthread_mutex_clocklock(&m_, CLOCK_MONOTONIC, &ts);
+  } while (r == EINTR);
+  return r == 0;
+}
+
 MedidorRespuesta::MedidorRespuesta(fs::path c) : MedidorRespuesta(std::move(c), claves_al_azar()) {}
 
 MedidorRespuesta::MedidorRespuesta(fs::path c, std::array<std::uint64_t, 2> clave)
@@ -292,17 +315,10 @@ void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::str
     archivo.apertura = reloj::now() - t;
   }
 
-  // 3. At most 50 ms for the meter; a row that cannot have it is dropped. A
-  // few quick tries first: a holder keeps it for a few microseconds, and a
-  // waiter put to sleep would come back much later than that.
+  // 3. At most 50 ms for the meter; a row that cannot have it is dropped.
   const auto antes = reloj::now();
   std::unique_lock candado(m.candado, std::defer_lock);
-  bool tomado = false;
-  for (int i = 0; i < kIntentosRapidos && !tomado; ++i) {
-    tomado = candado.try_lock();
-    if (!tomado) std::this_thread::yield();
-  }
-  if (!tomado && !candado.try_lock_until(antes + kEsperaMaxima)) {
+  if (!candado.try_lock_until(antes + kEsperaMaxima)) {
     m.descartadas.fetch_add(1);
     return;
   }
@@ -311,8 +327,10 @@ void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::str
   const auto espera = milisegundos(duration_cast<microseconds>(reloj::now() - antes));
 
   // 5. to 6.
-  if (m.archivo_actual != ruta && !empezar_archivo(m, ruta, local->local.fecha)) return;
-  if (m.archivo_lleno == ruta) return;
+  if ((!m.archivo_actual || m.archivo_actual->native() != ruta.native()) &&
+      !empezar_archivo(m, ruta, local->local.fecha))
+    return;
+  if (m.archivo_lleno && m.archivo_lleno->native() == ruta.native()) return;
 
   // 7.
   std::string linea;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <pthread.h>
+
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +29,25 @@ inline constexpr std::string_view kMarcaLleno = ",,Límite diario alcanzado,otro
 inline constexpr std::uint64_t kTopeArchivo = 67108864;
 inline constexpr std::chrono::milliseconds kEsperaMaxima{50};
 
+// The meter's lock: a mutex that spins a little before a waiter is put to
+// sleep (a row holds it for a few microseconds, and a sleeper would come back
+// much later than that), with a wait bounded by a monotonic deadline.
+class CandadoMedidor {
+ public:
+  CandadoMedidor();
+  ~CandadoMedidor();
+  CandadoMedidor(const CandadoMedidor&) = delete;
+  CandadoMedidor& operator=(const CandadoMedidor&) = delete;
+
+  void lock();
+  bool try_lock();
+  bool try_lock_until(std::chrono::steady_clock::time_point limite);
+  void unlock();
+
+ private:
+  pthread_mutex_t m_;
+};
+
 class MedidorRespuesta {
  public:
   // The keys of the device tag are drawn at random: they change with every
@@ -40,7 +61,7 @@ class MedidorRespuesta {
   // Held by a row from its wait to its write, and by the metrics download
   // while it packs the files. The fields below it are read and written
   // only while holding it.
-  std::timed_mutex candado;
+  CandadoMedidor candado;
   std::string ultima_escritura;  // the next row's "escritura_ms"; empty at first
   std::optional<std::filesystem::path> archivo_actual;
   std::optional<std::filesystem::path> archivo_lleno;
