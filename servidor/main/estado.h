@@ -15,8 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "jinja/entorno.h"
 #include "puro/resultado.h"
 #include "servidor/main/argumentos.h"
+#include "servidor/metricas/medidor.h"
 
 namespace servidor::main {
 
@@ -48,13 +50,15 @@ class EstadoServidor {
   std::uint16_t puerto = 8080;
   bool sin_auth = false;
 
-  // Stores of the request dispatch and of access control, each defined by
-  // its own subsystem: the template environment, the response-metrics
-  // recorder (only with a host home), the login and recovery limiter, the
-  // pairing invitations, the access screens' tokens and keys and the
-  // request-rate windows. None exists until its subsystem lands.
-  std::shared_ptr<void> plantillas;
-  std::shared_ptr<void> registro_metricas;
+  // The template environment, built once; the response meter, only with a
+  // host home (without one nothing is recorded).
+  std::shared_ptr<const jinja::Entorno> plantillas;
+  std::shared_ptr<metricas::MedidorRespuesta> registro_metricas;
+
+  // Stores of access control, each defined by its own subsystem: the login
+  // and recovery limiter, the pairing invitations, the access screens'
+  // tokens and keys and the request-rate windows. None exists until its
+  // subsystem lands.
   std::shared_ptr<void> freno_entradas;
   std::shared_ptr<void> codigos_vinculo;
   std::shared_ptr<void> fichas_acceso;
