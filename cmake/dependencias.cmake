@@ -52,3 +52,24 @@ target_compile_definitions(sqlite3_velmora PUBLIC
 # instrumentation out of our signal.
 target_compile_options(sqlite3_velmora PRIVATE -w -O2)
 target_link_libraries(sqlite3_velmora PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)
+
+# The npm tools (tools/web): Tailwind CSS for the style sheet and, in the
+# tests, playwright-core. tools/preparar installs them from the lockfile into
+# a cache folder named after it.
+find_program(VELMORA_NODE node REQUIRED)
+if(NOT VELMORA_WEB_DIR)
+  file(SHA256 "${PROJECT_SOURCE_DIR}/tools/web/package-lock.json" _lock_sha)
+  string(SUBSTRING "${_lock_sha}" 0 16 _lock_sha)
+  if(DEFINED ENV{VELMORA_WEB_DIR})
+    set(VELMORA_WEB_DIR "$ENV{VELMORA_WEB_DIR}")
+  elseif(DEFINED ENV{VELMORA_CACHE})
+    set(VELMORA_WEB_DIR "$ENV{VELMORA_CACHE}/web-${_lock_sha}")
+  elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(VELMORA_WEB_DIR "$ENV{XDG_CACHE_HOME}/velmora/web-${_lock_sha}")
+  else()
+    set(VELMORA_WEB_DIR "$ENV{HOME}/.cache/velmora/web-${_lock_sha}")
+  endif()
+endif()
+if(NOT EXISTS "${VELMORA_WEB_DIR}/.completo")
+  message(FATAL_ERROR "No están las herramientas web en ${VELMORA_WEB_DIR}: corré tools/preparar")
+endif()
