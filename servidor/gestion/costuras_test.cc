@@ -5,37 +5,12 @@
 #include "pruebas/apoyo.h"
 #include "servidor/main/estado.h"
 #include "servidor/metricas/medidor.h"
+#include "servidor/servicios_de_prueba.h"
 
 namespace servidor::gestion {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Services whose role check passes, or refuses with a ready answer.
-class ServiciosDePrueba final : public nucleo::Servicios {
- public:
-  explicit ServiciosDePrueba(bool admite) : admite_(admite) {}
-  std::vector<std::string> pedidos;
-
-  puro::Resultado<std::optional<nucleo::IdentidadSesion>, nucleo::RespuestaApi> autorizar(
-      nucleo::RolesPermitidos roles) override {
-    for (auto r : roles) pedidos.emplace_back(r);
-    if (admite_) return std::optional<nucleo::IdentidadSesion>();
-    return puro::falla(nucleo::RespuestaApi::json(403, nucleo::ValorRespuesta::texto("no")));
-  }
-  const fs::path& ruta_base() const override { return ruta_; }
-  std::optional<std::string> carpeta_datos() const override { return std::nullopt; }
-  std::optional<std::string> carpeta_host() const override { return std::nullopt; }
-  std::optional<std::string> arnes_barrera() const override { return std::nullopt; }
-  std::optional<nucleo::IdentidadSesion> sesion_opcional() override { return std::nullopt; }
-  std::optional<nucleo::RespuestaApi> frenar(std::string_view, std::uint32_t, std::uint32_t) override {
-    return std::nullopt;
-  }
-
- private:
-  bool admite_;
-  fs::path ruta_;
-};
 
 nucleo::RespuestaApi json_error(int estado, std::string texto) {
   return nucleo::RespuestaApi::json(estado, nucleo::ValorRespuesta::dict({{"error", nucleo::ValorRespuesta::texto(std::move(texto))}}));
@@ -51,12 +26,12 @@ TEST(DescargaDeMetricas, PermisoMedidorYCasa) {
   ServiciosDePrueba admin(true), otro(false);
 
   EXPECT_FALSE(atender(estado, admin, "api_admin_qr_svg"));
-  EXPECT_TRUE(admin.pedidos.empty());
+  EXPECT_TRUE(admin.roles_.empty());
 
   auto rechazo = atender(estado, otro);
-  ASSERT_TRUE(rechazo);
-  EXPECT_EQ(rechazo->si_json()->estado, 403);
-  EXPECT_EQ(otro.pedidos, std::vector<std::string>{"admin"});
+  ASSERT_TRUE(rechazo && rechazo->si_preparada());
+  EXPECT_EQ(rechazo->estado(), 401);
+  EXPECT_EQ(otro.roles_, std::vector<std::string_view>{"admin"});
 
   // Neither a meter nor a host folder.
   auto r = atender(estado, admin);

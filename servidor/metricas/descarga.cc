@@ -1,8 +1,11 @@
 #include "servidor/metricas/descarga.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -36,11 +39,28 @@ std::optional<puro::tiempo::FechaHora> hora_de_escritura(const fs::path& ruta) {
   return *r;
 }
 
+// In one read: the files are held still by the meter while they are packed.
 std::optional<std::string> leer_entero(const fs::path& ruta) {
-  std::ifstream in(ruta, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::string bytes;
+  bool bien = ::fstat(fd, &st) == 0;
+  if (bien) bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t leidos = 0;
+  while (bien && leidos < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + leidos, bytes.size() - leidos);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      bien = false;
+    } else if (n == 0) {
+      bytes.resize(leidos);  // shorter than it said
+    } else {
+      leidos += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  if (!bien) return std::nullopt;
   return bytes;
 }
 
