@@ -5,10 +5,15 @@
 namespace nucleo {
 
 std::optional<std::string_view> arg_texto(const PeticionHttp& p, std::string_view nombre) {
-  for (const auto& [clave, valor] : p.argumentos) {
+  for (const auto& [clave, valor] : p.parametros) {
     if (clave == nombre) return std::string_view(valor);
   }
   return std::nullopt;
+}
+
+std::optional<std::string_view> PeticionHttp::cabecera(std::string_view nombre) const {
+  if (!cabeceras) return std::nullopt;
+  return cabeceras->valor(nombre);
 }
 
 puro::Resultado<int64_t, ErrorNegocio> arg_entero(const PeticionHttp& p, std::string_view nombre) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "nucleo/error_negocio.h"
+#include "nucleo/respuesta_http.h"
 #include "puro/resultado.h"
 #include "puro/valor_py.h"
 
@@ -19,11 +20,19 @@ namespace nucleo {
 
 struct PeticionHttp {
   // One (name, value) pair per placeholder of the matched route pattern, in
-  // pattern order; the value is the path segment that matched it.
-  std::vector<std::pair<std::string, std::string>> argumentos;
-  std::string metodo;                           // "GET", "POST", ...
-  std::string cuerpo;                           // the body bytes, maybe empty
-  std::optional<std::string> tipo_contenido;    // the Content-Type header
+  // pattern order; the value is the path segment exactly as it matched.
+  std::vector<std::pair<std::string, std::string>> parametros;
+  std::string ip_cliente;                    // IPv4 dotted, IPv6 in its short form
+  std::string metodo;                        // as received: "GET", "HEAD", "POST", ...
+  std::string ruta;                          // the decoded path
+  std::string_view regla;                    // the matched route's pattern
+  std::optional<std::string> consulta;       // the raw query string, when there is one
+  std::string cuerpo;                        // the body bytes, maybe empty
+  const Cabeceras* cabeceras = nullptr;      // the request's headers; null: none
+  std::optional<std::string> tipo_contenido; // Content-Type, when it is tab and visible ASCII only
+
+  // The first value of a header (names compared without regard to case).
+  std::optional<std::string_view> cabecera(std::string_view nombre) const;
 };
 
 // The value of the first argument named `nombre` (byte for byte), or nothing.

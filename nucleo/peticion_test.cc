@@ -7,7 +7,7 @@ namespace {
 
 PeticionHttp con_argumento(std::string valor) {
   PeticionHttp p;
-  p.argumentos = {{"id_sesion", std::move(valor)}, {"id_sesion", "99"}, {"otro", "x"}};
+  p.parametros = {{"id_sesion", std::move(valor)}, {"id_sesion", "99"}, {"otro", "x"}};
   return p;
 }
 

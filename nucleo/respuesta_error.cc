@@ -34,7 +34,7 @@ RespuestaApi respuesta_error(const ErrorNegocio& e) {
     case C::SoloLectura: return con_mensaje(403, e.mensaje);
     case C::Interno: break;
   }
-  return RespuestaApi::hecha(500, "text/html; charset=utf-8", std::string(kPagina500));
+  return RespuestaApi::texto(500, "text/html; charset=utf-8", std::string(kPagina500));
 }
 
 }  // namespace nucleo

@@ -41,7 +41,8 @@ TEST(RespuestaError, InternoEsLaPaginaFijaSinElTexto) {
   ASSERT_EQ(pagina.size(), 265u);
   for (const char* texto : {"", "database is locked", "<script>"}) {
     RespuestaApi r = respuesta_error(ErrorNegocio::Interno(texto));
-    EXPECT_EQ(r, RespuestaApi::hecha(500, "text/html; charset=utf-8", pagina));
+    ASSERT_NE(r.si_texto(), nullptr);
+    EXPECT_EQ(*r.si_texto(), (RespuestaApi::Texto{500, "text/html; charset=utf-8", pagina, {}}));
   }
 }
 

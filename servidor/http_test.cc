@@ -11,7 +11,6 @@
 
 #include "pruebas/apoyo.h"
 #include "pruebas/cliente_http.h"
-#include "servidor/app/provisorio.h"
 #include "servidor/bandeja/apagado.h"
 #include "servidor/main/escucha.h"
 
@@ -58,49 +57,6 @@ app::Manejador manejador_de(ejecucion::PoolBloqueo& bloqueo, F f) {
     auto r = co_await ejecucion::en_bloqueo(bloqueo, [&] { return f(p); });
     co_return r ? std::move(*r) : app::error_interno();
   };
-}
-
-TEST(ServirHttp, SaludYLoQueNoExiste) {
-  auto estado = std::make_shared<main::EstadoServidor>();
-  ejecucion::Runtime runtime_estado{1};
-  Banco banco(app::manejador_provisorio(estado, runtime_estado.bloqueo()));
-  const std::string recuperacion =
-      "{\"error\":\"La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.\","
-      "\"recuperacion\":\"/recuperacion\"}\n";
-  struct Caso {
-    bool en_recuperacion;
-    const char* metodo;
-    const char* objetivo;
-    unsigned estado;
-    std::string cuerpo;
-    const char* tipo;
-  };
-  const Caso casos[] = {
-      {false, "GET", "/api/salud", 200, "{\"ok\":true}\n", "application/json"},
-      {false, "GET", "/api/salud?desde=lanzador", 200, "{\"ok\":true}\n", "application/json"},
-      {false, "HEAD", "/api/salud", 200, "", "application/json"},
-      {false, "POST", "/api/salud", 405, "405 Method Not Allowed", "text/plain; charset=utf-8"},
-      {false, "GET", "/api/otra", 404, "{\"error\":\"no encontrado\"}\n", "application/json"},
-      {false, "GET", "/mozo", 404, "404 Not Found", "text/plain; charset=utf-8"},
-      {true, "GET", "/api/salud", 503, recuperacion, "application/json"},
-      {true, "POST", "/api/pedido", 503, recuperacion, "application/json"},
-  };
-  for (const auto& c : casos) {
-    estado->fijar_problema(c.en_recuperacion ? std::optional<main::ProblemaArranque>(main::ProblemaArranque{
-                                                   main::ClaseProblema::Base, "no es una base", std::nullopt})
-                                             : std::nullopt);
-    auto r = pruebas::pedir(banco.puerto, c.metodo, c.objetivo);
-    std::string que = std::string(c.metodo) + " " + c.objetivo;
-    EXPECT_EQ(r.result_int(), c.estado) << que;
-    EXPECT_EQ(r.body(), c.cuerpo) << que;
-    EXPECT_EQ(r["content-type"], c.tipo) << que;
-    EXPECT_EQ(r["x-content-type-options"], "nosniff") << que;
-    EXPECT_EQ(r["content-security-policy"], "frame-ancestors 'self'") << que;
-    EXPECT_FALSE(r["date"].empty()) << que;
-    if (std::string_view(c.metodo) == "HEAD") {
-      EXPECT_EQ(r["content-length"], "12");
-    }
-  }
 }
 
 TEST(ServirHttp, PeticionesSeguidasEnUnaConexion) {
@@ -274,9 +230,9 @@ TEST(ServirHttp, ElApagadoDejaTerminarLoQueEstaEnCurso) {
 TEST(ServirHttp, EscuchaInservibleTerminaElServidorPrincipal) {
   ejecucion::Runtime runtime{2};
   auto escucha = *main::escuchar(runtime.contexto(), {asio::ip::make_address_v4("127.0.0.1"), 0});
-  auto estado = std::make_shared<main::EstadoServidor>();
-  auto servicio = std::make_shared<const Servicio>(
-      Servicio{app::manejador_provisorio(estado, runtime.bloqueo()), std::nullopt, &runtime.bloqueo()});
+  auto servicio = std::make_shared<const Servicio>(Servicio{
+      manejador_de(runtime.bloqueo(), [](app::Pedido&) { return app::respuesta_texto(200, "ok"); }), std::nullopt,
+      &runtime.bloqueo()});
   auto vivo = std::make_shared<std::atomic<bool>>(true);
   bandeja::SenalApagado senal;
   testing::internal::CaptureStderr();

@@ -55,6 +55,11 @@ std::optional<Tramo> leer_tramo(std::string_view item) {
   return Tramo{desde, py::digitos_a_entero_grande(item.substr(inicio_hasta))};
 }
 
+bool son_digitos(std::string_view t) {
+  const auto fin = digitos(t, 0);
+  return fin && *fin == t.size();
+}
+
 const char* const kEjemplos = "por ejemplo \"1-30\" o \"1-20,30\"";
 
 }  // namespace
@@ -86,6 +91,41 @@ puro::Resultado<std::optional<std::string>, ErrorNegocio> validar_mesas_del_loca
     resto.remove_prefix(coma + 1);
   }
   return std::optional<std::string>(std::move(normal));
+}
+
+std::optional<std::set<std::string>> expandir_lista_mesas(const std::optional<std::string_view>& texto) {
+  if (!texto) return std::nullopt;
+  std::string_view resto = puro::pytexto::strip(*texto);
+  if (resto.empty()) return std::nullopt;
+  std::set<std::string> mesas;
+  puro::Entero contadas = 0;
+  while (true) {
+    const size_t coma = resto.find(',');
+    const std::string_view item = puro::pytexto::strip(resto.substr(0, coma));
+    const size_t guion = item.find('-');
+    if (guion != std::string_view::npos) {
+      const std::string_view a = puro::pytexto::strip(item.substr(0, guion));
+      const std::string_view b = puro::pytexto::strip(item.substr(guion + 1));
+      if (son_digitos(a) && son_digitos(b)) {
+        puro::Entero desde = py::digitos_a_entero_grande(a), hasta = py::digitos_a_entero_grande(b);
+        if (desde > hasta) std::swap(desde, hasta);
+        const puro::Entero cuantas = hasta - desde + 1;
+        if (cuantas <= kMesasMaximas) {
+          if (contadas + cuantas > kMesasMaximas) break;
+          contadas += cuantas;
+          for (puro::Entero n = desde; n <= hasta; ++n) mesas.insert(n.str());
+        }
+      }
+    } else if (son_digitos(item)) {
+      if (contadas + 1 > kMesasMaximas) break;
+      contadas += 1;
+      mesas.emplace(item);
+    }
+    if (coma == std::string_view::npos) break;
+    resto.remove_prefix(coma + 1);
+  }
+  if (mesas.empty()) return std::nullopt;
+  return mesas;
 }
 
 }  // namespace caja::mesas

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "nucleo/error_negocio.h"
@@ -20,5 +21,14 @@ inline constexpr int kMesasMaximas = 500;
 // is not a text, an item that is neither a number nor a range, a range that
 // does not go upward from 1, more than 500 tables in all.
 puro::Resultado<std::optional<std::string>, nucleo::ErrorNegocio> validar_mesas_del_local(const puro::ValorPy& valor);
+
+// The set of table names a stored list declares, for the boards, the search
+// and the pages; never fails. Items are comma-separated and stripped; "a-b"
+// (either order) gives every number between as plain decimal text, a single
+// number stays as written ("07"); anything else is skipped. A range of more
+// than 500 numbers is skipped, and the expansion stops before the item that
+// would take the count past 500 tables: lists written elsewhere than through
+// validar_mesas_del_local can hold any range. None when nothing is declared.
+std::optional<std::set<std::string>> expandir_lista_mesas(const std::optional<std::string_view>& texto);
 
 }  // namespace caja::mesas

@@ -50,5 +50,47 @@ TEST(ListasDeMesas, Rechazos) {
   for (const auto& [v, mensaje] : casos) EXPECT_EQ(validar_mesas_del_local(v).error(), ErrorNegocio::Valor(mensaje)) << v;
 }
 
+// The expansion as a comma-separated text of its set, in iteration order;
+// "-" for none.
+std::string expandida(std::optional<std::string_view> texto) {
+  auto r = expandir_lista_mesas(texto);
+  if (!r) return "-";
+  std::string t;
+  for (const auto& m : *r) t += (t.empty() ? "" : ",") + m;
+  return t;
+}
+
+TEST(ListasDeMesas, ExpansionIndulgente) {
+  const std::pair<std::optional<std::string_view>, std::string_view> casos[] = {
+      {std::nullopt, "-"},
+      {"", "-"},
+      {" \t ", "-"},
+      {",,,", "-"},
+      {"x, a-3, 1-2-3", "-"},
+      {"1-3,10", "1,10,2,3"},       // byte order of the texts
+      {"3-1,x,07", "07,1,2,3"},     // reversed range; a single number kept as written
+      {" 0 - 2 ", "0,1,2"},
+      {"5, 5-5, 5", "5"},
+      {"\u0663-\u0661", "1,2,3"},  // Python's digits, written back in ASCII
+  };
+  for (const auto& [texto, esperado] : casos) EXPECT_EQ(expandida(texto), esperado) << texto.value_or("(nada)");
+}
+
+TEST(ListasDeMesas, LaExpansionTieneTope) {
+  // A range of more than 500 numbers is skipped like a bad item.
+  EXPECT_EQ(expandida("1-999999999999999999999"), "-");
+  EXPECT_EQ(expandida("1-501,7"), "7");
+  EXPECT_EQ(expandir_lista_mesas("1-500")->size(), 500u);
+  // Counting stops before the item that would pass 500 tables; repeats count.
+  auto r = expandir_lista_mesas("1-300,1-200,9999,600-601");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->size(), 300u);
+  EXPECT_FALSE(r->count("9999"));
+  r = expandir_lista_mesas("1-499,9999,8888");
+  EXPECT_EQ(r->size(), 500u);
+  EXPECT_TRUE(r->count("9999"));
+  EXPECT_FALSE(r->count("8888"));
+}
+
 }  // namespace
 }  // namespace caja::mesas

@@ -9,6 +9,7 @@
 #include "caja/configuracion/backups.h"
 #include "nucleo/solo_lectura.h"
 #include "servidor/main/costuras.h"
+#include "servidor/plantillas.h"
 #include "servidor/main/salida.h"
 
 namespace servidor::main {
@@ -94,6 +95,10 @@ puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(
   estado->puerto = config.puerto;
   estado->sin_auth = config.sin_auth;
   estado->inicio_servidor = reloj->ahora();
+  estado->plantillas = plantillas::entorno();
+#ifndef VELMORA_SIN_MEDIDOR  // a build for measuring what the meter costs
+  if (estado->casa_host) estado->registro_metricas = std::make_shared<metricas::MedidorRespuesta>(*estado->casa_host);
+#endif
   estado->fijar_problema(std::move(problema));
   return estado;
 }

@@ -19,8 +19,10 @@
 #include "acceso/freno.h"
 #include "acceso/reloj.h"
 #include "acceso/ritmo.h"
+#include "jinja/entorno.h"
 #include "puro/resultado.h"
 #include "servidor/main/argumentos.h"
+#include "servidor/metricas/medidor.h"
 
 namespace servidor::main {
 
@@ -56,16 +58,17 @@ class EstadoServidor {
   std::uint16_t puerto = 8080;
   bool sin_auth = false;
 
-  // Stores of the request dispatch and of access control, each defined by
-  // its own subsystem: the template environment, the response-metrics
-  // recorder (only with a host home), the access screens' tokens and keys.
-  // None exists until its subsystem lands.
-  std::shared_ptr<void> plantillas;
-  std::shared_ptr<void> registro_metricas;
+  // The template environment, built once; the response meter, only with a
+  // host home (without one nothing is recorded).
+  std::shared_ptr<const jinja::Entorno> plantillas;
+  std::shared_ptr<metricas::MedidorRespuesta> registro_metricas;
+
+  // Stores of the access screens, defined by their own subsystem: their
+  // tokens and keys. None exists until it lands.
   std::shared_ptr<void> fichas_acceso;
   std::shared_ptr<void> tabla_acceso;
 
-  // The guards, built with the state and never absent: the login and
+  // The guards, built by armar_estado and never absent after it: the login and
   // recovery limiter over acceso.db (without a database when it could not be
   // opened, which is then the start-up problem), the pending pairing
   // invitations on a served clock of base 0, and the request-rate windows

@@ -7,7 +7,8 @@
 #include <system_error>
 #include <variant>
 
-#include "servidor/app/provisorio.h"
+#include "servidor/app/atender.h"
+#include "servidor/bandeja/ventana.h"
 #include "servidor/lanzador/escritorio.h"
 #include "servidor/lanzador/fatal.h"
 #include "servidor/lanzador/sondas.h"
@@ -125,7 +126,9 @@ int poner_en_marcha(Arranque& arranque, ejecucion::Runtime& runtime) {
     costuras::recuperar_cola_al_arrancar(c.ruta_base, e->arnes_barrera);
   }
 
-  const auto servicios = armar_servicios(app::manejador_provisorio(e, runtime.bloqueo()), runtime.bloqueo(), *e);
+  // The tray's exit check and the session-end block count the uploads apart.
+  bandeja::fijar_lector_de_copias(app::contar_copias_y_subidas);
+  const auto servicios = armar_servicios(app::manejador_de_pedidos(e, runtime.bloqueo()), runtime.bloqueo(), *e);
   bandeja::SenalApagado senal;
   ConfigEscucha escucha;
   boost::system::error_code ec;

@@ -1,0 +1,35 @@
+// The route permission table: which routes are public (anyone may call them
+// without a session or a device signature) and which belong to the access
+// module, and the matcher of its patterns.
+//
+// The table holds the public rows only: a route it does not list counts as a
+// staff route, which is exactly the answer the staff rows give. The access
+// module adds its own rows (the `de_acceso` ones) with the access routes.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace acceso::auth {
+
+struct PermisoRuta {
+  std::string_view metodo;  // "GET", "POST", "PUT" or "DELETE"
+  std::string_view regla;   // segments with placeholders: "/api/mesa/<mesa>/ingresar"
+  bool de_acceso;           // served by the access module
+  bool requiere_sesion;     // a staff route
+};
+
+extern const std::span<const PermisoRuta> PERMISOS_RUTAS;
+
+// Whether the path matches the pattern: segments split at "/" (empty ones
+// kept) compared one by one; "<int:...>" takes one or more ASCII digits,
+// "<path:...>" the non-empty rest of the path, any other "<...>" a non-empty
+// segment, and anything else the same bytes.
+bool regla_coincide(std::string_view patron, std::string_view ruta);
+
+// Whether a method and a decoded path name a staff route. HEAD is looked up
+// as GET; a literal row decides before a row with placeholders; a path no
+// row matches is a staff route.
+bool ruta_requiere_sesion(std::string_view metodo, std::string_view ruta);
+
+}  // namespace acceso::auth

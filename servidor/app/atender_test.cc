@@ -1,0 +1,390 @@
+#include "servidor/app/atender.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/strand.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "base/nueva.h"
+#include "nucleo/cerrojos.h"
+#include "pruebas/apoyo.h"
+#include "pruebas/cliente_http.h"
+#include "servidor/bandeja/apagado.h"
+#include "servidor/main/escucha.h"
+#include "servidor/main/estado.h"
+#include "servidor/plantillas.h"
+#include "servidor/recursos.h"
+
+namespace servidor::app {
+namespace {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+using asio::ip::tcp;
+using namespace std::chrono_literals;
+using Cabs = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kRecuperacion =
+    "{\"error\":\"La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.\","
+    "\"recuperacion\":\"/recuperacion\"}\n";
+const std::string kOtroMetodo =
+    "<!doctype html>\n<html lang=en>\n<title>405 Method Not Allowed</title>\n<h1>Method Not Allowed</h1>\n"
+    "<p>The method is not allowed for the requested URL.</p>\n";
+
+asio::awaitable<void> servir(std::shared_ptr<tcp::acceptor> escucha, std::shared_ptr<const http::Servicio> servicio,
+                             bandeja::SenalApagado senal) {
+  auto tarea = bandeja::servir_hasta_apagado(escucha, servicio, senal);
+  co_await std::move(tarea);
+}
+
+// The real middleware over a new business database, a host folder with its
+// meter and the built-in templates, on loopback.
+struct Servidor {
+  pruebas::CarpetaTemporal t;
+  std::shared_ptr<main::EstadoServidor> estado = std::make_shared<main::EstadoServidor>();
+  ejecucion::Runtime runtime{2};
+  bandeja::SenalApagado senal;
+  std::vector<ejecucion::ManijaTarea> tareas;
+  int principal = 0, personal = 0;
+
+  explicit Servidor(bool con_personal = false, bool sin_auth = false) {
+    fs::create_directories(t / "data");
+    fs::create_directories(t / "host");
+    estado->ruta_base = t / "data" / "pos.db";
+    EXPECT_TRUE(base::nueva::crear_desde_contrato(estado->ruta_base));
+    estado->casa_host = t / "host";
+    estado->plantillas = plantillas::entorno();
+    estado->registro_metricas = std::make_shared<metricas::MedidorRespuesta>(t / "host");
+    estado->sin_auth = sin_auth;
+    if (con_personal) estado->puerto_personal = 1;
+    auto servicios = main::armar_servicios(manejador_de_pedidos(estado, runtime.bloqueo()), runtime.bloqueo(), *estado);
+    principal = escuchar(servicios.principal);
+    if (servicios.personal) personal = escuchar(servicios.personal);
+  }
+  ~Servidor() {
+    senal.dar();
+    for (auto& tarea : tareas) tarea.esperar_hasta(std::chrono::steady_clock::now() + 5s);
+  }
+  int escuchar(std::shared_ptr<const http::Servicio> servicio) {
+    auto escucha = *main::escuchar(runtime.contexto(), {asio::ip::make_address_v4("127.0.0.1"), 0});
+    tareas.push_back(ejecucion::lanzar(asio::make_strand(runtime.contexto()), servir(escucha, servicio, senal)));
+    return escucha->local_endpoint().port();
+  }
+
+  // The rows of every metrics file, split into columns.
+  std::vector<std::vector<std::string>> filas() const {
+    std::vector<std::vector<std::string>> r;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(t / "host" / "metricas", ec)) {
+      std::istringstream in(pruebas::leer_archivo(e.path()));
+      std::string linea;
+      std::getline(in, linea);
+      EXPECT_EQ(linea, "hora,metodo,ruta,lado,ms,codigo,aparato,espera_ms,escritura_ms,descartadas");
+      while (std::getline(in, linea)) {
+        std::vector<std::string> c(1);
+        for (char ch : linea) {
+          if (ch == ',') c.emplace_back();
+          else c.back().push_back(ch);
+        }
+        r.push_back(std::move(c));
+      }
+    }
+    return r;
+  }
+};
+
+// One request on a fresh connection from `origen` (a loopback address).
+pruebas::RespuestaHttp pedir(const std::string& origen, int puerto, std::string_view metodo, std::string_view objetivo,
+                             const Cabs& cabeceras = {}, std::string cuerpo = "") {
+  asio::io_context io;
+  tcp::socket s(io);
+  s.open(tcp::v4());
+  s.bind({asio::ip::make_address(origen), 0});
+  s.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(puerto)});
+  pruebas::con_plazo(s);
+  boost::beast::flat_buffer buffer;
+  return pruebas::pedir_en(s, buffer, metodo, objetivo, cabeceras, std::move(cuerpo));
+}
+
+void con_cabeceras_de_seguridad(const pruebas::RespuestaHttp& r, const std::string& que) {
+  EXPECT_EQ(r["x-content-type-options"], "nosniff") << que;
+  EXPECT_EQ(r["content-security-policy"], "frame-ancestors 'self'") << que;
+}
+
+TEST(DecodificarPorCiento, BytesYUtf8) {
+  const std::pair<std::string_view, std::string_view> casos[] = {
+      {"/api/admin/datos%2Feliminar", "/api/admin/datos/eliminar"},
+      {"/%41%62", "/Ab"},
+      {"/a%4", "/a%4"},
+      {"/a%", "/a%"},
+      {"/%zz%4g", "/%zz%4g"},
+      {"/%C3%B1", "/\xc3\xb1"},
+      {"/%C3", "/\xef\xbf\xbd"},
+      {"/%FF%FEx", "/\xef\xbf\xbd\xef\xbf\xbdx"},
+      {"/\xc3", "/\xef\xbf\xbd"},
+      {"", ""},
+  };
+  for (const auto& [crudo, decodificado] : casos) EXPECT_EQ(decodificar_por_ciento(crudo), decodificado) << crudo;
+}
+
+TEST(AtenderPedido, ElScriptDeFirmaYSuBibliotecaSeSirvenTalCual) {
+  Servidor s;
+  for (std::string_view nombre : {"firma/firma.js", "vendor/noble-hashes-1.0.0/esm/_sha2.js",
+                                  "vendor/noble-hashes-1.0.0/esm/cryptoBrowser.js",
+                                  "vendor/noble-hashes-1.0.0/esm/hmac.js", "vendor/noble-hashes-1.0.0/esm/sha256.js",
+                                  "vendor/noble-hashes-1.0.0/esm/utils.js"}) {
+    auto r = pedir("127.0.0.1", s.principal, "GET", "/static/" + std::string(nombre));
+    EXPECT_EQ(r.result_int(), 200) << nombre;
+    // Module scripts load only with a JavaScript media type.
+    EXPECT_EQ(r["content-type"], "text/javascript; charset=utf-8") << nombre;
+    EXPECT_EQ(r.body(), *recursos::buscar("static", nombre)) << nombre;
+  }
+}
+
+TEST(AtenderPedido, CadenaDeRespuestasYSusFilas) {
+  Servidor s;
+  struct Caso {
+    const char* metodo;
+    const char* objetivo;
+    unsigned estado;
+    std::string tipo;
+    std::string cuerpo;  // exact, or a piece of it after "~"
+    const char* ruta;    // the metrics label; nullptr: no row
+  };
+  const Caso casos[] = {
+      {"GET", "/api/sal%75d?x=1", 200, "application/json", "{\"ok\":true}\n", "/api/salud"},
+      {"HEAD", "/api/salud", 200, "application/json", "", "/api/salud"},
+      {"POST", "/api/salud", 405, "text/plain; charset=utf-8", "405 Method Not Allowed", "/api/salud"},
+      {"GET", "/api/admin/ingredientes/7", 405, "text/html; charset=utf-8", kOtroMetodo, ""},
+      {"OPTIONS", "/api/menu", 405, "text/html; charset=utf-8", kOtroMetodo, ""},
+      {"PROPFIND", "/api/menu", 405, "text/html; charset=utf-8", kOtroMetodo, ""},
+      {"GET", "/api/menu/", 404, "application/json", "{\"error\":\"no encontrado\"}\n", ""},
+      {"GET", "/api/sesion/-1/cuenta", 404, "application/json", "{\"error\":\"no encontrado\"}\n", ""},
+      {"GET", "/api/menu", 404, "application/json", "{\"error\":\"no encontrado\"}\n", "/api/menu"},
+      {"GET", "/API/menu", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
+      {"GET", "/mozo/", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
+      {"POST", "/cajero", 405, "text/plain; charset=utf-8", "405 Method Not Allowed", "/cajero"},
+      {"GET", "/mozo", 500, "text/plain; charset=utf-8", "500 Internal Server Error", "/mozo"},
+      {"GET", "/static/", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
+      {"GET", "/static/img/../src/tailwind.css", 200, "text/css; charset=utf-8", "~@tailwind utilities;", nullptr},
+      {"GET", "/static/no-existe.css", 404, "text/html; charset=utf-8", "~Esa página no existe", nullptr},
+      {"GET", "/probar/abc", 404, "text/html; charset=utf-8", "~Este código ya no sirve", "/probar/<nonce>"},
+      {"GET", "/probar/abc/def", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
+      {"GET", "/api/admin/qr/estado", 401, "application/json", "{\"error\":\"no autenticado\"}\n",
+       "/api/admin/qr/estado"},
+      {"GET", "/recuperacion/volver", 405, "text/plain; charset=utf-8", "405 Method Not Allowed",
+       "/recuperacion/volver"},
+  };
+  std::vector<const Caso*> con_fila;
+  for (const auto& c : casos) {
+    const std::string que = std::string(c.metodo) + " " + c.objetivo;
+    auto r = pedir("127.0.0.1", s.principal, c.metodo, c.objetivo);
+    EXPECT_EQ(r.result_int(), c.estado) << que;
+    EXPECT_EQ(r["content-type"], c.tipo) << que;
+    if (c.cuerpo.starts_with("~")) {
+      EXPECT_NE(r.body().find(c.cuerpo.substr(1)), std::string::npos) << que;
+    } else {
+      EXPECT_EQ(r.body(), c.cuerpo) << que;
+    }
+    con_cabeceras_de_seguridad(r, que);
+    if (c.ruta) con_fila.push_back(&c);
+  }
+  auto r = pedir("127.0.0.1", s.principal, "GET", "/static/src/tailwind.css");
+  EXPECT_EQ(r["cache-control"], "no-cache");
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "HEAD", "/api/salud")["content-length"], "12");
+
+  const auto filas = s.filas();
+  ASSERT_EQ(filas.size(), con_fila.size() + 1) << "una fila por respuesta, ninguna de los estáticos";
+  for (std::size_t i = 0; i < con_fila.size(); ++i) {
+    const auto& f = filas[i];
+    ASSERT_EQ(f.size(), 10u);
+    const std::string_view m = con_fila[i]->metodo;
+    EXPECT_EQ(f[1], m == "PROPFIND" ? "otro" : m) << con_fila[i]->objetivo;
+    EXPECT_EQ(f[2], con_fila[i]->ruta) << con_fila[i]->objetivo;
+    EXPECT_EQ(f[5], std::to_string(con_fila[i]->estado)) << con_fila[i]->objetivo;
+    EXPECT_EQ(f[6], filas[0][6]) << "one device, one tag";
+  }
+  EXPECT_EQ(filas[0][8], "");
+  EXPECT_NE(filas[1][8], "");
+}
+
+TEST(AtenderPedido, ModoRecuperacion) {
+  Servidor s;
+  s.estado->fijar_problema(main::ProblemaArranque{main::ClaseProblema::Base, "no es una base", std::nullopt});
+  auto r = pedir("127.0.0.1", s.principal, "GET", "/api/salud");
+  EXPECT_EQ(r.result_int(), 503);
+  EXPECT_EQ(r.body(), kRecuperacion);
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/menu").body(), kRecuperacion);
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "POST", "/api/nada").body(), kRecuperacion);
+  r = pedir("127.0.0.1", s.principal, "GET", "/mozo");
+  EXPECT_EQ(r.result_int(), 302);
+  EXPECT_EQ(r["location"], "/recuperacion");
+  con_cabeceras_de_seguridad(r, "GET /mozo");
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/nada")["location"], "/recuperacion");
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/static/src/tailwind.css").result_int(), 200);
+  // The recovery screen and its actions pass the gate (their own code is not here yet).
+  EXPECT_NE(pedir("127.0.0.1", s.principal, "GET", "/recuperacion").result_int(), 302);
+  EXPECT_NE(pedir("127.0.0.1", s.principal, "POST", "/recuperacion/volver").result_int(), 302);
+}
+
+TEST(AtenderPedido, PuertaPrincipalConPuertaDelPersonal) {
+  Servidor s(true);
+  ASSERT_NE(s.personal, 0);
+  // Another device on the main door reaches only the public routes.
+  auto r = pedir("127.0.0.2", s.principal, "GET", "/api/admin/qr/estado");
+  EXPECT_EQ(r.result_int(), 404);
+  EXPECT_EQ(r.body(), "{\"error\":\"no encontrado\"}\n");
+  con_cabeceras_de_seguridad(r, "oculto");
+  EXPECT_NE(pedir("127.0.0.2", s.principal, "GET", "/admin").body().find("Esa página no existe"), std::string::npos);
+  EXPECT_EQ(pedir("127.0.0.2", s.principal, "GET", "/api/salud").result_int(), 200);
+  EXPECT_EQ(pedir("127.0.0.2", s.principal, "GET", "/static/src/tailwind.css").result_int(), 200);
+  EXPECT_EQ(pedir("127.0.0.2", s.principal, "GET", "/llevar").result_int(), 500) << "served (menu.html not built)";
+  // The staff door serves everything; this PC is served on both.
+  EXPECT_EQ(pedir("127.0.0.2", s.personal, "GET", "/api/admin/qr/estado").result_int(), 401);
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/admin/qr/estado").result_int(), 401);
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/admin", {{"Host", "localhost:8080"}}).result_int(), 500);
+  // Another Host makes it a request like any other device's.
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/admin", {{"Host", "192.168.0.10:8080"}}).result_int(), 404);
+
+  const auto filas = s.filas();
+  ASSERT_GE(filas.size(), 1u);
+  EXPECT_EQ(filas[0][2], "") << "a hidden request has no route label";
+  EXPECT_EQ(filas[0][5], "404");
+}
+
+TEST(AtenderPedido, LimitesDelCuerpo) {
+  Servidor s;
+  const std::string grande(70000, 'x');
+  auto r = pedir("127.0.0.2", s.principal, "POST", "/api/config", {}, grande);
+  EXPECT_EQ(r.result_int(), 413);
+  EXPECT_EQ(r.body(), "413 Request Entity Too Large");
+  con_cabeceras_de_seguridad(r, "413");
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "POST", "/api/config", {}, grande).result_int(), 413);
+  // From this PC with a session token, whatever it says, the body is read and the dispatch decides.
+  r = pedir("127.0.0.1", s.principal, "POST", "/api/config", {{"X-Auth-Token", "cualquiera"}}, grande);
+  EXPECT_EQ(r.result_int(), 404);
+  EXPECT_EQ(r.body(), "{\"error\":\"no encontrado\"}\n");
+  EXPECT_EQ(pedir("127.0.0.2", s.principal, "POST", "/api/config", {}, std::string(65536, 'x')).result_int(), 404);
+  const auto filas = s.filas();
+  ASSERT_EQ(filas.size(), 4u);
+  EXPECT_EQ(filas[0][2], "/api/config");
+  EXPECT_EQ(filas[0][5], "413");
+}
+
+// Temporary files go to a folder of the test's own.
+struct TemporalPropio {
+  pruebas::CarpetaTemporal t;
+  std::string antes;
+  TemporalPropio() {
+    if (const char* v = std::getenv("TMPDIR")) antes = v;
+    ::setenv("TMPDIR", t.ruta().c_str(), 1);
+  }
+  ~TemporalPropio() {
+    if (antes.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", antes.c_str(), 1);
+  }
+  // The uploads' temporary files left behind.
+  std::size_t archivos() const {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(t.ruta()))
+      n += e.path().filename().string().starts_with("restaurar_subido_");
+    return n;
+  }
+};
+
+std::string subida(std::string_view cabeceras_extra, std::string_view cuerpo) {
+  return "POST /api/admin/backup/restaurar HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(cabeceras_extra) + "\r\n" +
+         std::string(cuerpo);
+}
+
+TEST(AtenderPedido, SubidaDeRespaldo) {
+  TemporalPropio tmp;
+  Servidor s(false, true);
+  // Declared larger than the cap: refused before a byte of the body is read,
+  // even from an administrator on this PC.
+  std::string todo = pruebas::intercambiar(s.principal, subida("Content-Length: 2147483648\r\n", ""));
+  EXPECT_EQ(todo.rfind("HTTP/1.1 413", 0), 0u) << todo;
+  EXPECT_NE(todo.find("413 Request Entity Too Large"), std::string::npos);
+
+  // A raw body (not a form) is hashed whole, and the restore says which file is missing.
+  todo = pruebas::intercambiar(s.principal, subida("Content-Length: 5\r\nConnection: close\r\n", "hola!"));
+  EXPECT_EQ(todo.rfind("HTTP/1.1 400", 0), 0u) << todo;
+  EXPECT_NE(todo.find("{\"error\":\"Falta el archivo .db a restaurar\"}"), std::string::npos) << todo;
+  EXPECT_EQ(tmp.archivos(), 0u) << "the uploaded bytes are never kept";
+  EXPECT_EQ(contar_copias_y_subidas().copias, 0);
+  EXPECT_EQ(contar_copias_y_subidas().subidas, 0);
+
+  // Another device has the small cap, also while the body arrives in chunks.
+  asio::io_context io;
+  tcp::socket c(io);
+  c.open(tcp::v4());
+  c.bind({asio::ip::make_address("127.0.0.2"), 0});
+  c.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(s.principal)});
+  pruebas::con_plazo(c);
+  const std::string inicio = subida("Transfer-Encoding: chunked\r\n", "");
+  asio::write(c, asio::buffer(inicio));
+  const std::string trozo = "8000\r\n" + std::string(0x8000, 'a') + "\r\n";
+  asio::write(c, asio::buffer(trozo));
+  // While the body arrives it counts as an upload and as a copy in progress.
+  bool vista = false;
+  for (int i = 0; i < 200 && !vista; ++i) {
+    auto cuentas = contar_copias_y_subidas();
+    vista = cuentas.subidas == 1 && cuentas.copias == 1;
+    if (!vista) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(vista);
+  asio::write(c, asio::buffer(trozo));
+  asio::write(c, asio::buffer(trozo));
+  std::string respuesta(512, '\0');
+  const ssize_t n = ::recv(c.native_handle(), respuesta.data(), respuesta.size(), 0);
+  ASSERT_GT(n, 0);
+  respuesta.resize(static_cast<std::size_t>(n));
+  EXPECT_EQ(respuesta.rfind("HTTP/1.1 413", 0), 0u) << respuesta;
+  for (int i = 0; i < 200 && contar_copias_y_subidas().copias != 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(contar_copias_y_subidas().copias, 0);
+  EXPECT_EQ(contar_copias_y_subidas().subidas, 0);
+  EXPECT_EQ(tmp.archivos(), 0u);
+}
+
+TEST(AtenderPedido, SubidaSinSesionEsNoAutenticado) {
+  TemporalPropio tmp;
+  Servidor s;
+  const std::string todo =
+      pruebas::intercambiar(s.principal, subida("Content-Length: 3\r\nConnection: close\r\n", "abc"));
+  EXPECT_EQ(todo.rfind("HTTP/1.1 401", 0), 0u) << todo;
+  EXPECT_NE(todo.find("{\"error\":\"no autenticado\"}"), std::string::npos);
+  EXPECT_EQ(tmp.archivos(), 0u);
+}
+
+TEST(AtenderPedido, CerrojoDeDatosDuranteUnaRestauracion) {
+  Servidor s;
+  std::promise<void> tomado, soltar;
+  std::thread restauracion([&] {
+    nucleo::CerrojoDeDatos::Escritura e(nucleo::cerrojo_de_datos());
+    e.datos_fuera_de_uso() = true;  // the restore failed half way
+    tomado.set_value();
+    soltar.get_future().wait();
+  });
+  tomado.get_future().wait();
+  // The backup state and the health probe do not wait for the restore.
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/backup/estado").result_int(), 404);
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/salud").result_int(), 200);
+  auto menu = std::async(std::launch::async, [&] { return pedir("127.0.0.1", s.principal, "GET", "/api/menu"); });
+  auto mozo = std::async(std::launch::async, [&] { return pedir("127.0.0.1", s.principal, "GET", "/mozo"); });
+  EXPECT_EQ(menu.wait_for(300ms), std::future_status::timeout) << "everything else waits for the restore";
+  soltar.set_value();
+  restauracion.join();
+  EXPECT_EQ(menu.get().body(), kRecuperacion);
+  EXPECT_EQ(mozo.get()["location"], "/recuperacion");
+  nucleo::CerrojoDeDatos::Escritura(nucleo::cerrojo_de_datos()).datos_fuera_de_uso() = false;
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/menu").result_int(), 404);
+}
+
+}  // namespace
+}  // namespace servidor::app

@@ -1,0 +1,180 @@
+#include "servidor/app/despacho.h"
+
+#include "nucleo/cerrojos.h"
+#include "servidor/app/estaticos.h"
+#include "servidor/app/paginas.h"
+#include "servidor/app/respuestas.h"
+#include "servidor/despacho_nucleo/despacho.h"
+#include "servidor/main/estado.h"
+#include "servidor/recuperacion/costuras.h"
+
+namespace servidor::app {
+namespace {
+
+constexpr std::string_view kAcciones[] = {
+    "/recuperacion/volver",
+    "/recuperacion/restaurar",
+    "/recuperacion/restaurar-y-volver",
+    "/recuperacion/volver-a-actualizar",
+};
+
+constexpr std::string_view kPaginaOtroMetodo =
+    "<!doctype html>\n<html lang=en>\n<title>405 Method Not Allowed</title>\n<h1>Method Not Allowed</h1>\n"
+    "<p>The method is not allowed for the requested URL.</p>\n";
+static_assert(kPaginaOtroMetodo.size() == 153);
+
+Respuesta metodo_no_permitido() { return respuesta_texto(405, "405 Method Not Allowed"); }
+
+Respuesta otro_metodo() {
+  Respuesta r;
+  r.estado = 405;
+  r.cabeceras.poner("content-type", "text/html; charset=utf-8");
+  r.cuerpo = kPaginaOtroMetodo;
+  return r;
+}
+
+Respuesta recuperacion_json() {
+  static const std::string kCuerpo = plantillas::json_compacto(json_objeto(
+      {{"error", json_texto("La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.")},
+       {"recuperacion", json_texto("/recuperacion")}}));
+  Respuesta r;
+  r.estado = 503;
+  r.cabeceras.poner("content-type", "application/json");
+  r.cuerpo = std::string_view(kCuerpo);
+  return r;
+}
+
+Respuesta salud() {
+  static const std::string kCuerpo = plantillas::json_compacto(json_objeto({{"ok", json_booleano(true)}}));
+  Respuesta r;
+  r.estado = 200;
+  r.cabeceras.poner("content-type", "application/json");
+  r.cuerpo = std::string_view(kCuerpo);
+  return r;
+}
+
+// The read lock when the label takes it.
+struct CerrojoSiToca {
+  explicit CerrojoSiToca(const EtiquetaRuta& e) {
+    if (toma_cerrojo(e)) lectura.emplace(nucleo::cerrojo_de_datos());
+  }
+  std::optional<bool> datos_rotos() const {
+    if (!lectura) return std::nullopt;
+    return lectura->datos_fuera_de_uso();
+  }
+  std::optional<nucleo::CerrojoDeDatos::Lectura> lectura;
+};
+
+}  // namespace
+
+EtiquetaRuta clasificar_ruta(std::string_view metodo, std::string_view ruta) {
+  using T = TipoEtiqueta;
+  if (ruta.size() > 8 && ruta.starts_with("/static/")) return {T::Estatico, "/static/<path:filename>"};
+  if (ruta == "/api/salud") return {T::Salud, "/api/salud"};
+  if (ruta == "/recuperacion") return {T::Recuperacion, "/recuperacion"};
+  for (std::string_view accion : kAcciones)
+    if (ruta == accion) return {T::AccionRecuperacion, accion};
+  if (auto regla = acceso_http::regla_de_ruta_acceso(metodo, ruta)) return {T::ReglaAcceso, *regla};
+  if (auto h = despacho_nucleo::buscar_ruta(metodo, ruta)) return {T::Ruta, h->ruta->regla, h->ruta};
+  if (despacho_nucleo::ruta_de_otro_metodo(metodo, ruta)) return {T::OtroMetodo, ""};
+  if (ruta.size() >= 9 && ruta.starts_with("/probar/") && ruta.find('/', 8) == std::string_view::npos)
+    return {T::ProbarCelular, "/probar/<nonce>"};
+  if (const PaginaRegistrada* p = pagina_por_ruta(ruta)) return {T::Pagina, p->ruta, nullptr, p};
+  return {T::Ninguna, ""};
+}
+
+bool toma_cerrojo(const EtiquetaRuta& e) {
+  switch (e.tipo) {
+    case TipoEtiqueta::Estatico:
+    case TipoEtiqueta::Salud:
+    case TipoEtiqueta::AccionRecuperacion:
+      return false;
+    case TipoEtiqueta::ReglaAcceso:
+      return e.texto != "/api/admin/datos/eliminar";
+    case TipoEtiqueta::Ruta:
+      return e.texto != "/api/backup/estado" && e.texto != "/api/admin/backup/restaurar";
+    default:
+      return true;
+  }
+}
+
+std::optional<Respuesta> desviar_a_recuperacion(const main::EstadoServidor& estado, std::string_view ruta,
+                                                const EtiquetaRuta& etiqueta, std::optional<bool> datos_rotos) {
+  switch (etiqueta.tipo) {
+    case TipoEtiqueta::Estatico:
+    case TipoEtiqueta::Recuperacion:
+    case TipoEtiqueta::AccionRecuperacion:
+      return std::nullopt;
+    default:
+      break;
+  }
+  if (!estado.en_recuperacion() && !datos_rotos.value_or(false)) return std::nullopt;
+  if (ruta.starts_with("/api/")) return recuperacion_json();
+  return redirigir("/recuperacion");
+}
+
+ResultadoRevision revisar_antes_del_cuerpo(const main::EstadoServidor& estado, const PedidoEntrante& pedido) {
+  if (auto r = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, std::nullopt)) return std::move(*r);
+  CerrojoSiToca cerrojo(pedido.etiqueta);
+  if (cerrojo.lectura)
+    if (auto r = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, cerrojo.datos_rotos()))
+      return std::move(*r);
+  auto temprano = acceso_http::comprobar_aparato_del_pedido(estado, pedido);
+  if (auto* r = std::get_if<Respuesta>(&temprano)) return std::move(*r);
+  if (auto* a = std::get_if<acceso_http::AparatoFirmante>(&temprano))
+    return std::optional<acceso_http::AparatoFirmante>(std::move(*a));
+  return std::optional<acceso_http::AparatoFirmante>();
+}
+
+Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& pedido,
+                           const std::optional<acceso_http::AparatoFirmante>& firmante) {
+  CerrojoSiToca cerrojo(pedido.etiqueta);
+  if (cerrojo.lectura)
+    if (auto r = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, cerrojo.datos_rotos()))
+      return std::move(*r);
+  auto firma = acceso_http::comprobar_firma_pedido(estado, pedido, firmante);
+  if (auto* r = std::get_if<Respuesta>(&firma)) return std::move(*r);
+  const auto& origen = std::get<acceso_http::OrigenPedido>(firma);
+  const bool get_o_head = pedido.metodo == "GET" || pedido.metodo == "HEAD";
+
+  using T = TipoEtiqueta;
+  switch (pedido.etiqueta.tipo) {
+    case T::Ninguna:
+      return responder_no_encontrado(estado, pedido.ruta);
+    case T::AccionRecuperacion:
+      if (pedido.metodo != "POST") return metodo_no_permitido();
+      return recuperacion::atender_accion_recuperacion(estado, pedido, origen, pedido.ruta);
+    case T::ReglaAcceso:
+      return acceso_http::atender_acceso(estado, pedido, origen);
+    case T::Ruta: {
+      auto h = despacho_nucleo::buscar_ruta(pedido.metodo, pedido.ruta);
+      despacho_nucleo::Parametros parametros = h ? std::move(h->parametros) : despacho_nucleo::Parametros{};
+      auto r = despacho_nucleo::despachar_endpoint(estado, pedido, origen, *pedido.etiqueta.ruta,
+                                                   std::move(parametros));
+      if (r) return std::move(*r);
+      return responder_no_encontrado(estado, pedido.ruta);
+    }
+    case T::OtroMetodo:
+      return otro_metodo();
+    default:
+      break;
+  }
+  if (!get_o_head) return metodo_no_permitido();
+  switch (pedido.etiqueta.tipo) {
+    case T::Estatico:
+      if (auto r = servir_estatico(std::string_view(pedido.ruta).substr(8))) return std::move(*r);
+      return responder_no_encontrado(estado, pedido.ruta);
+    case T::Salud:
+      return salud();
+    case T::Recuperacion:
+      return recuperacion::mostrar_pantalla_recuperacion(estado, pedido, origen);
+    case T::Pagina:
+      return responder_plantilla(estado, pedido.etiqueta.pagina->plantilla, pedido.etiqueta.pagina->contexto(), 200);
+    case T::ProbarCelular:
+      return responder_prueba_celular(estado, std::string_view(pedido.ruta).substr(8), pedido.ip_cliente);
+    default:
+      return responder_no_encontrado(estado, pedido.ruta);
+  }
+}
+
+}  // namespace servidor::app
