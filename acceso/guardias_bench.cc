@@ -3,6 +3,9 @@
 // cannot avoid, on the same connection to a prepared acceso.db: "BEGIN
 // IMMEDIATE", the window's UPDATE and "COMMIT". The rate gate is measured
 // with few and with many live keys: its cost must not grow with them.
+// Both writers share one WAL file: run them with
+// --benchmark_enable_random_interleaving=true so that neither meets the
+// checkpoints more often than the other.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

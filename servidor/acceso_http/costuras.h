@@ -22,7 +22,8 @@ class EstadoServidor;
 
 namespace servidor::acceso_http {
 
-// The device-signature headers that the early device check accepted.
+// What the early device check hands on: the signature as received, the
+// device's key, its id and the counter.
 using AparatoFirmante = ::acceso::firma::AparatoFirmante;
 
 // The early device check, before the body is read: a refusal, the accepted
