@@ -26,13 +26,17 @@ if(NOT VELMORA_SQLITE_DIR)
     set(VELMORA_SQLITE_DIR "$ENV{HOME}/.cache/velmora/sqlite-${VELMORA_SQLITE_VERSION}")
   endif()
 endif()
-if(NOT EXISTS "${VELMORA_SQLITE_DIR}/sqlite3.c")
-  message(FATAL_ERROR "No está ${VELMORA_SQLITE_DIR}/sqlite3.c: corré tools/preparar")
-endif()
-file(SHA256 "${VELMORA_SQLITE_DIR}/sqlite3.c" _sqlite_sha)
-if(NOT _sqlite_sha STREQUAL VELMORA_SQLITE_SHA256)
-  message(FATAL_ERROR "${VELMORA_SQLITE_DIR}/sqlite3.c no es SQLite ${VELMORA_SQLITE_VERSION}")
-endif()
+# Stops the configuration unless `archivo` is there with the pinned sha256.
+function(velmora_exigir_sha256 archivo sha que)
+  if(NOT EXISTS "${archivo}")
+    message(FATAL_ERROR "No está ${archivo}: corré tools/preparar")
+  endif()
+  file(SHA256 "${archivo}" _sha)
+  if(NOT _sha STREQUAL sha)
+    message(FATAL_ERROR "${archivo} no es ${que}")
+  endif()
+endfunction()
+velmora_exigir_sha256("${VELMORA_SQLITE_DIR}/sqlite3.c" ${VELMORA_SQLITE_SHA256} "SQLite ${VELMORA_SQLITE_VERSION}")
 
 add_library(sqlite3_velmora STATIC "${VELMORA_SQLITE_DIR}/sqlite3.c")
 target_include_directories(sqlite3_velmora SYSTEM PUBLIC "${VELMORA_SQLITE_DIR}")
@@ -52,6 +56,26 @@ target_compile_definitions(sqlite3_velmora PUBLIC
 # instrumentation out of our signal.
 target_compile_options(sqlite3_velmora PRIVATE -w -O2)
 target_link_libraries(sqlite3_velmora PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)
+
+# noble-hashes: the ES modules that tools/preparar fetched, each checked
+# against its pinned sha256 and built into the program unchanged.
+set(VELMORA_NOBLE_VERSION 1.0.0)
+if(NOT VELMORA_NOBLE_DIR)
+  if(DEFINED ENV{VELMORA_NOBLE_DIR})
+    set(VELMORA_NOBLE_DIR "$ENV{VELMORA_NOBLE_DIR}")
+  else()
+    get_filename_component(_cache "${VELMORA_SQLITE_DIR}" DIRECTORY)
+    set(VELMORA_NOBLE_DIR "${_cache}/noble-hashes-${VELMORA_NOBLE_VERSION}")
+  endif()
+endif()
+file(STRINGS "${PROJECT_SOURCE_DIR}/tools/noble-hashes.sha256" _noble_lineas)
+set(VELMORA_NOBLE_ARCHIVOS)
+foreach(_linea IN LISTS _noble_lineas)
+  string(REGEX MATCH "^([0-9a-f]+)  (.+)$" _ "${_linea}")
+  set(_archivo "${VELMORA_NOBLE_DIR}/esm/${CMAKE_MATCH_2}")
+  velmora_exigir_sha256("${_archivo}" ${CMAKE_MATCH_1} "el de noble-hashes ${VELMORA_NOBLE_VERSION}")
+  list(APPEND VELMORA_NOBLE_ARCHIVOS "${_archivo}")
+endforeach()
 
 # The npm tools (tools/web): Tailwind CSS for the style sheet and, in the
 # tests, playwright-core. tools/preparar installs them from the lockfile into

@@ -56,8 +56,7 @@ describe("diálogo de confirmación", () => {
     await p.keyboard.press("Escape");
     assert.strictEqual(await p.evaluate(() => window.respuesta), false);
     assert.strictEqual(await enfocado(p), "Ir al inicio");
-    // The signing script comes with the guards; until then its address is a 404.
-    assert.deepStrictEqual(p.errores.filter((e) => !e.includes("/static/firma/firma.js")), []);
+    assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });
 });

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "acceso/firma.h"
 #include "nucleo/servicios.h"
 #include "servidor/acceso_http/lugar.h"
 #include "servidor/app/pedido_entrante.h"
@@ -21,12 +22,9 @@ class EstadoServidor;
 
 namespace servidor::acceso_http {
 
-// The device-signature headers that the early device check accepted.
-struct AparatoFirmante {
-  std::int64_t id_aparato = 0;
-  std::string contador;
-  std::string firma;
-};
+// What the early device check hands on: the signature as received, the
+// device's key, its id and the counter.
+using AparatoFirmante = ::acceso::firma::AparatoFirmante;
 
 // The early device check, before the body is read: a refusal, the accepted
 // signature headers, or nothing when no signature is required. Now: nothing

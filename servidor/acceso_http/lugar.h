@@ -9,19 +9,16 @@
 #include <string_view>
 #include <variant>
 
+#include "acceso/origen.h"
 #include "servidor/app/respuesta.h"
 
 namespace servidor::acceso_http {
 
 // The origin of a request: the client address (no checked device
 // signature), or the id of the paired device whose signature was valid.
-struct OrigenIp {
-  std::string ip;
-};
-struct OrigenAparato {
-  std::int64_t id;
-};
-using OrigenPedido = std::variant<OrigenIp, OrigenAparato>;
+using OrigenIp = ::acceso::OrigenIp;
+using OrigenAparato = ::acceso::OrigenAparato;
+using OrigenPedido = ::acceso::OrigenPedido;
 
 // The address text is exactly "127.0.0.1" or "::1" (a mapped IPv4 loopback
 // does not count).

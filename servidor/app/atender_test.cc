@@ -19,6 +19,7 @@
 #include "servidor/main/escucha.h"
 #include "servidor/main/estado.h"
 #include "servidor/plantillas.h"
+#include "servidor/recursos.h"
 
 namespace servidor::app {
 namespace {
@@ -130,6 +131,20 @@ TEST(DecodificarPorCiento, BytesYUtf8) {
       {"", ""},
   };
   for (const auto& [crudo, decodificado] : casos) EXPECT_EQ(decodificar_por_ciento(crudo), decodificado) << crudo;
+}
+
+TEST(AtenderPedido, ElScriptDeFirmaYSuBibliotecaSeSirvenTalCual) {
+  Servidor s;
+  for (std::string_view nombre : {"firma/firma.js", "vendor/noble-hashes-1.0.0/esm/_sha2.js",
+                                  "vendor/noble-hashes-1.0.0/esm/cryptoBrowser.js",
+                                  "vendor/noble-hashes-1.0.0/esm/hmac.js", "vendor/noble-hashes-1.0.0/esm/sha256.js",
+                                  "vendor/noble-hashes-1.0.0/esm/utils.js"}) {
+    auto r = pedir("127.0.0.1", s.principal, "GET", "/static/" + std::string(nombre));
+    EXPECT_EQ(r.result_int(), 200) << nombre;
+    // Module scripts load only with a JavaScript media type.
+    EXPECT_EQ(r["content-type"], "text/javascript; charset=utf-8") << nombre;
+    EXPECT_EQ(r.body(), *recursos::buscar("static", nombre)) << nombre;
+  }
 }
 
 TEST(AtenderPedido, CadenaDeRespuestasYSusFilas) {

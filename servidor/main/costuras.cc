@@ -1,27 +1,15 @@
 #include "servidor/main/costuras.h"
 
-#include <system_error>
-
 #include "acceso/instalacion.h"
 #include "acceso/kelpdb.h"
 #include "caja/cola/recuperacion.h"
 #include "caja/configuracion/backups.h"
-#include "plataforma/errores_so.h"
 #include "servidor/main/estado.h"
 
 namespace servidor::main::costuras {
 
 std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta) {
   return acceso::instalacion::ruta_acceso_db(carpeta);
-}
-
-puro::ResultadoNada<std::string> abrir_freno(const std::filesystem::path& carpeta) {
-  std::error_code ec;
-  if (carpeta.empty()) return {};
-  std::filesystem::create_directories(carpeta, ec);
-  if (!ec && !std::filesystem::is_directory(carpeta)) ec = std::make_error_code(std::errc::not_a_directory);
-  if (ec) return puro::falla(plataforma::errores_so::texto_de_errno(ec.value()));
-  return {};
 }
 
 puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std::filesystem::path& ruta_base,

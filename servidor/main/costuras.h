@@ -20,11 +20,6 @@ namespace servidor::main::costuras {
 // acceso::instalacion::ruta_acceso_db: acceso.db inside `carpeta`.
 std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta);
 
-// acceso::freno::abrir_freno: opens the login and recovery limiter over
-// acceso.db in `carpeta`, creating the folder and its tables when missing;
-// the error text on failure. Now only the folder is made.
-puro::ResultadoNada<std::string> abrir_freno(const std::filesystem::path& carpeta);
-
 // The access steps of building the state while the database is ready:
 // acceso::kelpdb::asegurar_kelpdb and tablas_anteriores ("kelp.db: " +
 // error on failure), acceso::instalacion::abrir_base_con_acceso and

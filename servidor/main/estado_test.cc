@@ -102,12 +102,55 @@ TEST(ArmarEstado, FallasDelAccesoTerminanElArranque) {
   ASSERT_FALSE(sin_kelp);
   EXPECT_EQ(sin_kelp.error(), "kelp.db: file is not a database");
 
+  // An acceso.db the limiter can use but the access tables cannot.
   fs::remove(t / "kelp.db");
   fs::create_directories(t / "host");
-  pruebas::escribir_archivo(t / "host" / "acceso.db", std::string(4096, 'a'));
+  sql(t / "host" / "acceso.db", "CREATE TABLE instalacion (x)");
   auto sin_acceso = armar_estado(c, std::nullopt);
   ASSERT_FALSE(sin_acceso);
-  EXPECT_EQ(sin_acceso.error(), (t / "host").string() + ": file is not a database");
+  EXPECT_EQ(sin_acceso.error(), (t / "host").string() + ": no such column: mudanza");
+}
+
+TEST(ArmarEstado, LosGuardiasNacenConElEstado) {
+  pruebas::CarpetaTemporal t;
+  ConfigArranque c;
+  c.ruta_base = (t / "pos.db").string();
+  c.casa_host = (t / "host").string();
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(c.ruta_base));
+  auto reloj = std::make_shared<acceso::reloj::MonotonoDePrueba>();
+  reloj->avanzar_ms(5000);
+  auto e = armar_estado(c, std::nullopt, reloj);
+  ASSERT_TRUE(e) << e.error();
+  EstadoServidor& s = **e;
+  ASSERT_TRUE(s.freno_entradas && s.codigos_vinculo && s.ritmo_pedidos);
+  reloj->avanzar_ms(1234);
+  EXPECT_EQ(s.ms_desde_inicio(), 1234);
+  EXPECT_EQ(s.codigos_vinculo->reloj()(), 1234);
+  // The limiter works over the host home's acceso.db, on the served clock.
+  ASSERT_TRUE(acceso::freno::freno_reservar(*s.freno_entradas, "ana", acceso::OrigenIp{"10.0.0.2"}));
+  EXPECT_EQ(consultar_valor_texto(t / "host" / "acceso.db", "SELECT ms FROM reloj_servido"), "1234");
+
+  // A restart resumes the served clock from what was stored.
+  auto otra = armar_estado(c, std::nullopt, std::make_shared<acceso::reloj::MonotonoDePrueba>());
+  ASSERT_TRUE(otra);
+  EXPECT_EQ((*otra)->freno_entradas->reloj()(), 1234);
+
+  // An acceso.db that is no database: recovery mode, and a limiter that
+  // refuses every login.
+  pruebas::CarpetaTemporal u;
+  c.ruta_base = (u / "pos.db").string();
+  c.casa_host = (u / "host").string();
+  fs::create_directories(u / "host");
+  pruebas::escribir_archivo(u / "host" / "acceso.db", std::string(4096, 'a'));
+  auto rota = armar_estado(c, std::nullopt);
+  ASSERT_TRUE(rota) << rota.error();
+  ASSERT_TRUE((*rota)->problema());
+  EXPECT_EQ((*rota)->problema()->texto,
+            "no se pudo abrir la casa de esta instalación (" + (u / "host").string() +
+                "): file is not a database. Ahí viven el freno de los intentos de entrada y los aparatos vinculados, "
+                "y sin ella el POS no atiende.");
+  EXPECT_EQ(acceso::freno::freno_reservar(*(*rota)->freno_entradas, "ana", acceso::OrigenIp{"10.0.0.2"}).error(),
+            "freno: file is not a database");
 }
 
 TEST(ArmarEstado, CarpetaDeAccesoInservibleEsRecuperacion) {
