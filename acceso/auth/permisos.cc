@@ -328,6 +328,11 @@ static_assert(std::size(kPermisos) == 305);
 const std::span<const PermisoRuta> PERMISOS_RUTAS{kPermisos};
 
 bool regla_coincide(std::string_view patron, std::string_view ruta) {
+  // The bytes before the first placeholder must stand in the path as they
+  // are: most rows fail here, without walking their segments.
+  const std::size_t comodin = patron.find('<');
+  if (comodin == std::string_view::npos) return patron == ruta;
+  if (!ruta.starts_with(patron.substr(0, comodin))) return false;
   std::size_t p = 0, r = 0;
   while (p != std::string_view::npos) {
     std::string_view sp = siguiente(patron, p);

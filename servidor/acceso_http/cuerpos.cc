@@ -7,6 +7,7 @@
 #include "plataforma/salida.h"
 #include "puro/pytexto.h"
 #include "puro/utf8.h"
+#include "servidor/acceso_http/lugar.h"
 #include "servidor/app/atender.h"
 #include "servidor/app/respuestas.h"
 
@@ -27,8 +28,8 @@ bool es_tipo_json(std::string tipo) {
 }  // namespace
 
 std::optional<ValorPy> leer_cuerpo_json(const app::PedidoEntrante& pedido) {
-  auto tipo = pedido.cabeceras.valor("content-type");
-  if (!tipo || !nucleo::es_ascii_visible(*tipo) || !es_tipo_json(std::string(*tipo))) return std::nullopt;
+  auto tipo = cabecera_visible(pedido.cabeceras, "content-type");
+  if (!tipo || !es_tipo_json(std::string(*tipo))) return std::nullopt;
   return nucleo::leer_json(pedido.cuerpo);
 }
 

@@ -13,12 +13,6 @@ namespace instalacion = ::acceso::instalacion;
 
 namespace {
 
-std::optional<std::string_view> cabecera_visible(const app::Cabeceras& c, std::string_view nombre) {
-  auto v = c.valor(nombre);
-  if (!v || !nucleo::es_ascii_visible(*v)) return std::nullopt;
-  return v;
-}
-
 FalloFirma fallo_de_base(const nucleo::ErrorSqlite& e) {
   return firma::es_base_ocupada(e) ? FalloFirma::BaseOcupada : FalloFirma::BaseNoDisponible;
 }
