@@ -10,3 +10,7 @@ export VELMORA_SQLITE_DIR
 NOBLE_HASHES_VERSION=1.0.0
 VELMORA_NOBLE_DIR="$VELMORA_CACHE/noble-hashes-$NOBLE_HASHES_VERSION"
 export VELMORA_NOBLE_DIR
+# The npm tools of the build and of the browser tests (tools/web), installed
+# by tools/preparar from the committed lockfile into a folder named after it.
+VELMORA_WEB_DIR="$VELMORA_CACHE/web-$(sha256sum "$(dirname "${BASH_SOURCE[0]}")/web/package-lock.json" | cut -c1-16)"
+export VELMORA_WEB_DIR

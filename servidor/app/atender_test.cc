@@ -359,6 +359,50 @@ TEST(AtenderPedido, SubidaSinSesionEsNoAutenticado) {
   EXPECT_EQ(tmp.archivos(), 0u);
 }
 
+TEST(AtenderPedido, DescargaDeMetricas) {
+  TemporalPropio tmp;
+  Servidor s(false, true);
+  const std::string ruta = "/api/admin/metricas-respuesta/descargar";
+  // Nothing measured yet; the answer itself is the first row.
+  auto nada = pedir("127.0.0.1", s.principal, "GET", ruta);
+  EXPECT_EQ(nada.result_int(), 404);
+  EXPECT_EQ(nada.body(), "{\"error\":\"Todav\\u00eda no hay mediciones.\"}\n");
+
+  auto r = pedir("127.0.0.1", s.principal, "GET", ruta);
+  ASSERT_EQ(r.result_int(), 200) << r.body();
+  EXPECT_EQ(r["content-type"], "application/zip");
+  EXPECT_EQ(r["content-disposition"], "attachment; filename=metricas-respuesta.zip");
+  EXPECT_EQ(r["cache-control"], "no-cache");
+  EXPECT_EQ(r["content-length"], std::to_string(r.body().size()));
+  con_cabeceras_de_seguridad(r, ruta);
+  const std::string& zip = r.body();
+  ASSERT_GT(zip.size(), 30u);
+  EXPECT_EQ(zip.substr(0, 4), std::string("PK\x03\x04"));
+  EXPECT_EQ(zip.substr(30, 9), "LEEME.txt");
+  EXPECT_NE(zip.find("respuesta-"), std::string::npos);
+  // The temporary folder goes once the last byte is out.
+  auto carpetas_de_descarga = [&] {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(tmp.t.ruta())) n += e.path().filename().string().starts_with("velmo-metricas-");
+    return n;
+  };
+  auto hasta = std::chrono::steady_clock::now() + 3s;
+  while (carpetas_de_descarga() > 0 && std::chrono::steady_clock::now() < hasta) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(carpetas_de_descarga(), 0u);
+
+  // While something else holds the meter past 5 s, the download gives up.
+  s.estado->registro_metricas->candado.lock();
+  asio::io_context io;
+  auto conexion = pruebas::conectar(io, s.principal);
+  pruebas::con_plazo(conexion, 15);
+  boost::beast::flat_buffer buffer;
+  auto ocupado = pruebas::pedir_en(conexion, buffer, "GET", ruta);
+  s.estado->registro_metricas->candado.unlock();
+  EXPECT_EQ(ocupado.result_int(), 500);
+  EXPECT_EQ(ocupado.body(), "{\"error\":\"No se pudieron descargar las mediciones.\"}\n");
+  EXPECT_EQ(carpetas_de_descarga(), 0u);
+}
+
 TEST(AtenderPedido, CerrojoDeDatosDuranteUnaRestauracion) {
   Servidor s;
   std::promise<void> tomado, soltar;
