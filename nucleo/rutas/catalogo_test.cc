@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "nucleo/entrada.h"
 #include "nucleo/py/respuesta.h"
@@ -82,6 +85,28 @@ TEST_F(Catalogo, CrearGuardaLoPedidoYDaElSiguienteOrden) {
   EXPECT_EQ(fila(3, "orden || vendido_por || se_prepara || gravado || iva_porcentaje || codigo_interno || "
                     "unidad_medida_set || descripcion"),
             "1kg015A-1999fría");
+}
+
+// The next position is read under the write lock, so creations that race in
+// one category still get one position each.
+TEST_F(Catalogo, CreacionesALaVezNoRepitenOrden) {
+  ASSERT_EQ(base.ejecutar("INSERT INTO categorias_productos (nombre) VALUES ('Platos')"), "");
+  std::vector<std::thread> hilos;
+  std::atomic<int> creados = 0;
+  for (int h = 0; h < 4; ++h)
+    hilos.emplace_back([&, h] {
+      ServiciosDePrueba s(base.ruta(), "admin");
+      for (int i = 0; i < 10; ++i) {
+        const std::string nombre = "P" + std::to_string(h) + "-" + std::to_string(i);
+        auto r = pedir(api_crear_producto, s, "POST", kProductos, {},
+                       R"({"precio_venta": 1, "id_categoria": 1, "nombre_plato": ")" + nombre + "\"}");
+        if (r.estado == 201) ++creados;
+      }
+    });
+  for (auto& h : hilos) h.join();
+  EXPECT_EQ(creados, 40);
+  EXPECT_EQ(base.celda("SELECT COUNT(DISTINCT orden) || ' ' || MIN(orden) || ' ' || MAX(orden) FROM productos"),
+            "40 1 40");
 }
 
 TEST_F(Catalogo, CrearRechazaCadaCampoConSuMensajeYNoEscribe) {
