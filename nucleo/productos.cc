@@ -258,10 +258,10 @@ Res<ValorRespuesta> guardar_producto(const std::filesystem::path& ruta, int64_t 
 
     if (const ValorPy* v = par(campos, "vendido_por")) {
       const std::string antes = str_de_celda(actual->celda("vendido_por"));
-      if (*v->como_str() != antes &&
-          PROBAR(existe(c, "SELECT 1 FROM recetas WHERE id_producto = ? LIMIT 1", id)))
+      const std::string despues = py::texto_de_valor(*v);
+      if (despues != antes && PROBAR(existe(c, "SELECT 1 FROM recetas WHERE id_producto = ? LIMIT 1", id)))
         return falla(valor("No se puede cambiar cómo se vende '" + str_de_celda(actual->celda("nombre_plato")) +
-                           "' de '" + antes + "' a '" + *v->como_str() + "': su receta está escrita por 1 " + antes +
+                           "' de '" + antes + "' a '" + despues + "': su receta está escrita por 1 " + antes +
                            ". Creá un producto nuevo con la otra forma de venta."));
     }
     std::optional<int64_t> estacion;
