@@ -66,6 +66,17 @@ void FilaPy::poner(std::string_view nombre, ValorSql valor) {
   entradas.emplace_back(std::string(nombre), std::move(valor));
 }
 
+bool celda_verdadera(const ValorSql& celda) {
+  switch (celda.tipo()) {
+    case ValorSql::Tipo::Null: return false;
+    case ValorSql::Tipo::Int: return *celda.si_entero() != 0;
+    case ValorSql::Tipo::Real: return *celda.si_real() != 0.0;  // NaN compares unequal: true
+    case ValorSql::Tipo::Text: return !celda.si_texto()->empty();
+    case ValorSql::Tipo::Blob: return !celda.si_blob()->empty();
+  }
+  return false;
+}
+
 std::string str_de_celda(const ValorSql& celda) {
   switch (celda.tipo()) {
     case ValorSql::Tipo::Null: return "None";

@@ -73,6 +73,10 @@ struct FilaPy {
 // a list ("[1, 255]", "[]").
 std::string str_de_celda(const ValorSql& celda);
 
+// Python's truthiness of a cell: NULL false, a number not zero (NaN is
+// true), a text or blob not empty.
+bool celda_verdadera(const ValorSql& celda);
+
 // "[1, 255]": the byte values in decimal, separated by ", ".
 std::string lista_de_bytes(const Bytes& bytes);
 

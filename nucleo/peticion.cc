@@ -1,6 +1,6 @@
 #include "nucleo/peticion.h"
 
-#include "nucleo/entrada/cuerpo.h"
+#include "nucleo/entrada/campos.h"
 
 namespace nucleo {
 

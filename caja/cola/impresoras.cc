@@ -22,14 +22,6 @@ constexpr std::string_view kDeLaEstacion =
     "nombre_windows, impresora_ancho_mm AS ancho_mm, impresora_sin_tildes AS sin_tildes, impresora_mac AS mac FROM "
     "estaciones WHERE id = ?";
 
-bool celda_verdadera(const ValorSql& c) {
-  if (const int64_t* n = c.si_entero()) return *n != 0;
-  if (const double* x = c.si_real()) return *x != 0.0;
-  if (const std::string* t = c.si_texto()) return !t->empty();
-  if (const nucleo::Bytes* b = c.si_blob()) return !b->empty();
-  return false;
-}
-
 }  // namespace
 
 std::optional<int64_t> id_estacion_de_destino(std::string_view destino) {
@@ -63,7 +55,7 @@ Res<std::optional<ImpresoraConfigurada>> impresora_del_destino(nucleo::ConexionB
 bool impresora_configurada(const ImpresoraConfigurada* impresora) {
   if (!impresora || impresora->entradas.empty()) return false;
   const std::string* tipo = py::fila_celda(*impresora, "tipo").si_texto();
-  return celda_verdadera(py::fila_celda(*impresora, tipo && *tipo == "usb" ? "nombre_windows" : "ip"));
+  return nucleo::celda_verdadera(py::fila_celda(*impresora, tipo && *tipo == "usb" ? "nombre_windows" : "ip"));
 }
 
 ValorJson celda_a_json(const ValorSql& c) {

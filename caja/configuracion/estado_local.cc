@@ -41,17 +41,6 @@ puro::Resultado<ValorSql, ErrorNegocio> escalar(const std::filesystem::path& rut
 
 }  // namespace
 
-bool celda_verdadera(const ValorSql& celda) {
-  switch (celda.tipo()) {
-    case ValorSql::Tipo::Null: return false;
-    case ValorSql::Tipo::Int: return *celda.si_entero() != 0;
-    case ValorSql::Tipo::Real: return *celda.si_real() != 0.0;  // NaN compares unequal: true
-    case ValorSql::Tipo::Text: return !celda.si_texto()->empty();
-    case ValorSql::Tipo::Blob: return !celda.si_blob()->empty();
-  }
-  return false;
-}
-
 puro::Resultado<ValorSql, ErrorNegocio> leer_enlace_comunidad(const std::filesystem::path& ruta_bd) {
   return en_sesion(ruta_bd, [](nucleo::ConexionBd& s) -> puro::Resultado<ValorSql, ErrorNegocio> {
     auto fila = PROBAR(py::consultar_una_fila(s.conexion, "SELECT enlace_comunidad FROM configuracion_local WHERE id = 1", {}));

@@ -46,8 +46,6 @@ puro::Resultado<nucleo::ValorSql, nucleo::ErrorNegocio> leer_version_base(const 
 // MAX(fecha_venta) of every sale; Null without sales.
 puro::Resultado<nucleo::ValorSql, nucleo::ErrorNegocio> leer_ultima_venta(const std::filesystem::path& ruta_bd);
 
-// Python's truthiness of a cell: NULL false, a number not zero (NaN is
-// true), a text or blob not empty.
-bool celda_verdadera(const nucleo::ValorSql& celda);
+using nucleo::celda_verdadera;
 
 }  // namespace caja::configuracion

@@ -12,7 +12,7 @@
 #include "caja/py/respuesta.h"
 #include "caja/py/sentencias.h"
 #include "nucleo/entrada.h"
-#include "nucleo/entrada/cuerpo.h"
+#include "nucleo/entrada/campos.h"
 #include "puro/pyrepr.h"
 #include "puro/pytexto.h"
 #include "transversal/pos_paths/rutas.h"
