@@ -7,6 +7,7 @@
 #include "servidor/acceso_pantallas/pantallas.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/main/estado.h"
+#include "servidor/plantillas.h"
 
 namespace servidor::acceso_pantallas {
 
@@ -192,21 +193,7 @@ app::Respuesta clave_nueva(const Contexto& x) {
 
 std::string consulta_usuario(std::string_view nombre) {
   if (nombre.empty()) return "";
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string q = "?usuario=";
-  for (const char ch : nombre) {
-    const auto b = static_cast<unsigned char>(ch);
-    const bool tal_cual = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                          std::string_view("-_.!~*'()").find(ch) != std::string_view::npos;
-    if (tal_cual) {
-      q.push_back(ch);
-    } else {
-      q.push_back('%');
-      q.push_back(kHex[b >> 4]);
-      q.push_back(kHex[b & 15]);
-    }
-  }
-  return q;
+  return "?usuario=" + plantillas::codificar_por_ciento(nombre, "-_.!~*'()");
 }
 
 std::optional<PermisoRecuperacion> buscar_permiso(const main::EstadoServidor& estado, std::string_view token,

@@ -107,6 +107,12 @@ TEST_F(Recuperar, LaEntradaLlevaALoQueElAdministradorPreparo) {
   EXPECT_EQ(pagina_de(r), "12");
   EXPECT_NE(r.body().find("href=\"/recuperar/sin-recuperacion?usuario=Jos%C3%A9%20P%C3%A9rez\""), std::string::npos);
 
+  // What the request carries reaches the script only as JSON text.
+  r = ver("/recuperar?usuario=%3C/script%3E%3Cb%3E");
+  EXPECT_EQ(acceso_de(r),
+            R"({"opciones": {"codigo": false, "preguntas": false}, "origen": "recuperacion", )"
+            R"("usuario": "\u003c/script\u003e\u003cb\u003e"})");
+
   tres_preguntas();
   r = ver("/recuperar/codigo?usuario=admin");
   EXPECT_EQ(r["cache-control"], "no-store");
