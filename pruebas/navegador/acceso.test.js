@@ -8,6 +8,9 @@ const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
 
+const PREGUNTAS = [
+  [1, "¿Mi primera mascota?", "Tobías "], [2, "¿Calle de la escuela?", "Mcal. López"], [3, "¿Comida favorita?", "Chipa"],
+];
 const FORMA_CODIGO = /^([0-9A-HJKMNP-TV-Z]{4}-){7}[0-9A-HJKMNP-TV-Z]{4}$/;
 
 let servidor;
@@ -81,9 +84,9 @@ describe("pantallas de acceso", () => {
     assert.strictEqual(await p.evaluate(() => sessionStorage.getItem("al_salir")), "|", "the code is wiped before leaving");
 
     // An answer repeated with a capital, an accent and a trailing blank.
-    for (const [n, pregunta, respuesta, otra] of [
-      [1, "¿Mi primera mascota?", "Tobías ", "tobias"], [2, "¿Calle de la escuela?", "Mcal. López", "mcal.lopez"],
-      [3, "¿Comida favorita?", "Chipa", "chipa"]]) {
+    const otras = ["tobias", "mcal.lopez", "chipa"];
+    for (const [n, pregunta, respuesta] of PREGUNTAS) {
+      const otra = otras[n - 1];
       await p.fill("#question" + n, pregunta);
       await p.fill("#response" + n, respuesta);
       await p.fill("#confirm" + n, otra);
@@ -130,6 +133,25 @@ describe("pantallas de acceso", () => {
     await p.locator("#guardado").waitFor();
     assert.strictEqual(await texto(p, "#guardado"), "Código nuevo guardado. El anterior ya no sirve.");
     codigo = nuevo;
+
+    // The questions: the current password goes with them, wrong or right.
+    await p.goto(servidor.url + "/admin/seguridad/preguntas");
+    await p.locator("#pinactual").waitFor();
+    assert.strictEqual(await p.locator("#pinactual-confirmar").count(), 0);
+    for (const [n, pregunta, respuesta] of PREGUNTAS) {
+      await p.fill("#question" + n, pregunta);
+      await p.fill("#response" + n, respuesta);
+      await p.fill("#confirm" + n, respuesta);
+    }
+    await p.fill("#pinactual", "Clave9");
+    await p.click("button[type=submit]");
+    await p.waitForFunction(() => document.getElementById("pinactual-error").textContent !== "");
+    assert.strictEqual(await p.textContent("#pinactual-error"), "La contraseña actual no es correcta.");
+    await p.fill("#pinactual", "Clave1");
+    await p.click("button[type=submit]");
+    await p.waitForURL(servidor.url + "/admin/seguridad?ok=preguntas");
+    await p.locator("#guardado").waitFor();
+    assert.strictEqual(await texto(p, "#guardado"), "Las tres preguntas se guardaron.");
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });
