@@ -12,7 +12,7 @@
 #include "nucleo/entrada/campos.h"
 #include "servidor/acceso_http/cuerpos.h"
 #include "servidor/acceso_http/sesion.h"
-#include "servidor/acceso_pantallas/costuras.h"
+#include "servidor/acceso_pantallas/pantallas.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/costuras.h"
 #include "servidor/datos/costuras.h"

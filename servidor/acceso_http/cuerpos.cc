@@ -68,6 +68,12 @@ std::string decodificar_formulario(std::string_view bytes) {
 
 std::string repr_py(const ValorPy& valor) { return nucleo::py::repr_o_error(valor); }
 
+std::string texto_del_campo(const puro::DictPy& campos, std::string_view nombre) {
+  const puro::ValorPy* v = puro::buscar_en_dict(campos, nombre);
+  const std::string* t = v ? v->como_str() : nullptr;
+  return t ? *t : std::string();
+}
+
 app::Respuesta respuesta_valor(std::uint16_t estado, const ValorRespuesta& valor) {
   auto texto = nucleo::serializar_json(valor);
   // Only a non-finite number has no JSON text, and access answers carry none.
