@@ -6,15 +6,14 @@
 #include <memory>
 
 #include "plataforma/spooler.h"
+#include "puro/utf16.h"
 #include "transversal/impresora_envio/cola_windows.h"
 
 namespace transversal::impresora_envio {
 
 std::shared_ptr<ColaWindows> cola_win32(std::shared_ptr<plataforma::spooler::ApiSpooler> api);
 
-// UTF-8 to UTF-16 and back; an unpaired surrogate (or a bad byte) becomes
-// U+FFFD.
-std::u16string a_utf16(std::string_view texto);
-std::string desde_utf16(std::u16string_view texto);
+using puro::utf16::a_utf16;
+using puro::utf16::desde_utf16;
 
 }  // namespace transversal::impresora_envio
