@@ -65,21 +65,30 @@ puro::Resultado<int64_t, ErrorNegocio> id_de_ruta(const PeticionHttp& peticion, 
   return *n;
 }
 
-std::string decodificar_porcentaje(std::string_view bytes) {
+std::string decodificar_por_ciento(std::string_view bytes) {
   std::string r;
   r.reserve(bytes.size());
+  bool cambio = false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '+') {
-      r += ' ';
-    } else if (c == '%' && i + 2 < bytes.size() && valor_hex(bytes[i + 1]) >= 0 && valor_hex(bytes[i + 2]) >= 0) {
-      r += static_cast<char>(valor_hex(bytes[i + 1]) * 16 + valor_hex(bytes[i + 2]));
-      i += 2;
-    } else {
-      r += c;
+    if (bytes[i] == '%' && i + 2 < bytes.size()) {
+      const int a = valor_hex(bytes[i + 1]), b = valor_hex(bytes[i + 2]);
+      if (a >= 0 && b >= 0) {
+        r += static_cast<char>(a * 16 + b);
+        i += 2;
+        cambio = true;
+        continue;
+      }
     }
+    r += bytes[i];
   }
+  if (!cambio && puro::utf8::es_valido(r)) return r;
   return puro::utf8::reparar(r);
+}
+
+std::string decodificar_porcentaje(std::string_view bytes) {
+  std::string con_blancos(bytes);
+  std::replace(con_blancos.begin(), con_blancos.end(), '+', ' ');
+  return decodificar_por_ciento(con_blancos);
 }
 
 std::optional<ParConsulta> siguiente_par_consulta(std::string_view consulta, std::size_t& pos) {
@@ -103,12 +112,15 @@ std::vector<ParConsulta> pares_de_consulta(std::string_view consulta) {
   return r;
 }
 
-std::optional<std::string> leer_parametro_consulta(const PeticionHttp& peticion, std::string_view clave) {
-  const std::string_view consulta = peticion.consulta ? std::string_view(*peticion.consulta) : std::string_view();
+std::optional<std::string> buscar_en_consulta(std::string_view consulta, std::string_view clave) {
   std::size_t pos = 0;
   while (auto par = siguiente_par_consulta(consulta, pos))
     if (par->first == clave) return std::move(par->second);
   return std::nullopt;
+}
+
+std::optional<std::string> leer_parametro_consulta(const PeticionHttp& peticion, std::string_view clave) {
+  return buscar_en_consulta(peticion.consulta ? std::string_view(*peticion.consulta) : std::string_view(), clave);
 }
 
 puro::ValorPy campo_del_cuerpo(const puro::ValorPy& cuerpo, std::string_view nombre) {

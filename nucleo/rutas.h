@@ -77,9 +77,11 @@ puro::ValorPy entero_de_ruta(const PeticionHttp& peticion, std::string_view nomb
 // entero_de_ruta as a 64-bit integer, FueraDeRango beyond.
 puro::Resultado<int64_t, ErrorNegocio> id_de_ruta(const PeticionHttp& peticion, std::string_view nombre);
 
-// Percent-decoding of a query piece: "+" is a blank, "%" and two hex digits
-// a byte, any other "%" kept; then the bytes as UTF-8, each bad sequence
-// U+FFFD.
+// "%" and two hexadecimal digits become that byte; any other "%" and every
+// other byte are copied; the bytes are then read as UTF-8, each ill-formed
+// part becoming U+FFFD. A request path is decoded so.
+std::string decodificar_por_ciento(std::string_view bytes);
+// A query or form piece: "+" is a blank, then decodificar_por_ciento.
 std::string decodificar_porcentaje(std::string_view bytes);
 using ParConsulta = std::pair<std::string, std::string>;
 // The next non-empty "&" piece from `pos`, split at its first "=" and
@@ -87,7 +89,10 @@ using ParConsulta = std::pair<std::string, std::string>;
 std::optional<ParConsulta> siguiente_par_consulta(std::string_view consulta, std::size_t& pos);
 // Every pair of the query, in order, repeats kept.
 std::vector<ParConsulta> pares_de_consulta(std::string_view consulta);
-// The value of the first pair with that decoded key; none without one.
+// The value of the first pair of the query with that decoded key; none
+// without one.
+std::optional<std::string> buscar_en_consulta(std::string_view consulta, std::string_view clave);
+// buscar_en_consulta over the request's query.
 std::optional<std::string> leer_parametro_consulta(const PeticionHttp& peticion, std::string_view clave);
 
 // A copy of the first entry with that key, None when absent (or the body
