@@ -13,6 +13,7 @@
 #include "acceso/azar.h"
 #include "acceso/auth/permisos.h"
 #include "caja/configuracion/copias.h"
+#include "nucleo/rutas.h"
 #include "puro/utf8.h"
 #include "servidor/acceso_http/lugar.h"
 #include "servidor/acceso_http/sesion.h"
@@ -39,13 +40,6 @@ struct Subidas {
 Subidas& subidas() {
   static Subidas* s = new Subidas;
   return *s;
-}
-
-int valor_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The path and the query of a request target (origin form, or the absolute
@@ -218,25 +212,7 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
 
 }  // namespace
 
-std::string decodificar_por_ciento(std::string_view ruta) {
-  std::string bytes;
-  bytes.reserve(ruta.size());
-  bool cambio = false;
-  for (std::size_t i = 0; i < ruta.size(); ++i) {
-    if (ruta[i] == '%' && i + 2 < ruta.size()) {
-      const int a = valor_hex(ruta[i + 1]), b = valor_hex(ruta[i + 2]);
-      if (a >= 0 && b >= 0) {
-        bytes += static_cast<char>(a * 16 + b);
-        i += 2;
-        cambio = true;
-        continue;
-      }
-    }
-    bytes += ruta[i];
-  }
-  if (!cambio && puro::utf8::es_valido(bytes)) return bytes;
-  return puro::utf8::reparar(bytes);
-}
+std::string decodificar_por_ciento(std::string_view ruta) { return nucleo::rutas::decodificar_por_ciento(ruta); }
 
 bool oculto_en_puerta_principal(std::optional<Puerta> puerta, std::string_view metodo, std::string_view ruta,
                                 std::string_view ip, const Cabeceras& cabeceras) {
