@@ -30,6 +30,10 @@ bool es_ip_de_esta_pc(std::string_view ip);
 // "https://" followed by that Host (ASCII case ignored).
 bool es_pedido_de_la_pc_local(std::string_view ip, const app::Cabeceras& cabeceras);
 
+// The first value of a header when it is made of tab and visible ASCII;
+// nothing otherwise (a value with other bytes counts as absent).
+std::optional<std::string_view> cabecera_visible(const app::Cabeceras& cabeceras, std::string_view nombre);
+
 // The "x-auth-token" value; nothing when absent or holding a byte outside
 // tab and visible ASCII.
 std::optional<std::string_view> token_del_pedido(const app::Cabeceras& cabeceras);

@@ -59,6 +59,7 @@ struct Servidor {
     estado->ruta_base = t / "data" / "pos.db";
     EXPECT_TRUE(base::nueva::crear_desde_contrato(estado->ruta_base));
     estado->casa_host = t / "host";
+    estado->carpeta_acceso = t / "host";
     estado->plantillas = plantillas::entorno();
     estado->registro_metricas = std::make_shared<metricas::MedidorRespuesta>(t / "host");
     estado->sin_auth = sin_auth;
@@ -99,17 +100,9 @@ struct Servidor {
   }
 };
 
-// One request on a fresh connection from `origen` (a loopback address).
 pruebas::RespuestaHttp pedir(const std::string& origen, int puerto, std::string_view metodo, std::string_view objetivo,
                              const Cabs& cabeceras = {}, std::string cuerpo = "") {
-  asio::io_context io;
-  tcp::socket s(io);
-  s.open(tcp::v4());
-  s.bind({asio::ip::make_address(origen), 0});
-  s.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(puerto)});
-  pruebas::con_plazo(s);
-  boost::beast::flat_buffer buffer;
-  return pruebas::pedir_en(s, buffer, metodo, objetivo, cabeceras, std::move(cuerpo));
+  return pruebas::pedir_desde(origen, puerto, metodo, objetivo, cabeceras, std::move(cuerpo));
 }
 
 void con_cabeceras_de_seguridad(const pruebas::RespuestaHttp& r, const std::string& que) {
@@ -261,19 +254,23 @@ TEST(AtenderPedido, PuertaPrincipalConPuertaDelPersonal) {
 TEST(AtenderPedido, LimitesDelCuerpo) {
   Servidor s;
   const std::string grande(70000, 'x');
-  auto r = pedir("127.0.0.2", s.principal, "POST", "/api/config", {}, grande);
+  // A phone's order on a public route: the body is read under the small limit.
+  auto r = pedir("127.0.0.2", s.principal, "POST", "/api/sesion/1/pedido", {}, grande);
   EXPECT_EQ(r.result_int(), 413);
   EXPECT_EQ(r.body(), "413 Request Entity Too Large");
   con_cabeceras_de_seguridad(r, "413");
+  EXPECT_EQ(pedir("127.0.0.2", s.principal, "POST", "/api/sesion/1/pedido", {}, std::string(65536, 'x')).result_int(),
+            404);
+  // A staff route from a phone that does not sign is refused before its body.
+  EXPECT_EQ(pedir("127.0.0.2", s.principal, "POST", "/api/config", {}, grande).result_int(), 401);
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "POST", "/api/config", {}, grande).result_int(), 413);
   // From this PC with a session token, whatever it says, the body is read and the dispatch decides.
   r = pedir("127.0.0.1", s.principal, "POST", "/api/config", {{"X-Auth-Token", "cualquiera"}}, grande);
   EXPECT_EQ(r.result_int(), 404);
   EXPECT_EQ(r.body(), "{\"error\":\"no encontrado\"}\n");
-  EXPECT_EQ(pedir("127.0.0.2", s.principal, "POST", "/api/config", {}, std::string(65536, 'x')).result_int(), 404);
   const auto filas = s.filas();
-  ASSERT_EQ(filas.size(), 4u);
-  EXPECT_EQ(filas[0][2], "/api/config");
+  ASSERT_EQ(filas.size(), 5u);
+  EXPECT_EQ(filas[0][2], "/api/sesion/<int:id_sesion>/pedido");
   EXPECT_EQ(filas[0][5], "413");
 }
 
@@ -320,11 +317,11 @@ TEST(AtenderPedido, SubidaDeRespaldo) {
   EXPECT_EQ(contar_copias_y_subidas().copias, 0);
   EXPECT_EQ(contar_copias_y_subidas().subidas, 0);
 
-  // Another device has the small cap, also while the body arrives in chunks.
+  // Without a session token this PC has the small cap, also while the body arrives in chunks.
   asio::io_context io;
   tcp::socket c(io);
   c.open(tcp::v4());
-  c.bind({asio::ip::make_address("127.0.0.2"), 0});
+  c.bind({asio::ip::make_address("127.0.0.1"), 0});
   c.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(s.principal)});
   pruebas::con_plazo(c);
   const std::string inicio = subida("Transfer-Encoding: chunked\r\n", "");

@@ -2,6 +2,7 @@
 
 #include "acceso/instalacion.h"
 #include "acceso/kelpdb.h"
+#include "acceso/respaldo.h"
 #include "caja/cola/recuperacion.h"
 #include "caja/configuracion/backups.h"
 #include "servidor/main/estado.h"
@@ -21,7 +22,9 @@ puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std
   auto sesion = acceso::instalacion::abrir_base_con_acceso(ruta_base, ruta_acceso_db(carpeta_acceso));
   if (!sesion) return puro::falla(carpeta_acceso.string() + ": " + sesion.error().texto);
   nucleo::Conexion& c = sesion->conexion;
-  std::vector<std::string> avisos;
+  auto conciliados = acceso::respaldo::conciliar_tras_restaurar(c);
+  if (!conciliados) return puro::falla(carpeta_acceso.string() + ": " + conciliados.error().texto);
+  std::vector<std::string> avisos = std::move(conciliados).valor();
   if (!anteriores->empty()) {
     std::string texto = acceso::kelpdb::aviso_tablas_anteriores(*anteriores);
     if (auto r = acceso::instalacion::anotar_aviso_no_leido(c, texto); !r)

@@ -25,8 +25,8 @@ std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta);
 // error on failure), acceso::instalacion::abrir_base_con_acceso and
 // acceso::respaldo::conciliar_tras_restaurar (folder + ": " + error), the
 // older-layout notice stored unread (the "avisos: " text on failure), and
-// acceso::instalacion::leer_mudanza. Gives the notices to print, in order.
-// The reconciliation after a restore is not run yet.
+// acceso::instalacion::leer_mudanza. Gives the notices to print, in order:
+// the reconciliation's first.
 puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std::filesystem::path& ruta_base,
                                                                        const std::filesystem::path& carpeta_acceso);
 

@@ -19,6 +19,7 @@
 #include "acceso/freno.h"
 #include "acceso/reloj.h"
 #include "acceso/ritmo.h"
+#include "acceso/sesiones.h"
 #include "jinja/entorno.h"
 #include "puro/resultado.h"
 #include "servidor/main/argumentos.h"
@@ -63,10 +64,13 @@ class EstadoServidor {
   std::shared_ptr<const jinja::Entorno> plantillas;
   std::shared_ptr<metricas::MedidorRespuesta> registro_metricas;
 
-  // Stores of the access screens, defined by their own subsystem: their
-  // tokens and keys. None exists until it lands.
+  // The short-lived tokens of the access screens, defined by their own
+  // subsystem; none exists until it lands.
   std::shared_ptr<void> fichas_acceso;
-  std::shared_ptr<void> tabla_acceso;
+  // The sessions opened by creating the first administrator
+  // (SesionesDeInstalacion), with the instant of `reloj` each was entered.
+  std::shared_ptr<acceso::sesiones::SesionesDeInstalacion> tabla_acceso =
+      std::make_shared<acceso::sesiones::SesionesDeInstalacion>();
 
   // The guards, built by armar_estado and never absent after it: the login and
   // recovery limiter over acceso.db (without a database when it could not be

@@ -75,18 +75,30 @@ TEST(ArmarEstado, AvisosDelArranqueEnSuOrden) {
   // layout that still holds access tables.
   sql(c.ruta_base, "INSERT INTO usuarios (nombre, rol, pin_hash, pin_salt, activo) VALUES ('ana', 'mozo', x'00', x'00', 0)");
   sql(t / "kelp.db", "CREATE TABLE avisos (x); CREATE TABLE aparatos (x);");
+  // A device paired by an "ana" created at another time than the one restored.
+  const fs::path acceso = t / "host" / "acceso.db";
+  fs::create_directories(t / "host");
+  ASSERT_TRUE(acceso::instalacion::abrir_base_con_acceso(c.ruta_base, acceso));
+  sql(acceso, "INSERT INTO aparatos (nombre, clave, vinculado_por, vinculado_por_alta) VALUES ('Caja', x'00', 1, "
+              "'2020-01-01 00:00:00')");
+  const std::string caja =
+      "Se desvinculó el aparato «Caja»: lo había vinculado un usuario que no está, o que ya no es la misma persona, en "
+      "la base de hoy (pasa al restaurar una copia). Si lo siguen usando, vinculalo de nuevo desde Administración.";
   const std::string anteriores = "data/kelp.db todavía tiene tablas de una versión anterior (aparatos, avisos)";
-  const std::string esperado = "AVISO: " + anteriores +
-                               "\nAVISO: Los aparatos y la recuperación son de esta PC: volvé a vincular los aparatos y "
-                               "a configurar la recuperación.\n";
+  const std::string siempre = "AVISO: " + anteriores +
+                              "\nAVISO: Los aparatos y la recuperación son de esta PC: volvé a vincular los aparatos y "
+                              "a configurar la recuperación.\n";
   for (int vez = 0; vez < 2; ++vez) {
     testing::internal::CaptureStderr();
     auto e = armar_estado(c, std::nullopt);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), esperado) << vez;
+    // The reconciliation's notices come first, once.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), (vez == 0 ? "AVISO: " + caja + "\n" : "") + siempre) << vez;
     ASSERT_TRUE(e) << e.error();
   }
-  const fs::path acceso = t / "host" / "acceso.db";
-  EXPECT_EQ(consultar_valor_texto(acceso, "SELECT group_concat(texto, '|') FROM avisos"), anteriores) << "stored once while unread";
+  EXPECT_EQ(consultar_valor_texto(acceso, "SELECT activo || '|' || motivo_baja FROM aparatos"),
+            "0|quien lo vinculó no está, o ya no es la misma persona, en la base de hoy");
+  EXPECT_EQ(consultar_valor_texto(acceso, "SELECT group_concat(texto, '|') FROM avisos"), caja + "|" + anteriores)
+      << "stored once while unread";
   EXPECT_EQ(consultar_valor_texto(t / "kelp.db", "SELECT version FROM kelp_esquema"), "4");
   EXPECT_EQ(consultar_valor_texto(acceso, "SELECT mudanza FROM instalacion"), "1");
 }
