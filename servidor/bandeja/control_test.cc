@@ -56,14 +56,16 @@ TEST(MenuBandeja, LasLineasPorEstado) {
   };
   const std::vector<Caso> casos = {
       {foto(true, false, false, std::nullopt),
-       "[Velmora ● Operativo] | [Servidor] | [localhost:8080 (no se detectó la red)] | - | Mostrar QR | Abrir Velmora | "
+       "[Velmora ● Operativo] | [Servidor] | [localhost:8080 (no se detectó la red)] | - | Mostrar QR | Abrir Velmora "
+       "| "
        "Probar celular | Ver diagnóstico | Abrir carpeta de registros | - | Salir"},
       {foto(false, false, false, "192.168.1.35"),
        "[Velmora ⚠ Problema de red] | [La dirección guardada es: 192.168.1.20] | "
        "[La PC ahora usa:          192.168.1.35] | [Los QR impresos pueden no funcionar.] | - | Abrir configuración | "
        "Abrir Velmora | Probar celular | Ver diagnóstico | Abrir carpeta de registros | - | Salir"},
       {foto(false, false, false, ""),
-       "[Velmora ⚠ Problema de red] | [La dirección guardada es: 192.168.1.20] | [La PC ahora usa:          (sin red)] | "
+       "[Velmora ⚠ Problema de red] | [La dirección guardada es: 192.168.1.20] | [La PC ahora usa:          (sin red)] "
+       "| "
        "[Los QR impresos pueden no funcionar.] | - | Abrir configuración | Abrir Velmora | Probar celular | "
        "Ver diagnóstico | Abrir carpeta de registros | - | Salir"},
       {foto(true, true),
@@ -137,8 +139,7 @@ struct Bandeja {
   std::atomic<bool> copia{false};
   std::atomic<std::int64_t> segundos{0};
   DatosDiagnostico diagnostico;
-  std::shared_ptr<VentanaBandeja> ventana =
-      std::make_shared<VentanaBandeja>(std::make_shared<std::atomic<bool>>(true));
+  std::shared_ptr<VentanaBandeja> ventana = std::make_shared<VentanaBandeja>(std::make_shared<std::atomic<bool>>(true));
   std::shared_ptr<ControlPrincipal> control = std::make_shared<ControlPrincipal>();
   std::optional<puro::ResultadoNada<std::string>> resultado;
   std::thread hilo;
@@ -154,7 +155,9 @@ struct Bandeja {
         [this] { return std::chrono::steady_clock::duration(std::chrono::seconds(segundos.load())); });
     control->diagnostico = [this] { return diagnostico; };
     control->carpeta_registros = [] { return fs::path("/var/log/velmora"); };
-    control->reloj_avisos = [this] { return std::chrono::steady_clock::duration(std::chrono::seconds(segundos.load())); };
+    control->reloj_avisos = [this] {
+      return std::chrono::steady_clock::duration(std::chrono::seconds(segundos.load()));
+    };
   }
   ~Bandeja() {
     ventana->cerrar();
@@ -262,9 +265,10 @@ TEST(BandejaEnHilo, SalirDuranteUnaCopiaEsperaAQueTermine) {
   testing::internal::CaptureStderr();
   b.segundos = 3;
   b.elegir("Salir");
-  EXPECT_EQ(b.globos(), std::vector<std::string>{
-                            "modificar info=«Velmora»«Hay una copia de seguridad en curso. Velmora se cierra solo apenas "
-                            "termine.» advertencia"});
+  EXPECT_EQ(b.globos(),
+            std::vector<std::string>{
+                "modificar info=«Velmora»«Hay una copia de seguridad en curso. Velmora se cierra solo apenas "
+                "termine.» advertencia"});
   EXPECT_EQ(b.area.tooltip(), "Velmora · Cerrando: espera a que termine una copia de seguridad");
   // While it waits "Salir" cannot be chosen again, nor asked for by the system.
   b.elegir("Salir");
@@ -301,7 +305,8 @@ TEST(BandejaEnHilo, ElPedidoDelSistemaEsElSalirDelMenu) {
 
 TEST(BandejaEnHilo, ElDiagnosticoYLaReparacionDeLaRegla) {
   const std::string reparar =
-      "cuadro_informativo Reparar la regla de firewall | Se abre «Probar celular» en el navegador: hacé la prueba y, si "
+      "cuadro_informativo Reparar la regla de firewall | Se abre «Probar celular» en el navegador: hacé la prueba y, "
+      "si "
       "la regla falta, ahí aparece el botón «Reparar».";
   struct Caso {
     EstadoRegla regla;
@@ -321,11 +326,12 @@ TEST(BandejaEnHilo, ElDiagnosticoYLaReparacionDeLaRegla) {
     f.ip_local = "192.168.1.20";
     f.puerto = 8080;
     f.en_recuperacion = c.recuperacion;
-    EXPECT_EQ(cuadros[0], "cuadro_informativo Diagnóstico de Velmora | " + [&] {
-      std::string t;
-      for (char ch : texto_diagnostico(f, b.diagnostico)) t += ch == '\n' ? std::string("\\n") : std::string(1, ch);
-      return t;
-    }());
+    EXPECT_EQ(
+        cuadros[0], "cuadro_informativo Diagnóstico de Velmora | " + [&] {
+          std::string t;
+          for (char ch : texto_diagnostico(f, b.diagnostico)) t += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+          return t;
+        }());
     if (c.repara) {
       EXPECT_EQ(cuadros[1], reparar);
       EXPECT_EQ(b.abiertos(), std::vector<std::string>{"abrir http://localhost:8080/probar-celular"});

@@ -1,11 +1,11 @@
 #include "servidor/bandeja/diagnostico.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "base/nueva.h"
 #include "caja/configuracion/copias.h"
 #include "pruebas/apoyo.h"
+#include "pruebas/bases.h"
 #include "servidor/main/estado.h"
 
 namespace servidor::bandeja {
@@ -114,13 +114,6 @@ class ProbadorGuionado final : public redes::firewall::ProbadorFirewall {
   std::optional<std::vector<RedConectada>> redes_conectadas() override { return redes; }
 };
 
-void ejecutar(const fs::path& base, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(base.c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
-
 TEST(Diagnostico, JuntaVersionReglaRedesYRespaldos) {
   pruebas::CarpetaTemporal t;
   // An installed layout: the program runs from v1.4.2 beside activa/.
@@ -133,7 +126,7 @@ TEST(Diagnostico, JuntaVersionReglaRedesYRespaldos) {
   estado.ruta_base = t / "casa" / "pos.db";
   fs::create_directories(*estado.casa_negocio);
   ASSERT_TRUE(base::nueva::crear_desde_contrato(estado.ruta_base).ok());
-  ejecutar(estado.ruta_base, "UPDATE configuracion_local SET nombre_local = 'Prueba'");
+  pruebas::ejecutar_en_base(estado.ruta_base, "UPDATE configuracion_local SET nombre_local = 'Prueba'");
   ProbadorGuionado p;
 
   auto d = juntar_diagnostico(estado, p);
@@ -163,7 +156,7 @@ TEST(Diagnostico, JuntaVersionReglaRedesYRespaldos) {
                 std::string("\nÚltima copia de seguridad: 10/01/2026 12:30").size());
 
   // Settings that cannot be read: the listing fails, no health check.
-  ejecutar(estado.ruta_base, "DROP TABLE configuracion_local");
+  pruebas::ejecutar_en_base(estado.ruta_base, "DROP TABLE configuracion_local");
   d = juntar_diagnostico(estado, p);
   EXPECT_EQ(d.ultima_copia, std::nullopt);
   EXPECT_EQ(d.aviso_respaldo, "no se pudo comprobar el estado del respaldo");

@@ -59,7 +59,8 @@ BandejaEnMarcha iniciar_bandeja(std::shared_ptr<const main::EstadoServidor> esta
   b.control->salida = b.salida;
   b.control->ventana = b.ventana;
   b.control->diagnostico = [estado, fabrica = opciones.probador] {
-    auto probador = fabrica ? fabrica(estado->puerto) : std::make_unique<redes::firewall::ProbadorFirewall>(estado->puerto);
+    auto probador =
+        fabrica ? fabrica(estado->puerto) : std::make_unique<redes::firewall::ProbadorFirewall>(estado->puerto);
     return juntar_diagnostico(*estado, *probador);
   };
   b.control->carpeta_registros = [estado] { return carpeta_de_registros(*estado); };
@@ -77,10 +78,9 @@ BandejaEnMarcha iniciar_bandeja(std::shared_ptr<const main::EstadoServidor> esta
     }
   }).detach();
 
-  b.pedido_de_fin = std::make_unique<plataforma::senales::PedidoDeFin>(
-      [debil] {
-        if (auto v = debil.lock()) pedir_salida_a(v);
-      });
+  b.pedido_de_fin = std::make_unique<plataforma::senales::PedidoDeFin>([debil] {
+    if (auto v = debil.lock()) pedir_salida_a(v);
+  });
   return b;
 }
 
@@ -88,7 +88,8 @@ TrasLaBandeja esperar_bandeja(BandejaEnMarcha& b) {
   try {
     auto r = b.resultado.get();
     if (r.ok()) return TrasLaBandeja::Apagar;
-    transversal::log_error("root", "No se pudo crear el ícono de Velmora; el POS sigue atendiendo sin él: " + r.error());
+    transversal::log_error("root",
+                           "No se pudo crear el ícono de Velmora; el POS sigue atendiendo sin él: " + r.error());
     // Serving on without a tray: the signals end the process again.
     b.pedido_de_fin.reset();
     return TrasLaBandeja::SeguirSinBandeja;
@@ -120,7 +121,8 @@ void apagar(SenalApagado senal, const std::function<bool()>& tareas_terminadas, 
       if (!inicio_copia) {
         transversal::log_info("root",
                               "Apagado: hay un respaldo, una descarga o una restauración en curso; se espera a que "
-                              "termine (hasta " + tope + " s).");
+                              "termine (hasta " +
+                                  tope + " s).");
         inicio_copia = ahora;
       }
       if (ahora - *inicio_copia >= kTopeEsperaCopia) {

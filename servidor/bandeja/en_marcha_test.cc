@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "pruebas/apoyo.h"
+
 namespace servidor::bandeja {
 namespace {
 
@@ -21,23 +23,11 @@ struct RelojFalso final : RelojApagado {
   }
 };
 
-std::vector<std::string> lineas(const std::string& texto) {
-  std::vector<std::string> r;
-  std::size_t i = 0;
-  while (i < texto.size()) {
-    auto fin = texto.find('\n', i);
-    if (fin == std::string::npos) fin = texto.size();
-    r.push_back(texto.substr(i, fin - i));
-    i = fin + 1;
-  }
-  return r;
-}
-
 struct Caso {
   std::string nombre;
-  std::optional<Reloj::duration> copia_hasta;   // from the shutdown's start; none: never ends
+  std::optional<Reloj::duration> copia_hasta;  // from the shutdown's start; none: never ends
   bool hay_copia = true;
-  std::optional<Reloj::duration> salir_desde;   // "Salir" began the wait this long before
+  std::optional<Reloj::duration> salir_desde;  // "Salir" began the wait this long before
   Reloj::duration tareas_hasta = 0s;
   std::vector<std::string> registros;
   Reloj::duration duracion;  // the clock when the shutdown ends
@@ -53,17 +43,32 @@ TEST(Apagado, EsperaTareasYCopiasConSusTopes) {
       {"nada en curso", std::nullopt, false, std::nullopt, 0s, {fin}, 0s},
       {"tareas lentas", std::nullopt, false, std::nullopt, 3s, {fin}, 3s},
       {"tareas que no terminan", std::nullopt, false, std::nullopt, 1h, {fin}, 10s},
-      {"copia de 30 s", 30s, true, std::nullopt, 0s,
-       {empieza, "INFO:root:Apagado: ya no hay nada en curso (esperó 30 s).", fin}, 30s},
+      {"copia de 30 s",
+       30s,
+       true,
+       std::nullopt,
+       0s,
+       {empieza, "INFO:root:Apagado: ya no hay nada en curso (esperó 30 s).", fin},
+       30s},
       // The tasks get 10 s again from the last time a copy was seen; the
       // record counts the whole wait.
-      {"copia de 30 s y tareas lentas", 30s, true, std::nullopt, 1h,
-       {empieza, "INFO:root:Apagado: ya no hay nada en curso (esperó 39 s).", fin}, 40s - 100ms},
+      {"copia de 30 s y tareas lentas",
+       30s,
+       true,
+       std::nullopt,
+       1h,
+       {empieza, "INFO:root:Apagado: ya no hay nada en curso (esperó 39 s).", fin},
+       40s - 100ms},
       {"copia que no termina", std::nullopt, true, std::nullopt, 0s, {empieza, tope, fin}, 1800s},
       // "Salir" began the wait 1000 s earlier: no start record, 800 s more.
       {"copia tras salir", std::nullopt, true, 1000s, 0s, {tope, fin}, 800s},
-      {"copia tras salir que termina", 20s, true, 1000s, 0s,
-       {"INFO:root:Apagado: ya no hay nada en curso (esperó 1020 s).", fin}, 20s},
+      {"copia tras salir que termina",
+       20s,
+       true,
+       1000s,
+       0s,
+       {"INFO:root:Apagado: ya no hay nada en curso (esperó 1020 s).", fin},
+       20s},
       // The tray itself already gave up: the error at the first look.
       {"tope ya vencido", std::nullopt, true, 1800s, 0s, {tope, fin}, 0s},
   };
@@ -82,7 +87,7 @@ TEST(Apagado, EsperaTareasYCopiasConSusTopes) {
     if (c.salir_desde) desde = inicio - *c.salir_desde;
     testing::internal::CaptureStderr();
     apagar(senal, terminadas, copia, desde, reloj);
-    EXPECT_EQ(lineas(testing::internal::GetCapturedStderr()), c.registros);
+    EXPECT_EQ(pruebas::lineas(testing::internal::GetCapturedStderr()), c.registros);
     EXPECT_TRUE(dada_al_mirar);
     EXPECT_EQ(reloj.t - inicio, c.duracion);
   }

@@ -1,10 +1,10 @@
 #include "servidor/bandeja/foto.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "base/nueva.h"
 #include "pruebas/apoyo.h"
+#include "pruebas/bases.h"
 #include "servidor/main/estado.h"
 
 namespace servidor::bandeja {
@@ -59,8 +59,9 @@ TEST(FotoBandeja, EstadoTooltipYAvisoPorCaso) {
       {foto("///", "192.168.1.20"), "red", "Velmora ⚠ Problema de red. QR: . Ahora: 192.168.1.20",
        "Velmora: problema de red",
        "La PC ahora usa 192.168.1.20, pero los QR dicen . Los QR impresos pueden no funcionar.", true},
-      {foto(std::nullopt, "192.168.1.20", true), "recuperacion", "Velmora ⚠ En recuperación. Hacé clic para ver qué hacer.",
-       "Velmora está en recuperación", "Hacé clic en el ícono de Velmora, al lado del reloj, para ver qué hacer.", true},
+      {foto(std::nullopt, "192.168.1.20", true), "recuperacion",
+       "Velmora ⚠ En recuperación. Hacé clic para ver qué hacer.", "Velmora está en recuperación",
+       "Hacé clic en el ícono de Velmora, al lado del reloj, para ver qué hacer.", true},
       // Closing shows in the tooltip only; the state underneath stays.
       {foto(qr, "192.168.1.35", false, true), "red", "Velmora · Cerrando: espera a que termine una copia de seguridad",
        "Velmora: problema de red",
@@ -135,8 +136,14 @@ TEST(FotoBandeja, UnCambioSeAnunciaCuandoDuro10Segundos) {
             ok);
   // A state that goes back within 10 s is never told; one that changes
   // while it waits starts its count again.
-  EXPECT_EQ(correr({{0, ok, false}, {5, red20, false}, {10, ok, false}, {15, red20, false}, {20, red35, false},
-                    {25, red35, false}, {29, red35, false}, {30, red35, true}}),
+  EXPECT_EQ(correr({{0, ok, false},
+                    {5, red20, false},
+                    {10, ok, false},
+                    {15, red20, false},
+                    {20, red35, false},
+                    {25, red35, false},
+                    {29, red35, false},
+                    {30, red35, true}}),
             red35);
   // Recovery from the start is told after 10 s, and only once.
   EXPECT_EQ(correr({{0, rec, false}, {5, rec, false}, {10, rec, true}, {15, rec, false}}), rec);
@@ -150,13 +157,6 @@ TEST(FotoBandeja, HayQueAnunciar) {
   EXPECT_TRUE(hay_que_anunciar(ok, red));
   EXPECT_TRUE(hay_que_anunciar(red, ok));
   EXPECT_FALSE(hay_que_anunciar(red, red));
-}
-
-void ejecutar(const std::filesystem::path& base, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(base.c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
 }
 
 TEST(FotoBandeja, LaVistaDelServidorLeeLaDireccionDeLosQrYElEstado) {
@@ -180,18 +180,20 @@ TEST(FotoBandeja, LaVistaDelServidorLeeLaDireccionDeLosQrYElEstado) {
   ASSERT_TRUE(base::nueva::crear_desde_contrato(estado->ruta_base).ok());
   f = foto_de(*vista, false);
   EXPECT_TRUE(f.red_ok) << f.host_qr;
-  ejecutar(estado->ruta_base, "UPDATE configuracion_local SET origen_cliente = 'http://192.168.1.20:8000/mesa/5'");
+  pruebas::ejecutar_en_base(estado->ruta_base,
+                            "UPDATE configuracion_local SET origen_cliente = 'http://192.168.1.20:8000/mesa/5'");
   f = foto_de(*vista, false);
   EXPECT_EQ(f.host_qr, "192.168.1.20");
   EXPECT_FALSE(f.red_ok);
   EXPECT_EQ(f.ip_local, "192.168.1.35");
 
   // A value that is not text is no address.
-  ejecutar(estado->ruta_base, "UPDATE configuracion_local SET origen_cliente = x'31392e302e302e31'");
+  pruebas::ejecutar_en_base(estado->ruta_base, "UPDATE configuracion_local SET origen_cliente = x'31392e302e302e31'");
   EXPECT_TRUE(foto_de(*vista, false).red_ok);
 
   // In recovery mode the database is not read.
-  ejecutar(estado->ruta_base, "UPDATE configuracion_local SET origen_cliente = 'http://192.168.1.20:8000/'");
+  pruebas::ejecutar_en_base(estado->ruta_base,
+                            "UPDATE configuracion_local SET origen_cliente = 'http://192.168.1.20:8000/'");
   estado->fijar_problema(main::ProblemaArranque{main::ClaseProblema::Base, "x", std::nullopt});
   f = foto_de(*vista, false);
   EXPECT_TRUE(f.en_recuperacion);

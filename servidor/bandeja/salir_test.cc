@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "pruebas/apoyo.h"
+
 namespace servidor::bandeja {
 namespace {
 
@@ -20,18 +22,6 @@ struct Banco {
                        [this](std::string_view t) { globos.emplace_back(t); }, [this] { return ahora; }};
 };
 
-std::vector<std::string> registros(const std::string& error) {
-  std::vector<std::string> r;
-  std::size_t i = 0;
-  while (i < error.size()) {
-    std::size_t fin = error.find('\n', i);
-    if (fin == std::string::npos) fin = error.size();
-    r.push_back(error.substr(i, fin - i));
-    i = fin + 1;
-  }
-  return r;
-}
-
 TEST(ControlSalida, SinCopiaSeCierraEnseguidaYUnaSolaVez) {
   Banco b;
   b.ahora = 7s;
@@ -41,7 +31,7 @@ TEST(ControlSalida, SinCopiaSeCierraEnseguidaYUnaSolaVez) {
   b.salida.pedir();
   b.salida.revisar();
   b.salida.terminar("otra razón");
-  EXPECT_EQ(registros(testing::internal::GetCapturedStderr()),
+  EXPECT_EQ(pruebas::lineas(testing::internal::GetCapturedStderr()),
             (std::vector<std::string>{
                 "INFO:root:Salir: se pidió cerrar Velmora desde el ícono.",
                 "INFO:root:Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.",
@@ -64,7 +54,7 @@ TEST(ControlSalida, ConUnaCopiaEsperaHastaQueTermine) {
   EXPECT_EQ(b.cierres, 0);
   b.copia = false;
   b.salida.revisar();
-  EXPECT_EQ(registros(testing::internal::GetCapturedStderr()),
+  EXPECT_EQ(pruebas::lineas(testing::internal::GetCapturedStderr()),
             (std::vector<std::string>{
                 "INFO:root:Salir: se pidió cerrar Velmora desde el ícono.",
                 "INFO:root:Salir: hay una copia de seguridad en curso; se espera a que termine.",
@@ -89,7 +79,7 @@ TEST(ControlSalida, UnaCopiaQueNoTerminaSeDejaALos1800Segundos) {
   b.salida.revisar();
   b.ahora = 1810s;
   b.salida.revisar();
-  EXPECT_EQ(registros(testing::internal::GetCapturedStderr()),
+  EXPECT_EQ(pruebas::lineas(testing::internal::GetCapturedStderr()),
             (std::vector<std::string>{
                 "ERROR:root:Salir: el respaldo en curso no terminó en 1800 s; se cierra igual.",
                 "INFO:root:Salir: se vence el tope de espera; se cierra el ícono y se apaga el servidor.",

@@ -69,16 +69,22 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c,
   return revisar_base_al_arrancar(c);
 }
 
-// The tray beside the server until it ends, then the shutdown; a tray that
-// cannot be made leaves the server serving until its tasks end.
+// Without the tray only the main server task is waited for (the HTTPS and
+// staff tasks are not, and no shutdown signal is sent): 0 while `vivo`
+// held, 1 when the main server failed.
+int esperar_sin_bandeja(const ejecucion::ManijaTarea& principal, const std::atomic<bool>& vivo) {
+  principal.esperar();
+  lanzador::mantener_despierta(false);
+  return vivo.load() ? 0 : 1;
+}
+
+// The tray beside the server until it ends, then the shutdown. A tray that
+// cannot be made leaves the server serving as one started without it.
 int esperar_con_bandeja(const std::shared_ptr<EstadoServidor>& estado, const std::shared_ptr<std::atomic<bool>>& vivo,
                         const bandeja::SenalApagado& senal, const std::vector<ejecucion::ManijaTarea>& tareas) {
   auto b = bandeja::iniciar_bandeja(estado, vivo);
-  if (bandeja::esperar_bandeja(b) == bandeja::TrasLaBandeja::SeguirSinBandeja) {
-    for (const auto& t : tareas) t.esperar();
-    lanzador::mantener_despierta(false);
-    return 0;
-  }
+  if (bandeja::esperar_bandeja(b) == bandeja::TrasLaBandeja::SeguirSinBandeja)
+    return esperar_sin_bandeja(tareas.front(), *vivo);
   const auto terminadas = [&tareas] {
     for (const auto& t : tareas)
       if (!t.terminada()) return false;
@@ -177,12 +183,7 @@ int poner_en_marcha(Arranque& arranque, ejecucion::Runtime& runtime) {
   std::vector<ejecucion::ManijaTarea> tareas{principal};
   tareas.insert(tareas.end(), escuchas->tareas.begin(), escuchas->tareas.end());
   if (arranque.con_icono) return esperar_con_bandeja(e, vivo, senal, tareas);
-
-  // Without the tray only the main server task is waited for (the HTTPS and
-  // staff tasks are not, and no shutdown signal is sent).
-  principal.esperar();
-  lanzador::mantener_despierta(false);
-  return vivo->load() ? 0 : 1;
+  return esperar_sin_bandeja(principal, *vivo);
 }
 
 }  // namespace servidor::main

@@ -703,24 +703,14 @@ namespace {
 void base_sin_respaldo_al_arrancar(const Lugar& l) {
   const fs::path base = l.casa / "pos.db";
   ASSERT_TRUE(base::nueva::crear_desde_contrato(base).ok());
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(base.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE configuracion_local SET backup_disparadores = ''", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  pruebas::ejecutar_en_base(base, "UPDATE configuracion_local SET backup_disparadores = ''");
 }
 
-// The records of one logger in the order they were written.
+// The records that begin with `prefijo`, in the order they were written.
 std::vector<std::string> registros_de(const std::string& error, std::string_view prefijo) {
   std::vector<std::string> r;
-  std::size_t i = 0;
-  while (i < error.size()) {
-    auto fin = error.find('\n', i);
-    if (fin == std::string::npos) fin = error.size();
-    std::string linea = error.substr(i, fin - i);
-    if (linea.starts_with(prefijo)) r.push_back(linea);
-    i = fin + 1;
-  }
+  for (auto& linea : pruebas::lineas(error))
+    if (linea.starts_with(prefijo)) r.push_back(std::move(linea));
   return r;
 }
 
