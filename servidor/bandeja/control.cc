@@ -124,7 +124,7 @@ void ControlPrincipal::al_hacer_clic(const std::shared_ptr<windows::EstadoIcono>
   // may find the menu unable to open.
   v::postear(h, v::WM_NULL, 0, 0);
   for (const auto& [id, palabra] : acciones) {
-    if (id != elegido || elegido == 0) continue;
+    if (id != elegido) continue;
     ejecutar_accion(*this, palabra);
     windows::tic_estado(icono, 1);
     return;
