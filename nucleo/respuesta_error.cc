@@ -13,25 +13,25 @@ constexpr std::string_view kPagina500 =
     "server is overloaded or there is an error in the application.</p>\n";
 static_assert(kPagina500.size() == 265);
 
-RespuestaApi con_mensaje(int estado, std::string mensaje) {
+}  // namespace
+
+std::string_view pagina_error_interno() { return kPagina500; }
+
+RespuestaApi respuesta_json_error(int estado, std::string mensaje) {
   ValorRespuesta::Dict d;
   d.push_back({"error", ValorRespuesta::texto(std::move(mensaje))});
   return RespuestaApi::json(estado, ValorRespuesta::dict(std::move(d)));
 }
 
-}  // namespace
-
-std::string_view pagina_error_interno() { return kPagina500; }
-
 RespuestaApi respuesta_error(const ErrorNegocio& e) {
   using C = ErrorNegocio::Clase;
   switch (e.clase) {
-    case C::Valor: return con_mensaje(400, e.mensaje);
+    case C::Valor: return respuesta_json_error(400, e.mensaje);
     case C::CajaCerrada:
     case C::CuentaCambio:
-    case C::ReintegroRebota: return con_mensaje(409, e.mensaje);
-    case C::FueraDeRango: return con_mensaje(400, mostrar_error_negocio(e));
-    case C::SoloLectura: return con_mensaje(403, e.mensaje);
+    case C::ReintegroRebota: return respuesta_json_error(409, e.mensaje);
+    case C::FueraDeRango: return respuesta_json_error(400, mostrar_error_negocio(e));
+    case C::SoloLectura: return respuesta_json_error(403, e.mensaje);
     case C::Interno: break;
   }
   return RespuestaApi::texto(500, "text/html; charset=utf-8", std::string(kPagina500));

@@ -3,6 +3,7 @@
 // never shows its text.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "nucleo/error_negocio.h"
@@ -15,6 +16,9 @@ namespace nucleo {
 // {"error": "El identificador está fuera de rango"}; Interno 500 with
 // pagina_error_interno() as text/html.
 RespuestaApi respuesta_error(const ErrorNegocio& e);
+
+// A JSON answer {"error": mensaje} with the status.
+RespuestaApi respuesta_json_error(int estado, std::string mensaje);
 
 // The 265 bytes of the plain "500 Internal Server Error" page.
 std::string_view pagina_error_interno();

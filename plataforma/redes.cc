@@ -28,6 +28,7 @@ ApiRedes& sistema() {
 
 std::int32_t RedesSimuladas::iniciar_com() {
   diario.anotar("iniciar_com");
+  hilo_com = std::this_thread::get_id();
   return resultado_com;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plataforma/diario.h"
@@ -71,6 +72,7 @@ class RedesSimuladas final : public ApiRedes {
   std::vector<RedSimulada> redes;
   std::optional<std::size_t> falla_siguiente_en;  // Next fails when asked for this network (from 0)
   diario::Diario diario;
+  std::thread::id hilo_com;  // the thread that last started COM
 
   std::int32_t iniciar_com() override;
   void terminar_com() override;

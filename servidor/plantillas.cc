@@ -152,14 +152,13 @@ void formatear_valor(const Valor& valor, bool escapar, std::string& salida) {
   }
 }
 
-std::string codificar_ruta(std::string_view nombre) {
-  static constexpr std::string_view kLibres = "_.-~!$&'()*+,/:;=@";
+std::string codificar_por_ciento(std::string_view texto, std::string_view libres) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string r;
-  for (char c : nombre) {
+  for (char c : texto) {
     unsigned char b = static_cast<unsigned char>(c);
     bool alfanumerico = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alfanumerico || kLibres.find(c) != std::string_view::npos) {
+    if (alfanumerico || libres.find(c) != std::string_view::npos) {
       r.push_back(c);
     } else {
       r.push_back('%');
@@ -169,6 +168,8 @@ std::string codificar_ruta(std::string_view nombre) {
   }
   return r;
 }
+
+std::string codificar_ruta(std::string_view nombre) { return codificar_por_ciento(nombre, "_.-~!$&'()*+,/:;=@"); }
 
 // Read as the Python function url_for(endpoint, **valores): a keyword given
 // an undefined value is given all the same, and its text is empty.

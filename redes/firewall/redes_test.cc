@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace redes::firewall {
 namespace {
 
@@ -29,6 +31,9 @@ TEST(RedesConectadas, NombresYCategoriasEnSuOrden) {
   EXPECT_EQ(diario.back(), "terminar_com");
   EXPECT_EQ(sim.diario.con_prefijo("liberar").size(), 7u);
   EXPECT_EQ(sim.sin_liberar(), 0u);
+  // COM starts on a thread of the query's own, never on the caller's.
+  EXPECT_NE(sim.hilo_com, std::thread::id());
+  EXPECT_NE(sim.hilo_com, std::this_thread::get_id());
 }
 
 TEST(RedesConectadas, NuncaUnaListaAMedias) {

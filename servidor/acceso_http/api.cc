@@ -9,9 +9,10 @@
 #include "acceso/auth/sesion.h"
 #include "acceso/auth/usuarios.h"
 #include "acceso/sesiones.h"
+#include "nucleo/entrada/campos.h"
 #include "servidor/acceso_http/cuerpos.h"
 #include "servidor/acceso_http/sesion.h"
-#include "servidor/acceso_pantallas/costuras.h"
+#include "servidor/acceso_pantallas/pantallas.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/costuras.h"
 #include "servidor/datos/costuras.h"
@@ -205,8 +206,8 @@ app::Respuesta cambiar(const main::EstadoServidor& estado, const app::PedidoEntr
   auto cuerpo = cuerpo_objeto(pedido);
   if (!cuerpo) return std::move(cuerpo).error();
   if (const ValorPy* activo = miembro(*cuerpo, "activo")) {
-    const bool* b = activo->como_bool();
-    if (b == nullptr) return respuesta_error_400("'activo' tiene que ser true o false (recibido " + repr_py(*activo) + ")");
+    auto b = nucleo::entrada::a_booleano(*activo, "'activo'");
+    if (!b) return respuesta_error_400(std::move(b).error());
     cambios.activo = *b;
   }
   cambios.roles = miembro_no_nulo(*cuerpo, "roles");

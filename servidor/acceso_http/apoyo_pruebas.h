@@ -41,6 +41,7 @@ inline constexpr std::string_view kClave = "Clave1";
 struct Opciones {
   bool con_personal = false;
   bool sin_auth = false;
+  std::string escucha = "127.0.0.1";  // the listeners' address ("0.0.0.0": every one)
 };
 
 // The templates the access API renders before their own issue writes them.
@@ -78,7 +79,7 @@ class Local {
   std::shared_ptr<main::EstadoServidor> estado;
   int principal = 0, personal = 0;
 
-  explicit Local(Opciones o = {}) {
+  explicit Local(Opciones o = {}) : escucha_(boost::asio::ip::make_address_v4(o.escucha)) {
     std::filesystem::create_directories(t / "data");
     main::ConfigArranque c;
     c.ruta_base = (t / "data" / "pos.db").string();
@@ -168,6 +169,7 @@ class Local {
   bandeja::SenalApagado senal_;
   std::vector<ejecucion::ManijaTarea> tareas_;
   std::string admin_;
+  boost::asio::ip::address_v4 escucha_;
 
   static boost::asio::awaitable<void> servir(std::shared_ptr<boost::asio::ip::tcp::acceptor> escucha,
                                              std::shared_ptr<const http::Servicio> servicio,
@@ -176,7 +178,7 @@ class Local {
     co_await std::move(tarea);
   }
   int escuchar(std::shared_ptr<const http::Servicio> servicio) {
-    auto escucha = *main::escuchar(runtime_.contexto(), {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+    auto escucha = *main::escuchar(runtime_.contexto(), {escucha_, 0});
     tareas_.push_back(ejecucion::lanzar(boost::asio::make_strand(runtime_.contexto()), servir(escucha, servicio, senal_)));
     return escucha->local_endpoint().port();
   }

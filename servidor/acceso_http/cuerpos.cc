@@ -1,11 +1,10 @@
 #include "servidor/acceso_http/cuerpos.h"
 
-#include "nucleo/entrada.h"
+#include "nucleo/entrada/campos.h"
 #include "nucleo/json_respuesta.h"
 #include "nucleo/py.h"
 #include "nucleo/respuesta_error.h"
 #include "plataforma/salida.h"
-#include "puro/pytexto.h"
 #include "puro/utf8.h"
 #include "servidor/acceso_http/lugar.h"
 #include "servidor/app/atender.h"
@@ -16,21 +15,8 @@ namespace servidor::acceso_http {
 using nucleo::ValorRespuesta;
 using puro::ValorPy;
 
-namespace {
-
-bool es_tipo_json(std::string tipo) {
-  for (char& c : tipo)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  const std::string_view t = puro::pytexto::strip(std::string_view(tipo).substr(0, tipo.find(';')));
-  return t == "application/json" || (t.starts_with("application/") && t.ends_with("+json"));
-}
-
-}  // namespace
-
 std::optional<ValorPy> leer_cuerpo_json(const app::PedidoEntrante& pedido) {
-  auto tipo = cabecera_visible(pedido.cabeceras, "content-type");
-  if (!tipo || !es_tipo_json(std::string(*tipo))) return std::nullopt;
-  return nucleo::leer_json(pedido.cuerpo);
+  return nucleo::entrada::cuerpo_json(cabecera_visible(pedido.cabeceras, "content-type"), pedido.cuerpo);
 }
 
 std::optional<ValorPy> valor_si_verdadero(std::optional<ValorPy> valor) {
@@ -39,10 +25,9 @@ std::optional<ValorPy> valor_si_verdadero(std::optional<ValorPy> valor) {
 }
 
 puro::Resultado<puro::DictPy, app::Respuesta> cuerpo_objeto(const app::PedidoEntrante& pedido) {
-  auto v = valor_si_verdadero(leer_cuerpo_json(pedido));
-  if (!v) return puro::DictPy{};
-  if (puro::DictPy* d = v->como_dict()) return std::move(*d);
-  return puro::falla(respuesta_error_400("El cuerpo del pedido tiene que ser un objeto JSON"));
+  auto v = nucleo::entrada::cuerpo_objeto_json(cabecera_visible(pedido.cabeceras, "content-type"), pedido.cuerpo);
+  if (!v) return puro::falla(respuesta_error_400(std::move(v).error()));
+  return std::move(*v->como_dict());
 }
 
 puro::DictPy campos_del_cuerpo(const app::PedidoEntrante& pedido) {
@@ -82,6 +67,12 @@ std::string decodificar_formulario(std::string_view bytes) {
 }
 
 std::string repr_py(const ValorPy& valor) { return nucleo::py::repr_o_error(valor); }
+
+std::string texto_del_campo(const puro::DictPy& campos, std::string_view nombre) {
+  const puro::ValorPy* v = puro::buscar_en_dict(campos, nombre);
+  const std::string* t = v ? v->como_str() : nullptr;
+  return t ? *t : std::string();
+}
 
 app::Respuesta respuesta_valor(std::uint16_t estado, const ValorRespuesta& valor) {
   auto texto = nucleo::serializar_json(valor);

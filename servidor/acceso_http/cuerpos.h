@@ -34,6 +34,10 @@ puro::Resultado<puro::DictPy, app::Respuesta> cuerpo_objeto(const app::PedidoEnt
 // replacing an earlier; a body that is not UTF-8 gives none).
 puro::DictPy campos_del_cuerpo(const app::PedidoEntrante& pedido);
 
+// The field when it is a text; the empty text when it is missing or of
+// another type.
+std::string texto_del_campo(const puro::DictPy& campos, std::string_view nombre);
+
 // The decoded value of the first query argument of that name ("x" alone
 // gives the empty text); nothing when it is absent.
 std::optional<std::string> argumento_de_consulta(std::string_view consulta, std::string_view nombre);

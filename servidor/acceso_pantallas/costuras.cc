@@ -4,9 +4,9 @@
 
 namespace servidor::acceso_pantallas {
 
-app::Respuesta atender_pantallas(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
-                                 const acceso_http::OrigenPedido&, std::string_view) {
-  return app::responder_no_encontrado(estado, pedido.ruta);
+app::Respuesta atender_aparatos(const main::EstadoServidor&, const app::PedidoEntrante&,
+                                const acceso_http::OrigenPedido&, std::string_view) {
+  return app::respuesta_error_json(404, "no encontrado");
 }
 
 }  // namespace servidor::acceso_pantallas

@@ -1,7 +1,7 @@
-// The access screens (the first-run access assistant, the security
-// settings, the device screens, password recovery), which their issues have
-// not built yet. The access API hands them every access rule it does not
-// serve itself; until they land they answer not found.
+// The device screens (the administration of paired devices, the pairing
+// page and its routes), which their issue has not built yet. The entry point
+// of the access screens hands them their seven rules; until they land they
+// answer not found.
 #pragma once
 
 #include <string_view>
@@ -16,7 +16,7 @@ class EstadoServidor;
 namespace servidor::acceso_pantallas {
 
 // `regla`: the permission row's pattern the request matched.
-app::Respuesta atender_pantallas(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
-                                 const acceso_http::OrigenPedido& origen, std::string_view regla);
+app::Respuesta atender_aparatos(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
+                                const acceso_http::OrigenPedido& origen, std::string_view regla);
 
 }  // namespace servidor::acceso_pantallas

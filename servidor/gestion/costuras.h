@@ -1,7 +1,7 @@
 // The administration dispatcher, which gets the first chance at every
 // endpoint of the route tables and serves the administration and invoicing
-// rows by name. Its issue has not built it yet: until then it serves only
-// the metrics download.
+// rows by name. Its issue has not built it yet: until then it serves the
+// metrics download and the phone test.
 #pragma once
 
 #include <optional>

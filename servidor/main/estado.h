@@ -22,6 +22,7 @@
 #include "acceso/sesiones.h"
 #include "jinja/entorno.h"
 #include "puro/resultado.h"
+#include "servidor/acceso_pantallas/permisos.h"
 #include "servidor/main/argumentos.h"
 #include "servidor/metricas/medidor.h"
 
@@ -64,9 +65,10 @@ class EstadoServidor {
   std::shared_ptr<const jinja::Entorno> plantillas;
   std::shared_ptr<metricas::MedidorRespuesta> registro_metricas;
 
-  // The short-lived tokens of the access screens, defined by their own
-  // subsystem; none exists until it lands.
-  std::shared_ptr<void> fichas_acceso;
+  // The recovery permissions handed out by the password recovery screens
+  // (PermisosRecuperacion), timed with `reloj`.
+  std::shared_ptr<acceso_pantallas::PermisosRecuperacion> fichas_acceso =
+      std::make_shared<acceso_pantallas::PermisosRecuperacion>();
   // The sessions opened by creating the first administrator
   // (SesionesDeInstalacion), with the instant of `reloj` each was entered.
   std::shared_ptr<acceso::sesiones::SesionesDeInstalacion> tabla_acceso =
