@@ -13,21 +13,12 @@ namespace nucleo::rutas {
 namespace {
 
 using apoyo::BaseDePrueba;
+using apoyo::error;
+using apoyo::json;
 using apoyo::pedir;
 using apoyo::Respondido;
 using apoyo::ServiciosDePrueba;
 
-// The answer text of a JSON value written as JSON text.
-std::string json(const std::string& texto) {
-  auto v = leer_json(texto);
-  if (!v) return "<JSON ilegible: " + texto + ">";
-  auto t = serializar_json(py::valor_a_respuesta(*v));
-  std::string s = t ? *t : "<no se escribe>";
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-
-Respondido error(int estado, const std::string& mensaje) { return {estado, json("{\"error\": \"" + mensaje + "\"}")}; }
 Respondido ok(const std::string& texto) { return {200, json(texto)}; }
 const Respondido kPagina500{500, "<500>"};
 
