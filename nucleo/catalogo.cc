@@ -460,12 +460,14 @@ Res<bool> existe_etiqueta(const std::filesystem::path& ruta, int64_t id) {
 Res<puro::Nada> borrar_etiqueta_sin_uso(const std::filesystem::path& ruta, int64_t id) {
   return en_sesion(ruta, [&](ConexionBd& s) -> Res<puro::Nada> {
     if (!PROBAR(hay_etiqueta(s.conexion, id))) return falla(valor("Etiqueta " + std::to_string(id) + " no existe"));
-    auto usos = PROBAR(leer_filas(s.conexion,
+    // The use is read under the write lock: a product given the tag after an
+    // earlier look would lose it silently to the links' cascade.
+    const Conexion& c = *PROBAR(iniciar_escritura(s));
+    auto usos = PROBAR(leer_filas(c,
                                   "SELECT p.nombre_plato FROM producto_etiquetas pe JOIN productos p ON p.id = "
                                   "pe.id_producto WHERE pe.id_etiqueta = ? ORDER BY p.nombre_plato",
                                   {ValorSql::entero(id)}));
     if (!usos.empty()) return falla(valor("La etiqueta está en uso"));
-    const Conexion& c = *PROBAR(iniciar_escritura(s));
     PROBAR(ejecutar_sentencia(c, "DELETE FROM etiquetas WHERE id = ?", {ValorSql::entero(id)}));
     return puro::Nada{};
   });
