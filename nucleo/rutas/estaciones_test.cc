@@ -2,7 +2,9 @@
 // its suggested products, each called as the dispatch calls it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "nucleo/entrada.h"
 #include "nucleo/py/respuesta.h"
@@ -341,6 +343,22 @@ TEST_F(Alrededor, EtiquetasEdicionRetiroYRestauracion) {
             ok(R"({"id": 1, "clave": "veggie", "label": "!!", "icono": "hoja", "color": "#3B6D11", "activo": 1})"));
   EXPECT_EQ(pedir(api_restaurar_etiqueta, admin, "POST", kRestaurarEtiqueta, {"99"}),
             error(400, "Etiqueta 99 no existe"));
+}
+
+// A product given the tag while the retirement waits for the write lock
+// keeps it: the use is read once the lock is held, and the tag is archived.
+TEST_F(Alrededor, RetirarEtiquetaMientrasOtroSeLaPone) {
+  productos(1);
+  auto otra = abrir_conexion(base.ruta());
+  ASSERT_TRUE(otra);
+  ASSERT_TRUE(otra->conexion.ejecutar_lote("BEGIN IMMEDIATE; INSERT INTO producto_etiquetas VALUES (1, 2)"));
+  Respondido r{0, ""};
+  std::thread retiro([&] { r = pedir(api_archivar_etiqueta, admin, "DELETE", kEtiqueta, {"2"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(otra->conexion.ejecutar_lote("COMMIT"));
+  retiro.join();
+  EXPECT_EQ(r, ok(R"({"id": 2, "archivado": true})"));
+  EXPECT_EQ(base.celda("SELECT COUNT(*) FROM producto_etiquetas WHERE id_etiqueta = 2"), "1");
 }
 
 TEST_F(Alrededor, EtiquetasDeUnProducto) {
