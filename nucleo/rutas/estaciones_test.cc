@@ -81,6 +81,7 @@ TEST_F(Alrededor, EstacionesAltaNombreYListado) {
             "Plancha|1|red|80|0|NULL");
   // ASCII case collides (the requested name is shown), an accented capital does not.
   EXPECT_EQ(crear_estacion(R"({"nombre_interno": "PLANCHA"})"), error(400, "Ya existe una estación «PLANCHA»"));
+  EXPECT_EQ(crear_estacion(R"({"nombre_interno": "COCINA"})"), error(400, "Ya existe una estación «COCINA»"));
   EXPECT_EQ(crear_estacion(R"({"nombre_interno": "Área"})").estado, 201);
   EXPECT_EQ(crear_estacion(R"({"nombre_interno": "área"})").estado, 201);
   for (const char* cuerpo : {R"({"nombre_interno": "   "})", "{}", R"({"nombre_interno": null})",
