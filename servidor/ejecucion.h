@@ -1,5 +1,5 @@
 // The asynchronous runtime the whole server runs on: I/O threads (one per
-// processor) that carry the listeners and the connections, a separate pool
+// two processors) that carry the listeners and the connections, a separate pool
 // of threads for blocking work (the request dispatch and every database or
 // file access), one-shot events that any thread can give and any task can
 // wait for, and join handles of spawned tasks.
@@ -68,9 +68,12 @@ class PoolBloqueo {
   std::shared_ptr<Estado> estado_;
 };
 
-// The I/O side: `hilos` threads (0: one per processor), each running an
-// io_context of its own, kept alive while the runtime exists, and its pool
-// for blocking work. A connection stays on one thread from accept to close
+// The I/O side: `hilos` threads (0: one per two processors, at least one),
+// each running an io_context of its own, kept alive while the runtime
+// exists, and its pool for blocking work. Every request takes about as much
+// processor time on the pool as on its I/O thread: with a thread per
+// processor, under load the I/O threads took the processors that the
+// pool's work was waiting for. A connection stays on one thread from accept to close
 // (ejecutor_para_conexion), so its handlers never hop between I/O threads and
 // the answer from the blocking pool wakes the one thread that waits for it.
 // One io_context shared by every thread woke idle threads at each event only
