@@ -9,7 +9,9 @@
 #include <array>
 
 #include "acceso/auth/claves.h"
+#include "acceso/auth/sesion.h"
 #include "acceso/instalacion.h"
+#include "acceso/sesiones.h"
 #include "base/nueva.h"
 #include "nucleo/conexion.h"
 #include "nucleo/filas.h"
@@ -64,6 +66,40 @@ void ConexionDeAcceso(benchmark::State& estado) {
   }
 }
 BENCHMARK(ConexionDeAcceso)->Unit(benchmark::kMicrosecond);
+
+// What a role check does for a request with a valid session: the access
+// connection, the session by its token and the check of its place.
+void SesionDeUnPedido(benchmark::State& estado) {
+  static const std::string token = [] {
+    auto s = acceso::instalacion::abrir_base_con_acceso(lugar().base, lugar().acceso);
+    const std::string t(48, 'a');
+    const bool ok =
+        s.ok() &&
+        s->conexion
+            .ejecutar_lote("INSERT INTO usuarios (nombre, rol, pin_hash, pin_salt) VALUES ('ana', 'admin', x'00', "
+                           "x'00'); INSERT INTO usuario_roles VALUES (last_insert_rowid(), 'admin'); INSERT INTO "
+                           "sesiones_usuario (id_usuario, token, fecha_expiracion, rol_elegido) VALUES (1, '" +
+                           acceso::sesiones::resumen_de_token(t) + "', '9999-01-01T00:00:00+00:00', 'admin')")
+            .ok() &&
+        acceso::sesiones::anotar_lugar(s->conexion, t, std::nullopt).ok();
+    return ok ? t : std::string();
+  }();
+  for (auto _ : estado) {
+    auto s = acceso::instalacion::abrir_base_con_acceso(lugar().base, lugar().acceso);
+    if (!lugar().listo || token.empty() || !s.ok()) {
+      estado.SkipWithError("no abrió");
+      break;
+    }
+    auto sesion = acceso::auth::sesion_por_token(s->conexion, token);
+    auto lugar_ok = acceso::sesiones::comprobar_lugar(s->conexion, token, acceso::sesiones::LugarPedido::pc());
+    if (!sesion.ok() || !*sesion || !lugar_ok.ok() || *lugar_ok) {
+      estado.SkipWithError("sin sesión");
+      break;
+    }
+    (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
+  }
+}
+BENCHMARK(SesionDeUnPedido)->Unit(benchmark::kMicrosecond);
 
 const std::array<unsigned char, 16> kSal = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 constexpr std::string_view kClave = "Contraseña1";

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <algorithm>
+#include <cstdint>
 
 #include "acceso/instalacion.h"
 #include "base/apoyo_pruebas.h"
@@ -66,5 +68,20 @@ struct Lugar {
     return c;
   }
 };
+
+// A user with fixed creation time and roles; their id.
+inline std::int64_t persona(const Lugar& l, const std::string& nombre, const std::string& roles = "mozo",
+                            int activo = 1, const std::string& alta = "2024-03-01 10:00:00") {
+  const std::string primero = roles.substr(0, roles.find(','));
+  l.ejecutar("INSERT INTO usuarios (nombre, rol, pin_hash, pin_salt, activo, fecha_creacion) VALUES ('" + nombre +
+             "', '" + primero + "', x'00', x'00', " + std::to_string(activo) + ", '" + alta + "')");
+  const std::int64_t id = std::stoll(l.uno("SELECT MAX(id) FROM usuarios"));
+  for (std::size_t i = 0; i <= roles.size();) {
+    const std::size_t coma = std::min(roles.find(',', i), roles.size());
+    l.ejecutar("INSERT INTO usuario_roles VALUES (" + std::to_string(id) + ", '" + roles.substr(i, coma - i) + "')");
+    i = coma + 1;
+  }
+  return id;
+}
 
 }  // namespace acceso::pruebas_acceso

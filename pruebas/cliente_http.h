@@ -72,6 +72,23 @@ inline RespuestaHttp pedir(int puerto, std::string_view metodo, std::string_view
   return pedir_en(s, buffer, metodo, objetivo, cabeceras, std::move(cuerpo));
 }
 
+// One request on a fresh plain connection whose client end is bound to
+// `origen`, a loopback address such as "127.0.0.2" (another device, as the
+// server sees it).
+inline RespuestaHttp pedir_desde(const std::string& origen, int puerto, std::string_view metodo,
+                                 std::string_view objetivo,
+                                 const std::vector<std::pair<std::string, std::string>>& cabeceras = {},
+                                 std::string cuerpo = "") {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket s(io);
+  s.open(boost::asio::ip::tcp::v4());
+  s.bind({boost::asio::ip::make_address(origen), 0});
+  s.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(puerto)});
+  con_plazo(s);
+  boost::beast::flat_buffer buffer;
+  return pedir_en(s, buffer, metodo, objetivo, cabeceras, std::move(cuerpo));
+}
+
 // Sends raw bytes and returns everything the server sends until it closes
 // the connection (or goes silent for five seconds).
 inline std::string intercambiar(int puerto, std::string_view bytes) {

@@ -21,8 +21,18 @@ namespace {
 
 // Rows land here together with the templates they patch, each written
 // {"name", R"d(find)d", R"d(replace)d", "note"} so that the Jinja2 oracle in
-// tools/oraculo can read the table too.
-constexpr std::array<Parche, 0> kParches{};
+// tools/oraculo can read the table too. Templates are written in their
+// patched form; only the frame's row stays, so that the mechanism runs on
+// every page.
+constexpr std::array<Parche, 1> kParches{{
+    // The signing script replaces fetch before any other script of the page
+    // runs, so every request of a paired device goes out signed.
+    {"base.html", R"x(</title>
+)x", R"x(</title>
+<script type="importmap">{"imports": {"@noble/hashes/crypto": "/static/vendor/noble-hashes-1.0.0/esm/cryptoBrowser.js"}}</script>
+<script src="/static/firma/firma.js"></script>
+)x", "firma de los aparatos antes que todo script"},
+}};
 
 // A name the main set refuses without looking: an empty piece (leading,
 // trailing or doubled slash), a "." or ".." piece, or a backslash.

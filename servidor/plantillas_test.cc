@@ -113,7 +113,7 @@ TEST(Parches, SeAplicanEnOrdenYCadaUnoCalzaUnaVez) {
   const Parche aa[] = {{"p.html", "aa", "b", "aa"}};
   EXPECT_EQ(*aplicar_parches(aa, "p.html", "aaa"), "ba");
   EXPECT_FALSE(aplicar_parches(aa, "p.html", "aaaa").ok());
-  EXPECT_TRUE(aplicar_parches(PARCHES_PLANTILLAS, "base.html", "x").ok());
+  EXPECT_TRUE(aplicar_parches(PARCHES_PLANTILLAS, "404.html", "x").ok());
 }
 
 TEST(Parches, EnElEntornoUnaVezPorPlantillaYNuncaEnAcceso) {

@@ -1,10 +1,8 @@
-// The route permission table: which routes are public (anyone may call them
-// without a session or a device signature) and which belong to the access
-// module, and the matcher of its patterns.
-//
-// The table holds the public rows only: a route it does not list counts as a
-// staff route, which is exactly the answer the staff rows give. The access
-// module adds its own rows (the `de_acceso` ones) with the access routes.
+// The route permission table: for every route the system knows, whether it
+// is a staff route (another device calls it only as a paired device signing
+// its requests, a page load aside) and whether the access module serves it,
+// and the matcher of its patterns. A route the table does not list counts as
+// a staff route.
 #pragma once
 
 #include <span>
@@ -19,6 +17,8 @@ struct PermisoRuta {
   bool requiere_sesion;     // a staff route
 };
 
+// 305 rows: the other modules' rows sorted by pattern and then method, then
+// the access module's own rows.
 extern const std::span<const PermisoRuta> PERMISOS_RUTAS;
 
 // Whether the path matches the pattern: segments split at "/" (empty ones

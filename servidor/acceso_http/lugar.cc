@@ -7,12 +7,6 @@ namespace {
 
 using transversal::segmentos::son_digitos;
 
-std::optional<std::string_view> cabecera_visible(const app::Cabeceras& c, std::string_view nombre) {
-  auto v = c.valor(nombre);
-  if (!v || !nucleo::es_ascii_visible(*v)) return std::nullopt;
-  return v;
-}
-
 bool host_de_esta_pc(std::string_view host) {
   if (host.starts_with("[::1]")) {
     std::string_view resto = host.substr(5);
@@ -25,6 +19,12 @@ bool host_de_esta_pc(std::string_view host) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> cabecera_visible(const app::Cabeceras& c, std::string_view nombre) {
+  auto v = c.valor(nombre);
+  if (!v || !nucleo::es_ascii_visible(*v)) return std::nullopt;
+  return v;
+}
 
 bool es_ip_de_esta_pc(std::string_view ip) { return ip == "127.0.0.1" || ip == "::1"; }
 

@@ -9,19 +9,16 @@
 #include <string_view>
 #include <variant>
 
+#include "acceso/origen.h"
 #include "servidor/app/respuesta.h"
 
 namespace servidor::acceso_http {
 
 // The origin of a request: the client address (no checked device
 // signature), or the id of the paired device whose signature was valid.
-struct OrigenIp {
-  std::string ip;
-};
-struct OrigenAparato {
-  std::int64_t id;
-};
-using OrigenPedido = std::variant<OrigenIp, OrigenAparato>;
+using OrigenIp = ::acceso::OrigenIp;
+using OrigenAparato = ::acceso::OrigenAparato;
+using OrigenPedido = ::acceso::OrigenPedido;
 
 // The address text is exactly "127.0.0.1" or "::1" (a mapped IPv4 loopback
 // does not count).
@@ -32,6 +29,10 @@ bool es_ip_de_esta_pc(std::string_view ip);
 // port of digits), and its Origin, when it has one, is "http://" or
 // "https://" followed by that Host (ASCII case ignored).
 bool es_pedido_de_la_pc_local(std::string_view ip, const app::Cabeceras& cabeceras);
+
+// The first value of a header when it is made of tab and visible ASCII;
+// nothing otherwise (a value with other bytes counts as absent).
+std::optional<std::string_view> cabecera_visible(const app::Cabeceras& cabeceras, std::string_view nombre);
 
 // The "x-auth-token" value; nothing when absent or holding a byte outside
 // tab and visible ASCII.

@@ -15,6 +15,7 @@
 #include "caja/configuracion/copias.h"
 #include "puro/utf8.h"
 #include "servidor/acceso_http/lugar.h"
+#include "servidor/acceso_http/sesion.h"
 #include "servidor/app/despacho.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/main/estado.h"
@@ -303,11 +304,13 @@ bandeja::CuentasDeCopias contar_copias_y_subidas() {
   return {subidas().n, caja::configuracion::contar_copias_en_curso()};
 }
 
-Respuesta restaurar_subida(const main::EstadoServidor& estado, const PedidoEntrante& pedido,
+Respuesta restaurar_subida(const main::EstadoServidor& estado, PedidoEntrante& pedido,
                            const std::optional<acceso_http::AparatoFirmante>& firmante, GuardiaSubida& guardia,
                            std::string_view resumen, const std::optional<fs::path>& archivo) {
   auto firma = acceso_http::comprobar_firma_con_resumen(estado, pedido, firmante, resumen);
   if (auto* r = std::get_if<Respuesta>(&firma)) return std::move(*r);
+  if (auto* a = std::get_if<acceso_http::OrigenAparato>(&std::get<acceso_http::OrigenPedido>(firma)))
+    pedido.aparato_verificado = a->id;
   auto rol = acceso_http::exigir_rol_completo(estado, pedido, {"admin"});
   if (auto* r = std::get_if<Respuesta>(&rol)) return std::move(*r);
   soltar_subida(guardia);

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "servidor/acceso_http/costuras.h"
+#include "servidor/acceso_http/firma.h"
 #include "servidor/app/pedido.h"
 #include "servidor/app/pedido_entrante.h"
 #include "servidor/bandeja/ventana.h"
@@ -83,7 +83,7 @@ bandeja::CuentasDeCopias contar_copias_y_subidas();
 // with the body's digest, the role ["admin"], then the restore proper (the
 // upload unit let go as it starts) with the uploaded file, or none when the
 // form held no file part.
-Respuesta restaurar_subida(const main::EstadoServidor& estado, const PedidoEntrante& pedido,
+Respuesta restaurar_subida(const main::EstadoServidor& estado, PedidoEntrante& pedido,
                            const std::optional<acceso_http::AparatoFirmante>& firmante, GuardiaSubida& guardia,
                            std::string_view resumen, const std::optional<std::filesystem::path>& archivo);
 

@@ -19,6 +19,7 @@
 #include "servidor/main/escucha.h"
 #include "servidor/main/estado.h"
 #include "servidor/plantillas.h"
+#include "servidor/recursos.h"
 
 namespace servidor::app {
 namespace {
@@ -58,6 +59,7 @@ struct Servidor {
     estado->ruta_base = t / "data" / "pos.db";
     EXPECT_TRUE(base::nueva::crear_desde_contrato(estado->ruta_base));
     estado->casa_host = t / "host";
+    estado->carpeta_acceso = t / "host";
     estado->plantillas = plantillas::entorno();
     estado->registro_metricas = std::make_shared<metricas::MedidorRespuesta>(t / "host");
     estado->sin_auth = sin_auth;
@@ -98,17 +100,9 @@ struct Servidor {
   }
 };
 
-// One request on a fresh connection from `origen` (a loopback address).
 pruebas::RespuestaHttp pedir(const std::string& origen, int puerto, std::string_view metodo, std::string_view objetivo,
                              const Cabs& cabeceras = {}, std::string cuerpo = "") {
-  asio::io_context io;
-  tcp::socket s(io);
-  s.open(tcp::v4());
-  s.bind({asio::ip::make_address(origen), 0});
-  s.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(puerto)});
-  pruebas::con_plazo(s);
-  boost::beast::flat_buffer buffer;
-  return pruebas::pedir_en(s, buffer, metodo, objetivo, cabeceras, std::move(cuerpo));
+  return pruebas::pedir_desde(origen, puerto, metodo, objetivo, cabeceras, std::move(cuerpo));
 }
 
 void con_cabeceras_de_seguridad(const pruebas::RespuestaHttp& r, const std::string& que) {
@@ -130,6 +124,20 @@ TEST(DecodificarPorCiento, BytesYUtf8) {
       {"", ""},
   };
   for (const auto& [crudo, decodificado] : casos) EXPECT_EQ(decodificar_por_ciento(crudo), decodificado) << crudo;
+}
+
+TEST(AtenderPedido, ElScriptDeFirmaYSuBibliotecaSeSirvenTalCual) {
+  Servidor s;
+  for (std::string_view nombre : {"firma/firma.js", "vendor/noble-hashes-1.0.0/esm/_sha2.js",
+                                  "vendor/noble-hashes-1.0.0/esm/cryptoBrowser.js",
+                                  "vendor/noble-hashes-1.0.0/esm/hmac.js", "vendor/noble-hashes-1.0.0/esm/sha256.js",
+                                  "vendor/noble-hashes-1.0.0/esm/utils.js"}) {
+    auto r = pedir("127.0.0.1", s.principal, "GET", "/static/" + std::string(nombre));
+    EXPECT_EQ(r.result_int(), 200) << nombre;
+    // Module scripts load only with a JavaScript media type.
+    EXPECT_EQ(r["content-type"], "text/javascript; charset=utf-8") << nombre;
+    EXPECT_EQ(r.body(), *recursos::buscar("static", nombre)) << nombre;
+  }
 }
 
 TEST(AtenderPedido, CadenaDeRespuestasYSusFilas) {
@@ -246,19 +254,23 @@ TEST(AtenderPedido, PuertaPrincipalConPuertaDelPersonal) {
 TEST(AtenderPedido, LimitesDelCuerpo) {
   Servidor s;
   const std::string grande(70000, 'x');
-  auto r = pedir("127.0.0.2", s.principal, "POST", "/api/config", {}, grande);
+  // A phone's order on a public route: the body is read under the small limit.
+  auto r = pedir("127.0.0.2", s.principal, "POST", "/api/sesion/1/pedido", {}, grande);
   EXPECT_EQ(r.result_int(), 413);
   EXPECT_EQ(r.body(), "413 Request Entity Too Large");
   con_cabeceras_de_seguridad(r, "413");
+  EXPECT_EQ(pedir("127.0.0.2", s.principal, "POST", "/api/sesion/1/pedido", {}, std::string(65536, 'x')).result_int(),
+            404);
+  // A staff route from a phone that does not sign is refused before its body.
+  EXPECT_EQ(pedir("127.0.0.2", s.principal, "POST", "/api/config", {}, grande).result_int(), 401);
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "POST", "/api/config", {}, grande).result_int(), 413);
   // From this PC with a session token, whatever it says, the body is read and the dispatch decides.
   r = pedir("127.0.0.1", s.principal, "POST", "/api/config", {{"X-Auth-Token", "cualquiera"}}, grande);
   EXPECT_EQ(r.result_int(), 404);
   EXPECT_EQ(r.body(), "{\"error\":\"no encontrado\"}\n");
-  EXPECT_EQ(pedir("127.0.0.2", s.principal, "POST", "/api/config", {}, std::string(65536, 'x')).result_int(), 404);
   const auto filas = s.filas();
-  ASSERT_EQ(filas.size(), 4u);
-  EXPECT_EQ(filas[0][2], "/api/config");
+  ASSERT_EQ(filas.size(), 5u);
+  EXPECT_EQ(filas[0][2], "/api/sesion/<int:id_sesion>/pedido");
   EXPECT_EQ(filas[0][5], "413");
 }
 
@@ -305,11 +317,11 @@ TEST(AtenderPedido, SubidaDeRespaldo) {
   EXPECT_EQ(contar_copias_y_subidas().copias, 0);
   EXPECT_EQ(contar_copias_y_subidas().subidas, 0);
 
-  // Another device has the small cap, also while the body arrives in chunks.
+  // Without a session token this PC has the small cap, also while the body arrives in chunks.
   asio::io_context io;
   tcp::socket c(io);
   c.open(tcp::v4());
-  c.bind({asio::ip::make_address("127.0.0.2"), 0});
+  c.bind({asio::ip::make_address("127.0.0.1"), 0});
   c.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(s.principal)});
   pruebas::con_plazo(c);
   const std::string inicio = subida("Transfer-Encoding: chunked\r\n", "");
@@ -345,6 +357,50 @@ TEST(AtenderPedido, SubidaSinSesionEsNoAutenticado) {
   EXPECT_EQ(todo.rfind("HTTP/1.1 401", 0), 0u) << todo;
   EXPECT_NE(todo.find("{\"error\":\"no autenticado\"}"), std::string::npos);
   EXPECT_EQ(tmp.archivos(), 0u);
+}
+
+TEST(AtenderPedido, DescargaDeMetricas) {
+  TemporalPropio tmp;
+  Servidor s(false, true);
+  const std::string ruta = "/api/admin/metricas-respuesta/descargar";
+  // Nothing measured yet; the answer itself is the first row.
+  auto nada = pedir("127.0.0.1", s.principal, "GET", ruta);
+  EXPECT_EQ(nada.result_int(), 404);
+  EXPECT_EQ(nada.body(), "{\"error\":\"Todav\\u00eda no hay mediciones.\"}\n");
+
+  auto r = pedir("127.0.0.1", s.principal, "GET", ruta);
+  ASSERT_EQ(r.result_int(), 200) << r.body();
+  EXPECT_EQ(r["content-type"], "application/zip");
+  EXPECT_EQ(r["content-disposition"], "attachment; filename=metricas-respuesta.zip");
+  EXPECT_EQ(r["cache-control"], "no-cache");
+  EXPECT_EQ(r["content-length"], std::to_string(r.body().size()));
+  con_cabeceras_de_seguridad(r, ruta);
+  const std::string& zip = r.body();
+  ASSERT_GT(zip.size(), 30u);
+  EXPECT_EQ(zip.substr(0, 4), std::string("PK\x03\x04"));
+  EXPECT_EQ(zip.substr(30, 9), "LEEME.txt");
+  EXPECT_NE(zip.find("respuesta-"), std::string::npos);
+  // The temporary folder goes once the last byte is out.
+  auto carpetas_de_descarga = [&] {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(tmp.t.ruta())) n += e.path().filename().string().starts_with("velmo-metricas-");
+    return n;
+  };
+  auto hasta = std::chrono::steady_clock::now() + 3s;
+  while (carpetas_de_descarga() > 0 && std::chrono::steady_clock::now() < hasta) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(carpetas_de_descarga(), 0u);
+
+  // While something else holds the meter past 5 s, the download gives up.
+  s.estado->registro_metricas->candado.lock();
+  asio::io_context io;
+  auto conexion = pruebas::conectar(io, s.principal);
+  pruebas::con_plazo(conexion, 15);
+  boost::beast::flat_buffer buffer;
+  auto ocupado = pruebas::pedir_en(conexion, buffer, "GET", ruta);
+  s.estado->registro_metricas->candado.unlock();
+  EXPECT_EQ(ocupado.result_int(), 500);
+  EXPECT_EQ(ocupado.body(), "{\"error\":\"No se pudieron descargar las mediciones.\"}\n");
+  EXPECT_EQ(carpetas_de_descarga(), 0u);
 }
 
 TEST(AtenderPedido, CerrojoDeDatosDuranteUnaRestauracion) {

@@ -1,6 +1,7 @@
 #include "servidor/app/despacho.h"
 
 #include "nucleo/cerrojos.h"
+#include "servidor/acceso_http/api.h"
 #include "servidor/app/estaticos.h"
 #include "servidor/app/paginas.h"
 #include "servidor/app/respuestas.h"
@@ -135,6 +136,7 @@ Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& p
   auto firma = acceso_http::comprobar_firma_pedido(estado, pedido, firmante);
   if (auto* r = std::get_if<Respuesta>(&firma)) return std::move(*r);
   const auto& origen = std::get<acceso_http::OrigenPedido>(firma);
+  if (const auto* a = std::get_if<acceso_http::OrigenAparato>(&origen)) pedido.aparato_verificado = a->id;
   const bool get_o_head = pedido.metodo == "GET" || pedido.metodo == "HEAD";
 
   using T = TipoEtiqueta;
@@ -145,7 +147,7 @@ Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& p
       if (pedido.metodo != "POST") return metodo_no_permitido();
       return recuperacion::atender_accion_recuperacion(estado, pedido, origen, pedido.ruta);
     case T::ReglaAcceso:
-      return acceso_http::atender_acceso(estado, pedido, origen);
+      return acceso_http::atender_acceso(estado, pedido, pedido.etiqueta.texto, origen);
     case T::Ruta: {
       auto h = despacho_nucleo::buscar_ruta(pedido.metodo, pedido.ruta);
       despacho_nucleo::Parametros parametros = h ? std::move(h->parametros) : despacho_nucleo::Parametros{};

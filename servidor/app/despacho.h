@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "servidor/acceso_http/costuras.h"
+#include "servidor/acceso_http/firma.h"
 #include "servidor/app/pedido_entrante.h"
 #include "servidor/app/respuesta.h"
 
@@ -44,7 +44,9 @@ std::optional<Respuesta> desviar_a_recuperacion(const main::EstadoServidor& esta
 using ResultadoRevision = std::variant<std::optional<acceso_http::AparatoFirmante>, Respuesta>;
 ResultadoRevision revisar_antes_del_cuerpo(const main::EstadoServidor& estado, const PedidoEntrante& pedido);
 
-// With the body (in `pedido.cuerpo`): the answer of the request.
+// With the body (in `pedido.cuerpo`): the answer of the request. A verified
+// device signature is noted on the request (`aparato_verificado`) before
+// any handler runs.
 Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& pedido,
                            const std::optional<acceso_http::AparatoFirmante>& firmante);
 

@@ -53,6 +53,9 @@ struct PedidoEntrante {
   std::optional<Puerta> puerta;
   EtiquetaRuta etiqueta;
   std::string cuerpo;                    // filled for the second stage
+  // The paired device whose signature the second stage verified: the place
+  // the session checks compare with where a session was opened.
+  std::optional<std::int64_t> aparato_verificado;
 };
 
 }  // namespace servidor::app

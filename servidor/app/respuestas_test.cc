@@ -6,6 +6,7 @@
 
 #include "servidor/app/paginas.h"
 #include "servidor/main/estado.h"
+#include "servidor/recursos.h"
 
 namespace servidor::app {
 namespace {
@@ -69,6 +70,90 @@ TEST(NoEncontrado, JsonBajoApiYLaPaginaFuera) {
                         "antialiased\""),
               std::string::npos);
   }
+}
+
+// Where each piece of the frame stands in the not-found page, in the order
+// the page must carry them.
+TEST(Marco, PaginaNoEncontradaConTodoElMarcoEnOrden) {
+  main::EstadoServidor e;
+  e.plantillas = plantillas::entorno();
+  const std::string html = cuerpo(responder_no_encontrado(e, "/nada"));
+  const std::string piezas[] = {
+      "<html lang=\"es\" data-tema-pantalla=\"\">",
+      "<meta charset=\"utf-8\">",
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">",
+      "<title>Página no encontrada — Velmo-lab</title>\n"
+      "<script type=\"importmap\">{\"imports\": {\"@noble/hashes/crypto\": "
+      "\"/static/vendor/noble-hashes-1.0.0/esm/cryptoBrowser.js\"}}</script>\n"
+      "<script src=\"/static/firma/firma.js\"></script>\n<script>",
+      "var TEMA_PREFIJO",
+      "var ICONOS_DUOTONO = new Set([\"agregar\", \"aji\",",
+      "\"zanahoria\"]);",
+      "var ICONO_FALTANTE = \"\\u003crect x=\\\"3.5\\\"",
+      "</script>\n<style>\n  .ico { width: 1.25em;",
+      "<link rel=\"stylesheet\" href=\"&#x2f;static&#x2f;tailwind.css\">",
+      ".btn-primary {",
+      ".kit-dialogo, .kit-aviso {",
+      "</head>\n<body class=\"bg-velmo-cream text-velmo-dark flex items-center justify-center min-h-screen p-4 "
+      "antialiased\">\n<svg xmlns=\"http://www.w3.org/2000/svg\"",
+      "<dialog id=\"dialogoConfirmar\" class=\"kit-dialogo\" aria-labelledby=\"dialogoTitulo\" "
+      "aria-describedby=\"dialogoTexto\">",
+      "<svg class=\"ico\" viewBox=\"0 0 24 24\" aria-hidden=\"true\" focusable=\"false\"><use "
+      "href=\"#i-flecha-izquierda\"></use></svg> Volver</button>",
+      "Cancelar</button>",
+      "<dialog id=\"avisoSistema\" class=\"kit-aviso\" aria-labelledby=\"avisoSistemaTitulo\" "
+      "aria-describedby=\"avisoSistemaTexto\">",
+      "function confirmarDialogoPY(",
+      "var UNIDADES_ENTRADA = {\"g\": 3, \"kg\": 6, \"litro\": 6, \"ml\": 3, \"unidad\": 0};",
+      "function rolElegido(",
+      "</script>\n\n<main class=\"card w-full max-w-md p-8 text-center\">",
+      "Ir al inicio</a>",
+      "</body>\n</html>",
+  };
+  std::size_t desde = 0;
+  for (const std::string& p : piezas) {
+    const std::size_t en = html.find(p, desde);
+    ASSERT_NE(en, std::string::npos) << "falta o está fuera de orden: " << p;
+    desde = en + p.size();
+  }
+  for (std::string_view id : {"dialogoConfirmar", "dialogoEyebrow", "dialogoTitulo", "dialogoTexto", "dialogoAceptar",
+                              "avisoSistema", "avisoSistemaEyebrow", "avisoSistemaTitulo", "avisoSistemaTexto",
+                              "avisoSistemaDetalle", "avisoSistemaAccion", "avisoSistemaCerrar"}) {
+    const std::string atributo = "id=\"" + std::string(id) + "\"";
+    const std::size_t primero = html.find(atributo);
+    EXPECT_NE(primero, std::string::npos) << id;
+    EXPECT_EQ(html.find(atributo, primero + 1), std::string::npos) << id;
+  }
+}
+
+// The frame's patch fails loudly when its text stops fitting, and every page
+// built on the frame then answers the failure text.
+TEST(Marco, ParcheQueNoCalzaRompeLasPaginas) {
+  const std::string base(*recursos::buscar("plantillas", "base.html"));
+  const std::string no404(*recursos::buscar("plantillas", "404.html"));
+  const std::string doble = base + "<title>x</title>\n";
+  for (const auto& [texto, veces] : {std::pair{doble, 2}, std::pair{std::string("<title>x</title>"), 0}}) {
+    auto r = plantillas::aplicar_parches("base.html", texto);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "el parche de kelp sobre base.html (firma de los aparatos antes que todo script) no calza: "
+                         "su texto aparece " + std::to_string(veces) + " veces");
+  }
+  main::EstadoServidor e;
+  auto mapa = std::make_shared<std::map<std::string, std::string, std::less<>>>(
+      std::map<std::string, std::string, std::less<>>{{"base.html", doble}, {"404.html", no404}});
+  e.plantillas = plantillas::entorno(plantillas::Fuente{
+      [mapa](std::string_view n) -> std::optional<std::string_view> {
+        auto it = mapa->find(n);
+        if (it == mapa->end()) return std::nullopt;
+        return std::string_view(it->second);
+      },
+      plantillas::PARCHES_PLANTILLAS});
+  testing::internal::CaptureStderr();
+  auto r = responder_no_encontrado(e, "/nada");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r.estado, 500);
+  EXPECT_EQ(cuerpo(r), "500 Internal Server Error");
+  EXPECT_NE(err.find("su texto aparece 2 veces"), std::string::npos) << err;
 }
 
 TEST(ResponderPlantilla, ContextoYFallas) {

@@ -6,7 +6,7 @@
 #include "caja/rutas/costuras.h"
 #include "nucleo/json_respuesta.h"
 #include "nucleo/respuesta_error.h"
-#include "servidor/acceso_http/costuras.h"
+#include "servidor/acceso_http/sesion.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/despacho_nucleo/qr_estado.h"
 #include "servidor/gestion/costuras.h"

@@ -9,34 +9,12 @@
 #include "pruebas/apoyo.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/main/estado.h"
+#include "servidor/servicios_de_prueba.h"
 
 namespace servidor::despacho_nucleo {
 namespace {
 
-// Services that let every role through, or refuse every one.
-class ServiciosDePrueba final : public nucleo::Servicios {
- public:
-  explicit ServiciosDePrueba(bool pasa) : pasa_(pasa) {}
-  puro::Resultado<std::optional<nucleo::IdentidadSesion>, nucleo::RespuestaApi> autorizar(
-      nucleo::RolesPermitidos roles) override {
-    roles_ = std::vector<std::string_view>(roles);
-    if (pasa_) return std::optional<nucleo::IdentidadSesion>();
-    return puro::falla(nucleo::RespuestaApi::preparada(app::respuesta_error_json(401, "no autenticado")));
-  }
-  const std::filesystem::path& ruta_base() const override { return ruta_; }
-  std::optional<std::string> carpeta_datos() const override { return std::nullopt; }
-  std::optional<std::string> carpeta_host() const override { return std::nullopt; }
-  std::optional<std::string> arnes_barrera() const override { return std::nullopt; }
-  std::optional<nucleo::IdentidadSesion> sesion_opcional() override { return std::nullopt; }
-  std::optional<nucleo::RespuestaApi> frenar(std::string_view, std::uint32_t, std::uint32_t) override {
-    return std::nullopt;
-  }
-  std::vector<std::string_view> roles_;
-
- private:
-  bool pasa_;
-  std::filesystem::path ruta_;
-};
+using servidor::ServiciosDePrueba;
 
 void ejecutar(const std::filesystem::path& base, const char* sql) {
   sqlite3* db = nullptr;

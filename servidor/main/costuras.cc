@@ -1,27 +1,16 @@
 #include "servidor/main/costuras.h"
 
-#include <system_error>
-
 #include "acceso/instalacion.h"
 #include "acceso/kelpdb.h"
+#include "acceso/respaldo.h"
 #include "caja/cola/recuperacion.h"
 #include "caja/configuracion/backups.h"
-#include "plataforma/errores_so.h"
 #include "servidor/main/estado.h"
 
 namespace servidor::main::costuras {
 
 std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta) {
   return acceso::instalacion::ruta_acceso_db(carpeta);
-}
-
-puro::ResultadoNada<std::string> abrir_freno(const std::filesystem::path& carpeta) {
-  std::error_code ec;
-  if (carpeta.empty()) return {};
-  std::filesystem::create_directories(carpeta, ec);
-  if (!ec && !std::filesystem::is_directory(carpeta)) ec = std::make_error_code(std::errc::not_a_directory);
-  if (ec) return puro::falla(plataforma::errores_so::texto_de_errno(ec.value()));
-  return {};
 }
 
 puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std::filesystem::path& ruta_base,
@@ -33,7 +22,9 @@ puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std
   auto sesion = acceso::instalacion::abrir_base_con_acceso(ruta_base, ruta_acceso_db(carpeta_acceso));
   if (!sesion) return puro::falla(carpeta_acceso.string() + ": " + sesion.error().texto);
   nucleo::Conexion& c = sesion->conexion;
-  std::vector<std::string> avisos;
+  auto conciliados = acceso::respaldo::conciliar_tras_restaurar(c);
+  if (!conciliados) return puro::falla(carpeta_acceso.string() + ": " + conciliados.error().texto);
+  std::vector<std::string> avisos = std::move(conciliados).valor();
   if (!anteriores->empty()) {
     std::string texto = acceso::kelpdb::aviso_tablas_anteriores(*anteriores);
     if (auto r = acceso::instalacion::anotar_aviso_no_leido(c, texto); !r)

@@ -20,18 +20,13 @@ namespace servidor::main::costuras {
 // acceso::instalacion::ruta_acceso_db: acceso.db inside `carpeta`.
 std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta);
 
-// acceso::freno::abrir_freno: opens the login and recovery limiter over
-// acceso.db in `carpeta`, creating the folder and its tables when missing;
-// the error text on failure. Now only the folder is made.
-puro::ResultadoNada<std::string> abrir_freno(const std::filesystem::path& carpeta);
-
 // The access steps of building the state while the database is ready:
 // acceso::kelpdb::asegurar_kelpdb and tablas_anteriores ("kelp.db: " +
 // error on failure), acceso::instalacion::abrir_base_con_acceso and
 // acceso::respaldo::conciliar_tras_restaurar (folder + ": " + error), the
 // older-layout notice stored unread (the "avisos: " text on failure), and
-// acceso::instalacion::leer_mudanza. Gives the notices to print, in order.
-// The reconciliation after a restore is not run yet.
+// acceso::instalacion::leer_mudanza. Gives the notices to print, in order:
+// the reconciliation's first.
 puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std::filesystem::path& ruta_base,
                                                                        const std::filesystem::path& carpeta_acceso);
 

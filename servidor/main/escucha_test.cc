@@ -29,6 +29,7 @@ app::Manejador eco_de_puerta() {
 
 // The listeners of one start on loopback, with what they printed.
 struct Arranque {
+  pruebas::CarpetaTemporal casa;  // where the staff-door notices are stored
   ejecucion::Runtime runtime{2};
   EstadoServidor estado;
   bandeja::SenalApagado senal;
@@ -43,6 +44,7 @@ struct Arranque {
     config.puerto = static_cast<std::uint16_t>(pruebas::puerto_libre());
     config.ruta_base = "/datos/pos.db";
     estado.puerto = config.puerto;
+    estado.carpeta_acceso = casa.ruta();
   }
 
   void abrir() {

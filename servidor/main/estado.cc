@@ -50,8 +50,13 @@ std::optional<std::filesystem::path> carpeta_que_contiene(const std::filesystem:
   return ruta.parent_path();
 }
 
-puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(const ConfigArranque& config,
-                                                                           std::optional<ProblemaArranque> problema) {
+std::int64_t EstadoServidor::ms_desde_inicio() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(reloj->ahora() - inicio_servidor).count();
+}
+
+puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(
+    const ConfigArranque& config, std::optional<ProblemaArranque> problema,
+    std::shared_ptr<const acceso::reloj::Monotono> reloj) {
   // Backups write the backup subsystem's package, which the cash desk cannot
   // reach by itself: handed over before any job or route can ask for a copy.
   caja::configuracion::usar_empaquetado(acceso::paquete::empaquetado_de_respaldos());
@@ -61,14 +66,21 @@ puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(const
                                             : carpeta_que_contiene(config.ruta_base).value_or(".");
   const std::filesystem::path& carpeta = estado->carpeta_acceso;
 
-  if (auto freno = costuras::abrir_freno(carpeta); !freno && !problema) {
-    problema = ProblemaArranque{ClaseProblema::Casa,
-                                "no se pudo abrir la casa de esta instalación (" + carpeta.string() +
-                                    "): " + freno.error() +
-                                    ". Ahí viven el freno de los intentos de entrada y los aparatos vinculados, y "
-                                    "sin ella el POS no atiende.",
-                                std::nullopt};
+  estado->reloj = reloj;
+  if (auto freno = acceso::freno::abrir_freno(carpeta, reloj)) {
+    estado->freno_entradas = std::move(freno).valor();
+  } else {
+    estado->freno_entradas = acceso::freno::freno_sin_base(carpeta, reloj);
+    if (!problema)
+      problema = ProblemaArranque{ClaseProblema::Casa,
+                                  "no se pudo abrir la casa de esta instalación (" + carpeta.string() +
+                                      "): " + freno.error() +
+                                      ". Ahí viven el freno de los intentos de entrada y los aparatos vinculados, y "
+                                      "sin ella el POS no atiende.",
+                                  std::nullopt};
   }
+  estado->codigos_vinculo = acceso::aparatos::crear_codigos_vinculo(acceso::reloj::nuevo_reloj_servido(0, reloj));
+  estado->ritmo_pedidos = std::make_shared<acceso::ritmo::RitmoCompartido>();
   if (!problema) {
     anotar_traza_prueba("acceso", estado->ruta_base);
     auto avisos = PROBAR(costuras::preparar_acceso(estado->ruta_base, carpeta));
@@ -82,7 +94,7 @@ puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(const
   estado->puerto_personal = config.red.puerto_personal;
   estado->puerto = config.puerto;
   estado->sin_auth = config.sin_auth;
-  estado->inicio_servidor = std::chrono::steady_clock::now();
+  estado->inicio_servidor = reloj->ahora();
   estado->plantillas = plantillas::entorno();
 #ifndef VELMORA_SIN_MEDIDOR  // a build for measuring what the meter costs
   if (estado->casa_host) estado->registro_metricas = std::make_shared<metricas::MedidorRespuesta>(*estado->casa_host);

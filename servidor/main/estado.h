@@ -15,6 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "acceso/aparatos.h"
+#include "acceso/freno.h"
+#include "acceso/reloj.h"
+#include "acceso/ritmo.h"
+#include "acceso/sesiones.h"
 #include "jinja/entorno.h"
 #include "puro/resultado.h"
 #include "servidor/main/argumentos.h"
@@ -45,7 +50,11 @@ class EstadoServidor {
   std::optional<std::filesystem::path> casa_negocio;
   std::optional<std::filesystem::path> casa_host;
   std::optional<std::string> arnes_barrera;  // ARNES_BARRERA when set, also empty
-  std::chrono::steady_clock::time_point inicio_servidor;
+  // The monotonic clock of the guards (the system's; tests give their own)
+  // and its reading when the state was built, from which the request-rate
+  // gate counts milliseconds.
+  std::shared_ptr<const acceso::reloj::Monotono> reloj = acceso::reloj::del_sistema();
+  acceso::reloj::Instante inicio_servidor{};
   std::optional<std::uint16_t> puerto_personal;
   std::uint16_t puerto = 8080;
   bool sin_auth = false;
@@ -55,15 +64,25 @@ class EstadoServidor {
   std::shared_ptr<const jinja::Entorno> plantillas;
   std::shared_ptr<metricas::MedidorRespuesta> registro_metricas;
 
-  // Stores of access control, each defined by its own subsystem: the login
-  // and recovery limiter, the pairing invitations, the access screens'
-  // tokens and keys and the request-rate windows. None exists until its
-  // subsystem lands.
-  std::shared_ptr<void> freno_entradas;
-  std::shared_ptr<void> codigos_vinculo;
+  // The short-lived tokens of the access screens, defined by their own
+  // subsystem; none exists until it lands.
   std::shared_ptr<void> fichas_acceso;
-  std::shared_ptr<void> tabla_acceso;
-  std::shared_ptr<void> ritmo_pedidos;
+  // The sessions opened by creating the first administrator
+  // (SesionesDeInstalacion), with the instant of `reloj` each was entered.
+  std::shared_ptr<acceso::sesiones::SesionesDeInstalacion> tabla_acceso =
+      std::make_shared<acceso::sesiones::SesionesDeInstalacion>();
+
+  // The guards, built by armar_estado and never absent after it: the login and
+  // recovery limiter over acceso.db (without a database when it could not be
+  // opened, which is then the start-up problem), the pending pairing
+  // invitations on a served clock of base 0, and the request-rate windows
+  // behind their lock. Each has its own lock.
+  std::shared_ptr<acceso::freno::Freno> freno_entradas;
+  std::shared_ptr<acceso::aparatos::CodigosVinculo> codigos_vinculo;
+  std::shared_ptr<acceso::ritmo::RitmoCompartido> ritmo_pedidos;
+
+  // Milliseconds of `reloj` since the state was built.
+  std::int64_t ms_desde_inicio() const;
 
   // Under a shared lock.
   std::optional<ProblemaArranque> problema() const;
@@ -93,8 +112,9 @@ class EstadoServidor {
 // class Casa (unless there is one already). With the database ready, the
 // access database is brought in line and its notices are written to the
 // standard error stream. The error text ends the start (status 2).
-puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(const ConfigArranque& config,
-                                                                           std::optional<ProblemaArranque> problema);
+puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(
+    const ConfigArranque& config, std::optional<ProblemaArranque> problema,
+    std::shared_ptr<const acceso::reloj::Monotono> reloj = acceso::reloj::del_sistema());
 
 // The folder that holds `ruta`: its parent (empty for a bare name, which
 // means the current folder); none for a path with nothing to drop (the empty

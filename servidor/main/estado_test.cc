@@ -75,18 +75,30 @@ TEST(ArmarEstado, AvisosDelArranqueEnSuOrden) {
   // layout that still holds access tables.
   sql(c.ruta_base, "INSERT INTO usuarios (nombre, rol, pin_hash, pin_salt, activo) VALUES ('ana', 'mozo', x'00', x'00', 0)");
   sql(t / "kelp.db", "CREATE TABLE avisos (x); CREATE TABLE aparatos (x);");
+  // A device paired by an "ana" created at another time than the one restored.
+  const fs::path acceso = t / "host" / "acceso.db";
+  fs::create_directories(t / "host");
+  ASSERT_TRUE(acceso::instalacion::abrir_base_con_acceso(c.ruta_base, acceso));
+  sql(acceso, "INSERT INTO aparatos (nombre, clave, vinculado_por, vinculado_por_alta) VALUES ('Caja', x'00', 1, "
+              "'2020-01-01 00:00:00')");
+  const std::string caja =
+      "Se desvinculó el aparato «Caja»: lo había vinculado un usuario que no está, o que ya no es la misma persona, en "
+      "la base de hoy (pasa al restaurar una copia). Si lo siguen usando, vinculalo de nuevo desde Administración.";
   const std::string anteriores = "data/kelp.db todavía tiene tablas de una versión anterior (aparatos, avisos)";
-  const std::string esperado = "AVISO: " + anteriores +
-                               "\nAVISO: Los aparatos y la recuperación son de esta PC: volvé a vincular los aparatos y "
-                               "a configurar la recuperación.\n";
+  const std::string siempre = "AVISO: " + anteriores +
+                              "\nAVISO: Los aparatos y la recuperación son de esta PC: volvé a vincular los aparatos y "
+                              "a configurar la recuperación.\n";
   for (int vez = 0; vez < 2; ++vez) {
     testing::internal::CaptureStderr();
     auto e = armar_estado(c, std::nullopt);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), esperado) << vez;
+    // The reconciliation's notices come first, once.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), (vez == 0 ? "AVISO: " + caja + "\n" : "") + siempre) << vez;
     ASSERT_TRUE(e) << e.error();
   }
-  const fs::path acceso = t / "host" / "acceso.db";
-  EXPECT_EQ(consultar_valor_texto(acceso, "SELECT group_concat(texto, '|') FROM avisos"), anteriores) << "stored once while unread";
+  EXPECT_EQ(consultar_valor_texto(acceso, "SELECT activo || '|' || motivo_baja FROM aparatos"),
+            "0|quien lo vinculó no está, o ya no es la misma persona, en la base de hoy");
+  EXPECT_EQ(consultar_valor_texto(acceso, "SELECT group_concat(texto, '|') FROM avisos"), caja + "|" + anteriores)
+      << "stored once while unread";
   EXPECT_EQ(consultar_valor_texto(t / "kelp.db", "SELECT version FROM kelp_esquema"), "4");
   EXPECT_EQ(consultar_valor_texto(acceso, "SELECT mudanza FROM instalacion"), "1");
 }
@@ -102,12 +114,55 @@ TEST(ArmarEstado, FallasDelAccesoTerminanElArranque) {
   ASSERT_FALSE(sin_kelp);
   EXPECT_EQ(sin_kelp.error(), "kelp.db: file is not a database");
 
+  // An acceso.db the limiter can use but the access tables cannot.
   fs::remove(t / "kelp.db");
   fs::create_directories(t / "host");
-  pruebas::escribir_archivo(t / "host" / "acceso.db", std::string(4096, 'a'));
+  sql(t / "host" / "acceso.db", "CREATE TABLE instalacion (x)");
   auto sin_acceso = armar_estado(c, std::nullopt);
   ASSERT_FALSE(sin_acceso);
-  EXPECT_EQ(sin_acceso.error(), (t / "host").string() + ": file is not a database");
+  EXPECT_EQ(sin_acceso.error(), (t / "host").string() + ": no such column: mudanza");
+}
+
+TEST(ArmarEstado, LosGuardiasNacenConElEstado) {
+  pruebas::CarpetaTemporal t;
+  ConfigArranque c;
+  c.ruta_base = (t / "pos.db").string();
+  c.casa_host = (t / "host").string();
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(c.ruta_base));
+  auto reloj = std::make_shared<acceso::reloj::MonotonoDePrueba>();
+  reloj->avanzar_ms(5000);
+  auto e = armar_estado(c, std::nullopt, reloj);
+  ASSERT_TRUE(e) << e.error();
+  EstadoServidor& s = **e;
+  ASSERT_TRUE(s.freno_entradas && s.codigos_vinculo && s.ritmo_pedidos);
+  reloj->avanzar_ms(1234);
+  EXPECT_EQ(s.ms_desde_inicio(), 1234);
+  EXPECT_EQ(s.codigos_vinculo->reloj()(), 1234);
+  // The limiter works over the host home's acceso.db, on the served clock.
+  ASSERT_TRUE(acceso::freno::freno_reservar(*s.freno_entradas, "ana", acceso::OrigenIp{"10.0.0.2"}));
+  EXPECT_EQ(consultar_valor_texto(t / "host" / "acceso.db", "SELECT ms FROM reloj_servido"), "1234");
+
+  // A restart resumes the served clock from what was stored.
+  auto otra = armar_estado(c, std::nullopt, std::make_shared<acceso::reloj::MonotonoDePrueba>());
+  ASSERT_TRUE(otra);
+  EXPECT_EQ((*otra)->freno_entradas->reloj()(), 1234);
+
+  // An acceso.db that is no database: recovery mode, and a limiter that
+  // refuses every login.
+  pruebas::CarpetaTemporal u;
+  c.ruta_base = (u / "pos.db").string();
+  c.casa_host = (u / "host").string();
+  fs::create_directories(u / "host");
+  pruebas::escribir_archivo(u / "host" / "acceso.db", std::string(4096, 'a'));
+  auto rota = armar_estado(c, std::nullopt);
+  ASSERT_TRUE(rota) << rota.error();
+  ASSERT_TRUE((*rota)->problema());
+  EXPECT_EQ((*rota)->problema()->texto,
+            "no se pudo abrir la casa de esta instalación (" + (u / "host").string() +
+                "): file is not a database. Ahí viven el freno de los intentos de entrada y los aparatos vinculados, "
+                "y sin ella el POS no atiende.");
+  EXPECT_EQ(acceso::freno::freno_reservar(*(*rota)->freno_entradas, "ana", acceso::OrigenIp{"10.0.0.2"}).error(),
+            "freno: file is not a database");
 }
 
 TEST(ArmarEstado, CarpetaDeAccesoInservibleEsRecuperacion) {

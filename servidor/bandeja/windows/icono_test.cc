@@ -53,6 +53,18 @@ struct Plataforma {
   }
 };
 
+// The build puts velmora.ico beside the programs of its folder, these tests
+// among them; the tray then draws it instead of the standard icon. The lines
+// the area writes for the icon, either way.
+bool hay_icono_al_lado() {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(plataforma::escritorio::ruta_del_programa().parent_path() / "velmora.ico", ec);
+}
+std::string icono_esperado() { return hay_icono_al_lado() ? "icono=archivo" : "icono=estandar"; }
+std::vector<std::string> carga_esperada() {
+  return hay_icono_al_lado() ? std::vector<std::string>{"cargar_icono velmora.ico ok"} : std::vector<std::string>{};
+}
+
 // The main icon on a thread of its own, as the start-up runs it.
 struct IconoEnHilo {
   std::shared_ptr<std::atomic<bool>> vivo = std::make_shared<std::atomic<bool>>(true);
@@ -81,9 +93,11 @@ TEST(Icono, ArrancaAgregaYAtiendeClicsYElReinicioDelExplorador) {
   v::Hwnd h = i.hwnd();
   ASSERT_TRUE(esperar([&] { return i.control->tics.load() == 1; }));
   auto lineas = p.area.diario.lineas();
-  ASSERT_GE(lineas.size(), 2u);
+  const std::size_t carga = carga_esperada().size();
+  ASSERT_GE(lineas.size(), 2u + carga);
   EXPECT_EQ(lineas[0], "identidad Corvant.Velmora");
-  EXPECT_EQ(lineas[1], "agregar callback=0x8001 icono=estandar tip=«Velmora»");
+  if (carga) EXPECT_EQ(lineas[1], carga_esperada()[0]);
+  EXPECT_EQ(lineas[1 + carga], "agregar callback=0x8001 " + icono_esperado() + " tip=«Velmora»");
 
   // Only a button released over the icon shows the menu.
   v::postear(h, kMensajeIcono, 0, 0x200);
@@ -95,7 +109,7 @@ TEST(Icono, ArrancaAgregaYAtiendeClicsYElReinicioDelExplorador) {
   v::difundir(v::registrar_mensaje("TaskbarCreated"), 0, 0);
   ASSERT_TRUE(esperar([&] { return p.area.diario.con_prefijo("agregar").size() == 2; }));
   EXPECT_EQ(p.area.diario.con_prefijo("agregar")[1],
-            "agregar callback=0x8001 icono=estandar tip=«Velmora ● Operativo · 192.168.1.20:8080»");
+            "agregar callback=0x8001 " + icono_esperado() + " tip=«Velmora ● Operativo · 192.168.1.20:8080»");
 
   i.ventana->cerrar();
   i.hilo.join();
@@ -172,9 +186,12 @@ TEST(Aviso, MuestraSuGloboYSeVaSolo) {
   auto a = mostrar_aviso("Velmora se está abriendo…", 1);
   ASSERT_TRUE(a);
   ASSERT_TRUE(esperar([&] { return a->terminado->load(); }, 5s));
-  EXPECT_EQ(p.area.diario.lineas(),
-            (std::vector<std::string>{"identidad Corvant.Velmora", "agregar callback=0x8001 icono=estandar tip=«Velmora»",
-                                      "modificar info=«Velmora»«Velmora se está abriendo…» info", "borrar"}));
+  std::vector<std::string> esperadas{"identidad Corvant.Velmora"};
+  for (const auto& l : carga_esperada()) esperadas.push_back(l);
+  for (std::string l : {"agregar callback=0x8001 " + icono_esperado() + " tip=«Velmora»",
+                        std::string("modificar info=«Velmora»«Velmora se está abriendo…» info"), std::string("borrar")})
+    esperadas.push_back(l);
+  EXPECT_EQ(p.area.diario.lineas(), esperadas);
   cerrar_aviso(std::move(*a));
 
   VariableDeEntorno sin{"POS_SIN_BANDEJA", "sí"};

@@ -1,0 +1,124 @@
+// What the page tests share: a built velmo-rs started on a folder of its own
+// and a free loopback port, Debian's chromium driven by playwright-core, and
+// the frame's inline scripts run under node with a small DOM stand-in.
+//
+//   const v = require("./velmora");
+//   const srv = await v.arrancar();           // srv.url, srv.carpeta, srv.parar()
+//   const nav = await v.abrirNavegador();     // a playwright Browser
+//   const pag = await v.abrirPagina(nav, srv.url + "/nada");
+//
+// VELMO_RS names the executable (CTest sets it); VELMORA_CHROMIUM the browser
+// (default /usr/bin/chromium).
+"use strict";
+
+const { spawn } = require("node:child_process");
+const fs = require("node:fs");
+const net = require("node:net");
+const os = require("node:os");
+const path = require("node:path");
+
+function puertoLibre() {
+  return new Promise((resolver, fallar) => {
+    const s = net.createServer();
+    s.unref();
+    s.on("error", fallar);
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolver(port));
+    });
+  });
+}
+
+async function esperarSalud(url, hijo, limiteMs, fallo) {
+  const hasta = Date.now() + limiteMs;
+  while (Date.now() < hasta) {
+    if (fallo()) throw fallo();
+    if (hijo.exitCode !== null) throw new Error("velmo-rs terminó con " + hijo.exitCode);
+    try {
+      const r = await fetch(url + "/api/salud");
+      if (r.ok) return;
+    } catch (e) {}
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error("velmo-rs no contestó en " + limiteMs + " ms");
+}
+
+// Starts velmo-rs on a new temporary folder (data in data/, host files in
+// host/) listening on loopback only; `entorno` adds variables (for example
+// {POS_SIN_AUTH: "1"}). The folder is deleted by parar().
+async function arrancar({ entorno = {}, limiteMs = 20000 } = {}) {
+  if (!process.env.VELMO_RS) throw new Error("falta VELMO_RS: la ruta de velmo-rs");
+  const programa = path.resolve(process.env.VELMO_RS);
+  const carpeta = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-pagina-"));
+  fs.mkdirSync(path.join(carpeta, "data"));
+  fs.mkdirSync(path.join(carpeta, "host"));
+  const puerto = await puertoLibre();
+  const salida = fs.openSync(path.join(carpeta, "velmora.log"), "a");
+  const hijo = spawn(programa, ["--puerto", String(puerto)], {
+    cwd: carpeta,
+    stdio: ["ignore", salida, salida],
+    env: Object.assign({}, process.env, {
+      POS_DATA_ROOT: path.join(carpeta, "data"),
+      POS_HOST_ROOT: path.join(carpeta, "host"),
+      POS_ESCUCHA_SOLO_LOCAL: "1",
+      POS_SIN_NAVEGADOR: "1",
+      POS_SIN_CUADROS: "1",
+      POS_SIN_BANDEJA: "1",
+      TMPDIR: carpeta,
+    }, entorno),
+  });
+  fs.closeSync(salida);
+  let fallo = null;
+  hijo.on("error", (e) => { fallo = e; });
+  const url = "http://127.0.0.1:" + puerto;
+  const parar = async () => {
+    if (hijo.exitCode === null) {
+      const fin = new Promise((r) => hijo.once("exit", r));
+      hijo.kill("SIGTERM");
+      const plazo = setTimeout(() => hijo.kill("SIGKILL"), 10000);
+      await fin;
+      clearTimeout(plazo);
+    }
+    fs.rmSync(carpeta, { recursive: true, force: true });
+  };
+  try {
+    await esperarSalud(url, hijo, limiteMs, () => fallo);
+  } catch (e) {
+    const registro = fs.existsSync(path.join(carpeta, "velmora.log"))
+      ? fs.readFileSync(path.join(carpeta, "velmora.log"), "utf8") : "";
+    await parar();
+    throw new Error(e.message + "\n" + registro);
+  }
+  return { url, puerto, carpeta, proceso: hijo, parar };
+}
+
+// Debian's chromium, headless; the sandbox needs an unprivileged user, so it
+// is turned off only when the tests run as root (as CI does).
+async function abrirNavegador() {
+  const { chromium } = require("playwright-core");
+  const argumentos = [];
+  if (typeof process.getuid === "function" && process.getuid() === 0) argumentos.push("--no-sandbox");
+  return chromium.launch({
+    executablePath: process.env.VELMORA_CHROMIUM || "/usr/bin/chromium",
+    args: argumentos,
+    headless: true,
+  });
+}
+
+// A page of a new context (its own storage), opened at `url` unless none;
+// the page's uncaught errors and the console's errors (but the browser's own
+// line for each address that answered an error) are kept in pagina.errores
+// for the test to check.
+async function abrirPagina(navegador, url, opciones = {}) {
+  const contexto = await navegador.newContext(opciones);
+  const pagina = await contexto.newPage();
+  pagina.errores = [];
+  pagina.on("pageerror", (e) => pagina.errores.push(String(e)));
+  pagina.on("console", (m) => {
+    if (m.type() === "error" && !m.text().startsWith("Failed to load resource")) pagina.errores.push(m.text());
+  });
+  if (url) await pagina.goto(url);
+  return pagina;
+}
+
+module.exports = { arrancar, abrirNavegador, abrirPagina, puertoLibre };

@@ -1,0 +1,110 @@
+#include "servidor/acceso_http/sesion.h"
+
+#include "acceso/aparatos.h"
+#include "acceso/instalacion.h"
+#include "acceso/ritmo.h"
+#include "servidor/acceso_http/cuerpos.h"
+#include "servidor/app/respuestas.h"
+#include "servidor/main/estado.h"
+
+namespace servidor::acceso_http {
+
+namespace auth = ::acceso::auth;
+namespace sesiones = ::acceso::sesiones;
+
+puro::Resultado<nucleo::ConexionBd, app::Respuesta> abrir_conexion_pedido(const main::EstadoServidor& estado) {
+  auto c = ::acceso::instalacion::abrir_base_con_acceso(estado.ruta_base,
+                                                        ::acceso::instalacion::ruta_acceso_db(estado.carpeta_acceso));
+  if (!c) return puro::falla(respuesta_error_interno("abrir la base: " + c.error().texto));
+  return std::move(c).valor();
+}
+
+LugarPedido lugar_del_pedido(const app::PedidoEntrante& pedido) {
+  if (pedido.aparato_verificado) return LugarPedido::aparato(*pedido.aparato_verificado);
+  if (es_ip_de_esta_pc(pedido.ip_cliente)) return LugarPedido::pc();
+  return LugarPedido::otro();
+}
+
+ResultadoSesion sesion_del_pedido(nucleo::Conexion& c, const app::PedidoEntrante& pedido) {
+  const std::string_view token = token_del_pedido(pedido.cabeceras).value_or("");
+  auto buscada = auth::sesion_por_token(c, token);
+  if (!buscada) return std::move(buscada).error();
+  if (!*buscada) return SinSesion{};
+  SesionUsuario& s = **buscada;
+  const LugarPedido lugar = lugar_del_pedido(pedido);
+  auto en_su_lugar = sesiones::comprobar_lugar(c, token, lugar);
+  if (!en_su_lugar) return auth::ErrorAuth(en_su_lugar.error());
+  if (*en_su_lugar) return NegativaSesion{std::string(**en_su_lugar), "otro_aparato"};
+  if (lugar.tipo == LugarPedido::Tipo::Aparato) {
+    auto admite = ::acceso::aparatos::aparato_admite_id_usuario(c, lugar.id_aparato, s.id_usuario, s.nombre);
+    if (!admite) return auth::ErrorAuth(admite.error());
+    if (*admite) return NegativaSesion{std::move(**admite), "aparato_sin_permiso"};
+  }
+  return std::move(s);
+}
+
+ResultadoAutorizacion exigir_rol(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
+                                 nucleo::RolesPermitidos roles) {
+  if (estado.sin_auth && es_pedido_de_la_pc_local(pedido.ip_cliente, pedido.cabeceras)) return SinUsuario{};
+  auto c = abrir_conexion_pedido(estado);
+  if (!c) return std::move(c).error();
+  ResultadoSesion r = sesion_del_pedido(c->conexion, pedido);
+  if (std::holds_alternative<SinSesion>(r)) return app::respuesta_error_json(401, "no autenticado");
+  if (auto* no = std::get_if<NegativaSesion>(&r))
+    return app::respuesta_json(401, app::json_objeto({{"error", app::json_texto(std::move(no->mensaje))},
+                                                      {"sesion", app::json_texto(std::string(no->codigo))}}));
+  if (auto* e = std::get_if<auth::ErrorAuth>(&r)) return respuesta_error_auth(*e);
+  SesionUsuario& s = std::get<SesionUsuario>(r);
+  for (std::string_view rol : roles)
+    if (rol == s.rol) return std::move(s);
+  std::string lista;
+  for (std::string_view rol : roles) {
+    if (!lista.empty()) lista += ", ";
+    lista += rol;
+  }
+  return app::respuesta_error_json(403, "requiere rol: " + lista);
+}
+
+ResultadoAutorizacion exigir_rol_completo(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
+                                          nucleo::RolesPermitidos roles) {
+  return exigir_rol(estado, pedido, roles);
+}
+
+puro::Resultado<std::optional<nucleo::IdentidadSesion>, app::Respuesta> exigir_rol_resumido(
+    const main::EstadoServidor& estado, const app::PedidoEntrante& pedido, nucleo::RolesPermitidos roles) {
+  auto r = exigir_rol(estado, pedido, roles);
+  if (auto* no = std::get_if<app::Respuesta>(&r)) return puro::falla(std::move(*no));
+  if (auto* s = std::get_if<SesionUsuario>(&r))
+    return std::optional<nucleo::IdentidadSesion>(
+        nucleo::IdentidadSesion{s->id_usuario, std::move(s->nombre), std::move(s->rol)});
+  return std::optional<nucleo::IdentidadSesion>();
+}
+
+std::optional<SesionUsuario> sesion_opcional(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
+  // Without a token there is no session to find: the customers' requests do
+  // not pay for a connection.
+  if (token_del_pedido(pedido.cabeceras).value_or("").empty()) return std::nullopt;
+  auto c = abrir_conexion_pedido(estado);
+  if (!c) return std::nullopt;
+  ResultadoSesion r = sesion_del_pedido(c->conexion, pedido);
+  if (auto* s = std::get_if<SesionUsuario>(&r)) return std::move(*s);
+  return std::nullopt;
+}
+
+std::optional<app::Respuesta> frenar_ritmo_pedidos(const main::EstadoServidor& estado,
+                                                   const app::PedidoEntrante& pedido, std::string_view alcance,
+                                                   std::optional<std::string_view> ficha, std::uint32_t por_minuto,
+                                                   std::uint32_t por_hora) {
+  if (auto s = sesion_opcional(estado, pedido); s && (s->rol == "cajero" || s->rol == "admin" || s->rol == "mozo"))
+    return std::nullopt;
+  // Built by armar_estado; a state without it counts nothing.
+  if (!estado.ritmo_pedidos) return std::nullopt;
+  const std::string clave = ::acceso::ritmo::clave_ritmo(alcance, ficha, pedido.ip_cliente);
+  auto r = estado.ritmo_pedidos->permitir(clave, por_minuto, por_hora, estado.ms_desde_inicio());
+  if (r) return std::nullopt;
+  app::Respuesta no = app::respuesta_error_json(429, std::string(r.error().mensaje));
+  no.cabeceras.poner("retry-after", std::to_string(r.error().segundos));
+  return no;
+}
+
+}  // namespace servidor::acceso_http

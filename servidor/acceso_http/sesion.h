@@ -1,0 +1,96 @@
+// Who a request is and what it may do: the request's access connection, the
+// staff session named by its "x-auth-token" header (checked against the
+// place where it was opened and the device it comes from), the role checks
+// every staff handler runs, with the development pass of this PC, and the
+// request-rate gate of the customers' routes.
+//
+// A route handler of the route tables reaches these through nucleo::Servicios
+// (autorizar, sesion_opcional, frenar); the access handlers call them
+// directly:
+//
+//   auto rol = exigir_rol(estado, pedido, {"admin", "gerencia"});
+//   if (auto* no = std::get_if<app::Respuesta>(&rol)) return std::move(*no);
+//   if (auto* s = std::get_if<SesionUsuario>(&rol)) ...  // s->id_usuario, s->rol, s->token
+//   // SinUsuario: the development pass, no user to act as.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "acceso/auth/error_auth.h"
+#include "acceso/auth/sesion.h"
+#include "acceso/sesiones.h"
+#include "nucleo/conexion.h"
+#include "nucleo/servicios.h"
+#include "puro/resultado.h"
+#include "servidor/acceso_http/lugar.h"
+#include "servidor/app/pedido_entrante.h"
+
+namespace servidor::main {
+class EstadoServidor;
+}
+
+namespace servidor::acceso_http {
+
+using SesionUsuario = ::acceso::auth::SesionUsuario;
+using LugarPedido = ::acceso::sesiones::LugarPedido;
+
+// The request's access connection: the business database with acceso.db
+// attached. A failure is the 500 page, with "abrir la base: {error}" on the
+// standard error stream.
+puro::Resultado<nucleo::ConexionBd, app::Respuesta> abrir_conexion_pedido(const main::EstadoServidor& estado);
+
+// The paired device whose signature the dispatch verified, else this PC for
+// its own address, else elsewhere.
+LugarPedido lugar_del_pedido(const app::PedidoEntrante& pedido);
+
+// A session that is refused where it is used: the message for the user and
+// "otro_aparato" (opened at another place) or "aparato_sin_permiso" (the
+// device does not admit the person).
+struct NegativaSesion {
+  std::string mensaje;
+  std::string_view codigo;
+};
+struct SinSesion {};
+using ResultadoSesion = std::variant<SesionUsuario, SinSesion, NegativaSesion, ::acceso::auth::ErrorAuth>;
+
+ResultadoSesion sesion_del_pedido(nucleo::Conexion& c, const app::PedidoEntrante& pedido);
+
+// A role check: a finished refusal (401, 403 or 500), the development pass
+// of this PC, or the session.
+struct SinUsuario {};
+using ResultadoAutorizacion = std::variant<app::Respuesta, SinUsuario, SesionUsuario>;
+
+// With POS_SIN_AUTH and a request of this PC (es_pedido_de_la_pc_local):
+// the development pass, without opening the database. Otherwise the session
+// passes when the role chosen at login is one of `roles` (byte for byte);
+// 401 {"error": "no autenticado"} without a valid session; 401 {"error",
+// "sesion"} for a session refused at this place; 403 {"error": "requiere
+// rol: " + the roles joined with ", "} for any other role.
+ResultadoAutorizacion exigir_rol(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
+                                 nucleo::RolesPermitidos roles);
+// The same; named for the callers that keep the whole session (the access
+// screens, the backup upload).
+ResultadoAutorizacion exigir_rol_completo(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
+                                          nucleo::RolesPermitidos roles);
+// The same, as route handlers see it: a refusal, or the identity (none for
+// the development pass).
+puro::Resultado<std::optional<nucleo::IdentidadSesion>, app::Respuesta> exigir_rol_resumido(
+    const main::EstadoServidor& estado, const app::PedidoEntrante& pedido, nucleo::RolesPermitidos roles);
+
+// The request's session when it has a usable one; every other outcome
+// (none, refused, a failure) is nothing.
+std::optional<SesionUsuario> sesion_opcional(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido);
+
+// The request-rate gate: sessions in the roles cajero, admin and mozo pass
+// uncounted; anyone else is counted under clave_ritmo(alcance, ficha,
+// address). Nothing to go on, or 429 {"error"} with Retry-After.
+std::optional<app::Respuesta> frenar_ritmo_pedidos(const main::EstadoServidor& estado,
+                                                   const app::PedidoEntrante& pedido, std::string_view alcance,
+                                                   std::optional<std::string_view> ficha, std::uint32_t por_minuto,
+                                                   std::uint32_t por_hora);
+
+}  // namespace servidor::acceso_http
