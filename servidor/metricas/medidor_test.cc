@@ -324,6 +324,7 @@ TEST(Metricas, MuchosHilosDejanUnArchivoBienFormado) {
   std::uint64_t descartadas = 0;
   std::set<std::string> rutas;
   std::vector<int> ultima(kHilos, -1);
+  bool con_escritura = false;
   for (std::size_t i = 1; i < l.size(); ++i) {
     const auto c = columnas(l[i]);
     ASSERT_EQ(c.size(), 10u) << l[i];
@@ -331,7 +332,9 @@ TEST(Metricas, MuchosHilosDejanUnArchivoBienFormado) {
     EXPECT_TRUE(c[1] == "GET" || c[1] == "POST") << l[i];
     EXPECT_TRUE(rutas.insert(c[2]).second) << "una fila escrita dos veces: " << l[i];
     EXPECT_LE(std::stod(c[7]), 50.0) << "ninguna fila espera más de 50 ms su turno";
-    EXPECT_EQ(c[8].empty(), i == 1) << l[i];
+    // Only the rows of the first write lack the time of a write before.
+    if (!c[8].empty()) con_escritura = true;
+    EXPECT_TRUE(!c[8].empty() || !con_escritura) << l[i];
     descartadas += std::stoull(c[9]);
     // Each thread's rows go in the order it made them.
     const int h = std::stoi(c[2].substr(3)), n = std::stoi(c[2].substr(c[2].rfind('/') + 1));
