@@ -238,9 +238,13 @@ bool empezar_archivo(MedidorRespuesta& m, const fs::path& ruta, puro::tiempo::Fe
 // ---- Turns ------------------------------------------------------------------
 
 // The rows that asked for their turn and were not yet taken in, in the order
-// they came. While any waits, one thread (the first row's, when none was
-// writing) writes them in batches; the other rows' threads go on with their
-// work, and each row's `hecha` tells its owner when it is in the file.
+// they came. Whichever thread finds the meter free writes every waiting row
+// in one batch: the row's own thread, or the one that just wrote the batch
+// before and looks again once it lets the meter go, so that a row waits for
+// a thread that is running, not for one that must be woken. When the meter
+// is held by another kind of holder (the metrics download), one thread
+// watches over the rows: it waits for the meter until the first row's 50 ms
+// pass, and drops the rows whose time is up.
 struct MedidorRespuesta::Turnos {
   struct Fila {
     std::string columnas;  // the first seven columns, each followed by ","
@@ -252,7 +256,8 @@ struct MedidorRespuesta::Turnos {
 
   std::mutex m;
   std::vector<Fila> pendientes;
-  bool con_escritor = false;  // a thread is writing them, or waiting for the meter to
+  bool escribiendo = false;  // the meter's holder is writing rows, and looks again before it goes
+  bool con_vigia = false;    // a thread watches over the waiting rows
 
   // The path of the last day a row was written for; under the meter's lock.
   puro::tiempo::Fecha fecha_de_ruta;
@@ -345,13 +350,17 @@ using Turnos = MedidorRespuesta::Turnos;
 using Fila = Turnos::Fila;
 
 // Takes in the rows waiting now, for the thread that holds the meter's
-// lock; a row whose 50 ms passed goes to `caidas`, counted as dropped. Gives
-// the instant the rows were taken in.
+// lock, which is from now on writing (and so looks again for rows once it
+// lets the meter go); a watching thread stops watching. A row whose 50 ms
+// passed goes to `caidas`, counted as dropped. Gives the instant the rows
+// were taken in.
 reloj::time_point tomar_pendientes(MedidorRespuesta& m, std::vector<Fila>& tanda, std::vector<Fila>& caidas) {
   Turnos& t = *m.turnos;
   std::lock_guard l(t.m);
   const auto tomada = reloj::now();
   tanda.swap(t.pendientes);
+  t.escribiendo = true;
+  t.con_vigia = false;
   auto vencidas = std::stable_partition(tanda.begin(), tanda.end(), [&](const Fila& f) { return f.limite >= tomada; });
   for (auto it = vencidas; it != tanda.end(); ++it) caidas.push_back(std::move(*it));
   tanda.erase(vencidas, tanda.end());
@@ -361,15 +370,17 @@ reloj::time_point tomar_pendientes(MedidorRespuesta& m, std::vector<Fila>& tanda
 
 // Rows that waited their 50 ms while another held the meter (the metrics
 // download does, while it packs the files) go to `caidas`, counted.
-void descartar_vencidas(MedidorRespuesta& m, std::vector<Fila>& caidas) {
+// `esperado` is the limit the watching thread waited for: the first row's
+// then, which a writer may have taken in meanwhile.
+void descartar_vencidas(MedidorRespuesta& m, std::vector<Fila>& caidas, reloj::time_point esperado) {
   Turnos& t = *m.turnos;
   std::lock_guard l(t.m);
   const auto ahora = reloj::now();
   auto& p = t.pendientes;
   auto quedan = std::stable_partition(p.begin(), p.end(), [&](const Fila& f) { return f.limite > ahora; });
-  if (quedan == p.end() && !p.empty()) {
-    // The oldest row goes even when the clock says otherwise: its wait
-    // ended, and the writer must not wait for it again.
+  if (quedan == p.end() && !p.empty() && p.front().limite == esperado) {
+    // The row waited for goes even when the clock says otherwise: its wait
+    // ended, and the watching thread must not wait for it again.
     std::rotate(p.begin(), p.begin() + 1, p.end());
     quedan = p.end() - 1;
   }
@@ -452,44 +463,97 @@ void escribir_tanda(MedidorRespuesta& m, const std::vector<Fila>& tanda, reloj::
   volcar();
 }
 
-// The writing thread's work: batches of the waiting rows, each in one
-// append under the meter's lock, until none waits. Every row's `hecha` runs
-// here, outside both locks, once its batch is written (or lost).
+// How long the watching thread tries the meter's lock before it sleeps on
+// it: a writer holds it for about ten microseconds, and a thread put to
+// sleep comes back much later than that (and the holder pays for waking it).
+constexpr auto kGiroPorElCandado = std::chrono::microseconds(20);
+
+bool tomar_candado(MedidorRespuesta& m, reloj::time_point limite) {
+  const auto fin_giro = std::min(limite, reloj::now() + kGiroPorElCandado);
+  do {
+    if (m.candado.try_lock()) return true;
+  } while (reloj::now() < fin_giro);
+  return m.candado.try_lock_until(limite);
+}
+
+void avisar(std::vector<Fila>& filas) {
+  for (Fila& f : filas) {
+    try {
+      f.hecha();
+    } catch (...) {
+      // Its owner's failure: the other rows are still told.
+    }
+  }
+  filas.clear();
+}
+
+// With the meter's lock held: writes the rows waiting now as one batch, lets
+// the meter go, and tells the rows' owners (outside both locks).
+void escribir_lo_que_espera(MedidorRespuesta& m, std::vector<Fila>& tanda, std::vector<Fila>& caidas) {
+  Turnos& t = *m.turnos;
+  {
+    std::unique_lock candado(m.candado, std::adopt_lock);
+    const auto tomada = tomar_pendientes(m, tanda, caidas);
+    try {
+      escribir_tanda(m, tanda, tomada);
+    } catch (...) {
+      // Out of memory: the rows are lost, as on any failure.
+      m.archivo_actual.reset();
+    }
+    std::lock_guard l(t.m);
+    t.escribiendo = false;
+  }
+  avisar(tanda);
+  avisar(caidas);
+}
+
+// After this thread found the meter held: whether it is now the one that
+// watches over the waiting rows. A writer that holds the meter looks again
+// once it lets it go, and one watching thread is enough.
+bool vigilar_si_hace_falta(Turnos& t) {
+  std::lock_guard l(t.m);
+  if (t.pendientes.empty() || t.escribiendo || t.con_vigia) return false;
+  t.con_vigia = true;
+  return true;
+}
+
+// The waiting rows' turn, from a thread that just queued a row or just wrote
+// a batch: it writes while it finds the meter free and rows waiting. When
+// the meter is held, its holder, if writing, looks again before it goes (it
+// clears `escribiendo` and then looks, both under the rows' lock, so a row
+// queued before that clear is found); otherwise this thread may become the
+// watching one.
 void escribir_mientras_haya(MedidorRespuesta& m) {
   Turnos& t = *m.turnos;
   std::vector<Fila> tanda, caidas;
   while (true) {
-    reloj::time_point primer_limite;
     {
       std::lock_guard l(t.m);
-      if (t.pendientes.empty()) {
-        t.con_escritor = false;
-        return;
-      }
-      primer_limite = t.pendientes.front().limite;
+      if (t.pendientes.empty()) return;
     }
-    // 3. The meter is free at once, unless another holds it.
-    if (m.candado.try_lock_until(primer_limite)) {
-      std::unique_lock candado(m.candado, std::adopt_lock);
-      const auto tomada = tomar_pendientes(m, tanda, caidas);
-      try {
-        escribir_tanda(m, tanda, tomada);
-      } catch (...) {
-        // Out of memory: the rows are lost, as on any failure.
-        m.archivo_actual.reset();
-      }
-    } else {
-      descartar_vencidas(m, caidas);
+    if (m.candado.try_lock()) {
+      escribir_lo_que_espera(m, tanda, caidas);
+      continue;
     }
-    for (auto* filas : {&tanda, &caidas}) {
-      for (Fila& f : *filas) {
-        try {
-          f.hecha();
-        } catch (...) {
-          // Its owner's failure: the other rows are still told.
+    if (!vigilar_si_hace_falta(t)) return;
+    // 3. Watching: the meter within the first waiting row's 50 ms, or that
+    // row and those whose time is up are dropped.
+    while (true) {
+      reloj::time_point primer_limite;
+      {
+        std::lock_guard l(t.m);
+        if (t.pendientes.empty()) {
+          t.con_vigia = false;
+          return;
         }
+        primer_limite = t.pendientes.front().limite;
       }
-      filas->clear();
+      if (tomar_candado(m, primer_limite)) {
+        escribir_lo_que_espera(m, tanda, caidas);  // stops watching
+        break;
+      }
+      descartar_vencidas(m, caidas, primer_limite);
+      avisar(caidas);
     }
   }
 }
@@ -537,33 +601,35 @@ void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::str
 
   // 3. The row's turn: at most 50 ms until a writing thread takes it in.
   Turnos& t = *m.turnos;
-  bool escribe = false;
   f.pedido = reloj::now();
   f.limite = f.pedido + kEsperaMaxima;
   f.hecha = std::move(hecha);
   {
     std::lock_guard l(t.m);
     t.pendientes.push_back(std::move(f));
-    escribe = !t.con_escritor;
-    t.con_escritor = true;
   }
-  if (escribe) escribir_mientras_haya(m);
+  escribir_mientras_haya(m);
 }
 
 void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::string_view metodo,
                          std::string_view etiqueta, std::uint16_t estado, std::string_view ip) {
   // The row is usually written within microseconds, sooner than a sleeping
   // thread would wake: this thread looks for a while before it sleeps, and
-  // the writing thread wakes it only when it does sleep.
+  // the writing thread wakes it only when it does sleep. A sleeper returns
+  // only once told under the lock: had it returned on `estado` alone, the
+  // writing thread could still be on its way to the lock of an `espera`
+  // already gone.
   enum : int { kEsperando, kDurmiendo, kLista };
   struct {
     std::atomic<int> estado{kEsperando};
     std::mutex m;
     std::condition_variable cv;
+    bool avisado = false;
   } espera;
   registrar_respuesta(m, inicio, metodo, etiqueta, estado, ip, [&espera] {
     if (espera.estado.exchange(kLista) != kDurmiendo) return;  // `espera` may be gone from here
     std::lock_guard l(espera.m);
+    espera.avisado = true;
     espera.cv.notify_one();
   });
   const auto fin_giro = reloj::now() + std::chrono::microseconds(50);
@@ -572,7 +638,7 @@ void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::str
   std::unique_lock l(espera.m);
   int esperando = kEsperando;
   if (!espera.estado.compare_exchange_strong(esperando, kDurmiendo)) return;  // ready
-  espera.cv.wait(l, [&] { return espera.estado.load() == kLista; });
+  espera.cv.wait(l, [&] { return espera.avisado; });
 }
 
 }  // namespace servidor::metricas

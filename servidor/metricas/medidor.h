@@ -93,9 +93,12 @@ void registrar_respuesta(MedidorRespuesta& medidor, std::chrono::steady_clock::t
 // in one open-append-close, in the order they came; a row takes the meter
 // when the writing thread takes it in, and one not taken in within 50 ms is
 // dropped and counted. Every row of one write carries, as its
-// "escritura_ms", the time of the write before. When no other thread is
-// writing, this thread writes (its row and those that come meanwhile) before
-// it returns: call it on the pool for blocking work too.
+// "escritura_ms", the time of the write before. When it finds the meter
+// free, this thread writes its row and the others waiting before it returns
+// (and goes on while it finds more); when another writer holds it, that one
+// takes the row in; when another holder has it, one thread waits for the
+// meter for the waiting rows, this one if none does yet. Call it on the pool
+// for blocking work too.
 void registrar_respuesta(MedidorRespuesta& medidor, std::chrono::steady_clock::time_point inicio,
                          std::string_view metodo, std::string_view etiqueta, std::uint16_t estado,
                          std::string_view ip, std::function<void()> hecha);
