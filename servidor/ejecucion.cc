@@ -3,6 +3,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +23,13 @@ namespace {
 // microseconds (more on a virtual machine), more than answering a short
 // request, and a client that is waiting for its answers sends the next
 // request within that time; an idle server spins once, after its last work.
+// Every thread that looks (here and on the I/O threads) offers its processor
+// to any other ready thread between looks: when the machine has more ready
+// threads than processors, the work looked for is often on a thread waiting
+// for one, and a looking thread that kept its processor held that work back
+// (on a loaded 15-core machine, yielding gave about 40% more answers per
+// second at 64 connections and half the pool's processor time per answer).
+// With processors to spare the yield returns at once.
 constexpr auto kBusquedaAntesDeDormir = std::chrono::microseconds(100);
 
 // How many idle threads look for work at once; the others sleep at once.
@@ -79,6 +88,7 @@ bool esperar_entrega(Obrero& o, std::chrono::steady_clock::time_point limite,
     bool llego = false;
     do {
       for (int i = 0; i < 64 && !llego; ++i) llego = o.listo.load(std::memory_order_acquire);
+      if (!llego) sched_yield();
     } while (!llego && std::chrono::steady_clock::now() < fin_busqueda);
     buscando->fetch_sub(1, std::memory_order_relaxed);
     if (llego) return true;
@@ -226,6 +236,7 @@ void correr_contexto(boost::asio::io_context& io) {
     while (!io.stopped()) {
       if (io.poll() > 0) fin = std::chrono::steady_clock::now() + kBusquedaDeIo;
       else if (std::chrono::steady_clock::now() >= fin) break;
+      else sched_yield();  // as the pool's looking threads do
     }
   }
 }

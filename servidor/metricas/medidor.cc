@@ -1,6 +1,7 @@
 #include "servidor/metricas/medidor.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -466,12 +467,14 @@ void escribir_tanda(MedidorRespuesta& m, const std::vector<Fila>& tanda, reloj::
 // How long the watching thread tries the meter's lock before it sleeps on
 // it: a writer holds it for about ten microseconds, and a thread put to
 // sleep comes back much later than that (and the holder pays for waking it).
+// Between tries it offers its processor, which the holder may be waiting for.
 constexpr auto kGiroPorElCandado = std::chrono::microseconds(20);
 
 bool tomar_candado(MedidorRespuesta& m, reloj::time_point limite) {
   const auto fin_giro = std::min(limite, reloj::now() + kGiroPorElCandado);
   do {
     if (m.candado.try_lock()) return true;
+    sched_yield();
   } while (reloj::now() < fin_giro);
   return m.candado.try_lock_until(limite);
 }
@@ -633,8 +636,7 @@ void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::str
     espera.cv.notify_one();
   });
   const auto fin_giro = reloj::now() + std::chrono::microseconds(50);
-  while (espera.estado.load() == kEsperando && reloj::now() < fin_giro) {
-  }
+  while (espera.estado.load() == kEsperando && reloj::now() < fin_giro) sched_yield();  // the writer may need it
   std::unique_lock l(espera.m);
   int esperando = kEsperando;
   if (!espera.estado.compare_exchange_strong(esperando, kDurmiendo)) return;  // ready
