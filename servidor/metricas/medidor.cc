@@ -265,6 +265,11 @@ struct MedidorRespuesta::Turnos {
   std::optional<std::filesystem::path> ruta_del_dia;
 };
 
+std::size_t filas_en_espera(MedidorRespuesta& medidor) {
+  std::lock_guard g(medidor.turnos->m);
+  return medidor.turnos->pendientes.size();
+}
+
 CandadoMedidor::CandadoMedidor() {
   pthread_mutexattr_t a;
   pthread_mutexattr_init(&a);

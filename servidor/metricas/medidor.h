@@ -103,6 +103,9 @@ void registrar_respuesta(MedidorRespuesta& medidor, std::chrono::steady_clock::t
                          std::string_view metodo, std::string_view etiqueta, std::uint16_t estado,
                          std::string_view ip, std::function<void()> hecha);
 
+// How many rows wait for their turn at this moment.
+std::size_t filas_en_espera(MedidorRespuesta& medidor);
+
 // The screen a route label belongs to: "mozo", "caja", "cliente", "cocina",
 // "admin", or "otro" when no known prefix starts it.
 std::string_view lado_de_ruta(std::string_view etiqueta);

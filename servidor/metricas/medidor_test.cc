@@ -373,7 +373,8 @@ void filas_que_esperan(MedidorRespuesta& m, const std::vector<std::pair<FechaHor
     puro::tiempo::HoraFijaDelHilo hora(filas.front().first);
     registrar_respuesta(m, reloj::now(), "GET", filas.front().second, 200, "10.0.0.2");
   });
-  std::this_thread::sleep_for(10ms);
+  // The first row must be queued before the others, whatever the load.
+  while (filas_en_espera(m) == 0) std::this_thread::sleep_for(1ms);
   for (std::size_t i = 1; i < filas.size(); ++i) {
     puro::tiempo::HoraFijaDelHilo hora(filas[i].first);
     registrar_respuesta(m, reloj::now(), "GET", filas[i].second, 200, "10.0.0.2", [] {});
