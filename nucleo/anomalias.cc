@@ -179,48 +179,52 @@ ValorRespuesta respuesta_calentamiento(const NumeroPy& residual, int64_t n_obs) 
   });
 }
 
-Res<ValorRespuesta> evaluar_anomalia(const std::filesystem::path& ruta, const ObservacionAnomalia& o) {
+Res<ValorRespuesta> evaluar_anomalia(const std::filesystem::path& ruta, std::string_view senal, int64_t id_entidad,
+                                     std::string_view contexto, const NumeroPy& residual, const NumeroPy& monto_gs,
+                                     std::string_view direccion, const NumeroPy& esperado, const NumeroPy& real,
+                                     const std::optional<std::string>& detalle) {
   return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
     const Conexion& c = *PROBAR(iniciar_escritura(s));
-    auto base = PROBAR(leer_linea_base(c, o.senal, o.id_entidad, o.contexto));
+    auto base = PROBAR(leer_linea_base(c, senal, id_entidad, contexto));
     if (!base) {
-      PROBAR(guardar_linea_base(s, o.senal, o.id_entidad, o.contexto, PROBAR(a_celda(o.residual)),
+      PROBAR(guardar_linea_base(s, senal, id_entidad, contexto, PROBAR(a_celda(residual)),
                                 ValorSql::real(0.0), 1));
-      return respuesta_calentamiento(o.residual, 1);
+      return respuesta_calentamiento(residual, 1);
     }
     const double m = PROBAR(columna_a_float(base->ewma_media));
     const double v = PROBAR(columna_a_float(base->ewma_var));
-    const double x = PROBAR(a_float(o.residual));
+    const double x = PROBAR(a_float(residual));
     if (base->n_obs < kCalentamiento) {
-      PROBAR(guardar_paso(s, o.senal, o.id_entidad, o.contexto, paso_ewma(x, m, v), base->n_obs + 1));
-      return respuesta_calentamiento(o.residual, base->n_obs + 1);
+      PROBAR(guardar_paso(s, senal, id_entidad, contexto, paso_ewma(x, m, v), base->n_obs + 1));
+      return respuesta_calentamiento(residual, base->n_obs + 1);
     }
     const double d = x - m;
     const double z = d / max_py(kPisoDesvio, std::sqrt(max_py(v, 0.0)));
-    const bool alerta = no_negativo(o.monto) &&
-                        ((o.direccion == "menor" && z <= -kUmbral) || (o.direccion == "mayor" && z >= kUmbral));
+    const bool alerta = no_negativo(monto_gs) &&
+                        ((direccion == "menor" && z <= -kUmbral) || (direccion == "mayor" && z >= kUmbral));
     const double z_redondeada = redondear_float(z, 2);
     if (!alerta) {
-      PROBAR(guardar_paso(s, o.senal, o.id_entidad, o.contexto, paso_ewma(x, m, v), base->n_obs + 1));
+      PROBAR(guardar_paso(s, senal, id_entidad, contexto, paso_ewma(x, m, v), base->n_obs + 1));
       return ValorRespuesta::dict({
           {"alerta", ValorRespuesta::booleano(false)},
-          {"residual", a_respuesta(o.residual)},
+          {"residual", a_respuesta(residual)},
           {"z", ValorRespuesta::calculado(z_redondeada)},
           {"n_obs", ValorRespuesta::entero(base->n_obs + 1)},
       });
     }
     const auto hecho = PROBAR(ejecutar_sentencia(
         c, kInsertarAlerta,
-        {ValorSql::texto(o.senal), ValorSql::entero(o.id_entidad), ValorSql::texto(o.contexto),
-         PROBAR(a_celda(o.esperado)), PROBAR(a_celda(o.real)), PROBAR(a_celda(o.residual)), ValorSql::real(z),
-         PROBAR(a_celda(o.monto)), texto_o_nulo(o.detalle)}));
+        {ValorSql::texto(std::string(senal)), ValorSql::entero(id_entidad),
+         ValorSql::texto(std::string(contexto)),
+         PROBAR(a_celda(esperado)), PROBAR(a_celda(real)), PROBAR(a_celda(residual)), ValorSql::real(z),
+         PROBAR(a_celda(monto_gs)), texto_o_nulo(detalle)}));
     return ValorRespuesta::dict({
         {"alerta", ValorRespuesta::booleano(true)},
         {"id_alerta", ValorRespuesta::entero(hecho.ultimo_id)},
-        {"residual", a_respuesta(o.residual)},
+        {"residual", a_respuesta(residual)},
         {"z", ValorRespuesta::calculado(z_redondeada)},
         {"n_obs", ValorRespuesta::entero(base->n_obs)},
-        {"monto_gs", a_respuesta(o.monto)},
+        {"monto_gs", a_respuesta(monto_gs)},
     });
   });
 }
@@ -230,10 +234,9 @@ Res<ValorRespuesta> observar_senal(const std::filesystem::path& ruta, std::strin
                                    const NumeroPy& monto, std::optional<std::string> detalle) {
   if (senal != "caja" && senal != "descuento" && senal != "anulacion" && senal != "merma")
     return falla(ErrorNegocio::Valor("Señal desconocida: " + std::string(senal)));
-  ObservacionAnomalia o{std::string(senal), id_entidad, std::string(contexto), esperado, real,
-                        PROBAR(restar_numeros_py(real, esperado)), monto, std::string(direccion_de(senal)),
-                        std::move(detalle)};
-  return evaluar_anomalia(ruta, o);
+  const NumeroPy residual = PROBAR(restar_numeros_py(real, esperado));
+  return evaluar_anomalia(ruta, senal, id_entidad, contexto, residual, monto, direccion_de(senal), esperado, real,
+                          detalle);
 }
 
 Res<std::pair<NumeroPy, NumeroPy>> precio_lista_y_descuento(const std::filesystem::path& ruta,

@@ -45,19 +45,6 @@ using puro::numeros::NumeroPy;
 template <class T>
 using Res = puro::Resultado<T, ErrorNegocio>;
 
-// What the evaluation receives of one event.
-struct ObservacionAnomalia {
-  std::string senal;
-  int64_t id_entidad = 0;
-  std::string contexto;
-  NumeroPy esperado;
-  NumeroPy real;
-  NumeroPy residual;  // real - esperado
-  NumeroPy monto;     // the amount at stake; a negative one never alerts
-  std::string direccion;  // "menor" or "mayor"; any other text never alerts
-  std::optional<std::string> detalle;
-};
-
 // A stored baseline: the two float cells as they are, n_obs.
 struct LineaBase {
   ValorSql ewma_media;
@@ -85,11 +72,16 @@ Res<puro::Nada> guardar_linea_base(ConexionBd& sesion, std::string_view senal, i
 // {"alerta": false, "motivo": "warmup", "residual", "z": 0.0, "n_obs"}.
 ValorRespuesta respuesta_calentamiento(const NumeroPy& residual, int64_t n_obs);
 
-// One observation against its baseline (see the file's comment); the
-// answer is the warm-up dict, {"alerta": false, "residual", "z", "n_obs"}
-// or {"alerta": true, "id_alerta", "residual", "z", "n_obs", "monto_gs"},
-// z rounded to 2 decimals in the answer and stored unrounded.
-Res<ValorRespuesta> evaluar_anomalia(const std::filesystem::path& ruta, const ObservacionAnomalia& observacion);
+// One observation of a key against its baseline (see the file's comment).
+// `residual` is real - esperado; a negative `monto_gs` never alerts; a
+// `direccion` other than "menor" and "mayor" never alerts. The answer is
+// the warm-up dict, {"alerta": false, "residual", "z", "n_obs"} or
+// {"alerta": true, "id_alerta", "residual", "z", "n_obs", "monto_gs"}, z
+// rounded to 2 decimals in the answer and stored unrounded.
+Res<ValorRespuesta> evaluar_anomalia(const std::filesystem::path& ruta, std::string_view senal, int64_t id_entidad,
+                                     std::string_view contexto, const NumeroPy& residual, const NumeroPy& monto_gs,
+                                     std::string_view direccion, const NumeroPy& esperado, const NumeroPy& real,
+                                     const std::optional<std::string>& detalle);
 
 // The common entry of the observers: checks the signal name ("caja",
 // "descuento", "anulacion", "merma"; anything else is Valor "Señal
