@@ -1,6 +1,7 @@
 #include "nucleo/anomalias.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "nucleo/binario.h"
 #include "nucleo/py/filas.h"
@@ -130,6 +131,12 @@ Res<puro::Nada> guardar_paso(ConexionBd& s, std::string_view senal, int64_t id_e
                             n_obs);
 }
 
+// n_obs + 1; a count already at the top of 64 bits cannot be stored.
+Res<int64_t> siguiente(int64_t n) {
+  if (n == INT64_MAX) return falla(ErrorNegocio::FueraDeRango());
+  return n + 1;
+}
+
 ValorSql texto_o_nulo(const std::optional<std::string>& t) { return t ? ValorSql::texto(*t) : ValorSql::nulo(); }
 
 std::string_view direccion_de(std::string_view senal) { return senal == "anulacion" ? "mayor" : "menor"; }
@@ -204,12 +211,13 @@ Res<ValorRespuesta> evaluar_anomalia(const std::filesystem::path& ruta, std::str
                         ((direccion == "menor" && z <= -kUmbral) || (direccion == "mayor" && z >= kUmbral));
     const double z_redondeada = redondear_float(z, 2);
     if (!alerta) {
-      PROBAR(guardar_paso(s, senal, id_entidad, contexto, paso_ewma(x, m, v), base->n_obs + 1));
+      const int64_t n_despues = PROBAR(siguiente(base->n_obs));
+      PROBAR(guardar_paso(s, senal, id_entidad, contexto, paso_ewma(x, m, v), n_despues));
       return ValorRespuesta::dict({
           {"alerta", ValorRespuesta::booleano(false)},
           {"residual", a_respuesta(residual)},
           {"z", ValorRespuesta::calculado(z_redondeada)},
-          {"n_obs", ValorRespuesta::entero(base->n_obs + 1)},
+          {"n_obs", ValorRespuesta::entero(n_despues)},
       });
     }
     const auto hecho = PROBAR(ejecutar_sentencia(
@@ -324,7 +332,7 @@ Res<ValorRespuesta> aplicar_resolucion(const std::filesystem::path& ruta, std::s
       if (*senal != "merma") {
         if (auto base = PROBAR(leer_linea_base(c, *senal, *entidad, *contexto))) {
           const double x = PROBAR(columna_a_float(alerta->celda("residual")));
-          PROBAR(guardar_paso(s, *senal, *entidad, *contexto, PROBAR(avanzar(x, *base)), base->n_obs + 1));
+          PROBAR(guardar_paso(s, *senal, *entidad, *contexto, PROBAR(avanzar(x, *base)), PROBAR(siguiente(base->n_obs))));
           base_actualizada = true;
         }
       }

@@ -185,7 +185,7 @@ TEST(Anomalias, SenalDesconocidaNoTocaNada) {
 TEST(Anomalias, FallasNoEscriben) {
   BaseDePrueba b;
   ASSERT_EQ(b.ejecutar("INSERT INTO linea_base_anomalia (senal, id_entidad, ewma_media, ewma_var, n_obs) VALUES "
-                       "('caja', 1, 'x', 0.0, 6), ('caja', 2, 5.0, 0.0, 6)"),
+                       "('caja', 1, 'x', 0.0, 6), ('caja', 2, 5.0, 0.0, 6), ('caja', 4, 5.0, 0.0, 9223372036854775807)"),
             "");
   const std::string antes = fila_entera(b, "linea_base_anomalia");
   EXPECT_EQ(observar_caja(b.ruta(), 1, entero(10), entero(4)).error(),
@@ -194,6 +194,8 @@ TEST(Anomalias, FallasNoEscriben) {
   EXPECT_EQ(observar_caja(b.ruta(), 2, enorme, entero(4)).error(), ErrorNegocio::FueraDeRango());
   // A first observation binds its residual: beyond 64 bits it is refused.
   EXPECT_EQ(observar_caja(b.ruta(), 3, Entero(1) << 70, entero(0)).error(), ErrorNegocio::FueraDeRango());
+  // A count at the top of 64 bits cannot grow.
+  EXPECT_EQ(observar_caja(b.ruta(), 4, entero(0), entero(5)).error(), ErrorNegocio::FueraDeRango());
   EXPECT_EQ(fila_entera(b, "linea_base_anomalia"), antes);
 }
 
