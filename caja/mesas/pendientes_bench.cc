@@ -56,9 +56,10 @@ void CerrarMesasVaciasSinNada(benchmark::State& estado) {
 }
 BENCHMARK(CerrarMesasVaciasSinNada);
 
-// The probe alone, prepared afresh each time as the cash desk's statements
-// are, with the modifier already built.
-void SondaCruda(benchmark::State& estado) {
+// One statement prepared afresh and stepped once each time, as the cash
+// desk's statements are: the probe alone (its modifier already built), and
+// the settings row, for the difference.
+void ConsultaCruda(benchmark::State& estado, const char* sql, const char* parametro) {
   Base& b = base_compartida();
   auto s = nucleo::abrir_conexion(b.ruta);
   if (!b.lista || !s) {
@@ -66,37 +67,19 @@ void SondaCruda(benchmark::State& estado) {
     return;
   }
   sqlite3* db = s->conexion.db();
-  const char* sql =
-      "SELECT 1 FROM sesiones_mesa s WHERE s.estado = 'abierta' AND s.fecha_apertura <= datetime('now', ?) AND NOT "
-      "EXISTS (SELECT 1 FROM pedidos pe WHERE pe.id_sesion = s.id) LIMIT 1";
   for (auto _ : estado) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, "-10 minutes", -1, SQLITE_STATIC);
+    if (parametro) sqlite3_bind_text(st, 1, parametro, -1, SQLITE_STATIC);
     benchmark::DoNotOptimize(sqlite3_step(st));
     sqlite3_finalize(st);
   }
   (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
 }
-BENCHMARK(SondaCruda);
-
-// The settings row read on the same connection, for the difference.
-void SoloLaConfiguracion(benchmark::State& estado) {
-  Base& b = base_compartida();
-  auto s = nucleo::abrir_conexion(b.ruta);
-  if (!b.lista || !s) {
-    estado.SkipWithError("no se armó la base");
-    return;
-  }
-  sqlite3* db = s->conexion.db();
-  for (auto _ : estado) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM configuracion_local WHERE id = 1", -1, &st, nullptr);
-    benchmark::DoNotOptimize(sqlite3_step(st));
-    sqlite3_finalize(st);
-  }
-  (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
-}
-BENCHMARK(SoloLaConfiguracion);
+BENCHMARK_CAPTURE(ConsultaCruda, sonda,
+                  "SELECT 1 FROM sesiones_mesa s WHERE s.estado = 'abierta' AND s.fecha_apertura <= datetime('now', ?) "
+                  "AND NOT EXISTS (SELECT 1 FROM pedidos pe WHERE pe.id_sesion = s.id) LIMIT 1",
+                  "-10 minutes");
+BENCHMARK_CAPTURE(ConsultaCruda, configuracion, "SELECT * FROM configuracion_local WHERE id = 1", nullptr);
 
 }  // namespace

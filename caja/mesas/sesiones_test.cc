@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "caja/db/sesiones.h"
 #include "caja/mesas/apoyo_pruebas.h"
 #include "caja/mesas/pendientes.h"
@@ -78,6 +81,29 @@ TEST(SesionesDeMesa, UnaMesaAbiertaNoSeAbreDosVeces) {
   EXPECT_TRUE(abrir_sesion(b.ruta(), std::nullopt, ValorPy::None(), nullptr, {}));
   EXPECT_TRUE(abrir_sesion(b.ruta(), "6", ValorPy::None(), nullptr, {}));
   EXPECT_EQ(b.entero("SELECT count(*) FROM sesiones_mesa WHERE mesa = 'LLEVAR' AND tipo = 'llevar'"), 2);
+}
+
+TEST(SesionesDeMesa, AperturasSimultaneasDeLaMismaMesa) {
+  apoyo::BaseDeMesas b;
+  constexpr int kHilos = 6;
+  std::vector<Res<int64_t>> resultados(kHilos, puro::falla(ErrorNegocio::Interno("sin correr")));
+  std::vector<std::thread> hilos;
+  for (int i = 0; i < kHilos; ++i)
+    hilos.emplace_back([&, i] { resultados[i] = abrir_sesion(b.ruta(), "5", ValorPy::None(), nullptr, {}); });
+  for (auto& h : hilos) h.join();
+  const int64_t ganadora = b.entero("SELECT id FROM sesiones_mesa");
+  int abiertas = 0;
+  for (const auto& r : resultados) {
+    if (r) {
+      ++abiertas;
+      EXPECT_EQ(*r, ganadora);
+    } else {
+      EXPECT_EQ(r.error(),
+                ErrorNegocio::Valor("La mesa 5 ya tiene una sesión abierta (#" + std::to_string(ganadora) + ")"));
+    }
+  }
+  EXPECT_EQ(abiertas, 1);
+  EXPECT_EQ(b.entero("SELECT count(*) FROM cambios_responsable"), 1);
 }
 
 TEST(SesionesDeMesa, NotaYCanalDeLaApertura) {
