@@ -36,6 +36,11 @@ TEST(MesasVacias, CierranPasadosLosMinutosYSoloEntoncesEscriben) {
     EXPECT_FALSE(s->en_escritura);
     ASSERT_TRUE(nucleo::cerrar_conexion(std::move(s).valor(), true));
   }
+  // A refused opening rolls its closing back with it.
+  const ValorPy setenta = ValorPy::Int(77);
+  EXPECT_EQ(abrir_sesion(b.ruta(), std::nullopt, ValorPy::None(), &setenta, {}).error(),
+            nucleo::ErrorNegocio::Valor("El canal 77 no existe"));
+  EXPECT_EQ(b.texto("SELECT estado FROM sesiones_mesa WHERE id = 1"), "abierta");
   // The next opening closes the table of 10 minutes (diners and calls do not
   // keep it) and the old account; 9 minutes and a session with an order stay.
   ASSERT_TRUE(abrir_sesion(b.ruta(), "9", ValorPy::None(), nullptr, {}));
