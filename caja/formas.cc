@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "caja/errores.h"
+#include "caja/mesas/titulos.h"
 #include "caja/py.h"
 #include "caja/py/filas.h"
 #include "caja/py/respuesta.h"
@@ -65,7 +66,8 @@ ValorRespuesta::Lista cancelaciones_pendientes(std::vector<FilaPy> filas,
   r.reserve(filas.size());
   for (FilaPy& f : filas) {
     std::string titulo = titulo_de_sesion(f);
-    for (std::string_view c : {"canal_del_titulo", "tipo", "numero_cuenta"}) quitar(f, c);
+    f = mesas::quitar_canal_del_titulo(std::move(f));
+    for (std::string_view c : {"tipo", "numero_cuenta"}) quitar(f, c);
     ValorRespuesta v = fila_cancelacion(std::move(f));
     if (auto* d = v.si_dict()) d->push_back({"etiqueta", ValorRespuesta::texto(std::move(titulo))});
     r.push_back(std::move(v));

@@ -48,8 +48,8 @@ ValorRespuesta::Lista filas_por_mesa(std::vector<FilaPy> filas);
 ValorRespuesta::Lista filas_por_persona(std::vector<FilaPy> filas);
 
 // Pending cancellations: the row's title (taken first), then without its
-// canal_del_titulo, tipo and numero_cuenta pairs, shaped as a cancelled
-// line, with the pair etiqueta (the title) appended when that gives a dict.
+// canal_del_titulo pairs and its first tipo and numero_cuenta, shaped as a
+// cancelled line, with the pair etiqueta (the title) appended when that gives a dict.
 ValorRespuesta::Lista cancelaciones_pendientes(std::vector<FilaPy> filas,
                                                const std::function<std::string(const FilaPy&)>& titulo_de_sesion,
                                                const std::function<ValorRespuesta(FilaPy)>& fila_cancelacion);

@@ -31,6 +31,21 @@ std::string formatear_guaranies(const puro::numeros::NumeroPy& monto) {
   return texto ? std::move(*texto) : std::string("Gs. inf");
 }
 
+void senales_descuento(const std::filesystem::path& ruta, int64_t id_usuario, std::span<const LineaCobrada> lineas) {
+  for (const auto& l : lineas)
+    (void)anomalias::observar_descuento(ruta, id_usuario, l.id_producto, l.cantidad, l.precio_cobrado, l.id_detalle);
+}
+
+puro::Resultado<ValorRespuesta, ErrorNegocio> senal_caja(const std::filesystem::path& ruta, int64_t id_entidad,
+                                                         const puro::numeros::NumeroPy& esperado,
+                                                         const puro::numeros::NumeroPy& real) {
+  return anomalias::observar_caja(ruta, id_entidad, esperado, real);
+}
+
+void senal_anulacion(const std::filesystem::path& ruta, std::span<const anomalias::EntradaAnulacion> entradas) {
+  anomalias::observar_anulaciones(ruta, entradas, "");
+}
+
 }  // namespace api
 
 }  // namespace nucleo

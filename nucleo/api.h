@@ -4,9 +4,14 @@
 // this room when those operations do.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "nucleo/anomalias.h"
 #include "nucleo/canales.h"
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/error_negocio.h"
@@ -43,6 +48,28 @@ using impresora_campos::validar_impresora;
 // The amount as "Gs. 1.234.567"; "Gs. inf" for an integer too large for a
 // float, so a message that quotes money always gets its text.
 std::string formatear_guaranies(const puro::numeros::NumeroPy& monto);
+
+// One line of a charge as the discount signal sees it: the product, the
+// quantity charged, the unit price charged and the order line.
+struct LineaCobrada {
+  int64_t id_producto = 0;
+  double cantidad = 0.0;
+  int64_t precio_cobrado = 0;
+  std::optional<int64_t> id_detalle;
+};
+
+// After a charge has committed: one "descuento" observation per charged
+// line, entity the user who charged. A line's failure is dropped: the
+// signal never reaches the charge.
+void senales_descuento(const std::filesystem::path& ruta, int64_t id_usuario, std::span<const LineaCobrada> lineas);
+
+// At a cash-shift close: the "caja" observation of the cash counted.
+puro::Resultado<ValorRespuesta, ErrorNegocio> senal_caja(const std::filesystem::path& ruta, int64_t id_entidad,
+                                                         const puro::numeros::NumeroPy& esperado,
+                                                         const puro::numeros::NumeroPy& real);
+
+// At a cash-shift close: the "anulacion" observations, empty context.
+void senal_anulacion(const std::filesystem::path& ruta, std::span<const anomalias::EntradaAnulacion> entradas);
 
 }  // namespace api
 }  // namespace nucleo

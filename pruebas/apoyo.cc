@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <random>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -120,20 +124,31 @@ void escribir_archivo(const std::filesystem::path& ruta, std::string_view bytes)
 }
 
 int puerto_libre() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) throw std::runtime_error("socket falló");
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;  // the kernel picks from its ephemeral (high) range
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+  // Not from the kernel's ephemeral range: under load the clients' own
+  // connections take ports from there, and one could land on a port handed
+  // out here before the server under test binds it. Each process starts at
+  // a random place of 20000-32767 and never hands out a port twice.
+  static std::mutex candado;
+  static std::set<int> dados;
+  static std::mt19937 azar{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+  std::lock_guard g(candado);
+  for (int intento = 0; intento < 2000; ++intento) {
+    const int puerto = 20000 + static_cast<int>(azar() % 12768);
+    if (dados.contains(puerto)) continue;
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) throw std::runtime_error("socket falló");
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(puerto));
+    const bool libre = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     ::close(s);
-    throw std::runtime_error("bind falló");
+    if (libre) {
+      dados.insert(puerto);
+      return puerto;
+    }
   }
-  socklen_t largo = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &largo);
-  ::close(s);
-  return ntohs(a.sin_port);
+  throw std::runtime_error("no hay puerto libre");
 }
 
 std::optional<std::string> en_red_propia(const std::string& preparar, const std::function<int(int salida)>& cuerpo) {

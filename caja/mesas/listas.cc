@@ -1,5 +1,6 @@
 #include "caja/mesas/listas.h"
 
+#include "caja/mesas/titulos.h"
 #include "caja/py.h"
 #include "puro/pyrepr.h"
 #include "puro/pytexto.h"
@@ -126,6 +127,16 @@ std::optional<std::set<std::string>> expandir_lista_mesas(const std::optional<st
   }
   if (mesas.empty()) return std::nullopt;
   return mesas;
+}
+
+std::string normalizar_numero_mesa(std::string_view texto) {
+  if (texto.empty() || !son_digitos(texto)) return std::string(texto);
+  return py::digitos_a_entero_grande(texto).str();
+}
+
+bool sesion_fuera_de_lista(const nucleo::FilaPy& fila_sesion, const std::set<std::string>& lista) {
+  const auto mesa = mesa_de_fila(fila_sesion);
+  return !mesa || !lista.count(*mesa);
 }
 
 }  // namespace caja::mesas

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nucleo/error_negocio.h"
+#include "nucleo/filas.h"
 #include "puro/resultado.h"
 #include "puro/valor_py.h"
 
@@ -30,5 +31,14 @@ puro::Resultado<std::optional<std::string>, nucleo::ErrorNegocio> validar_mesas_
 // would take the count past 500 tables: lists written elsewhere than through
 // validar_mesas_del_local can hold any range. None when nothing is declared.
 std::optional<std::set<std::string>> expandir_lista_mesas(const std::optional<std::string_view>& texto);
+
+// The text by which the search and the boards compare tables: a text of
+// digits as the plain decimal of its value ("0012" gives "12", "0" stays
+// "0"); anything else as it is ("", "LLEVAR", "12b").
+std::string normalizar_numero_mesa(std::string_view texto);
+
+// True for an account without table, or for a table whose str() text is not
+// in the list (compared exactly: "7" is outside a list holding "07").
+bool sesion_fuera_de_lista(const nucleo::FilaPy& fila_sesion, const std::set<std::string>& lista);
 
 }  // namespace caja::mesas

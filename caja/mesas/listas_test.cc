@@ -86,10 +86,26 @@ TEST(ListasDeMesas, LaExpansionTieneTope) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->size(), 300u);
   EXPECT_FALSE(r->count("9999"));
+  EXPECT_EQ(expandida("1-999999999999,5"), "5");
   r = expandir_lista_mesas("1-499,9999,8888");
   EXPECT_EQ(r->size(), 500u);
   EXPECT_TRUE(r->count("9999"));
   EXPECT_FALSE(r->count("8888"));
+}
+
+TEST(ListasDeMesas, NumeroCanonicoYSesionFueraDeLista) {
+  for (auto [texto, canonico] : {std::pair{"0012", "12"}, {"", ""}, {"0", "0"}, {"7", "7"}, {"LLEVAR", "LLEVAR"},
+                                 {"12b", "12b"}, {" 12", " 12"}, {"\u0661\u0662", "12"}, {"\u00b2", "\u00b2"}})
+    EXPECT_EQ(normalizar_numero_mesa(texto), canonico) << texto;
+
+  const std::set<std::string> lista = {"07", "8"};
+  auto sesion = [](const char* tipo, nucleo::ValorSql mesa) {
+    return nucleo::FilaPy{{{"tipo", nucleo::ValorSql::texto(tipo)}, {"mesa", std::move(mesa)}}};
+  };
+  EXPECT_FALSE(sesion_fuera_de_lista(sesion("mesa", nucleo::ValorSql::texto("07")), lista));
+  EXPECT_FALSE(sesion_fuera_de_lista(sesion("mesa", nucleo::ValorSql::entero(8)), lista));
+  EXPECT_TRUE(sesion_fuera_de_lista(sesion("mesa", nucleo::ValorSql::texto("7")), lista));
+  EXPECT_TRUE(sesion_fuera_de_lista(sesion("llevar", nucleo::ValorSql::texto("8")), lista));
 }
 
 }  // namespace

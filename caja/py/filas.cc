@@ -24,6 +24,9 @@ void fila_poner(FilaPy& fila, std::string_view columna, ValorSql celda) { fila.p
 
 std::string celda_a_str(const ValorSql& celda) { return nucleo::str_de_celda(celda); }
 
+ValorSql entero_o_nulo(std::optional<int64_t> n) { return n ? ValorSql::entero(*n) : ValorSql::nulo(); }
+ValorSql texto_o_nulo(const std::optional<std::string>& t) { return t ? ValorSql::texto(*t) : ValorSql::nulo(); }
+
 puro::Resultado<ValorSql, nucleo::ErrorNegocio> valor_py_a_parametro(const puro::ValorPy& v) {
   return nucleo::py::valor_a_parametro_sql(v);
 }

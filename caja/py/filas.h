@@ -34,6 +34,10 @@ std::optional<std::string_view> fila_texto_opcional(const FilaPy& fila, std::str
 // Replaces the cell of the first entry named `columna`, or appends the pair.
 void fila_poner(FilaPy& fila, std::string_view columna, ValorSql celda);
 
+// An optional bind value: the value, or NULL.
+ValorSql entero_o_nulo(std::optional<int64_t> n);
+ValorSql texto_o_nulo(const std::optional<std::string>& t);
+
 // Python's str() of the cell: "None", digits, the float's repr, the text,
 // or the bytes as "[1, 255]".
 std::string celda_a_str(const ValorSql& celda);

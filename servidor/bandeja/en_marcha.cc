@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "caja/configuracion/copias.h"
+#include "servidor/gestion/revisor_firewall.h"
 #include "servidor/main/estado.h"
 #include "transversal/log.h"
 
@@ -59,8 +60,7 @@ BandejaEnMarcha iniciar_bandeja(std::shared_ptr<const main::EstadoServidor> esta
   b.control->salida = b.salida;
   b.control->ventana = b.ventana;
   b.control->diagnostico = [estado, fabrica = opciones.probador] {
-    auto probador =
-        fabrica ? fabrica(estado->puerto) : std::make_unique<redes::firewall::ProbadorFirewall>(estado->puerto);
+    auto probador = fabrica ? fabrica(estado->puerto) : gestion::crear_revisor_firewall(estado->puerto);
     return juntar_diagnostico(*estado, *probador);
   };
   b.control->carpeta_registros = [estado] { return carpeta_de_registros(*estado); };

@@ -1,5 +1,6 @@
 #include "servidor/despacho_nucleo/rutas.h"
 
+#include "nucleo/rutas/alertas.h"
 #include "nucleo/rutas/catalogo.h"
 #include "servidor/despacho_nucleo/mi_estacion.h"
 
@@ -9,8 +10,8 @@ namespace {
 using nucleo::sin_manejador;
 
 constexpr RutaRegistrada kPrincipales[] = {
-    {"GET", "/api/admin/alertas", "api_alertas", sin_manejador, GrupoRuta::Nucleo},
-    {"POST", "/api/admin/alertas/<int:id_alerta>/resolver", "api_resolver_alerta", sin_manejador, GrupoRuta::Nucleo},
+    {"GET", "/api/admin/alertas", "api_alertas", nucleo::rutas::api_alertas, GrupoRuta::Nucleo},
+    {"POST", "/api/admin/alertas/<int:id_alerta>/resolver", "api_resolver_alerta", nucleo::rutas::api_resolver_alerta, GrupoRuta::Nucleo},
     {"GET", "/api/admin/alias", "api_listar_alias", sin_manejador, GrupoRuta::Nucleo},
     {"DELETE", "/api/admin/alias/<int:id_alias>", "api_borrar_alias", sin_manejador, GrupoRuta::Nucleo},
     {"GET", "/api/admin/archivados/<tipo>", "api_listar_archivados", sin_manejador, GrupoRuta::Nucleo},

@@ -1,0 +1,85 @@
+// What every board read pays before it reads: the closing of empty sessions
+// when there is nothing to close, on 500 closed and 40 open sessions (with
+// orders), against the bare probe query on the same open connection. The
+// closing reads the settings row first and must never take the write lock.
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "base/nueva.h"
+#include "caja/mesas/pendientes.h"
+#include "nucleo/conexion.h"
+#include "pruebas/apoyo.h"
+
+namespace {
+
+struct Base {
+  pruebas::CarpetaTemporal dir;
+  std::filesystem::path ruta = dir / "pos.db";
+  bool lista = false;
+
+  Base() {
+    if (!base::nueva::crear_desde_contrato(ruta)) return;
+    auto s = nucleo::abrir_conexion(ruta);
+    if (!s) return;
+    const std::string sql =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 540) INSERT INTO sesiones_mesa (mesa, "
+        "estado, fecha_apertura, fecha_cierre) SELECT CAST(i % 60 + 1 AS TEXT), CASE WHEN i <= 500 THEN 'cerrada' ELSE "
+        "'abierta' END, datetime('now', '-' || (541 - i) || ' minutes'), CASE WHEN i <= 500 THEN datetime('now') END "
+        "FROM n; INSERT INTO pedidos (id_sesion) SELECT id FROM sesiones_mesa;";
+    lista = s->conexion.ejecutar_lote(sql).ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
+  }
+};
+
+Base& base_compartida() {
+  static Base b;
+  return b;
+}
+
+void CerrarMesasVaciasSinNada(benchmark::State& estado) {
+  Base& b = base_compartida();
+  auto s = nucleo::abrir_conexion(b.ruta);
+  if (!b.lista || !s) {
+    estado.SkipWithError("no se armó la base");
+    return;
+  }
+  for (auto _ : estado) {
+    auto n = caja::mesas::cerrar_mesas_vacias(*s);
+    if (!n || *n != 0 || s->en_escritura) {
+      estado.SkipWithError("cerró algo o tomó el candado");
+      break;
+    }
+  }
+  (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
+}
+BENCHMARK(CerrarMesasVaciasSinNada);
+
+// One statement prepared afresh and stepped once each time, as the cash
+// desk's statements are: the probe alone (its modifier already built), and
+// the settings row, for the difference.
+void ConsultaCruda(benchmark::State& estado, const char* sql, const char* parametro) {
+  Base& b = base_compartida();
+  auto s = nucleo::abrir_conexion(b.ruta);
+  if (!b.lista || !s) {
+    estado.SkipWithError("no se armó la base");
+    return;
+  }
+  sqlite3* db = s->conexion.db();
+  for (auto _ : estado) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (parametro) sqlite3_bind_text(st, 1, parametro, -1, SQLITE_STATIC);
+    benchmark::DoNotOptimize(sqlite3_step(st));
+    sqlite3_finalize(st);
+  }
+  (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
+}
+BENCHMARK_CAPTURE(ConsultaCruda, sonda,
+                  "SELECT 1 FROM sesiones_mesa s WHERE s.estado = 'abierta' AND s.fecha_apertura <= datetime('now', ?) "
+                  "AND NOT EXISTS (SELECT 1 FROM pedidos pe WHERE pe.id_sesion = s.id) LIMIT 1",
+                  "-10 minutes");
+BENCHMARK_CAPTURE(ConsultaCruda, configuracion, "SELECT * FROM configuracion_local WHERE id = 1", nullptr);
+
+}  // namespace
