@@ -29,4 +29,13 @@ puro::Resultado<bool, ErrorNegocio> leer_config_local(const std::filesystem::pat
   return valor;
 }
 
+puro::Resultado<std::optional<int64_t>, ErrorNegocio> fila_estacion_elegida(const Conexion& conexion,
+                                                                          std::string_view resumen_token) {
+  auto fila = PROBAR(leer_una_fila(conexion, "SELECT id_estacion_elegida FROM sesiones_usuario WHERE token = ?",
+                                   {ValorSql::texto(std::string(resumen_token))}));
+  if (!fila) return std::optional<int64_t>();
+  const int64_t* id = fila->celda("id_estacion_elegida").si_entero();
+  return id ? std::optional<int64_t>(*id) : std::optional<int64_t>();
+}
+
 }  // namespace nucleo::atender

@@ -2,8 +2,12 @@
 // see costs or change anything: one column of the local settings row.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
+#include "nucleo/conexion.h"
 #include "nucleo/error_negocio.h"
 #include "puro/resultado.h"
 
@@ -21,5 +25,10 @@ enum class ColumnaGerencia {
 // connection of its own: no row or NULL is false. A failure to open, or of
 // SQLite while reading, is its ErrorNegocio (Interno with SQLite's text).
 puro::Resultado<bool, ErrorNegocio> leer_config_local(const std::filesystem::path& ruta_base, ColumnaGerencia columna);
+
+// id_estacion_elegida of the staff session whose token column holds
+// `resumen_token`; none without the row or for NULL.
+puro::Resultado<std::optional<int64_t>, ErrorNegocio> fila_estacion_elegida(const Conexion& conexion,
+                                                                          std::string_view resumen_token);
 
 }  // namespace nucleo::atender

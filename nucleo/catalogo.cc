@@ -4,11 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "nucleo/atender.h"
+#include "nucleo/entrada.h"
+#include "nucleo/impresora_campos.h"
+#include "nucleo/ingredientes.h"
 #include "nucleo/productos.h"
 #include "nucleo/py.h"
 #include "nucleo/py/filas.h"
 #include "nucleo/py/respuesta.h"
 #include "nucleo/registros.h"
+#include "nucleo/texto.h"
+#include "puro/pytexto.h"
+#include "transversal/iconos.h"
 
 namespace nucleo::catalogo {
 namespace {
@@ -17,6 +24,81 @@ using puro::falla;
 using puro::ValorPy;
 
 ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
+
+Res<int64_t> id_de(const puro::Entero& n) {
+  auto i = puro::a_i64(n);
+  if (!i) return falla(ErrorNegocio::FueraDeRango());
+  return *i;
+}
+
+ValorPy* par(CamposCuerpo& campos, std::string_view clave) {
+  auto it = std::find_if(campos.begin(), campos.end(), [&](const auto& p) { return p.first == clave; });
+  return it == campos.end() ? nullptr : &it->second;
+}
+
+Res<std::vector<ValorSql>> parametros_de(const CamposCuerpo& campos) {
+  std::vector<ValorSql> r;
+  r.reserve(campos.size() + 1);
+  for (const auto& [k, v] : campos) r.push_back(PROBAR(py::valor_a_parametro_sql(v)));
+  return r;
+}
+
+std::string marcas_de(std::size_t n, std::string_view separador) {
+  std::string r;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) r += separador;
+    r += "?";
+  }
+  return r;
+}
+
+Res<std::string> nombre_de_estacion(const ValorPy& nombre) {
+  std::string limpio = PROBAR(py::texto_limpio(&nombre));
+  if (limpio.empty()) return falla(valor("Falta el nombre de la estación"));
+  return limpio;
+}
+
+const std::string& sql_estaciones(FiltroEstaciones filtro) {
+  static const std::string todas =
+      "SELECT id, nombre_interno, " + std::string(VISTA_IMPRESORA) + ", activo FROM estaciones ORDER BY nombre_interno";
+  static const std::string activas = "SELECT id, nombre_interno, " + std::string(VISTA_IMPRESORA) +
+                                     ", activo FROM estaciones WHERE activo = 1 ORDER BY nombre_interno";
+  return filtro == FiltroEstaciones::Activas ? activas : todas;
+}
+
+const std::string& sql_estacion_entera() {
+  static const std::string s =
+      "SELECT id, nombre_interno, " + std::string(VISTA_IMPRESORA) + ", activo FROM estaciones WHERE id = ?";
+  return s;
+}
+
+const std::string& sql_estacion_impresora() {
+  static const std::string s = "SELECT id, nombre_interno, " + std::string(VISTA_IMPRESORA) + " FROM estaciones WHERE id = ?";
+  return s;
+}
+
+constexpr std::string_view kFilaEtiqueta = "SELECT id, clave, label, icono, color, activo FROM etiquetas WHERE id = ?";
+constexpr std::string_view kCamposEtiqueta[] = {"label", "icono", "color", "activo"};
+
+bool es_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+Res<ValorRespuesta> leer_etiqueta(const Conexion& c, int64_t id) {
+  auto fila = PROBAR(leer_una_fila(c, kFilaEtiqueta, {ValorSql::entero(id)}));
+  if (!fila) return falla(valor("Etiqueta " + std::to_string(id) + " no existe"));
+  return py::fila_a_respuesta(std::move(*fila));
+}
+
+Res<bool> hay_etiqueta(const Conexion& c, int64_t id) {
+  auto fila = PROBAR(leer_una_fila(c, "SELECT 1 FROM etiquetas WHERE id = ?", {ValorSql::entero(id)}));
+  return fila.has_value();
+}
+
+Res<std::vector<int64_t>> ids_de_64(const std::vector<puro::Entero>& ids) {
+  std::vector<int64_t> r;
+  r.reserve(ids.size());
+  for (const auto& n : ids) r.push_back(PROBAR(id_de(n)));
+  return r;
+}
 
 }  // namespace
 
@@ -88,6 +170,409 @@ Res<puro::Nada> guardar_orden_categorias(const std::filesystem::path& ruta, cons
     for (std::size_t i = 0; i < parametros.size(); ++i)
       PROBAR(ejecutar_sentencia(s.conexion, "UPDATE categorias_productos SET orden = ? WHERE id = ?",
                                 {ValorSql::entero(static_cast<int64_t>(i) + 1), parametros[i]}));
+    return puro::Nada{};
+  });
+}
+
+// --- Stations -------------------------------------------------------------
+
+Res<ValorRespuesta> listar_estaciones(const std::filesystem::path& ruta, FiltroEstaciones filtro) {
+  return py::filas_a_lista(PROBAR(consultar_filas(ruta, sql_estaciones(filtro))));
+}
+
+Res<puro::Nada> exigir_estacion(const Conexion& c, int64_t id) {
+  if (!PROBAR(leer_una_fila(c, "SELECT 1 FROM estaciones WHERE id = ?", {ValorSql::entero(id)})))
+    return falla(valor("Estación " + std::to_string(id) + " no existe"));
+  return puro::Nada{};
+}
+
+Res<puro::Nada> exigir_producto(const Conexion& c, int64_t id) {
+  if (!PROBAR(leer_una_fila(c, "SELECT 1 FROM productos WHERE id = ?", {ValorSql::entero(id)})))
+    return falla(valor("Producto " + std::to_string(id) + " no existe"));
+  return puro::Nada{};
+}
+
+Res<int64_t> crear_estacion(const std::filesystem::path& ruta, const ValorPy& nombre) {
+  return insertar_estacion(ruta, PROBAR(nombre_de_estacion(nombre)));
+}
+
+Res<int64_t> insertar_estacion(const std::filesystem::path& ruta, const std::string& nombre) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<int64_t> {
+    // The column's NOCASE collation decides the clash, as its UNIQUE does.
+    if (PROBAR(leer_una_fila(s.conexion, "SELECT 1 FROM estaciones WHERE nombre_interno = ?", {ValorSql::texto(nombre)})))
+      return falla(valor("Ya existe una estación «" + nombre + "»"));
+    const Conexion& c = *PROBAR(iniciar_escritura(s));
+    return PROBAR(ejecutar_sentencia(c, "INSERT INTO estaciones (nombre_interno) VALUES (?)", {ValorSql::texto(nombre)}))
+        .ultimo_id;
+  });
+}
+
+Res<ValorRespuesta> renombrar_estacion(const std::filesystem::path& ruta, const puro::Entero& id_estacion,
+                                       const ValorPy& nombre) {
+  const std::string limpio = PROBAR(nombre_de_estacion(nombre));
+  return guardar_nombre_estacion(ruta, PROBAR(id_de(id_estacion)), limpio);
+}
+
+Res<ValorRespuesta> guardar_nombre_estacion(const std::filesystem::path& ruta, int64_t id, const std::string& nombre) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
+    PROBAR(exigir_estacion(s.conexion, id));
+    if (PROBAR(leer_una_fila(s.conexion, "SELECT 1 FROM estaciones WHERE nombre_interno = ? AND id <> ?",
+                             {ValorSql::texto(nombre), ValorSql::entero(id)})))
+      return falla(valor("Ya existe una estación «" + nombre + "»"));
+    const Conexion& c = *PROBAR(iniciar_escritura(s));
+    PROBAR(ejecutar_sentencia(c, "UPDATE estaciones SET nombre_interno = ? WHERE id = ?",
+                              {ValorSql::texto(nombre), ValorSql::entero(id)}));
+    auto fila = PROBAR(leer_una_fila(c, "SELECT id, nombre_interno FROM estaciones WHERE id = ?", {ValorSql::entero(id)}));
+    if (!fila) return falla(valor("Estación " + std::to_string(id) + " no existe"));
+    return py::fila_a_respuesta(std::move(*fila));
+  });
+}
+
+Res<std::vector<int64_t>> ids_de_productos(const ValorPy& ids) {
+  std::vector<int64_t> r;
+  for (const ValorPy& e : PROBAR(py::elementos_de(ids))) {
+    auto n = a_entero(e, "El producto");
+    if (!n) return falla(valor(std::move(n).error()));
+    r.push_back(*n);
+  }
+  return r;
+}
+
+Res<int64_t> asignar_estacion(const std::filesystem::path& ruta, const ValorPy& ids, const ValorPy& id_estacion) {
+  const std::vector<int64_t> lista = PROBAR(ids_de_productos(ids));
+  if (lista.empty()) return falla(valor("No hay productos para asignar"));
+  std::optional<int64_t> estacion;
+  if (!id_estacion.es(ValorPy::Tipo::None)) {
+    auto n = a_entero(id_estacion, "La estación");
+    if (!n) return falla(valor(std::move(n).error()));
+    estacion = *n;
+  }
+  return guardar_estacion_de_productos(ruta, estacion, lista);
+}
+
+Res<int64_t> guardar_estacion_de_productos(const std::filesystem::path& ruta, std::optional<int64_t> id_estacion,
+                                           const std::vector<int64_t>& ids) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<int64_t> {
+    std::vector<ValorSql> parametros;
+    if (id_estacion) {
+      PROBAR(productos::comprobar_estacion(s.conexion, *id_estacion));
+      parametros.push_back(ValorSql::entero(*id_estacion));
+    }
+    for (int64_t id : ids) parametros.push_back(ValorSql::entero(id));
+    std::string sql = (id_estacion ? "UPDATE productos SET id_estacion = ? WHERE id IN ("
+                                   : "UPDATE productos SET id_estacion = NULL WHERE id IN (") +
+                      marcas_de(ids.size(), ",") + ")";
+    if (id_estacion) {
+      // The station is checked again inside the write: one archived since
+      // the check above receives nothing.
+      sql += " AND EXISTS (SELECT 1 FROM estaciones WHERE id = ? AND activo = 1)";
+      parametros.push_back(ValorSql::entero(*id_estacion));
+    }
+    const Conexion& c = *PROBAR(iniciar_escritura(s));
+    const Ejecutada hecho = PROBAR(ejecutar_sentencia(c, sql, parametros));
+    if (hecho.cambiadas == 0 && id_estacion) PROBAR(productos::comprobar_estacion(c, *id_estacion));
+    return hecho.cambiadas;
+  });
+}
+
+Res<std::optional<ValorRespuesta>> retirar_estacion(const std::filesystem::path& ruta, int64_t id) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<std::optional<ValorRespuesta>> {
+    if (!PROBAR(leer_una_fila(s.conexion, "SELECT 1 FROM estaciones WHERE id = ?", {ValorSql::entero(id)})))
+      return std::optional<ValorRespuesta>();
+    const bool borrado = PROBAR(ingredientes::borrar_o_archivar(s, "DELETE FROM estaciones WHERE id = ?",
+                                                                "UPDATE estaciones SET activo = 0 WHERE id = ?", id));
+    if (borrado)
+      return std::optional<ValorRespuesta>(
+          ValorRespuesta::dict({{"id", ValorRespuesta::entero(id)}, {"borrado", ValorRespuesta::booleano(true)}}));
+    const Ejecutada sueltos = PROBAR(ejecutar_sentencia(
+        s.conexion, "UPDATE productos SET id_estacion = NULL WHERE id_estacion = ?", {ValorSql::entero(id)}));
+    return std::optional<ValorRespuesta>(ValorRespuesta::dict({
+        {"id", ValorRespuesta::entero(id)},
+        {"archivado", ValorRespuesta::booleano(true)},
+        {"platos_sin_estacion", ValorRespuesta::entero(sueltos.cambiadas)},
+    }));
+  });
+}
+
+Res<std::optional<ValorRespuesta>> restaurar_estacion(const std::filesystem::path& ruta, int64_t id) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<std::optional<ValorRespuesta>> {
+    if (!PROBAR(leer_una_fila(s.conexion, "SELECT 1 FROM estaciones WHERE id = ?", {ValorSql::entero(id)})))
+      return std::optional<ValorRespuesta>();
+    const Conexion& c = *PROBAR(iniciar_escritura(s));
+    PROBAR(ejecutar_sentencia(c, "UPDATE estaciones SET activo = 1 WHERE id = ?", {ValorSql::entero(id)}));
+    auto fila = PROBAR(leer_una_fila(c, sql_estacion_entera(), {ValorSql::entero(id)}));
+    if (!fila) return std::optional<ValorRespuesta>();
+    return std::optional<ValorRespuesta>(py::fila_a_respuesta(std::move(*fila)));
+  });
+}
+
+Res<ValorRespuesta> configurar_impresora_estacion(const std::filesystem::path& ruta, const puro::Entero& id_estacion,
+                                                  const puro::DictPy& cuerpo) {
+  CamposCuerpo campos;
+  for (auto& [clave, v] : PROBAR(impresora_campos::campos_de_impresora(cuerpo))) {
+    std::string columna = clave == "tipo"             ? "impresora_tipo"
+                          : clave == "nombre_windows" ? "impresora_windows"
+                          : clave == "ancho_mm"       ? "impresora_ancho_mm"
+                          : clave == "sin_tildes"     ? "impresora_sin_tildes"
+                                                      : clave;
+    campos.emplace_back(std::move(columna), std::move(v));
+  }
+  return guardar_impresora_estacion(ruta, PROBAR(id_de(id_estacion)), std::move(campos));
+}
+
+Res<ValorRespuesta> guardar_impresora_estacion(const std::filesystem::path& ruta, int64_t id, CamposCuerpo campos) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
+    PROBAR(exigir_estacion(s.conexion, id));
+    if (const ValorPy* ip = par(campos, "ip")) {
+      auto fila = PROBAR(leer_una_fila(s.conexion, "SELECT ip FROM estaciones WHERE id = ?", {ValorSql::entero(id)}));
+      const ValorSql nueva = PROBAR(py::valor_a_parametro_sql(*ip));
+      const ValorSql guardada = fila ? fila->celda("ip") : ValorSql::nulo();
+      const bool igual = (guardada.tipo() == ValorSql::Tipo::Null && nueva.tipo() == ValorSql::Tipo::Null) ||
+                         (guardada.si_texto() && nueva.si_texto() && *guardada.si_texto() == *nueva.si_texto());
+      // A new address is another printer: its hardware address is looked up again.
+      if (!igual) campos.emplace_back("impresora_mac", ValorPy::None());
+    }
+    std::vector<ValorSql> parametros = PROBAR(parametros_de(campos));
+    parametros.push_back(ValorSql::entero(id));
+    const Conexion& c = *PROBAR(iniciar_escritura(s));
+    PROBAR(ejecutar_sentencia(c, "UPDATE estaciones SET " + unir_asignaciones(campos) + " WHERE id = ?", parametros));
+    auto fila = PROBAR(leer_una_fila(c, sql_estacion_impresora(), {ValorSql::entero(id)}));
+    if (!fila) return falla(valor("Estación " + std::to_string(id) + " no existe"));
+    return py::fila_a_respuesta(std::move(*fila));
+  });
+}
+
+Res<std::optional<int64_t>> leer_mi_estacion(const std::filesystem::path& ruta, const std::string& resumen_token) {
+  return en_sesion(ruta, [&](ConexionBd& s) { return atender::fila_estacion_elegida(s.conexion, resumen_token); });
+}
+
+// --- Tags -----------------------------------------------------------------
+
+Res<ValorRespuesta> listar_etiquetas(const std::filesystem::path& ruta) {
+  return py::filas_a_lista(
+      PROBAR(consultar_filas(ruta, "SELECT id, clave, label, icono, color, activo FROM etiquetas ORDER BY label")));
+}
+
+Res<puro::Nada> validar_campos_etiqueta(CamposCuerpo& campos) {
+  for (auto& [k, v] : campos) {
+    if (k != "label") continue;
+    const std::string texto = py::es_verdadero(v) ? py::texto_de_valor(v) : std::string();
+    const std::string limpio(puro::pytexto::strip(texto));
+    if (limpio.empty()) return falla(valor("La etiqueta necesita un nombre"));
+    v = ValorPy::Str(limpio);
+  }
+  for (auto& [k, v] : campos) {
+    if (k != "icono" || v.es(ValorPy::Tipo::None)) continue;
+    const std::string* t = v.como_str();
+    if (!t) return falla(valor("El ícono de la etiqueta se elige de la lista de íconos del POS"));
+    const std::string limpio(puro::pytexto::strip(*t));
+    if (limpio.empty()) {
+      v = ValorPy::None();
+    } else if (transversal::iconos::existe_icono(limpio)) {
+      v = ValorPy::Str(limpio);
+    } else {
+      return falla(valor("«" + limpio +
+                         "» no es un ícono del POS: elegilo de la lista de íconos (o «Sin ícono»). Los emoji ya no se "
+                         "usan en las etiquetas."));
+    }
+  }
+  if (const ValorPy* color = par(campos, "color"); color && py::es_verdadero(*color)) {
+    const std::string t = py::texto_de_valor(*color);
+    if (t.size() != 7 || t[0] != '#' || !std::all_of(t.begin() + 1, t.end(), es_hex))
+      return falla(valor("El color va en formato #RRGGBB (ej: #3B6D11)"));
+  }
+  return puro::Nada{};
+}
+
+Res<std::string> clave_de_etiqueta(const std::string& label) {
+  const std::string normal = texto::normalizar_texto(label);
+  std::string clave;
+  bool en_hueco = false;
+  for (char ch : normal) {
+    if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
+      if (en_hueco && !clave.empty()) clave += '_';
+      en_hueco = false;
+      clave += ch;
+    } else {
+      en_hueco = true;
+    }
+  }
+  if (clave.empty()) return falla(valor("La etiqueta necesita un nombre con letras o números"));
+  return clave;
+}
+
+Res<ValorRespuesta> crear_etiqueta(const std::filesystem::path& ruta, const ValorPy& label, const ValorPy& icono,
+                                   const ValorPy& color) {
+  CamposCuerpo campos{{"label", label}, {"icono", icono}, {"color", color}};
+  PROBAR(validar_campos_etiqueta(campos));
+  const std::string limpio = *campos[0].second.como_str();
+  const std::string clave = PROBAR(clave_de_etiqueta(limpio));
+  campos.erase(campos.begin());
+  return insertar_etiqueta(ruta, clave, limpio, campos);
+}
+
+Res<ValorRespuesta> insertar_etiqueta(const std::filesystem::path& ruta, const std::string& clave,
+                                      const std::string& label, const CamposCuerpo& campos) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
+    if (auto fila = PROBAR(leer_una_fila(s.conexion, "SELECT label FROM etiquetas WHERE clave = ?", {ValorSql::texto(clave)})))
+      return falla(valor("Ya existe una etiqueta «" + py::fila_texto(*fila, "label").value_or("") + "»"));
+    const Conexion& c = *PROBAR(iniciar_escritura(s));
+    std::vector<ValorSql> parametros{ValorSql::texto(clave), ValorSql::texto(label)};
+    for (const char* k : {"icono", "color"}) {
+      const ValorPy* v = nullptr;
+      for (const auto& [clave_campo, valor_campo] : campos)
+        if (clave_campo == k) v = &valor_campo;
+      parametros.push_back(v ? PROBAR(py::valor_a_parametro_sql(*v)) : ValorSql::nulo());
+    }
+    const Ejecutada hecho = PROBAR(ejecutar_sentencia(
+        c, "INSERT INTO etiquetas (clave, label, icono, color) VALUES (?, ?, ?, ?)", parametros));
+    return leer_etiqueta(c, hecho.ultimo_id);
+  });
+}
+
+Res<ValorRespuesta> actualizar_etiqueta(const std::filesystem::path& ruta, const puro::Entero& id_etiqueta,
+                                        CamposCuerpo campos) {
+  PROBAR(comprobar_claves(campos, kCamposEtiqueta));
+  PROBAR(validar_campos_etiqueta(campos));
+  for (auto& [k, v] : campos)
+    if (k == "activo") {
+      const bool uno = (v.como_str() && *v.como_str() == "1") || py::igual_a_entero(v, 1);
+      v = ValorPy::Int(uno ? 1 : 0);
+    }
+  return guardar_etiqueta(ruta, PROBAR(id_de(id_etiqueta)), campos);
+}
+
+Res<ValorRespuesta> guardar_etiqueta(const std::filesystem::path& ruta, int64_t id, const CamposCuerpo& campos) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
+    if (!PROBAR(hay_etiqueta(s.conexion, id))) return falla(valor("Etiqueta " + std::to_string(id) + " no existe"));
+    std::vector<ValorSql> parametros = PROBAR(parametros_de(campos));
+    parametros.push_back(ValorSql::entero(id));
+    const Conexion& c = *PROBAR(iniciar_escritura(s));
+    PROBAR(ejecutar_sentencia(c, "UPDATE etiquetas SET " + unir_asignaciones(campos) + " WHERE id = ?", parametros));
+    return leer_etiqueta(c, id);
+  });
+}
+
+Res<bool> existe_etiqueta(const std::filesystem::path& ruta, int64_t id) {
+  return en_sesion(ruta, [&](ConexionBd& s) { return hay_etiqueta(s.conexion, id); });
+}
+
+Res<puro::Nada> borrar_etiqueta_sin_uso(const std::filesystem::path& ruta, int64_t id) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<puro::Nada> {
+    if (!PROBAR(hay_etiqueta(s.conexion, id))) return falla(valor("Etiqueta " + std::to_string(id) + " no existe"));
+    // The use is read under the write lock: a product given the tag after an
+    // earlier look would lose it silently to the links' cascade.
+    const Conexion& c = *PROBAR(iniciar_escritura(s));
+    auto usos = PROBAR(leer_filas(c,
+                                  "SELECT p.nombre_plato FROM producto_etiquetas pe JOIN productos p ON p.id = "
+                                  "pe.id_producto WHERE pe.id_etiqueta = ? ORDER BY p.nombre_plato",
+                                  {ValorSql::entero(id)}));
+    if (!usos.empty()) return falla(valor("La etiqueta está en uso"));
+    PROBAR(ejecutar_sentencia(c, "DELETE FROM etiquetas WHERE id = ?", {ValorSql::entero(id)}));
+    return puro::Nada{};
+  });
+}
+
+Res<std::optional<ValorRespuesta>> retirar_etiqueta(const std::filesystem::path& ruta, int64_t id) {
+  if (!PROBAR(existe_etiqueta(ruta, id))) return std::optional<ValorRespuesta>();
+  auto borrado = borrar_etiqueta_sin_uso(ruta, id);
+  if (borrado)
+    return std::optional<ValorRespuesta>(
+        ValorRespuesta::dict({{"id", ValorRespuesta::entero(id)}, {"borrado", ValorRespuesta::booleano(true)}}));
+  if (borrado.error().clase != ErrorNegocio::Clase::Valor) return falla(std::move(borrado).error());
+  PROBAR(actualizar_etiqueta(ruta, puro::Entero(id), {{"activo", ValorPy::Int(0)}}));
+  return std::optional<ValorRespuesta>(
+      ValorRespuesta::dict({{"id", ValorRespuesta::entero(id)}, {"archivado", ValorRespuesta::booleano(true)}}));
+}
+
+// --- Tags of a product and suggested products -------------------------------
+
+Res<ValorRespuesta> etiquetas_de_producto(const std::filesystem::path& ruta, int64_t id_producto) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
+    PROBAR(exigir_producto(s.conexion, id_producto));
+    auto filas = PROBAR(leer_filas(s.conexion,
+                                   "SELECT id_etiqueta FROM producto_etiquetas WHERE id_producto = ? ORDER BY id_etiqueta",
+                                   {ValorSql::entero(id_producto)}));
+    ValorRespuesta::Lista r;
+    for (auto& f : filas) r.push_back(valor_sql_a_py(f.celda("id_etiqueta")));
+    return ValorRespuesta::lista(std::move(r));
+  });
+}
+
+Res<ValorRespuesta> fijar_etiquetas_producto(const std::filesystem::path& ruta, const puro::Entero& id_producto,
+                                             const ValorPy& ids) {
+  std::vector<puro::Entero> lista = PROBAR(py::lista_de(ids));
+  std::sort(lista.begin(), lista.end());
+  lista.erase(std::unique(lista.begin(), lista.end()), lista.end());
+  return reemplazar_etiquetas_producto(ruta, PROBAR(id_de(id_producto)), lista);
+}
+
+Res<int64_t> contar_etiquetas_por_ids(const Conexion& c, const std::vector<int64_t>& ids) {
+  std::vector<ValorSql> parametros;
+  for (int64_t id : ids) parametros.push_back(ValorSql::entero(id));
+  auto fila = PROBAR(leer_una_fila(c, "SELECT COUNT(*) AS n FROM etiquetas WHERE id IN (" + marcas_de(ids.size(), ", ") + ")",
+                                   parametros));
+  return fila ? py::fila_buscar(*fila, "n").value_or(0) : 0;
+}
+
+Res<ValorRespuesta> reemplazar_etiquetas_producto(const std::filesystem::path& ruta, int64_t id_producto,
+                                                  const std::vector<puro::Entero>& ids) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
+    PROBAR(exigir_producto(s.conexion, id_producto));
+    const std::vector<int64_t> lista = PROBAR(ids_de_64(ids));
+    if (!lista.empty() && PROBAR(contar_etiquetas_por_ids(s.conexion, lista)) != static_cast<int64_t>(lista.size()))
+      return falla(valor("Alguna etiqueta no existe"));
+    const Conexion& c = *PROBAR(iniciar_escritura(s));
+    PROBAR(ejecutar_sentencia(c, "DELETE FROM producto_etiquetas WHERE id_producto = ?", {ValorSql::entero(id_producto)}));
+    ValorRespuesta::Lista r;
+    for (int64_t id : lista) {
+      PROBAR(ejecutar_sentencia(c, "INSERT INTO producto_etiquetas (id_producto, id_etiqueta) VALUES (?, ?)",
+                                {ValorSql::entero(id_producto), ValorSql::entero(id)}));
+      r.push_back(ValorRespuesta::entero(id));
+    }
+    return ValorRespuesta::lista(std::move(r));
+  });
+}
+
+Res<ValorRespuesta> listar_sugeridos(const std::filesystem::path& ruta, int64_t id_producto) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
+    PROBAR(exigir_producto(s.conexion, id_producto));
+    return py::filas_a_lista(PROBAR(leer_filas(
+        s.conexion,
+        "SELECT s.id_producto_sugerido AS id, p.nombre_plato, s.orden FROM sugeridos s JOIN productos p ON p.id = "
+        "s.id_producto_sugerido WHERE s.id_producto = ? AND s.activo = 1 ORDER BY s.orden",
+        {ValorSql::entero(id_producto)})));
+  });
+}
+
+Res<ValorRespuesta> fijar_sugeridos(const std::filesystem::path& ruta, const puro::Entero& id_producto,
+                                    const ValorPy& ids) {
+  const std::vector<puro::Entero> lista = PROBAR(py::lista_de(ids));
+  std::vector<puro::Entero> unicos = lista;
+  std::sort(unicos.begin(), unicos.end());
+  if (std::unique(unicos.begin(), unicos.end()) != unicos.end()) return falla(valor("Hay sugeridos repetidos"));
+  if (std::find(lista.begin(), lista.end(), id_producto) != lista.end())
+    return falla(valor("Un producto no puede sugerirse a sí mismo"));
+  const int64_t id = PROBAR(id_de(id_producto));
+  PROBAR(guardar_sugeridos(ruta, id, lista));
+  return listar_sugeridos(ruta, id);
+}
+
+Res<puro::Nada> guardar_sugeridos(const std::filesystem::path& ruta, int64_t id_producto,
+                                  const std::vector<puro::Entero>& ids) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<puro::Nada> {
+    PROBAR(exigir_producto(s.conexion, id_producto));
+    std::vector<int64_t> lista;
+    for (const auto& n : ids) {
+      lista.push_back(PROBAR(id_de(n)));
+      PROBAR(exigir_producto(s.conexion, lista.back()));
+    }
+    const Conexion& c = *PROBAR(iniciar_escritura(s));
+    PROBAR(ejecutar_sentencia(c, "DELETE FROM sugeridos WHERE id_producto = ?", {ValorSql::entero(id_producto)}));
+    for (std::size_t i = 0; i < lista.size(); ++i)
+      PROBAR(ejecutar_sentencia(c, "INSERT INTO sugeridos (id_producto, id_producto_sugerido, orden) VALUES (?, ?, ?)",
+                                {ValorSql::entero(id_producto), ValorSql::entero(lista[i]),
+                                 ValorSql::entero(static_cast<int64_t>(i) + 1)}));
     return puro::Nada{};
   });
 }

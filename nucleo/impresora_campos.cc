@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include <algorithm>
+
+#include "nucleo/entrada.h"
+#include "nucleo/py.h"
 #include "puro/pytexto.h"
 
 namespace nucleo::impresora_campos {
@@ -47,6 +51,47 @@ puro::Resultado<puro::DictPy, ErrorNegocio> validar_impresora(const puro::DictPy
     r.push_back({"sin_tildes", ValorPy::Int(*b ? 1 : 0)});
   }
   return r;
+}
+
+namespace {
+
+ValorPy* par(CamposCuerpo& campos, std::string_view clave) {
+  auto it = std::find_if(campos.begin(), campos.end(), [&](const auto& p) { return p.first == clave; });
+  return it == campos.end() ? nullptr : &it->second;
+}
+
+// (x or '').strip(), an empty result stored as null.
+puro::Resultado<puro::Nada, ErrorNegocio> limpiar_texto(ValorPy* v) {
+  if (!v) return puro::Nada{};
+  std::string t = PROBAR(py::texto_limpio(v));
+  *v = t.empty() ? ValorPy::None() : ValorPy::Str(std::move(t));
+  return puro::Nada{};
+}
+
+}  // namespace
+
+puro::Resultado<CamposCuerpo, ErrorNegocio> campos_de_impresora(const puro::DictPy& cuerpo) {
+  CamposCuerpo campos;
+  for (const char* clave : {"nombre_impresora", "ip", "puerto"})
+    if (const ValorPy* v = puro::buscar_en_dict(cuerpo, clave)) campos.emplace_back(clave, *v);
+  puro::DictPy de_tipo;
+  for (const char* clave : {"tipo", "nombre_windows", "ancho_mm", "sin_tildes"})
+    if (const ValorPy* v = puro::buscar_en_dict(cuerpo, clave)) de_tipo.push_back({clave, *v});
+  if (campos.empty() && de_tipo.empty()) return puro::falla(ErrorNegocio::Valor("Nada para configurar"));
+
+  for (auto& e : PROBAR(validar_impresora(de_tipo))) campos.emplace_back(std::move(e.clave), std::move(e.valor));
+  PROBAR(limpiar_texto(par(campos, "nombre_impresora")));
+  if (ValorPy* ip = par(campos, "ip")) {
+    PROBAR(limpiar_texto(ip));
+    const bool con_ip = ip->como_str() != nullptr;
+    if (!par(campos, "puerto")) campos.emplace_back("puerto", con_ip ? ValorPy::Int(9100) : ValorPy::None());
+  }
+  if (ValorPy* puerto = par(campos, "puerto"); puerto && !puerto->es(ValorPy::Tipo::None)) {
+    auto n = a_entero(*puerto, "El puerto");
+    if (!n) return puro::falla(ErrorNegocio::Valor(std::move(n).error()));
+    *puerto = ValorPy::Int(*n);
+  }
+  return campos;
 }
 
 }  // namespace nucleo::impresora_campos

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "nucleo/error_negocio.h"
+#include "nucleo/registros.h"
 #include "puro/resultado.h"
 #include "puro/valor_py.h"
 
@@ -16,5 +17,14 @@ namespace nucleo::impresora_campos {
 // JSON boolean. The first fault ends the validation (Valor, or Interno for
 // a list or dict as ancho_mm). Other keys are ignored.
 puro::Resultado<puro::DictPy, ErrorNegocio> validar_impresora(const puro::DictPy& cuerpo);
+
+// A whole printer body, a station's or the cash desk's, as (key, stored
+// value) pairs under the body's names: those present of nombre_impresora,
+// ip and puerto, then validar_impresora's, then puerto when ip came without
+// it (9100 for an address, null for none). "Nada para configurar" without
+// any of the seven keys; nombre_impresora and ip by (x or '').strip(), an
+// empty result null; puerto null or a 64-bit integer ("El puerto ...").
+// Other keys are ignored; the first fault ends it.
+puro::Resultado<CamposCuerpo, ErrorNegocio> campos_de_impresora(const puro::DictPy& cuerpo);
 
 }  // namespace nucleo::impresora_campos

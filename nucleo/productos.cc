@@ -215,17 +215,7 @@ Res<int64_t> crear_producto(const std::filesystem::path& ruta, const CamposNuevo
 
 Res<ValorRespuesta> actualizar_producto(const std::filesystem::path& ruta, const puro::Entero& id_producto,
                                         CamposCuerpo campos) {
-  if (campos.empty()) return falla(valor("Nada para actualizar"));
-  std::vector<std::string> ajenos;
-  for (const auto& [k, v] : campos)
-    if (campo_no_actualizable(k)) ajenos.push_back(k);
-  if (!ajenos.empty()) {
-    std::sort(ajenos.begin(), ajenos.end());
-    ajenos.erase(std::unique(ajenos.begin(), ajenos.end()), ajenos.end());
-    std::string lista;
-    for (const auto& k : ajenos) lista += (lista.empty() ? "" : ", ") + puro::pyrepr::repr_texto(k);
-    return falla(valor("Campos no permitidos: [" + lista + "]"));
-  }
+  PROBAR(comprobar_claves(campos, kActualizables));
   if (ValorPy* v = par(campos, "precio_venta")) {
     const double x = PROBAR(como_valor(entrada::a_numero_finito(*v, "El precio de venta")));
     if (x < 0) return falla(valor("precio_venta no puede ser negativo"));

@@ -147,8 +147,8 @@ Res<int64_t> entero_a_i64(const Entero& n) {
   return *r;
 }
 
-Res<std::vector<Entero>> lista_de(const ValorPy& v) {
-  std::vector<Entero> r;
+Res<std::vector<ValorPy>> elementos_de(const ValorPy& v) {
+  std::vector<ValorPy> r;
   if (!es_verdadero(v)) return r;
   switch (v.tipo()) {
     case ValorPy::Tipo::Bool:
@@ -157,22 +157,28 @@ Res<std::vector<Entero>> lista_de(const ValorPy& v) {
       return puro::falla(ErrorNegocio::Interno(std::string("TypeError: '") + nombre(v) +
                                                "' object is not iterable"));
     case ValorPy::Tipo::List:
-      for (const ValorPy& e : *v.como_lista()) r.push_back(PROBAR(int_de_valor(e)));
+      for (const ValorPy& e : *v.como_lista()) r.push_back(copiar_valor(e));
       return r;
     case ValorPy::Tipo::Dict:
-      for (const EntradaPy& e : *v.como_dict()) r.push_back(PROBAR(int_de_valor(ValorPy::Str(e.clave))));
+      for (const EntradaPy& e : *v.como_dict()) r.push_back(ValorPy::Str(e.clave));
       return r;
     case ValorPy::Tipo::Str: {
       const std::string& s = *v.como_str();
       for (size_t i = 0; i < s.size();) {
         const puro::pytexto::Caracter c = puro::pytexto::decodificar(s, i);
-        r.push_back(PROBAR(int_de_valor(ValorPy::Str(s.substr(i, c.largo)))));
+        r.push_back(ValorPy::Str(s.substr(i, c.largo)));
         i += c.largo;
       }
       return r;
     }
     case ValorPy::Tipo::None: break;
   }
+  return r;
+}
+
+Res<std::vector<Entero>> lista_de(const ValorPy& v) {
+  std::vector<Entero> r;
+  for (const ValorPy& e : PROBAR(elementos_de(v))) r.push_back(PROBAR(int_de_valor(e)));
   return r;
 }
 

@@ -57,6 +57,9 @@ ErrorNegocio error_literal_int(const ValorPy& v);
 
 Res<int64_t> entero_a_i64(const Entero& n);
 
+// list(x or []): a list's elements, a dict's keys, a text's characters;
+// "TypeError: '{type}' object is not iterable" for a true bool or number.
+Res<std::vector<ValorPy>> elementos_de(const ValorPy& v);
 // [int(v) for v in (x or [])].
 Res<std::vector<Entero>> lista_de(const ValorPy& v);
 

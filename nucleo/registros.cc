@@ -1,6 +1,9 @@
 #include "nucleo/registros.h"
 
+#include <algorithm>
+
 #include "nucleo/ingredientes.h"
+#include "puro/pyrepr.h"
 
 namespace nucleo {
 
@@ -18,6 +21,20 @@ std::string unir_asignaciones(const CamposCuerpo& campos) {
     r += a;
   }
   return r;
+}
+
+puro::Resultado<puro::Nada, ErrorNegocio> comprobar_claves(const CamposCuerpo& campos,
+                                                          std::span<const std::string_view> permitidos) {
+  if (campos.empty()) return puro::falla(ErrorNegocio::Valor("Nada para actualizar"));
+  std::vector<std::string> ajenos;
+  for (const auto& [k, v] : campos)
+    if (std::find(permitidos.begin(), permitidos.end(), k) == permitidos.end()) ajenos.push_back(k);
+  if (ajenos.empty()) return puro::Nada{};
+  std::sort(ajenos.begin(), ajenos.end());
+  ajenos.erase(std::unique(ajenos.begin(), ajenos.end()), ajenos.end());
+  std::string lista;
+  for (const auto& k : ajenos) lista += (lista.empty() ? "" : ", ") + puro::pyrepr::repr_texto(k);
+  return puro::falla(ErrorNegocio::Valor("Campos no permitidos: [" + lista + "]"));
 }
 
 puro::Resultado<std::vector<FilaPy>, ErrorNegocio> consultar_filas(const std::filesystem::path& ruta,

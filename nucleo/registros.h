@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,12 @@ using CamposCuerpo = std::vector<std::pair<std::string, puro::ValorPy>>;
 std::vector<std::string> armar_asignaciones(const CamposCuerpo& campos);
 // The same list joined with ", ".
 std::string unir_asignaciones(const CamposCuerpo& campos);
+
+// The first checks of an update body: "Nada para actualizar" without
+// pairs, "Campos no permitidos: [{}]" for keys outside `permitidos` (sorted,
+// each once, as Python's repr writes a text, joined by ", ").
+puro::Resultado<puro::Nada, ErrorNegocio> comprobar_claves(const CamposCuerpo& campos,
+                                                          std::span<const std::string_view> permitidos);
 
 // Runs `f` on a session of its own on `ruta` and ends it: COMMIT when `f`
 // succeeded, ROLLBACK otherwise. A failing COMMIT is the result; after a

@@ -5,6 +5,7 @@
 
 #include "caja/py/filas.h"
 #include "caja/py/sentencias.h"
+#include "nucleo/catalogo.h"
 
 namespace caja::cola {
 
@@ -17,10 +18,12 @@ constexpr std::string_view kDeLaCaja =
     "SELECT impresora_caja_nombre AS nombre_impresora, impresora_caja_ip AS ip, impresora_caja_puerto AS puerto, "
     "impresora_caja_tipo AS tipo, impresora_caja_windows AS nombre_windows, impresora_caja_ancho_mm AS ancho_mm, "
     "impresora_caja_sin_tildes AS sin_tildes, impresora_caja_mac AS mac FROM configuracion_local WHERE id = 1";
-constexpr std::string_view kDeLaEstacion =
-    "SELECT id, nombre_interno, nombre_impresora, ip, puerto, impresora_tipo AS tipo, impresora_windows AS "
-    "nombre_windows, impresora_ancho_mm AS ancho_mm, impresora_sin_tildes AS sin_tildes, impresora_mac AS mac FROM "
-    "estaciones WHERE id = ?";
+// The station's printer as the catalogue shows it, under the same keys.
+const std::string& sql_de_la_estacion() {
+  static const std::string sql =
+      "SELECT id, nombre_interno, " + std::string(nucleo::catalogo::VISTA_IMPRESORA) + " FROM estaciones WHERE id = ?";
+  return sql;
+}
 
 }  // namespace
 
@@ -49,7 +52,7 @@ Res<std::optional<ImpresoraConfigurada>> impresora_del_destino(nucleo::ConexionB
     return fila;
   }
   const ValorSql id[] = {ValorSql::entero(id_estacion_de_destino(destino).value_or(0))};
-  return py::consultar_una_fila(sesion.conexion, kDeLaEstacion, id);
+  return py::consultar_una_fila(sesion.conexion, sql_de_la_estacion(), id);
 }
 
 bool impresora_configurada(const ImpresoraConfigurada* impresora) {

@@ -36,14 +36,6 @@ ValorPy* en(CambiosDeImpresora& c, std::string_view columna) {
   return it == c.end() ? nullptr : &it->second;
 }
 
-// (x or '').strip(), with an empty text stored as NULL.
-puro::Resultado<puro::Nada, ErrorNegocio> limpiar_texto(ValorPy* v) {
-  if (!v) return puro::Nada{};
-  std::string t = PROBAR(texto_o_vacio(*v));
-  *v = t.empty() ? ValorPy::None() : ValorPy::Str(std::move(t));
-  return puro::Nada{};
-}
-
 }  // namespace
 
 const ImpresoraConfigurada& impresora_caja_por_defecto() {
@@ -64,30 +56,11 @@ puro::Resultado<ImpresoraConfigurada, ErrorNegocio> guardar_impresora_caja(const
   const puro::DictPy* d = cuerpo.como_dict();
   if (!d) return puro::falla(ErrorNegocio::Valor("Nada para configurar"));
   CambiosDeImpresora cambios;
-  for (auto [clave, columna] : {std::pair{"nombre_impresora", "impresora_caja_nombre"}, std::pair{"ip", "impresora_caja_ip"},
-                                std::pair{"puerto", "impresora_caja_puerto"}})
-    if (const ValorPy* v = buscar_campo(*d, clave)) cambios.emplace_back(columna, *v);
-  puro::DictPy compartidos;
-  for (const char* clave : {"tipo", "nombre_windows", "ancho_mm", "sin_tildes"})
-    if (const ValorPy* v = buscar_campo(*d, clave)) compartidos.push_back({clave, *v});
-  if (cambios.empty() && compartidos.empty()) return puro::falla(ErrorNegocio::Valor("Nada para configurar"));
-
-  const puro::DictPy validados = PROBAR(nucleo::impresora_campos::validar_impresora(compartidos));
-  for (const auto& e : validados) cambios.emplace_back(e.clave == "nombre_windows" ? "impresora_caja_windows"
-                                                                                   : "impresora_caja_" + e.clave,
-                                                       e.valor);
-  PROBAR(limpiar_texto(en(cambios, "impresora_caja_nombre")));
-  if (ValorPy* ip = en(cambios, "impresora_caja_ip")) {
-    PROBAR(limpiar_texto(ip));
-    const bool con_ip = ip->como_str() != nullptr;
-    if (!en(cambios, "impresora_caja_puerto"))
-      cambios.emplace_back("impresora_caja_puerto", con_ip ? ValorPy::Int(9100) : ValorPy::None());
-  }
-  if (ValorPy* puerto = en(cambios, "impresora_caja_puerto"); puerto && !puerto->es(ValorPy::Tipo::None)) {
-    auto n = nucleo::a_entero(*puerto, "El puerto");
-    if (!n) return puro::falla(ErrorNegocio::Valor(n.error()));
-    *puerto = ValorPy::Int(*n);
-  }
+  for (auto& [clave, valor] : PROBAR(nucleo::impresora_campos::campos_de_impresora(*d)))
+    cambios.emplace_back(clave == "nombre_windows"     ? "impresora_caja_windows"
+                         : clave == "nombre_impresora" ? "impresora_caja_nombre"
+                                                       : "impresora_caja_" + clave,
+                         std::move(valor));
   PROBAR(escribir_impresora_caja(ruta_bd, std::move(cambios)));
   return leer_impresora_caja(ruta_bd);
 }

@@ -14,8 +14,10 @@
 
 #include "base/nueva.h"
 #include "nucleo/conexion.h"
+#include "nucleo/entrada.h"
 #include "nucleo/filas.h"
 #include "nucleo/json_respuesta.h"
+#include "nucleo/py/respuesta.h"
 #include "nucleo/respuesta_http.h"
 #include "nucleo/servicios.h"
 #include "pruebas/apoyo.h"
@@ -109,6 +111,21 @@ inline Respondido leer(const RespuestaApi& r) {
   }
   if (const auto* t = r.si_texto()) return {t->estado, t->estado == 500 ? "<500>" : t->cuerpo};
   return {r.estado(), "<otra>"};
+}
+
+// The JSON the client gets for a value written as JSON text: keys sorted,
+// non-ASCII escaped, as the answers are written.
+inline std::string json(const std::string& texto) {
+  auto v = leer_json(texto);
+  if (!v) return "<JSON ilegible: " + texto + ">";
+  auto t = serializar_json(py::valor_a_respuesta(*v));
+  std::string s = t ? *t : "<no se escribe>";
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+inline Respondido error(int estado, const std::string& mensaje) {
+  return {estado, json("{\"error\": \"" + mensaje + "\"}")};
 }
 
 using Manejador = RespuestaApi (*)(Servicios&, const PeticionHttp&);

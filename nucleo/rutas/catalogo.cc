@@ -201,4 +201,153 @@ RespuestaApi api_admin_fijar_precio_canal(Servicios& s, const PeticionHttp& p) {
   });
 }
 
+namespace {
+
+// A body field read as nombre_interno is: the empty text when absent, the
+// value (null included) when present.
+ValorPy campo_o_vacio(const ValorPy& cuerpo, std::string_view nombre) {
+  auto campo = tomar_campo_presente(cuerpo, nombre);
+  return campo ? std::move(campo->second) : puro::pyrepr::texto_a_valor("");
+}
+
+const puro::DictPy& dict_de(const ValorPy& cuerpo) {
+  static const puro::DictPy vacio;
+  const puro::DictPy* d = cuerpo.como_dict();
+  return d ? *d : vacio;
+}
+
+}  // namespace
+
+RespuestaApi api_listar_estaciones(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdminGerencia, [](Pedido& c) {
+    return responder(catalogo::listar_estaciones(c.servicios.ruta_base(), catalogo::FiltroEstaciones::Todas));
+  });
+}
+
+RespuestaApi api_crear_estacion(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    return responder_id(catalogo::crear_estacion(c.servicios.ruta_base(), campo_o_vacio(cuerpo, "nombre_interno")));
+  });
+}
+
+RespuestaApi api_renombrar_estacion(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    const ValorPy nombre = campo_o_vacio(cuerpo, "nombre_interno");
+    const ValorPy id = entero_de_ruta(c.peticion, "id_estacion");
+    return responder(catalogo::renombrar_estacion(c.servicios.ruta_base(), *id.como_int(), nombre));
+  });
+}
+
+RespuestaApi api_configurar_impresora_estacion(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    const ValorPy id = entero_de_ruta(c.peticion, "id_estacion");
+    return responder(catalogo::configurar_impresora_estacion(c.servicios.ruta_base(), *id.como_int(), dict_de(cuerpo)));
+  });
+}
+
+RespuestaApi api_asignar_estacion(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    auto n = catalogo::asignar_estacion(c.servicios.ruta_base(), campo_del_cuerpo(cuerpo, "ids"),
+                                        campo_del_cuerpo(cuerpo, "id_estacion"));
+    if (!n) return respuesta_error(n.error());
+    return RespuestaApi::json(200, ValorRespuesta::dict({{"asignados", ValorRespuesta::entero(*n)}}));
+  });
+}
+
+RespuestaApi api_archivar_estacion(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    auto id = id_de_ruta(c.peticion, "id_estacion");
+    if (!id) return respuesta_error(id.error());
+    return responder_opcional(catalogo::retirar_estacion(c.servicios.ruta_base(), *id), "Esa estación no existe");
+  });
+}
+
+RespuestaApi api_restaurar_estacion(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    auto id = id_de_ruta(c.peticion, "id_estacion");
+    if (!id) return respuesta_error(id.error());
+    return responder_opcional(catalogo::restaurar_estacion(c.servicios.ruta_base(), *id), "Esa estación no existe");
+  });
+}
+
+RespuestaApi api_listar_etiquetas(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdminGerencia,
+                  [](Pedido& c) { return responder(catalogo::listar_etiquetas(c.servicios.ruta_base())); });
+}
+
+RespuestaApi api_crear_etiqueta(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    return responder(catalogo::crear_etiqueta(c.servicios.ruta_base(), campo_del_cuerpo(cuerpo, "label"),
+                                              campo_del_cuerpo(cuerpo, "icono"), campo_del_cuerpo(cuerpo, "color")),
+                     201);
+  });
+}
+
+RespuestaApi api_actualizar_etiqueta(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    if (tiene_clave(cuerpo, "id_etiqueta"))
+      return respuesta_error(ErrorNegocio::Interno("TypeError: got multiple values for argument 'id_etiqueta'"));
+    CamposCuerpo campos;
+    if (auto* d = cuerpo.como_dict())
+      for (auto& e : *d) campos.emplace_back(std::move(e.clave), std::move(e.valor));
+    const ValorPy id = entero_de_ruta(c.peticion, "id_etiqueta");
+    return responder(catalogo::actualizar_etiqueta(c.servicios.ruta_base(), *id.como_int(), std::move(campos)));
+  });
+}
+
+RespuestaApi api_archivar_etiqueta(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    auto id = id_de_ruta(c.peticion, "id_etiqueta");
+    if (!id) return respuesta_error(id.error());
+    return responder_opcional(catalogo::retirar_etiqueta(c.servicios.ruta_base(), *id), "Esa etiqueta no existe");
+  });
+}
+
+RespuestaApi api_restaurar_etiqueta(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy id = entero_de_ruta(c.peticion, "id_etiqueta");
+    return responder(catalogo::actualizar_etiqueta(c.servicios.ruta_base(), *id.como_int(),
+                                                   {{"activo", ValorPy::Int(1)}}));
+  });
+}
+
+RespuestaApi api_etiquetas_producto(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdminGerencia, [](Pedido& c) -> RespuestaApi {
+    auto id = id_de_ruta(c.peticion, "id_producto");
+    if (!id) return respuesta_error(id.error());
+    return responder(catalogo::etiquetas_de_producto(c.servicios.ruta_base(), *id));
+  });
+}
+
+RespuestaApi api_fijar_etiquetas(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdminGerencia, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    const ValorPy id = entero_de_ruta(c.peticion, "id_producto");
+    return responder(
+        catalogo::fijar_etiquetas_producto(c.servicios.ruta_base(), *id.como_int(), campo_del_cuerpo(cuerpo, "ids")));
+  });
+}
+
+RespuestaApi api_sugeridos_producto(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    auto id = id_de_ruta(c.peticion, "id_producto");
+    if (!id) return respuesta_error(id.error());
+    return responder(catalogo::listar_sugeridos(c.servicios.ruta_base(), *id));
+  });
+}
+
+RespuestaApi api_fijar_sugeridos(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    const ValorPy id = entero_de_ruta(c.peticion, "id_producto");
+    return responder(catalogo::fijar_sugeridos(c.servicios.ruta_base(), *id.como_int(), campo_del_cuerpo(cuerpo, "ids")));
+  });
+}
+
 }  // namespace nucleo::rutas

@@ -1,5 +1,5 @@
-// The core routes of products, tax units, product categories and sales
-// channels. Each is a route handler as the route table names it.
+// The core routes of products, tax units, product categories, sales
+// channels, stations, tags and a product's tags and suggestions. Each is a route handler as the route table names it.
 #pragma once
 
 #include "nucleo/servicios.h"
@@ -30,5 +30,27 @@ RespuestaApi api_admin_editar_canal(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_admin_ordenar_canales(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_admin_precios_canal(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_admin_fijar_precio_canal(Servicios& s, const PeticionHttp& p);
+
+// Stations and their printers.
+RespuestaApi api_listar_estaciones(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_crear_estacion(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_renombrar_estacion(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_configurar_impresora_estacion(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_asignar_estacion(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_archivar_estacion(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_restaurar_estacion(Servicios& s, const PeticionHttp& p);
+
+// Tags.
+RespuestaApi api_listar_etiquetas(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_crear_etiqueta(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_actualizar_etiqueta(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_archivar_etiqueta(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_restaurar_etiqueta(Servicios& s, const PeticionHttp& p);
+
+// A product's tags and suggestions.
+RespuestaApi api_etiquetas_producto(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_fijar_etiquetas(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_sugeridos_producto(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_fijar_sugeridos(Servicios& s, const PeticionHttp& p);
 
 }  // namespace nucleo::rutas

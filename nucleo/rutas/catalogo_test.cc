@@ -15,24 +15,12 @@ namespace nucleo::rutas {
 namespace {
 
 using apoyo::BaseDePrueba;
+using apoyo::error;
+using apoyo::json;
 using apoyo::pedir;
 using apoyo::Respondido;
 using apoyo::ServiciosDePrueba;
 
-// The JSON the client gets for a value written as JSON text: keys sorted,
-// non-ASCII escaped, as the answers are written.
-std::string json(const std::string& texto) {
-  auto v = leer_json(texto);
-  if (!v) return "<JSON ilegible: " + texto + ">";
-  auto t = serializar_json(py::valor_a_respuesta(*v));
-  std::string s = t ? *t : "<no se escribe>";
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-
-Respondido error(int estado, const std::string& mensaje) {
-  return {estado, json("{\"error\": \"" + mensaje + "\"}")};
-}
 
 constexpr std::string_view kProductos = "/api/admin/productos";
 constexpr std::string_view kProducto = "/api/admin/productos/<int:id_producto>";

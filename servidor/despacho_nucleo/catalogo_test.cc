@@ -41,5 +41,41 @@ TEST(RutasDelCatalogo, ConSesionesDeVerdad) {
   EXPECT_EQ(r.body(), "{\"error\":\"Categor\\u00eda 5 no existe\"}\n");
 }
 
+// The station chosen at login is found by the session's token, which the
+// table keeps only as its digest.
+TEST(RutasDelCatalogo, MiEstacionPorElTokenDeLaSesion) {
+  Local l;
+  const std::string admin = l.primer_admin();
+  const std::string desde = "127.0.0.1";
+  auto r = l.json(desde, "POST", "/api/admin/estaciones", R"({"nombre_interno": "Plancha"})", {{"X-Auth-Token", admin}});
+  ASSERT_EQ(r.result_int(), 201) << r.body();
+  const std::string id = l.uno("SELECT id FROM estaciones WHERE nombre_interno = 'Plancha'");
+  l.usuario("cocina", {"produccion"});
+  l.usuario("mozo", {"mozo"});
+  const std::string cocina = l.entrar("cocina", ",\"id_estacion\":" + id);
+  const std::string mozo = l.entrar("mozo");
+  const std::string activas = l.uno("SELECT COUNT(*) FROM estaciones WHERE activo = 1");
+
+  r = l.pedir(desde, "GET", "/api/mi-estacion", {{"X-Auth-Token", cocina}});
+  ASSERT_EQ(r.result_int(), 200) << r.body();
+  EXPECT_NE(r.body().find("\"id_estacion\":" + id + ",\"puede_marcar_cancelada_vista\":true}"), std::string::npos)
+      << r.body();
+  EXPECT_NE(r.body().find("{\"activo\":1,\"ancho_mm\":80,\"id\":" + id +
+                          ",\"ip\":null,\"mac\":null,\"nombre_impresora\":null,\"nombre_interno\":\"Plancha\","
+                          "\"nombre_windows\":null,\"puerto\":null,\"sin_tildes\":0,\"tipo\":\"red\"}"),
+            std::string::npos);
+  r = l.pedir(desde, "GET", "/api/mi-estacion", {{"X-Auth-Token", mozo}});
+  EXPECT_NE(r.body().find("\"id_estacion\":null,\"puede_marcar_cancelada_vista\":false}"), std::string::npos)
+      << r.body();
+  r = l.pedir(desde, "GET", "/api/mi-estacion", {{"X-Auth-Token", admin}});
+  EXPECT_NE(r.body().find("\"id_estacion\":null,\"puede_marcar_cancelada_vista\":true}"), std::string::npos);
+  // Archived stations are left out of the list.
+  ASSERT_EQ(l.json(desde, "DELETE", "/api/admin/estaciones/" + id, "", {{"X-Auth-Token", admin}}).result_int(), 200);
+  r = l.pedir(desde, "GET", "/api/mi-estacion", {{"X-Auth-Token", cocina}});
+  EXPECT_EQ(r.body().find("Plancha"), std::string::npos) << r.body();
+  EXPECT_EQ(std::to_string(std::stoi(activas) - 1), l.uno("SELECT COUNT(*) FROM estaciones WHERE activo = 1"));
+  EXPECT_EQ(l.pedir(desde, "GET", "/api/mi-estacion").result_int(), 401);
+}
+
 }  // namespace
 }  // namespace servidor::despacho_nucleo
