@@ -1,7 +1,306 @@
 #include "servidor/qr_segno.h"
 
+#include <qrcodegen/qrcodegen.hpp>
+
+#include <array>
+#include <cstdlib>
+#include <stdexcept>
+
 namespace servidor::qr_segno {
 
-std::optional<std::string> qr_svg(std::string_view) { return std::string(); }
+namespace {
+
+using qrcodegen::QrCode;
+using qrcodegen::QrSegment;
+
+// Data codewords of each version at each level (ISO/IEC 18004, table 7);
+// a test checks every entry against the generator's own limit.
+constexpr std::array<std::array<short, 40>, 4> kPalabrasDeDatos{{
+    {19,   34,   55,   80,   108,  136,  156,  194,  232,  274,  324,  370,  428,  461,
+     523,  589,  647,  721,  795,  861,  932,  1006, 1094, 1174, 1276, 1370, 1468, 1531,
+     1631, 1735, 1843, 1955, 2071, 2191, 2306, 2434, 2566, 2702, 2812, 2956},
+    {16,   28,   44,   64,   86,   108,  124,  154,  182,  216,  254,  290,  334,  365,
+     415,  453,  507,  563,  627,  669,  714,  782,  860,  914,  1000, 1062, 1128, 1193,
+     1267, 1373, 1455, 1541, 1631, 1725, 1812, 1914, 1992, 2102, 2216, 2334},
+    {13,  22,  34,  48,  62,  76,  88,  110, 132, 154, 180,  206,  244,  261,
+     295, 325, 367, 397, 445, 485, 512, 568, 614, 664, 718,  754,  808,  871,
+     911, 985, 1033, 1115, 1171, 1231, 1286, 1354, 1426, 1502, 1582, 1666},
+    {9,   16,  26,  36,  46,  60,  66,  86,  100, 122, 140, 158, 180, 197,
+     223, 253, 283, 313, 341, 385, 406, 442, 464, 514, 538, 596, 628, 661,
+     701, 745, 793, 845, 901, 961, 986, 1054, 1096, 1142, 1222, 1276},
+}};
+
+QrCode::Ecc ecc_de(Nivel n) {
+  switch (n) {
+    case Nivel::L: return QrCode::Ecc::LOW;
+    case Nivel::M: return QrCode::Ecc::MEDIUM;
+    case Nivel::Q: return QrCode::Ecc::QUARTILE;
+    case Nivel::H: return QrCode::Ecc::HIGH;
+  }
+  return QrCode::Ecc::LOW;
+}
+
+bool es_alfanumerico(std::uint8_t b) {
+  if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z')) return true;
+  for (char c : std::string_view(" $%*+-./:"))
+    if (b == static_cast<std::uint8_t>(c)) return true;
+  return false;
+}
+
+QrSegment segmento(std::span<const std::uint8_t> bytes, Modo modo) {
+  if (modo == Modo::Byte) return QrSegment::makeBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  // Digits and the alphanumeric set are ASCII without NUL.
+  const std::string texto(bytes.begin(), bytes.end());
+  return modo == Modo::Numerico ? QrSegment::makeNumeric(texto.c_str()) : QrSegment::makeAlphanumeric(texto.c_str());
+}
+
+Matriz matriz_de(const QrCode& q) {
+  Matriz m;
+  m.n = q.getSize();
+  m.celdas.resize(static_cast<std::size_t>(m.n) * m.n);
+  for (int y = 0; y < m.n; ++y)
+    for (int x = 0; x < m.n; ++x) m.celdas[static_cast<std::size_t>(y) * m.n + x] = q.getModule(x, y) ? 1 : 0;
+  return m;
+}
+
+// N1 of one line: every run of five or more adds its length minus 2.
+int puntaje_n1(std::span<const std::uint8_t> linea) {
+  int total = 0;
+  std::size_t i = 0;
+  while (i < linea.size()) {
+    std::size_t j = i + 1;
+    while (j < linea.size() && linea[j] == linea[i]) ++j;
+    if (j - i >= 5) total += static_cast<int>(j - i) - 2;
+    i = j;
+  }
+  return total;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> bytes_del_texto(std::string_view texto) {
+  std::vector<std::uint8_t> latin;
+  latin.reserve(texto.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+  const std::size_t n = texto.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      latin.push_back(c);
+      ++i;
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      latin.push_back(static_cast<std::uint8_t>(((c & 0x1F) << 6) | (p[i + 1] & 0x3F)));
+      i += 2;
+    } else {
+      // A character above U+00FF (or bytes that are not UTF-8).
+      return std::vector<std::uint8_t>(p, p + n);
+    }
+  }
+  return latin;
+}
+
+Modo modo_de(std::span<const std::uint8_t> bytes) {
+  bool digitos = true;
+  bool alfa = true;
+  for (std::uint8_t b : bytes) {
+    if (b < '0' || b > '9') digitos = false;
+    if (!es_alfanumerico(b)) alfa = false;
+  }
+  if (bytes.empty()) return Modo::Alfanumerico;
+  return digitos ? Modo::Numerico : alfa ? Modo::Alfanumerico : Modo::Byte;
+}
+
+std::optional<int> bits_de_datos(std::span<const std::uint8_t> bytes, Modo modo, int version) {
+  const int bits = QrSegment::getTotalBits({segmento(bytes, modo)}, version);
+  if (bits < 0) return std::nullopt;
+  return bits;
+}
+
+int capacidad_bits(int version, Nivel nivel) {
+  return kPalabrasDeDatos[static_cast<std::size_t>(nivel)][static_cast<std::size_t>(version - 1)] * 8;
+}
+
+std::optional<Simbolo> simbolo_qr(std::string_view texto) {
+  const std::vector<std::uint8_t> bytes = bytes_del_texto(texto);
+  Simbolo s;
+  s.modo = modo_de(bytes);
+  const std::vector<QrSegment> segmentos{segmento(bytes, s.modo)};
+  int bits = -1;
+  for (int v = 1; v <= 40 && s.version == 0; ++v) {
+    bits = QrSegment::getTotalBits(segmentos, v);
+    if (bits >= 0 && bits <= capacidad_bits(v, Nivel::L)) s.version = v;
+  }
+  if (s.version == 0) return std::nullopt;
+  for (Nivel siguiente : {Nivel::M, Nivel::Q, Nivel::H}) {
+    if (bits > capacidad_bits(s.version, siguiente)) break;
+    s.nivel = siguiente;
+  }
+  int mejor = -1;
+  for (int k = 0; k < 8; ++k) {
+    std::optional<QrCode> q;
+    try {
+      q.emplace(QrCode::encodeSegments(segmentos, ecc_de(s.nivel), s.version, s.version, k, false));
+    } catch (const std::exception&) {
+      // The capacities above make this unreachable; refuse rather than crash.
+      return std::nullopt;
+    }
+    Matriz m = matriz_de(*q);
+    const int puntaje = puntaje_mascara(matriz_para_puntaje(m));
+    if (mejor < 0 || puntaje < mejor) {
+      mejor = puntaje;
+      s.mascara = k;
+      s.matriz = std::move(m);
+    }
+  }
+  return s;
+}
+
+std::optional<Matriz> matriz_qr(std::string_view texto) {
+  auto s = simbolo_qr(texto);
+  if (!s) return std::nullopt;
+  return std::move(s->matriz);
+}
+
+std::optional<Matriz> matriz_del_generador(std::string_view texto, Nivel nivel) {
+  const std::string con_nul(texto);
+  try {
+    return matriz_de(QrCode::encodeSegments(QrSegment::makeSegments(con_nul.c_str()), ecc_de(nivel), 1, 40, -1, false));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+Matriz matriz_para_puntaje(const Matriz& m) {
+  Matriz c = m;
+  const int n = m.n;
+  auto claro = [&](int x, int y) { c.celdas[static_cast<std::size_t>(y) * n + x] = 0; };
+  for (int i = 0; i <= 5; ++i) {
+    claro(8, i);
+    claro(i, 8);
+  }
+  claro(8, 7);
+  claro(8, 8);
+  claro(7, 8);
+  for (int i = 0; i < 8; ++i) claro(n - 1 - i, 8);
+  for (int i = 0; i < 7; ++i) claro(8, n - 1 - i);
+  claro(8, n - 8);
+  if ((n - 17) / 4 >= 7) {
+    for (int i = 0; i < 18; ++i) {
+      const int a = n - 11 + i % 3;
+      const int b = i / 3;
+      claro(a, b);
+      claro(b, a);
+    }
+  }
+  return c;
+}
+
+int puntaje_n3(std::span<const std::uint8_t> linea) {
+  static constexpr std::uint8_t kPatron[7] = {1, 0, 1, 1, 1, 0, 1};
+  const int n = static_cast<int>(linea.size());
+  auto claros = [&](int desde) {
+    for (int i = desde; i < desde + 4; ++i)
+      if (i >= 0 && i < n && linea[static_cast<std::size_t>(i)] != 0) return false;
+    return true;
+  };
+  int total = 0;
+  int i = 0;
+  while (i + 7 <= n) {
+    bool es = true;
+    for (int k = 0; k < 7 && es; ++k) es = linea[static_cast<std::size_t>(i + k)] == kPatron[k];
+    if (!es) {
+      ++i;
+    } else if (claros(i - 4) || claros(i + 7)) {
+      total += 40;
+      i += 7;
+    } else {
+      i += 4;
+    }
+  }
+  return total;
+}
+
+int puntaje_mascara(const Matriz& m) {
+  const int n = m.n;
+  const std::size_t un = static_cast<std::size_t>(n);
+  std::vector<std::uint8_t> columnas(m.celdas.size());
+  for (std::size_t y = 0; y < un; ++y)
+    for (std::size_t x = 0; x < un; ++x) columnas[x * un + y] = m.celdas[y * un + x];
+  int total = 0;
+  long oscuros = 0;
+  for (std::size_t i = 0; i < un; ++i) {
+    const std::span<const std::uint8_t> fila(m.celdas.data() + i * un, un);
+    const std::span<const std::uint8_t> columna(columnas.data() + i * un, un);
+    total += puntaje_n1(fila) + puntaje_n1(columna) + puntaje_n3(fila) + puntaje_n3(columna);
+    for (std::uint8_t c : fila) oscuros += c;
+  }
+  for (std::size_t y = 0; y + 1 < un; ++y)
+    for (std::size_t x = 0; x + 1 < un; ++x) {
+      const std::uint8_t c = m.celdas[y * un + x];
+      if (c == m.celdas[y * un + x + 1] && c == m.celdas[(y + 1) * un + x] && c == m.celdas[(y + 1) * un + x + 1])
+        total += 3;
+    }
+  const long area = static_cast<long>(n) * n;
+  total += 10 * static_cast<int>(std::labs(20 * oscuros - 10 * area) / area);
+  return total;
+}
+
+std::string color_web(std::string_view color) {
+  std::string c(color);
+  for (char& ch : c)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  if (c == "#ffffff") return "#fff";
+  if (c == "#000000") return "#000";
+  return c;
+}
+
+std::string dibujar(const Matriz& m, const Dibujo& d) {
+  std::string lineas;
+  bool primera = true;
+  int x2_previo = 0;
+  int fila_previa = 0;
+  for (int y = 0; y < m.n; ++y) {
+    int x = 0;
+    while (x < m.n) {
+      if (!m.en(x, y)) {
+        ++x;
+        continue;
+      }
+      int fin = x;
+      while (fin < m.n && m.en(fin, y)) ++fin;
+      const int x1 = x + d.borde;
+      const int x2 = fin + d.borde;
+      if (primera) {
+        lineas += "M" + std::to_string(x1) + " " + std::to_string(y + d.borde) + ".5h" + std::to_string(x2 - x1);
+        primera = false;
+      } else {
+        lineas += "m" + std::to_string(x1 - x2_previo) + " " + std::to_string(y - fila_previa) + "h" +
+                  std::to_string(x2 - x1);
+      }
+      x2_previo = x2;
+      fila_previa = y;
+      x = fin;
+    }
+  }
+  const std::string s = std::to_string(m.n + 2 * d.borde);
+  const std::string w = std::to_string(d.escala * (m.n + 2 * d.borde));
+  const std::string fondo = "<path fill=\"" + color_web(d.claro) + "\" d=\"M0 0h" + s + "v" + s + "h-" + s + "z\"/>";
+  const std::string linea = "<path class=\"qrline\" stroke=\"" + color_web(d.oscuro) + "\" d=\"" + lineas + "\"/>";
+  std::string svg = "<svg ";
+  if (d.con_espacio_de_nombres) svg += "xmlns=\"http://www.w3.org/2000/svg\" ";
+  svg += "width=\"" + w + "\" height=\"" + w + "\" class=\"segno\"><g transform=\"scale(" + std::to_string(d.escala) +
+         ")\">";
+  svg += fondo.size() < linea.size() ? fondo + linea : linea + fondo;
+  svg += "</g></svg>";
+  return svg;
+}
+
+std::string matriz_a_svg(const Matriz& m) { return dibujar(m, Dibujo{}); }
+
+std::optional<std::string> qr_svg(std::string_view texto) {
+  auto m = matriz_qr(texto);
+  if (!m) return std::nullopt;
+  return matriz_a_svg(*m);
+}
 
 }  // namespace servidor::qr_segno
