@@ -2,7 +2,9 @@
 
 #include <qrcodegen/qrcodegen.hpp>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -76,6 +78,60 @@ int puntaje_n1(std::span<const std::uint8_t> linea) {
   return total;
 }
 
+// The modules the scoring copy sets light: both copies of the format
+// information, the lone dark module and, from version 7, both version blocks.
+std::vector<std::pair<int, int>> modulos_sin_puntaje(int n) {
+  std::vector<std::pair<int, int>> p;
+  p.reserve(67);
+  for (int i = 0; i <= 5; ++i) {
+    p.emplace_back(8, i);
+    p.emplace_back(i, 8);
+  }
+  p.emplace_back(8, 7);
+  p.emplace_back(8, 8);
+  p.emplace_back(7, 8);
+  for (int i = 0; i < 8; ++i) p.emplace_back(n - 1 - i, 8);
+  for (int i = 0; i < 7; ++i) p.emplace_back(8, n - 1 - i);
+  p.emplace_back(8, n - 8);
+  if ((n - 17) / 4 >= 7) {
+    for (int i = 0; i < 18; ++i) {
+      p.emplace_back(n - 11 + i % 3, i / 3);
+      p.emplace_back(i / 3, n - 11 + i % 3);
+    }
+  }
+  return p;
+}
+
+// The four rules over the rows and the same matrix stored by columns.
+int puntuar(const std::uint8_t* filas, const std::uint8_t* columnas, int n) {
+  const std::size_t un = static_cast<std::size_t>(n);
+  int total = 0;
+  long oscuros = 0;
+  for (std::size_t i = 0; i < un; ++i) {
+    const std::span<const std::uint8_t> fila(filas + i * un, un);
+    const std::span<const std::uint8_t> columna(columnas + i * un, un);
+    total += puntaje_n1(fila) + puntaje_n1(columna) + puntaje_n3(fila) + puntaje_n3(columna);
+    for (std::uint8_t c : fila) oscuros += c;
+  }
+  for (std::size_t y = 0; y + 1 < un; ++y) {
+    const std::uint8_t* a = filas + y * un;
+    const std::uint8_t* b = a + un;
+    for (std::size_t x = 0; x + 1 < un; ++x) {
+      const unsigned suma = a[x] + a[x + 1] + b[x] + b[x + 1];
+      if (suma == 0 || suma == 4) total += 3;
+    }
+  }
+  const long area = static_cast<long>(n) * n;
+  total += 10 * static_cast<int>(std::labs(20 * oscuros - 10 * area) / area);
+  return total;
+}
+
+void poner_numero(std::string& destino, int valor) {
+  char b[16];
+  const auto r = std::to_chars(b, b + sizeof b, valor);
+  destino.append(b, r.ptr);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> bytes_del_texto(std::string_view texto) {
@@ -135,6 +191,14 @@ std::optional<Simbolo> simbolo_qr(std::string_view texto) {
     if (bits > capacidad_bits(s.version, siguiente)) break;
     s.nivel = siguiente;
   }
+  // One pair of buffers for the eight scoring copies; only the winner
+  // becomes the matrix.
+  const int n = 17 + 4 * s.version;
+  const std::size_t un = static_cast<std::size_t>(n);
+  std::vector<std::uint8_t> filas(un * un);
+  std::vector<std::uint8_t> columnas(un * un);
+  const auto aclarar = modulos_sin_puntaje(n);
+  std::optional<QrCode> ganador;
   int mejor = -1;
   for (int k = 0; k < 8; ++k) {
     std::optional<QrCode> q;
@@ -144,14 +208,24 @@ std::optional<Simbolo> simbolo_qr(std::string_view texto) {
       // The capacities above make this unreachable; refuse rather than crash.
       return std::nullopt;
     }
-    Matriz m = matriz_de(*q);
-    const int puntaje = puntaje_mascara(matriz_para_puntaje(m));
+    for (std::size_t y = 0; y < un; ++y)
+      for (std::size_t x = 0; x < un; ++x) {
+        const std::uint8_t c = q->getModule(static_cast<int>(x), static_cast<int>(y)) ? 1 : 0;
+        filas[y * un + x] = c;
+        columnas[x * un + y] = c;
+      }
+    for (const auto& [x, y] : aclarar) {
+      filas[static_cast<std::size_t>(y) * un + x] = 0;
+      columnas[static_cast<std::size_t>(x) * un + y] = 0;
+    }
+    const int puntaje = puntuar(filas.data(), columnas.data(), n);
     if (mejor < 0 || puntaje < mejor) {
       mejor = puntaje;
       s.mascara = k;
-      s.matriz = std::move(m);
+      ganador = std::move(q);
     }
   }
+  s.matriz = matriz_de(*ganador);
   return s;
 }
 
@@ -172,77 +246,43 @@ std::optional<Matriz> matriz_del_generador(std::string_view texto, Nivel nivel) 
 
 Matriz matriz_para_puntaje(const Matriz& m) {
   Matriz c = m;
-  const int n = m.n;
-  auto claro = [&](int x, int y) { c.celdas[static_cast<std::size_t>(y) * n + x] = 0; };
-  for (int i = 0; i <= 5; ++i) {
-    claro(8, i);
-    claro(i, 8);
-  }
-  claro(8, 7);
-  claro(8, 8);
-  claro(7, 8);
-  for (int i = 0; i < 8; ++i) claro(n - 1 - i, 8);
-  for (int i = 0; i < 7; ++i) claro(8, n - 1 - i);
-  claro(8, n - 8);
-  if ((n - 17) / 4 >= 7) {
-    for (int i = 0; i < 18; ++i) {
-      const int a = n - 11 + i % 3;
-      const int b = i / 3;
-      claro(a, b);
-      claro(b, a);
-    }
-  }
+  for (const auto& [x, y] : modulos_sin_puntaje(m.n)) c.celdas[static_cast<std::size_t>(y) * m.n + x] = 0;
   return c;
 }
 
 int puntaje_n3(std::span<const std::uint8_t> linea) {
-  static constexpr std::uint8_t kPatron[7] = {1, 0, 1, 1, 1, 0, 1};
+  // A window of the last seven modules finds every occurrence; one that
+  // starts before the point where the search would go on is skipped.
+  constexpr unsigned kPatron = 0b1011101;
   const int n = static_cast<int>(linea.size());
   auto claros = [&](int desde) {
-    for (int i = desde; i < desde + 4; ++i)
-      if (i >= 0 && i < n && linea[static_cast<std::size_t>(i)] != 0) return false;
+    for (int i = std::max(desde, 0); i < std::min(desde + 4, n); ++i)
+      if (linea[static_cast<std::size_t>(i)] != 0) return false;
     return true;
   };
   int total = 0;
-  int i = 0;
-  while (i + 7 <= n) {
-    bool es = true;
-    for (int k = 0; k < 7 && es; ++k) es = linea[static_cast<std::size_t>(i + k)] == kPatron[k];
-    if (!es) {
-      ++i;
-    } else if (claros(i - 4) || claros(i + 7)) {
+  int sigue_en = 0;
+  unsigned ventana = 0;
+  for (int i = 0; i < n; ++i) {
+    ventana = ((ventana << 1) | linea[static_cast<std::size_t>(i)]) & 0x7F;
+    const int inicio = i - 6;
+    if (ventana != kPatron || inicio < sigue_en) continue;
+    if (claros(inicio - 4) || claros(inicio + 7)) {
       total += 40;
-      i += 7;
+      sigue_en = inicio + 7;
     } else {
-      i += 4;
+      sigue_en = inicio + 4;
     }
   }
   return total;
 }
 
 int puntaje_mascara(const Matriz& m) {
-  const int n = m.n;
-  const std::size_t un = static_cast<std::size_t>(n);
+  const std::size_t un = static_cast<std::size_t>(m.n);
   std::vector<std::uint8_t> columnas(m.celdas.size());
   for (std::size_t y = 0; y < un; ++y)
     for (std::size_t x = 0; x < un; ++x) columnas[x * un + y] = m.celdas[y * un + x];
-  int total = 0;
-  long oscuros = 0;
-  for (std::size_t i = 0; i < un; ++i) {
-    const std::span<const std::uint8_t> fila(m.celdas.data() + i * un, un);
-    const std::span<const std::uint8_t> columna(columnas.data() + i * un, un);
-    total += puntaje_n1(fila) + puntaje_n1(columna) + puntaje_n3(fila) + puntaje_n3(columna);
-    for (std::uint8_t c : fila) oscuros += c;
-  }
-  for (std::size_t y = 0; y + 1 < un; ++y)
-    for (std::size_t x = 0; x + 1 < un; ++x) {
-      const std::uint8_t c = m.celdas[y * un + x];
-      if (c == m.celdas[y * un + x + 1] && c == m.celdas[(y + 1) * un + x] && c == m.celdas[(y + 1) * un + x + 1])
-        total += 3;
-    }
-  const long area = static_cast<long>(n) * n;
-  total += 10 * static_cast<int>(std::labs(20 * oscuros - 10 * area) / area);
-  return total;
+  return puntuar(m.celdas.data(), columnas.data(), m.n);
 }
 
 std::string color_web(std::string_view color) {
@@ -256,6 +296,7 @@ std::string color_web(std::string_view color) {
 
 std::string dibujar(const Matriz& m, const Dibujo& d) {
   std::string lineas;
+  lineas.reserve(static_cast<std::size_t>(m.n) * m.n);
   bool primera = true;
   int x2_previo = 0;
   int fila_previa = 0;
@@ -271,12 +312,20 @@ std::string dibujar(const Matriz& m, const Dibujo& d) {
       const int x1 = x + d.borde;
       const int x2 = fin + d.borde;
       if (primera) {
-        lineas += "M" + std::to_string(x1) + " " + std::to_string(y + d.borde) + ".5h" + std::to_string(x2 - x1);
+        lineas += 'M';
+        poner_numero(lineas, x1);
+        lineas += ' ';
+        poner_numero(lineas, y + d.borde);
+        lineas += ".5h";
         primera = false;
       } else {
-        lineas += "m" + std::to_string(x1 - x2_previo) + " " + std::to_string(y - fila_previa) + "h" +
-                  std::to_string(x2 - x1);
+        lineas += 'm';
+        poner_numero(lineas, x1 - x2_previo);
+        lineas += ' ';
+        poner_numero(lineas, y - fila_previa);
+        lineas += 'h';
       }
+      poner_numero(lineas, x2 - x1);
       x2_previo = x2;
       fila_previa = y;
       x = fin;
