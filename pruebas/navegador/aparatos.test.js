@@ -65,9 +65,15 @@ describe("entrada y aparatos", () => {
     assert.deepStrictEqual(creaciones, [], "nothing is sent while a field is wrong");
     await p.fill("#pin", "Clave1 ");
     await p.click("#crear");
-    // The restaurant's name has no route yet: the page says so and goes on.
-    await p.locator("#seguir").waitFor();
-    assert.match(await p.textContent("#avisoTexto"), /^Tu usuario quedó creado, pero no pudimos guardar el nombre del local \(/);
+    // Either the restaurant's name is stored and the assistant follows, or
+    // (while its route answers an error) the page says so and goes on.
+    await p.waitForFunction(() => location.pathname === "/asistente/acceso" ||
+      !document.getElementById("seguir").hidden);
+    if (await p.evaluate(() => location.pathname) !== "/asistente/acceso") {
+      assert.match(await p.textContent("#avisoTexto"),
+        /^Tu usuario quedó creado, pero no pudimos guardar el nombre del local \(.+\)\. Lo cambiás después desde Local\. Seguimos con el paso 2\.$/);
+      assert.ok(await p.locator("#crear").isHidden());
+    }
     assert.deepStrictEqual(creaciones.map((c) => JSON.parse(c)), [{ nombre: "admin", pin: "Clave1" }]);
     token = await p.evaluate(() => localStorage.getItem("velmo_token"));
     assert.match(token, /^[0-9a-f]{48}$/);
