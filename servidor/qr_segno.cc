@@ -65,17 +65,49 @@ Matriz matriz_de(const QrCode& q) {
   return m;
 }
 
-// N1 of one line: every run of five or more adds its length minus 2.
-int puntaje_n1(std::span<const std::uint8_t> linea) {
-  int total = 0;
-  std::size_t i = 0;
-  while (i < linea.size()) {
-    std::size_t j = i + 1;
-    while (j < linea.size() && linea[j] == linea[i]) ++j;
-    if (j - i >= 5) total += static_cast<int>(j - i) - 2;
-    i = j;
+// Rules N1 and N3 of one line in one pass. N1: every run of five or more
+// modules of one colour adds its length minus 2. N3: a window of the last
+// seven modules finds every finder-like pattern; one that starts before the
+// point where the search would go on is skipped, and one counts when the
+// four modules before or after it are light (outside the symbol is light).
+struct PuntajeLinea {
+  int n1 = 0;
+  int n3 = 0;
+};
+PuntajeLinea puntaje_n1_n3(std::span<const std::uint8_t> linea) {
+  constexpr unsigned kPatron = 0b1011101;
+  const int n = static_cast<int>(linea.size());
+  const std::uint8_t* l = linea.data();
+  auto claros = [&](int desde) {
+    for (int i = std::max(desde, 0); i < std::min(desde + 4, n); ++i)
+      if (l[i] != 0) return false;
+    return true;
+  };
+  PuntajeLinea p;
+  int sigue_en = 0;
+  int corrida = 0;
+  unsigned previo = 2;  // no module's colour
+  unsigned ventana = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t c = l[i];
+    // Without branches: the colours of random data would defeat a predictor.
+    const int igual = c == previo;
+    const int cierra = (1 - igual) & static_cast<int>(corrida >= 5);
+    p.n1 += (corrida - 2) & -cierra;
+    corrida = igual * corrida + 1;
+    previo = c;
+    ventana = ((ventana << 1) | c) & 0x7F;
+    const int inicio = i - 6;
+    if (ventana != kPatron || inicio < sigue_en) continue;
+    if (claros(inicio - 4) || claros(inicio + 7)) {
+      p.n3 += 40;
+      sigue_en = inicio + 7;
+    } else {
+      sigue_en = inicio + 4;
+    }
   }
-  return total;
+  if (corrida >= 5) p.n1 += corrida - 2;
+  return p;
 }
 
 // The modules the scoring copy sets light: both copies of the format
@@ -110,7 +142,9 @@ int puntuar(const std::uint8_t* filas, const std::uint8_t* columnas, int n) {
   for (std::size_t i = 0; i < un; ++i) {
     const std::span<const std::uint8_t> fila(filas + i * un, un);
     const std::span<const std::uint8_t> columna(columnas + i * un, un);
-    total += puntaje_n1(fila) + puntaje_n1(columna) + puntaje_n3(fila) + puntaje_n3(columna);
+    const PuntajeLinea f = puntaje_n1_n3(fila);
+    const PuntajeLinea c = puntaje_n1_n3(columna);
+    total += f.n1 + f.n3 + c.n1 + c.n3;
     for (std::uint8_t c : fila) oscuros += c;
   }
   for (std::size_t y = 0; y + 1 < un; ++y) {
@@ -250,32 +284,7 @@ Matriz matriz_para_puntaje(const Matriz& m) {
   return c;
 }
 
-int puntaje_n3(std::span<const std::uint8_t> linea) {
-  // A window of the last seven modules finds every occurrence; one that
-  // starts before the point where the search would go on is skipped.
-  constexpr unsigned kPatron = 0b1011101;
-  const int n = static_cast<int>(linea.size());
-  auto claros = [&](int desde) {
-    for (int i = std::max(desde, 0); i < std::min(desde + 4, n); ++i)
-      if (linea[static_cast<std::size_t>(i)] != 0) return false;
-    return true;
-  };
-  int total = 0;
-  int sigue_en = 0;
-  unsigned ventana = 0;
-  for (int i = 0; i < n; ++i) {
-    ventana = ((ventana << 1) | linea[static_cast<std::size_t>(i)]) & 0x7F;
-    const int inicio = i - 6;
-    if (ventana != kPatron || inicio < sigue_en) continue;
-    if (claros(inicio - 4) || claros(inicio + 7)) {
-      total += 40;
-      sigue_en = inicio + 7;
-    } else {
-      sigue_en = inicio + 4;
-    }
-  }
-  return total;
-}
+int puntaje_n3(std::span<const std::uint8_t> linea) { return puntaje_n1_n3(linea).n3; }
 
 int puntaje_mascara(const Matriz& m) {
   const std::size_t un = static_cast<std::size_t>(m.n);
