@@ -49,6 +49,6 @@ function(velmora_biblioteca nombre)
 
   if(VELMORA_BENCH AND _bench)
     add_executable(${nombre}_bench ${_bench})
-    target_link_libraries(${nombre}_bench PRIVATE ${nombre} pruebas benchmark::benchmark_main)
+    target_link_libraries(${nombre}_bench PRIVATE ${nombre} pruebas ${A_DEPENDE_PRUEBAS} benchmark::benchmark_main)
   endif()
 endfunction()

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "nucleo/canales.h"
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/error_negocio.h"
 #include "nucleo/impresora_campos.h"
@@ -30,6 +31,11 @@ using cantidades_plata::a_guaranies;
 
 // A name in its comparison form.
 using texto::normalizar_texto;
+
+// The channel of an account being opened, and a product's price in it, on
+// the table service's own connection.
+using canales::leer_canal;
+using canales::precio_en_canal;
 
 // Printer settings read and validated from a JSON body.
 using impresora_campos::validar_impresora;

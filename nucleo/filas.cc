@@ -167,6 +167,27 @@ Resultado<std::vector<FilaPy>, ErrorSqlite> recoger_filas(sqlite3_stmt* s, const
   return recorrer_filas(s, columnas, FormaFila::Nucleo);
 }
 
+Resultado<Ejecutada, ErrorSqlite> dar_un_paso(const Conexion& conexion, sqlite3_stmt* s) {
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) return falla(error_de_uso("la sentencia devolvió filas: es una consulta"));
+  if (rc != SQLITE_DONE) return falla(leer_error_sqlite(conexion.db(), rc));
+  rc = sqlite3_reset(s);
+  if (rc != SQLITE_OK) return falla(leer_error_sqlite(conexion.db(), rc));
+  return Ejecutada{sqlite3_changes64(conexion.db()), sqlite3_last_insert_rowid(conexion.db())};
+}
+
+Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& conexion, std::string_view sql,
+                                                   std::span<const ValorSql> parametros) {
+  Sentencia s = PROBAR(conexion.preparar(sql));
+  PROBAR(vincular_parametros(s.get(), parametros));
+  return dar_un_paso(conexion, s.get());
+}
+
+Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& conexion, std::string_view sql,
+                                                   std::initializer_list<ValorSql> parametros) {
+  return ejecutar_sentencia(conexion, sql, std::span<const ValorSql>(parametros.begin(), parametros.size()));
+}
+
 Resultado<std::vector<FilaPy>, ErrorNegocio> leer_filas(const Conexion& conexion, std::string_view sql,
                                                       std::span<const ValorSql> parametros) {
   return PROBAR(leer_con_parametros(conexion, sql, parametros));

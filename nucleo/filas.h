@@ -110,6 +110,24 @@ puro::Resultado<std::vector<FilaPy>, ErrorSqlite> recorrer_filas(
 puro::Resultado<std::vector<FilaPy>, ErrorSqlite> recoger_filas(sqlite3_stmt* s,
                                                                 const std::vector<std::string>& columnas);
 
+// What one write did: the rows it changed and the connection's last
+// inserted row id.
+struct Ejecutada {
+  int64_t cambiadas;
+  int64_t ultimo_id;
+};
+
+// Steps a prepared, bound statement once and resets it. A statement that
+// returns a row is refused (it is a query).
+puro::Resultado<Ejecutada, ErrorSqlite> dar_un_paso(const Conexion& conexion, sqlite3_stmt* s);
+
+// Prepares `sql` afresh, binds the positional parameters (their number must
+// equal the statement's) and steps once.
+puro::Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& conexion, std::string_view sql,
+                                                           std::span<const ValorSql> parametros = {});
+puro::Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& conexion, std::string_view sql,
+                                                           std::initializer_list<ValorSql> parametros);
+
 // The core domain's one generic read: prepares `sql` afresh (not through
 // the cache), binds the positional parameters and returns every row. Every
 // failure (prepare, a second statement, parameter count, binding, stepping,

@@ -13,7 +13,9 @@ std::optional<std::string_view> arg_texto(const PeticionHttp& p, std::string_vie
 
 std::optional<std::string_view> PeticionHttp::cabecera(std::string_view nombre) const {
   if (!cabeceras) return std::nullopt;
-  return cabeceras->valor(nombre);
+  auto v = cabeceras->valor(nombre);
+  if (!v || !es_ascii_visible(*v)) return std::nullopt;
+  return v;
 }
 
 puro::Resultado<int64_t, ErrorNegocio> arg_entero(const PeticionHttp& p, std::string_view nombre) {

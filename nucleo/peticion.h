@@ -31,7 +31,8 @@ struct PeticionHttp {
   const Cabeceras* cabeceras = nullptr;      // the request's headers; null: none
   std::optional<std::string> tipo_contenido; // Content-Type, when it is tab and visible ASCII only
 
-  // The first value of a header (names compared without regard to case).
+  // The first value of a header (names compared without regard to case),
+  // only when it is made of tab and visible ASCII.
   std::optional<std::string_view> cabecera(std::string_view nombre) const;
 };
 

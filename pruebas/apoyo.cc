@@ -163,6 +163,18 @@ std::optional<std::string> en_red_propia(const std::string& preparar, const std:
   return r;
 }
 
+std::vector<std::string> lineas(std::string_view texto) {
+  std::vector<std::string> r;
+  std::size_t i = 0;
+  while (i < texto.size()) {
+    std::size_t fin = texto.find('\n', i);
+    if (fin == std::string_view::npos) fin = texto.size();
+    r.emplace_back(texto.substr(i, fin - i));
+    i = fin + 1;
+  }
+  return r;
+}
+
 std::optional<std::string> leer_qr(int n, const std::function<bool(int x, int y)>& oscuro) {
   constexpr int kEscala = 4;
   constexpr int kBorde = 4;

@@ -48,6 +48,8 @@ std::vector<puro::pytexto_tablas::Rango> leer_rangos(std::string_view relativa);
 
 // Whole file as bytes; the empty text when it cannot be read.
 std::string leer_archivo(const std::filesystem::path& ruta);
+// The lines of a text, without their line breaks (none after a last break).
+std::vector<std::string> lineas(std::string_view texto);
 void escribir_archivo(const std::filesystem::path& ruta, std::string_view bytes);
 
 // A TCP port on 127.0.0.1 that was free a moment ago, from the high range.

@@ -22,6 +22,16 @@ void ejecutar(sqlite3* db, std::string_view sql) {
 
 }  // namespace
 
+void ejecutar_en_base(const std::filesystem::path& ruta, std::string_view sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(ruta.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("no se pudo abrir " + ruta.string());
+  }
+  ejecutar(db, sql);
+  sqlite3_close(db);
+}
+
 void base_con_log_pendiente(const std::filesystem::path& ruta, std::string_view sql, std::string_view en_log) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix") != SQLITE_OK) {

@@ -15,6 +15,10 @@ namespace pruebas {
 // never folds its log in). Throws when SQLite fails.
 void base_con_log_pendiente(const std::filesystem::path& ruta, std::string_view sql, std::string_view en_log);
 
+// Runs the statements on the database at `ruta` (created when missing) on a
+// connection of its own. Throws when SQLite fails.
+void ejecutar_en_base(const std::filesystem::path& ruta, std::string_view sql);
+
 // The files of the database at `ruta` (the file, its -wal, -shm and
 // -journal) that exist, by name, with their size and SHA-256 sum.
 std::map<std::string, std::string> archivos_de_base(const std::filesystem::path& ruta);

@@ -3,6 +3,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -21,7 +23,20 @@ namespace {
 // microseconds (more on a virtual machine), more than answering a short
 // request, and a client that is waiting for its answers sends the next
 // request within that time; an idle server spins once, after its last work.
+// Every thread that looks (here and on the I/O threads) offers its processor
+// to any other ready thread between looks: when the machine has more ready
+// threads than processors, the work looked for is often on a thread waiting
+// for one, and a looking thread that kept its processor held that work back
+// (on a loaded 15-core machine, yielding gave about 40% more answers per
+// second at 64 connections and half the pool's processor time per answer).
+// With processors to spare the yield returns at once.
 constexpr auto kBusquedaAntesDeDormir = std::chrono::microseconds(100);
+
+// How many idle threads look for work at once; the others sleep at once.
+// Work goes to a looking thread first, so a few of them catch it as well as
+// many would, and under load every thread beyond them that spun took a
+// processor from one that had work.
+constexpr int kBuscadores = 2;
 
 // One pool thread as the pool sees it. Work is handed to an idle thread
 // directly, in its own slot, so that waking it never makes it fight the
@@ -44,7 +59,8 @@ struct PoolBloqueo::Estado {
   std::mutex m;
   std::condition_variable sin_hilos;
   std::deque<std::unique_ptr<TrabajoBase>> cola;  // work waiting for a thread
-  std::vector<Obrero*> ociosos;                   // the last one to go idle goes first
+  std::deque<Obrero*> ociosos;                    // the first choice last
+  std::atomic<int> buscando{0};                   // idle threads looking for work before they sleep
   std::size_t maximo = 0;
   std::chrono::milliseconds reposo{0};
   std::size_t hilos = 0;
@@ -63,12 +79,20 @@ void entregar(Obrero& o, std::unique_ptr<PoolBloqueo::TrabajoBase> trabajo) {
 }
 
 // Waits for the slot to be filled, until `limite`; false when it came first.
-bool esperar_entrega(Obrero& o, std::chrono::steady_clock::time_point limite) {
-  const auto fin_busqueda = std::chrono::steady_clock::now() + kBusquedaAntesDeDormir;
-  do {
-    for (int i = 0; i < 64; ++i)
-      if (o.listo.load(std::memory_order_acquire)) return true;
-  } while (std::chrono::steady_clock::now() < fin_busqueda);
+// A thread counted in `buscando` looks for its work for a while before it
+// sleeps, and leaves the count when it stops looking.
+bool esperar_entrega(Obrero& o, std::chrono::steady_clock::time_point limite,
+                     std::atomic<int>* buscando = nullptr) {
+  if (buscando) {
+    const auto fin_busqueda = std::chrono::steady_clock::now() + kBusquedaAntesDeDormir;
+    bool llego = false;
+    do {
+      for (int i = 0; i < 64 && !llego; ++i) llego = o.listo.load(std::memory_order_acquire);
+      if (!llego) sched_yield();
+    } while (!llego && std::chrono::steady_clock::now() < fin_busqueda);
+    buscando->fetch_sub(1, std::memory_order_relaxed);
+    if (llego) return true;
+  }
   std::unique_lock lock(o.m);
   return o.cv.wait_until(lock, limite, [&] { return o.listo.load(std::memory_order_acquire); });
 }
@@ -91,9 +115,15 @@ void hilo_del_pool(std::shared_ptr<PoolBloqueo::Estado> e, std::unique_ptr<PoolB
     }
     if (e->cerrando) break;
     yo.listo.store(false, std::memory_order_relaxed);
-    e->ociosos.push_back(&yo);
+    const bool buscar = e->buscando.load(std::memory_order_relaxed) < kBuscadores;
+    if (buscar) {
+      e->buscando.fetch_add(1, std::memory_order_relaxed);
+      e->ociosos.push_back(&yo);
+    } else {
+      e->ociosos.push_front(&yo);
+    }
     lock.unlock();
-    if (!esperar_entrega(yo, std::chrono::steady_clock::now() + e->reposo)) {
+    if (!esperar_entrega(yo, std::chrono::steady_clock::now() + e->reposo, buscar ? &e->buscando : nullptr)) {
       lock.lock();
       auto it = std::find(e->ociosos.begin(), e->ociosos.end(), &yo);
       if (it != e->ociosos.end()) {
@@ -206,6 +236,7 @@ void correr_contexto(boost::asio::io_context& io) {
     while (!io.stopped()) {
       if (io.poll() > 0) fin = std::chrono::steady_clock::now() + kBusquedaDeIo;
       else if (std::chrono::steady_clock::now() >= fin) break;
+      else sched_yield();  // as the pool's looking threads do
     }
   }
 }
@@ -213,7 +244,7 @@ void correr_contexto(boost::asio::io_context& io) {
 }  // namespace
 
 Runtime::Runtime(unsigned hilos) : reparto_(std::make_unique<Reparto>()) {
-  if (hilos == 0) hilos = std::max(1u, std::thread::hardware_concurrency());
+  if (hilos == 0) hilos = std::max(1u, std::thread::hardware_concurrency() / 2);
   for (unsigned i = 0; i < hilos; ++i) {
     contextos_.push_back(std::make_unique<boost::asio::io_context>(1));
     reparto_->contextos.push_back(contextos_.back().get());

@@ -1,5 +1,5 @@
 // The asynchronous runtime the whole server runs on: I/O threads (one per
-// processor) that carry the listeners and the connections, a separate pool
+// two processors) that carry the listeners and the connections, a separate pool
 // of threads for blocking work (the request dispatch and every database or
 // file access), one-shot events that any thread can give and any task can
 // wait for, and join handles of spawned tasks.
@@ -68,9 +68,12 @@ class PoolBloqueo {
   std::shared_ptr<Estado> estado_;
 };
 
-// The I/O side: `hilos` threads (0: one per processor), each running an
-// io_context of its own, kept alive while the runtime exists, and its pool
-// for blocking work. A connection stays on one thread from accept to close
+// The I/O side: `hilos` threads (0: one per two processors, at least one),
+// each running an io_context of its own, kept alive while the runtime
+// exists, and its pool for blocking work. Every request takes about as much
+// processor time on the pool as on its I/O thread: with a thread per
+// processor, under load the I/O threads took the processors that the
+// pool's work was waiting for. A connection stays on one thread from accept to close
 // (ejecutor_para_conexion), so its handlers never hop between I/O threads and
 // the answer from the blocking pool wakes the one thread that waits for it.
 // One io_context shared by every thread woke idle threads at each event only
@@ -142,6 +145,36 @@ auto en_bloqueo(PoolBloqueo& pool, F f) {
         });
       },
       boost::asio::use_awaitable, std::move(f));
+}
+
+// The end of a stage of en_bloqueo_y_luego: called once, from any thread.
+template <class V>
+using FinDeEtapa = std::function<void(puro::Resultado<V, std::string>)>;
+
+// Runs `f` on the blocking pool as en_bloqueo does; then, on the same
+// thread, `luego` gets f's result and the stage's end, and the awaiting task
+// resumes when that end is called: by `luego` at once, or later by any
+// thread it handed the end to (so that the pool's thread need not wait for
+// what comes after f). `luego` must not throw, and must see that the end is
+// called exactly once.
+template <class F, class L>
+auto en_bloqueo_y_luego(PoolBloqueo& pool, F f, L luego) {
+  using R = std::invoke_result_t<F&>;
+  using V = std::conditional_t<std::is_void_v<R>, puro::Nada, R>;
+  using Res = puro::Resultado<V, std::string>;
+  return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(Res)>(
+      [&pool](auto manejador, F f, L luego) {
+        auto ex = boost::asio::get_associated_executor(manejador);
+        // Shared, so that the end can travel as a std::function.
+        auto m = std::make_shared<decltype(manejador)>(std::move(manejador));
+        pool.enviar([f = std::move(f), luego = std::move(luego), m = std::move(m), ex]() mutable {
+          FinDeEtapa<V> fin = [m = std::move(m), ex](Res r) mutable {
+            boost::asio::post(ex, [m = std::move(m), r = std::move(r)]() mutable { std::move(*m)(std::move(r)); });
+          };
+          luego(detalle::correr_capturando<V>(f), std::move(fin));
+        });
+      },
+      boost::asio::use_awaitable, std::move(f), std::move(luego));
 }
 
 // A one-shot event: given once, from any thread; waited for by callbacks or

@@ -106,6 +106,51 @@ TEST(EnBloqueo, DevuelveElValorOLaFalla) {
   EXPECT_EQ(correr([]() -> int { throw std::runtime_error("se cortó"); }), "falla se cortó");
 }
 
+TEST(EnBloqueo, LaEtapaTerminaCuandoOtroHiloLoDice) {
+  // `luego` hands the stage's end to another thread; meanwhile the pool's
+  // only thread is free for other work, and the task resumes with the value
+  // the end is given. A failure of the work reaches `luego` as a failure.
+  Runtime runtime(1);
+  PoolBloqueo pool(1);
+  using Res = puro::Resultado<int, std::string>;
+  struct Entrega {
+    Res valor;
+    FinDeEtapa<int> fin;
+  };
+  auto correr = [&](auto f, std::promise<Entrega>& entrega) {
+    std::promise<std::string> p;
+    auto resultado = p.get_future();
+    boost::asio::co_spawn(
+        runtime.contexto(),
+        [&entrega, f, p = std::move(p), &pool]() mutable -> boost::asio::awaitable<void> {
+          auto r = co_await en_bloqueo_y_luego(pool, f, [&entrega](Res v, FinDeEtapa<int> fin) {
+            entrega.set_value({std::move(v), std::move(fin)});
+          });
+          p.set_value(r ? "valor " + std::to_string(*r) : "falla " + r.error());
+        },
+        boost::asio::detached);
+    return resultado;
+  };
+
+  std::promise<Entrega> entrega;
+  auto resultado = correr([] { return 41; }, entrega);
+  Entrega e = entrega.get_future().get();
+  ASSERT_TRUE(e.valor);
+  std::promise<void> libre;
+  pool.enviar([&] { libre.set_value(); });
+  EXPECT_EQ(libre.get_future().wait_for(5s), std::future_status::ready) << "el hilo del pool quedó esperando";
+  EXPECT_EQ(resultado.wait_for(20ms), std::future_status::timeout) << "la tarea siguió antes del fin";
+  std::thread([&] { e.fin(*e.valor + 1); }).join();
+  EXPECT_EQ(resultado.get(), "valor 42");
+
+  std::promise<Entrega> otra;
+  auto fallida = correr([]() -> int { throw std::runtime_error("se cortó"); }, otra);
+  Entrega f = otra.get_future().get();
+  ASSERT_FALSE(f.valor);
+  f.fin(std::move(f.valor));
+  EXPECT_EQ(fallida.get(), "falla se cortó");
+}
+
 TEST(AvisoDeUnaVez, ParaTodosLosQueEsperan) {
   Runtime runtime(2);
   Aviso aviso;

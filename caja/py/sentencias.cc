@@ -10,15 +10,6 @@ using nucleo::Sentencia;
 using puro::falla;
 using puro::Resultado;
 
-Resultado<Ejecutada, ErrorSqlite> pasar_una_vez(const Conexion& c, sqlite3_stmt* s) {
-  int rc = sqlite3_step(s);
-  if (rc == SQLITE_ROW) return falla(nucleo::error_de_uso("la sentencia devolvió filas: es una consulta"));
-  if (rc != SQLITE_DONE) return falla(nucleo::leer_error_sqlite(c.db(), rc));
-  rc = sqlite3_reset(s);
-  if (rc != SQLITE_OK) return falla(nucleo::leer_error_sqlite(c.db(), rc));
-  return Ejecutada{sqlite3_changes64(c.db()), sqlite3_last_insert_rowid(c.db())};
-}
-
 Resultado<std::vector<FilaPy>, ErrorNegocio> consultar(const Conexion& c, std::string_view sql,
                                                      std::span<const ValorSql> parametros, size_t tope) {
   Sentencia s = PROBAR(c.preparar(sql));
@@ -29,13 +20,6 @@ Resultado<std::vector<FilaPy>, ErrorNegocio> consultar(const Conexion& c, std::s
 
 }  // namespace
 
-Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& c, std::string_view sql,
-                                                   std::span<const ValorSql> parametros) {
-  Sentencia s = PROBAR(c.preparar(sql));
-  PROBAR(nucleo::vincular_parametros(s.get(), parametros));
-  return pasar_una_vez(c, s.get());
-}
-
 Resultado<Ejecutada, ErrorSqlite> ejecutar_con_nombres(const Conexion& c, std::string_view sql,
                                                      std::span<const std::pair<std::string, ValorSql>> parametros) {
   Sentencia s = PROBAR(c.preparar(sql));
@@ -44,7 +28,7 @@ Resultado<Ejecutada, ErrorSqlite> ejecutar_con_nombres(const Conexion& c, std::s
     if (i == 0) return falla(nucleo::error_de_uso("la sentencia no tiene el parámetro " + nombre));
     PROBAR(nucleo::vincular(s.get(), i, valor));
   }
-  return pasar_una_vez(c, s.get());
+  return nucleo::dar_un_paso(c, s.get());
 }
 
 Resultado<Ejecutada, ErrorNegocio> ejecutar_escritura(const Conexion& c, std::string_view sql,

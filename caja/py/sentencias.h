@@ -26,15 +26,11 @@ using nucleo::ErrorSqlite;
 using nucleo::FilaPy;
 using nucleo::ValorSql;
 
-struct Ejecutada {
-  int64_t cambiadas;   // rows changed by this statement
-  int64_t ultimo_id;   // the connection's last inserted row id
-};
-
-// Binds the positional parameters (their number must equal the statement's)
-// and steps once. A statement that returns a row is refused.
-puro::Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& c, std::string_view sql,
-                                                           std::span<const ValorSql> parametros);
+// One write's changed rows and last row id; the positional form binds the
+// parameters (their number must equal the statement's) and steps once, a
+// statement that returns a row refused.
+using nucleo::Ejecutada;
+using nucleo::ejecutar_sentencia;
 
 // As ejecutar_sentencia, binding each (":nombre", value) pair by name. A
 // name the statement lacks is refused before anything runs; a parameter no

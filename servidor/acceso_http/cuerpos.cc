@@ -4,6 +4,7 @@
 #include "nucleo/json_respuesta.h"
 #include "nucleo/py.h"
 #include "nucleo/respuesta_error.h"
+#include "nucleo/rutas.h"
 #include "plataforma/salida.h"
 #include "puro/utf8.h"
 #include "servidor/acceso_http/lugar.h"
@@ -48,23 +49,10 @@ puro::DictPy campos_del_cuerpo(const app::PedidoEntrante& pedido) {
 }
 
 std::optional<std::string> argumento_de_consulta(std::string_view consulta, std::string_view nombre) {
-  while (true) {
-    const std::size_t y = consulta.find('&');
-    const std::string_view pieza = consulta.substr(0, y);
-    const std::size_t igual = pieza.find('=');
-    if (decodificar_formulario(pieza.substr(0, igual)) == nombre)
-      return igual == std::string_view::npos ? std::string() : decodificar_formulario(pieza.substr(igual + 1));
-    if (y == std::string_view::npos) return std::nullopt;
-    consulta.remove_prefix(y + 1);
-  }
+  return nucleo::rutas::buscar_en_consulta(consulta, nombre);
 }
 
-std::string decodificar_formulario(std::string_view bytes) {
-  std::string con_espacios(bytes);
-  for (char& c : con_espacios)
-    if (c == '+') c = ' ';
-  return app::decodificar_por_ciento(con_espacios);
-}
+std::string decodificar_formulario(std::string_view bytes) { return nucleo::rutas::decodificar_porcentaje(bytes); }
 
 std::string repr_py(const ValorPy& valor) { return nucleo::py::repr_o_error(valor); }
 

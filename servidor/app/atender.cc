@@ -13,6 +13,7 @@
 #include "acceso/azar.h"
 #include "acceso/auth/permisos.h"
 #include "caja/configuracion/copias.h"
+#include "nucleo/rutas.h"
 #include "puro/utf8.h"
 #include "servidor/acceso_http/lugar.h"
 #include "servidor/acceso_http/sesion.h"
@@ -39,13 +40,6 @@ struct Subidas {
 Subidas& subidas() {
   static Subidas* s = new Subidas;
   return *s;
-}
-
-int valor_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The path and the query of a request target (origin form, or the absolute
@@ -79,12 +73,39 @@ std::optional<std::uint64_t> largo_declarado(const Cabeceras& cabeceras) {
   return n;
 }
 
-// Records the answer unless it is a static file or the system has no meter.
-// Blocking: on the pool only.
+// The meter that records the request's answer: none for a static file or
+// when the system has no meter.
+metricas::MedidorRespuesta* medidor_del_pedido(const main::EstadoServidor& estado, const PedidoEntrante& e) {
+  if (e.etiqueta.tipo == TipoEtiqueta::Estatico) return nullptr;
+  return estado.registro_metricas.get();
+}
+
+// Records the answer, when it is recorded. Blocking: on the pool only.
 void registrar(const main::EstadoServidor& estado, const PedidoEntrante& e, reloj::time_point inicio,
                std::uint16_t codigo) {
-  if (e.etiqueta.tipo == TipoEtiqueta::Estatico || !estado.registro_metricas) return;
-  metricas::registrar_respuesta(*estado.registro_metricas, inicio, e.metodo, e.etiqueta.texto, codigo, e.ip_cliente);
+  if (auto* medidor = medidor_del_pedido(estado, e))
+    metricas::registrar_respuesta(*medidor, inicio, e.metodo, e.etiqueta.texto, codigo, e.ip_cliente);
+}
+
+// Runs the stage `f`, whose value is the answer, on the pool, and then
+// records its row: the task resumes once the row is in the file (or lost),
+// while the pool's thread goes on with other work instead of waiting for it.
+// A stage that failed records nothing here.
+template <class F>
+auto en_bloqueo_y_registrar(ejecucion::PoolBloqueo& bloqueo, const main::EstadoServidor& estado,
+                            const PedidoEntrante& e, reloj::time_point inicio, F f) {
+  return ejecucion::en_bloqueo_y_luego(
+      bloqueo, std::move(f), [&estado, &e, inicio](puro::Resultado<Respuesta, std::string> r, auto fin) {
+        auto* medidor = medidor_del_pedido(estado, e);
+        if (!r || !medidor) {
+          fin(std::move(r));
+          return;
+        }
+        const std::uint16_t codigo = r->estado;
+        metricas::registrar_respuesta(
+            *medidor, inicio, e.metodo, e.etiqueta.texto, codigo, e.ip_cliente,
+            [fin = std::move(fin), r = std::make_shared<decltype(r)>(std::move(r))]() mutable { fin(std::move(*r)); });
+      });
 }
 
 // The early checks; an answer they give is recorded in the same stage.
@@ -208,35 +229,15 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
   }
 
   // U8, U9.
-  auto respuesta = co_await ejecucion::en_bloqueo(*bloqueo, [&] {
-    Respuesta r = restaurar_subida(*estado, *e, firmante, *guardia, resumen, archivo);
-    registrar(*estado, *e, inicio, r.estado);
-    return r;
+  auto respuesta = co_await en_bloqueo_y_registrar(*bloqueo, *estado, *e, inicio, [&] {
+    return restaurar_subida(*estado, *e, firmante, *guardia, resumen, archivo);
   });
   co_return de_etapa(std::move(respuesta));
 }
 
 }  // namespace
 
-std::string decodificar_por_ciento(std::string_view ruta) {
-  std::string bytes;
-  bytes.reserve(ruta.size());
-  bool cambio = false;
-  for (std::size_t i = 0; i < ruta.size(); ++i) {
-    if (ruta[i] == '%' && i + 2 < ruta.size()) {
-      const int a = valor_hex(ruta[i + 1]), b = valor_hex(ruta[i + 2]);
-      if (a >= 0 && b >= 0) {
-        bytes += static_cast<char>(a * 16 + b);
-        i += 2;
-        cambio = true;
-        continue;
-      }
-    }
-    bytes += ruta[i];
-  }
-  if (!cambio && puro::utf8::es_valido(bytes)) return bytes;
-  return puro::utf8::reparar(bytes);
-}
+std::string decodificar_por_ciento(std::string_view ruta) { return nucleo::rutas::decodificar_por_ciento(ruta); }
 
 bool oculto_en_puerta_principal(std::optional<Puerta> puerta, std::string_view metodo, std::string_view ruta,
                                 std::string_view ip, const Cabeceras& cabeceras) {
@@ -302,13 +303,10 @@ asio::awaitable<Hecha> atender_comun(Pedido& pedido, std::shared_ptr<const main:
   const bool sin_cuerpo =
       !e->cabeceras.tiene("transfer-encoding") && (!pedido.largo_declarado || *pedido.largo_declarado == 0);
   if (sin_cuerpo) {
-    auto r = co_await ejecucion::en_bloqueo(*bloqueo, [&] {
+    auto r = co_await en_bloqueo_y_registrar(*bloqueo, *estado, *e, inicio, [&] {
       auto revision = revisar_antes_del_cuerpo(*estado, *e);
-      Respuesta respuesta = std::holds_alternative<Respuesta>(revision)
-                                ? std::get<Respuesta>(std::move(revision))
-                                : despachar_pedido(*estado, *e, std::get<0>(revision));
-      registrar(*estado, *e, inicio, respuesta.estado);
-      return respuesta;
+      return std::holds_alternative<Respuesta>(revision) ? std::get<Respuesta>(std::move(revision))
+                                                         : despachar_pedido(*estado, *e, std::get<0>(revision));
     });
     co_return de_etapa(std::move(r));
   }
@@ -326,11 +324,8 @@ asio::awaitable<Hecha> atender_comun(Pedido& pedido, std::shared_ptr<const main:
   e->cuerpo = std::move(*cuerpo);
 
   // 8.
-  auto r = co_await ejecucion::en_bloqueo(*bloqueo, [&] {
-    Respuesta respuesta = despachar_pedido(*estado, *e, firmante);
-    registrar(*estado, *e, inicio, respuesta.estado);
-    return respuesta;
-  });
+  auto r = co_await en_bloqueo_y_registrar(*bloqueo, *estado, *e, inicio,
+                                           [&] { return despachar_pedido(*estado, *e, firmante); });
   co_return de_etapa(std::move(r));
 }
 
@@ -350,11 +345,8 @@ asio::awaitable<Respuesta> atender_pedido(Pedido& pedido, std::shared_ptr<const 
 
   Hecha hecha;
   if (oculto_en_puerta_principal(e.puerta, e.metodo, e.ruta, e.ip_cliente, e.cabeceras)) {
-    auto r = co_await ejecucion::en_bloqueo(*bloqueo, [&] {
-      Respuesta no = responder_no_encontrado(*estado, e.ruta);
-      registrar(*estado, e, inicio, no.estado);
-      return no;
-    });
+    auto r = co_await en_bloqueo_y_registrar(*bloqueo, *estado, e, inicio,
+                                             [&] { return responder_no_encontrado(*estado, e.ruta); });
     hecha = de_etapa(std::move(r));
   } else {
     e.etiqueta = clasificar_ruta(e.metodo, e.ruta);

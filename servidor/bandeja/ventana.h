@@ -33,6 +33,9 @@ class ControlBandeja {
   // Timer 1 once the server is known to serve: snapshot, notices, tooltip,
   // the exit check.
   virtual void tic(const std::shared_ptr<windows::EstadoIcono>& icono) = 0;
+  // The system asked the program to end (on Linux, SIGTERM or SIGINT): what
+  // choosing "Salir" does, when the menu offers it.
+  virtual void al_pedir_salida(const std::shared_ptr<windows::EstadoIcono>&) {}
 };
 
 // One icon's window. Shared; every operation is safe from any thread.

@@ -40,7 +40,7 @@ std::optional<Arranque> preparar_arranque(const std::vector<std::string>& argume
 // is to end with status 0 before serving; otherwise it ends the process.
 void arrancar(const std::vector<std::string>& argumentos, ejecucion::Runtime& runtime);
 
-// The process's entry: builds the runtime (I/O threads, one per processor,
+// The process's entry: builds the runtime (I/O threads, one per two processors,
 // and the pool for blocking work) and runs the start-up on it with the
 // process's arguments. Never returns.
 [[noreturn]] void main(int argc, char** argv);

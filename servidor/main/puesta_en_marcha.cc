@@ -8,6 +8,8 @@
 #include <variant>
 
 #include "servidor/app/atender.h"
+#include "caja/configuracion/copias.h"
+#include "servidor/bandeja/en_marcha.h"
 #include "servidor/bandeja/ventana.h"
 #include "servidor/lanzador/escritorio.h"
 #include "servidor/lanzador/fatal.h"
@@ -65,6 +67,33 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c,
     for (const auto& nota : **restauracion) escribir_linea(stderr, "AVISO: " + nota);
   }
   return revisar_base_al_arrancar(c);
+}
+
+// Without the tray only the main server task is waited for (the HTTPS and
+// staff tasks are not, and no shutdown signal is sent): 0 while `vivo`
+// held, 1 when the main server failed.
+int esperar_sin_bandeja(const ejecucion::ManijaTarea& principal, const std::atomic<bool>& vivo) {
+  principal.esperar();
+  lanzador::mantener_despierta(false);
+  return vivo.load() ? 0 : 1;
+}
+
+// The tray beside the server until it ends, then the shutdown. A tray that
+// cannot be made leaves the server serving as one started without it.
+int esperar_con_bandeja(const std::shared_ptr<EstadoServidor>& estado, const std::shared_ptr<std::atomic<bool>>& vivo,
+                        const bandeja::SenalApagado& senal, const std::vector<ejecucion::ManijaTarea>& tareas) {
+  auto b = bandeja::iniciar_bandeja(estado, vivo);
+  if (bandeja::esperar_bandeja(b) == bandeja::TrasLaBandeja::SeguirSinBandeja)
+    return esperar_sin_bandeja(tareas.front(), *vivo);
+  const auto terminadas = [&tareas] {
+    for (const auto& t : tareas)
+      if (!t.terminada()) return false;
+    return true;
+  };
+  bandeja::apagar(senal, terminadas, caja::configuracion::hay_copia_en_curso, bandeja::inicio_de_espera(b),
+                  bandeja::reloj_del_sistema());
+  lanzador::mantener_despierta(false);
+  return 0;
 }
 
 }  // namespace
@@ -150,12 +179,11 @@ int poner_en_marcha(Arranque& arranque, ejecucion::Runtime& runtime) {
   auto principal = ejecucion::lanzar(boost::asio::make_strand(runtime.contexto()),
                                      tarea_servidor(escuchas->principal, servicios.principal, senal, vivo));
 
-  // The tray ("--con-icono") is not built yet: every start waits as one
-  // without it does, for the main server task alone (the HTTPS and staff
-  // tasks are not waited for, and no shutdown signal is sent).
-  principal.esperar();
-  lanzador::mantener_despierta(false);
-  return vivo->load() ? 0 : 1;
+  // The task list: main, then HTTPS and staff as they were started.
+  std::vector<ejecucion::ManijaTarea> tareas{principal};
+  tareas.insert(tareas.end(), escuchas->tareas.begin(), escuchas->tareas.end());
+  if (arranque.con_icono) return esperar_con_bandeja(e, vivo, senal, tareas);
+  return esperar_sin_bandeja(principal, *vivo);
 }
 
 }  // namespace servidor::main

@@ -20,8 +20,10 @@ namespace servidor::main {
 std::optional<ProblemaArranque> revisar_base_al_arrancar(const ConfigArranque& config);
 
 // The rest of the start-up, run on the main thread with the runtime's I/O
-// threads serving. Returns once the main server task has ended, with the
-// process's exit status: 0 while `vivo` held, 1 when the main server failed.
+// threads serving. Without the tray, returns once the main server task has
+// ended, with the process's exit status: 0 while `vivo` held, 1 when the
+// main server failed. With it, returns 0 after the shutdown that follows
+// the tray's end; a tray that cannot be made is waited for as without one.
 // Fatal failures (building the state, binding the main listener) end the
 // process through the launcher's fatal path with status 2.
 int poner_en_marcha(Arranque& arranque, ejecucion::Runtime& runtime);

@@ -23,6 +23,7 @@
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
 #include "pruebas/certificados.h"
+#include "pruebas/cliente_http.h"
 #include "pruebas/impresora_falsa.h"
 #include "pruebas/oyente.h"
 #include "plataforma/candado.h"
@@ -139,6 +140,7 @@ class EnMarcha {
     return cambio_.wait_for(lock, 30s, [&] { return error_.find(texto) != std::string::npos || cerrado_; }) &&
            error_.find(texto) != std::string::npos;
   }
+  pid_t pid() const { return hijo_.pid; }
   // Stops it (when still running) and gives its exit status.
   int detener() {
     if (hijo_.pid > 0) {
@@ -687,6 +689,80 @@ TEST(VelmoRs, LaColaDeImpresionSobreviveAUnCorte) {
   EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
                 .find(" WARNING cola_impresion: IMPRESORA al arrancar: 1 trabajo(s) quedaron «no se sabe si salió» "
                       "(el programa se cerró imprimiendo), 0 de un turno ya cerrado y 0 de otro día sin imprimir\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace servidor::main
+
+namespace servidor::main {
+namespace {
+
+// A database of its own in the business home that asks for no backup at
+// start, so that nothing but the test keeps a copy at work.
+void base_sin_respaldo_al_arrancar(const Lugar& l) {
+  const fs::path base = l.casa / "pos.db";
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(base).ok());
+  pruebas::ejecutar_en_base(base, "UPDATE configuracion_local SET backup_disparadores = ''");
+}
+
+// The records that begin with `prefijo`, in the order they were written.
+std::vector<std::string> registros_de(const std::string& error, std::string_view prefijo) {
+  std::vector<std::string> r;
+  for (auto& linea : pruebas::lineas(error))
+    if (linea.starts_with(prefijo)) r.push_back(std::move(linea));
+  return r;
+}
+
+TEST(VelmoRs, ConIconoElPedidoDeFinEsSalirYElApagadoTerminaEnOrden) {
+  Lugar l;
+  base_sin_respaldo_al_arrancar(l);
+  const int puerto = pruebas::puerto_libre();
+  {
+    // Without the tray the signal keeps its effect.
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando en http://127.0.0.1:")) << s.error();
+    EXPECT_EQ(s.detener(), 128 + SIGTERM);
+  }
+  EnMarcha s(VELMO_RS, {"--con-icono", "--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+  ASSERT_TRUE(s.esperar_error("INFO:root:Ícono de Velmora al lado del reloj: NO se pudo agregar (¿sin escritorio?)"))
+      << s.error();
+  EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  EXPECT_EQ(s.detener(), 0) << s.error();
+  EXPECT_EQ(registros_de(s.error(), "INFO:root:Salir").size() + registros_de(s.error(), "INFO:root:Apagado").size(), 3u)
+      << s.error();
+  const std::string log = pruebas::leer_archivo(l.casa / "pos.log");
+  const auto a = log.find(" INFO root: Salir: se pidió cerrar Velmora desde el ícono.\n");
+  const auto b = log.find(" INFO root: Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.\n");
+  const auto c = log.find(" INFO root: Apagado de Velmora terminado.\n");
+  EXPECT_TRUE(a != std::string::npos && a < b && b != std::string::npos && b < c && c != std::string::npos) << log;
+}
+
+TEST(VelmoRs, ConIconoUnaCopiaQueLlegaDemoraElCierre) {
+  Lugar l;
+  base_sin_respaldo_al_arrancar(l);
+  const int puerto = pruebas::puerto_libre();
+  // The relaxed access of this PC lets the upload in without a session.
+  auto entorno = l.solo_local();
+  entorno["POS_SIN_AUTH"] = "1";
+  EnMarcha s(VELMO_RS, {"--con-icono", "--puerto", std::to_string(puerto)}, entorno, l.t.ruta());
+  ASSERT_TRUE(s.esperar_error("INFO:root:Ícono de Velmora al lado del reloj:")) << s.error();
+  // An uploaded copy whose body is still arriving.
+  boost::asio::io_context io;
+  auto conexion = pruebas::conectar(io, puerto);
+  const std::string cabeza = "POST /api/admin/backup/restaurar HTTP/1.1\r\nHost: localhost\r\n"
+                             "Content-Type: application/octet-stream\r\nContent-Length: 1000\r\n\r\nxyz";
+  boost::asio::write(conexion, boost::asio::buffer(cabeza));
+  std::this_thread::sleep_for(300ms);
+  ::kill(s.pid(), SIGTERM);
+  ASSERT_TRUE(s.esperar_error("INFO:root:Salir: hay una copia de seguridad en curso; se espera a que termine."))
+      << s.error();
+  // The server still serves while the tray waits.
+  EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  conexion.close();
+  EXPECT_TRUE(s.esperar_error("INFO:root:Apagado de Velmora terminado.")) << s.error();
+  EXPECT_EQ(s.esperar_fin(), 0) << s.error();
+  EXPECT_NE(s.error().find("INFO:root:Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.\n"),
             std::string::npos);
 }
 

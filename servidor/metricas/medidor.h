@@ -5,14 +5,15 @@
 // (and counted) otherwise, and any failure only loses the row.
 #pragma once
 
+#include <pthread.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <pthread.h>
-
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,13 +55,16 @@ class MedidorRespuesta {
   // start of the process and are never written anywhere.
   explicit MedidorRespuesta(std::filesystem::path carpeta);
   MedidorRespuesta(std::filesystem::path carpeta, std::array<std::uint64_t, 2> clave_aparato);
+  ~MedidorRespuesta();
+  MedidorRespuesta(const MedidorRespuesta&) = delete;
+  MedidorRespuesta& operator=(const MedidorRespuesta&) = delete;
 
   const std::filesystem::path carpeta;  // the host folder
   const std::array<std::uint64_t, 2> clave_aparato;
 
-  // Held by a row from its wait to its write, and by the metrics download
-  // while it packs the files. The fields below it are read and written
-  // only while holding it.
+  // Held while rows are written (by the row whose thread writes them), and
+  // by the metrics download while it packs the files. The fields below it
+  // are read and written only while holding it.
   CandadoMedidor candado;
   std::string ultima_escritura;  // the next row's "escritura_ms"; empty at first
   std::optional<std::filesystem::path> archivo_actual;
@@ -69,15 +73,38 @@ class MedidorRespuesta {
 
   // Rows dropped because the meter was busy, since the last written row.
   std::atomic<std::uint64_t> descartadas{0};
+
+  // The rows waiting for their turn, in the order they came (medidor.cc).
+  struct Turnos;
+  const std::unique_ptr<Turnos> turnos;
 };
 
 // Records one answer: `inicio` is the request's start (the "ms" column runs
 // to this call), `ip` the client address as text. Never fails towards the
-// caller; blocking (it may wait and it writes a file): call it on the pool
-// for blocking work.
+// caller. Returns once the row is in the file, lost or dropped. Blocking (it
+// may wait, and it writes a file): call it on the pool for blocking work.
 void registrar_respuesta(MedidorRespuesta& medidor, std::chrono::steady_clock::time_point inicio,
                          std::string_view metodo, std::string_view etiqueta, std::uint16_t estado,
                          std::string_view ip);
+
+// The same, without waiting for the row: `hecha` runs once the row is in the
+// file, lost or dropped, on this thread or on the thread that writes it. Rows
+// that come while another thread writes wait together, and go into the file
+// in one open-append-close, in the order they came; a row takes the meter
+// when the writing thread takes it in, and one not taken in within 50 ms is
+// dropped and counted. Every row of one write carries, as its
+// "escritura_ms", the time of the write before. When it finds the meter
+// free, this thread writes its row and the others waiting before it returns
+// (and goes on while it finds more); when another writer holds it, that one
+// takes the row in; when another holder has it, one thread waits for the
+// meter for the waiting rows, this one if none does yet. Call it on the pool
+// for blocking work too.
+void registrar_respuesta(MedidorRespuesta& medidor, std::chrono::steady_clock::time_point inicio,
+                         std::string_view metodo, std::string_view etiqueta, std::uint16_t estado,
+                         std::string_view ip, std::function<void()> hecha);
+
+// How many rows wait for their turn at this moment.
+std::size_t filas_en_espera(MedidorRespuesta& medidor);
 
 // The screen a route label belongs to: "mozo", "caja", "cliente", "cocina",
 // "admin", or "otro" when no known prefix starts it.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,6 +50,24 @@ std::vector<std::string> columnas(const std::string& linea) {
 struct Banco {
   pruebas::CarpetaTemporal casa;
   fs::path archivo(Fecha f) const { return casa / "metricas" / nombre_de_archivo(f); }
+  // The day's file with its header, grown to `libres` bytes short of the
+  // last size a row may leave. Sparse: the cap is compared against the
+  // size, not the content.
+  void casi_lleno(Fecha f, std::uint64_t libres) const {
+    fs::create_directory(casa / "metricas");
+    pruebas::escribir_archivo(archivo(f), std::string(kCabecera));
+    fs::resize_file(archivo(f), kTopeArchivo - kMarcaLleno.size() - libres);
+  }
+  // The last `n` bytes of the day's file.
+  std::string cola(Fecha f, std::size_t n) const {
+    const auto tamano = fs::file_size(archivo(f));
+    std::string cola(n, '\0');
+    std::FILE* a = std::fopen(archivo(f).c_str(), "rb");
+    std::fseek(a, static_cast<long>(tamano - n), SEEK_SET);
+    cola.resize(std::fread(cola.data(), 1, n, a));
+    std::fclose(a);
+    return cola;
+  }
 };
 
 TEST(Metricas, FormatosDeLasColumnas) {
@@ -204,10 +225,7 @@ TEST(Metricas, ElDiaEsElDeLaHoraDeLaFila) {
 TEST(Metricas, TopeDiarioConSuMarca) {
   Banco b;
   const Fecha dia{2026, 5, 20};
-  fs::create_directory(b.casa / "metricas");
-  pruebas::escribir_archivo(b.archivo(dia), std::string(kCabecera));
-  // Sparse: the cap is compared against the size, not the content.
-  fs::resize_file(b.archivo(dia), kTopeArchivo - kMarcaLleno.size() - 60);
+  b.casi_lleno(dia, 60);
   puro::tiempo::HoraFijaDelHilo hora(utc(dia, 15, 0, 0));
   {
     MedidorRespuesta m(b.casa.ruta());
@@ -217,14 +235,7 @@ TEST(Metricas, TopeDiarioConSuMarca) {
   }
   const auto tamano = fs::file_size(b.archivo(dia));
   EXPECT_EQ(tamano, kTopeArchivo - 60);
-  std::string cola(kMarcaLleno.size(), '\0');
-  {
-    std::FILE* f = std::fopen(b.archivo(dia).c_str(), "rb");
-    std::fseek(f, static_cast<long>(tamano - cola.size()), SEEK_SET);
-    ASSERT_EQ(std::fread(cola.data(), 1, cola.size(), f), cola.size());
-    std::fclose(f);
-  }
-  EXPECT_EQ(cola, kMarcaLleno);
+  EXPECT_EQ(b.cola(dia, kMarcaLleno.size()), kMarcaLleno);
   EXPECT_EQ(kMarcaLleno.size(), 38u);
   {
     MedidorRespuesta m(b.casa.ruta());  // after a restart the marker is found
@@ -260,6 +271,170 @@ TEST(Metricas, SinCasaOConEnlaceNoSeEscribeNada) {
   MedidorRespuesta m(t.ruta());
   registrar_respuesta(m, reloj::now(), "GET", "/api/salud", 200, "127.0.0.1");
   EXPECT_EQ(pruebas::leer_archivo(t / "ajeno.txt"), "de otro") << "nada se escribe a través de un enlace";
+}
+
+TEST(Metricas, MuchosHilosDejanUnArchivoBienFormado) {
+  // Rows from many threads at once, while another holder takes the meter
+  // now and then for longer than a row waits: the header once, every line
+  // whole, and every row either written or counted as dropped exactly once.
+  Banco b;
+  const Fecha dia{2026, 5, 20};
+  MedidorRespuesta m(b.casa.ruta(), {3, 4});
+  constexpr int kHilos = 24, kFilasPorHilo = 400;
+  std::atomic<bool> listos{false};
+  std::vector<std::optional<bool>> encontradas(kHilos * kFilasPorHilo);
+  std::thread otro([&] {
+    while (!listos.load()) {
+      {
+        std::lock_guard ocupado(m.candado);
+        std::this_thread::sleep_for(60ms);
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  std::vector<std::thread> hilos;
+  for (int h = 0; h < kHilos; ++h)
+    hilos.emplace_back([&, h] {
+      puro::tiempo::HoraFijaDelHilo hora(utc(dia, 15, 0, 0));
+      for (int i = 0; i < kFilasPorHilo; ++i) {
+        const std::string ruta = "/h/" + std::to_string(h) + "/" + std::to_string(i);
+        if (i % 2)
+          registrar_respuesta(m, reloj::now(), "GET", ruta, 200, "10.0.0.1");
+        else {
+          // Without waiting: the thread only learns that the row is done.
+          std::promise<void> hecha;
+          registrar_respuesta(m, reloj::now(), "POST", ruta, 201, "10.0.0.1", [&, i] {
+            // Done means written (or dropped): a row is never found missing
+            // and then written later.
+            if (i % 40 == 0) encontradas[h * kFilasPorHilo + i] = pruebas::leer_archivo(b.archivo(dia)).find(ruta + ",") != std::string::npos;
+            hecha.set_value();
+          });
+          hecha.get_future().wait();
+        }
+      }
+    });
+  for (auto& t : hilos) t.join();
+  listos = true;
+  otro.join();
+
+  const std::string texto = pruebas::leer_archivo(b.archivo(dia));
+  ASSERT_TRUE(texto.ends_with("\n"));
+  ASSERT_TRUE(texto.starts_with(kCabecera));
+  const auto l = lineas(b.archivo(dia));
+  std::uint64_t descartadas = 0;
+  std::set<std::string> rutas;
+  std::vector<int> ultima(kHilos, -1);
+  bool con_escritura = false;
+  for (std::size_t i = 1; i < l.size(); ++i) {
+    const auto c = columnas(l[i]);
+    ASSERT_EQ(c.size(), 10u) << l[i];
+    EXPECT_EQ(c[0], "2026-05-20T12:00:00.000-03:00");
+    EXPECT_TRUE(c[1] == "GET" || c[1] == "POST") << l[i];
+    EXPECT_TRUE(rutas.insert(c[2]).second) << "una fila escrita dos veces: " << l[i];
+    EXPECT_LE(std::stod(c[7]), 50.0) << "ninguna fila espera más de 50 ms su turno";
+    // Only the rows of the first write lack the time of a write before.
+    if (!c[8].empty()) con_escritura = true;
+    EXPECT_TRUE(!c[8].empty() || !con_escritura) << l[i];
+    descartadas += std::stoull(c[9]);
+    // Each thread's rows go in the order it made them.
+    const int h = std::stoi(c[2].substr(3)), n = std::stoi(c[2].substr(c[2].rfind('/') + 1));
+    EXPECT_GT(n, ultima[h]) << l[i];
+    ultima[h] = n;
+  }
+  for (std::size_t i = 0; i < encontradas.size(); ++i)
+    if (encontradas[i] == false) {
+      const std::string ruta = "/h/" + std::to_string(i / kFilasPorHilo) + "/" + std::to_string(i % kFilasPorHilo);
+      EXPECT_FALSE(rutas.contains(ruta)) << ruta << " se dio por hecha antes de estar en el archivo";
+    }
+  EXPECT_GT(descartadas + m.descartadas.load(), 0u) << "el otro dueño no hizo perder ninguna fila";
+  EXPECT_EQ((l.size() - 1) + descartadas + m.descartadas.load(), std::uint64_t{kHilos * kFilasPorHilo});
+}
+
+// Another holder of the meter (the metrics download does this while it
+// packs the files), for `cuanto`, from a thread of its own.
+struct OtroDueno {
+  OtroDueno(MedidorRespuesta& m, std::chrono::milliseconds cuanto) {
+    std::promise<void> tomado;
+    hilo = std::thread([&m, cuanto, &tomado] {
+      std::lock_guard ocupado(m.candado);
+      tomado.set_value();
+      std::this_thread::sleep_for(cuanto);
+    });
+    tomado.get_future().wait();
+  }
+  ~OtroDueno() { hilo.join(); }
+  std::thread hilo;
+};
+
+// Rows made by one thread without waiting for them, each at its own fixed
+// time; another thread's row, made first, is the one that writes them.
+void filas_que_esperan(MedidorRespuesta& m, const std::vector<std::pair<FechaHora, std::string>>& filas) {
+  std::thread primera([&] {
+    puro::tiempo::HoraFijaDelHilo hora(filas.front().first);
+    registrar_respuesta(m, reloj::now(), "GET", filas.front().second, 200, "10.0.0.2");
+  });
+  // The first row must be queued before the others, whatever the load.
+  while (filas_en_espera(m) == 0) std::this_thread::sleep_for(1ms);
+  for (std::size_t i = 1; i < filas.size(); ++i) {
+    puro::tiempo::HoraFijaDelHilo hora(filas[i].first);
+    registrar_respuesta(m, reloj::now(), "GET", filas[i].second, 200, "10.0.0.2", [] {});
+  }
+  primera.join();
+}
+
+TEST(Metricas, LasFilasQueEsperaronJuntasVanEnOrdenASusDias) {
+  // Rows that queued while another held the meter are written together once
+  // it is free: in the order they came, each in the file of its own day
+  // (each file with its header), the first one carrying the drops.
+  Banco b;
+  MedidorRespuesta m(b.casa.ruta());
+  m.descartadas = 5;
+  {
+    OtroDueno otro(m, 30ms);
+    filas_que_esperan(m, {{utc({2026, 7, 2}, 2, 59, 59, 990), "/uno"},
+                          {utc({2026, 7, 2}, 3, 0, 0, 5), "/dos"},
+                          {utc({2026, 7, 2}, 2, 59, 59, 999), "/tres"},
+                          {utc({2026, 7, 2}, 3, 0, 1), "/cuatro"},
+                          {utc({2026, 7, 2}, 2, 59, 59, 999), "/cinco"}});
+  }
+  const auto viejo = lineas(b.archivo({2026, 7, 1}));
+  const auto nuevo = lineas(b.archivo({2026, 7, 2}));
+  ASSERT_EQ(viejo.size(), 4u);
+  ASSERT_EQ(nuevo.size(), 3u);
+  EXPECT_EQ(viejo[0] + "\n", kCabecera);
+  EXPECT_EQ(nuevo[0] + "\n", kCabecera);
+  std::vector<std::string> rutas_viejo, rutas_nuevo;
+  std::uint64_t descartadas = 0;
+  for (std::size_t i = 1; i < viejo.size(); ++i) rutas_viejo.push_back(columnas(viejo[i])[2]);
+  for (std::size_t i = 1; i < nuevo.size(); ++i) rutas_nuevo.push_back(columnas(nuevo[i])[2]);
+  for (const auto* archivo : {&viejo, &nuevo})
+    for (std::size_t i = 1; i < archivo->size(); ++i) descartadas += std::stoull(columnas((*archivo)[i])[9]);
+  EXPECT_EQ(rutas_viejo, (std::vector<std::string>{"/uno", "/tres", "/cinco"}));
+  EXPECT_EQ(rutas_nuevo, (std::vector<std::string>{"/dos", "/cuatro"}));
+  EXPECT_EQ(columnas(viejo[1])[9], "5");
+  EXPECT_EQ(descartadas, 5u);
+  EXPECT_EQ(m.descartadas.load(), 0u);
+}
+
+TEST(Metricas, ElTopeCaeEnMedioDeUnaTanda) {
+  // Rows written together when only one more fits: that one, then the
+  // marker, in the same append; the others are not written.
+  Banco b;
+  const Fecha dia{2026, 5, 20};
+  b.casi_lleno(dia, 150);
+  MedidorRespuesta m(b.casa.ruta());
+  {
+    OtroDueno otro(m, 30ms);
+    const FechaHora hora = utc(dia, 15, 0, 0);
+    filas_que_esperan(m, {{hora, "/primera"}, {hora, "/segunda"}, {hora, "/tercera"}});
+  }
+  EXPECT_LE(fs::file_size(b.archivo(dia)), kTopeArchivo);
+  const std::string cola = b.cola(dia, 200);
+  EXPECT_TRUE(cola.ends_with(kMarcaLleno)) << cola;
+  EXPECT_NE(cola.find(",/primera,"), std::string::npos) << cola;
+  EXPECT_EQ(cola.find("/segunda"), std::string::npos) << cola;
+  EXPECT_EQ(cola.find("/tercera"), std::string::npos) << cola;
+  EXPECT_EQ(m.archivo_lleno, b.archivo(dia));
 }
 
 }  // namespace

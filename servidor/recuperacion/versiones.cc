@@ -24,4 +24,18 @@ std::optional<std::vector<std::uint64_t>> partir_version(std::string_view texto)
   }
 }
 
+std::optional<std::string> leer_version_activa(const std::filesystem::path& carpeta_programa) {
+  std::error_code ec;
+  std::filesystem::path carpeta = std::filesystem::absolute(carpeta_programa, ec);
+  if (ec) carpeta = carpeta_programa;
+  // A folder given with a final separator is still that folder.
+  if (!carpeta.has_filename()) carpeta = carpeta.parent_path();
+  const std::string nombre = carpeta.filename().string();
+  if (!nombre.starts_with('v') || !partir_version(std::string_view(nombre).substr(1))) return std::nullopt;
+  std::filesystem::path instalacion = carpeta.parent_path();
+  if (instalacion.empty()) instalacion = ".";
+  if (!std::filesystem::exists(instalacion / "activa" / "version_activa.txt", ec)) return std::nullopt;
+  return nombre.substr(1);
+}
+
 }  // namespace servidor::recuperacion

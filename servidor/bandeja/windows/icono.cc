@@ -47,6 +47,10 @@ std::intptr_t atender(const std::shared_ptr<EstadoIcono>& e, v::Hwnd h, std::uin
     if ((boton == v::WM_LBUTTONUP || boton == v::WM_RBUTTONUP) && e->control) e->control->al_hacer_clic(e);
     return 0;
   }
+  if (msg == kMensajeSalir) {
+    if (e->control) e->control->al_pedir_salida(e);
+    return 0;
+  }
   if (e->mensaje_taskbar != 0 && msg == e->mensaje_taskbar) {
     // Explorer restarted: the new notification area knows no icon yet.
     agregar_icono(*e, h);

@@ -22,6 +22,8 @@ namespace servidor::bandeja::windows {
 
 inline constexpr std::uint32_t kMensajeIcono = plataforma::ventanas::WM_APP + 1;
 inline constexpr std::uint32_t kIdIcono = 1;
+// Posted to the main icon when the system asks the program to end.
+inline constexpr std::uint32_t kMensajeSalir = plataforma::ventanas::WM_APP + 2;
 
 // The state a notice compares: "operativo", "red" (with the LAN address seen,
 // present or not) or "recuperacion".

@@ -1,0 +1,33 @@
+// How the system asks a program to end when the program has no window of
+// its own that the system could talk to. On Windows the tray's menu and the
+// session's end reach the tray's window and nothing else is needed. On
+// Linux there is no notification area to choose "Salir" in: the service
+// manager, `kill` and Ctrl+C send SIGTERM or SIGINT, whose default ends the
+// process at once, cutting a backup copy short. While a PedidoDeFin lives,
+// those signals become a request that the program answers in its own way.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace plataforma::senales {
+
+class PedidoDeFin {
+ public:
+  // From now on each SIGTERM or SIGINT runs `al_pedir` once, on a thread of
+  // this object's own (never inside the signal handler). One object at a
+  // time in the process.
+  explicit PedidoDeFin(std::function<void()> al_pedir);
+  // Gives both signals their default effect back, then waits for a call of
+  // `al_pedir` in progress.
+  ~PedidoDeFin();
+  PedidoDeFin(const PedidoDeFin&) = delete;
+  PedidoDeFin& operator=(const PedidoDeFin&) = delete;
+
+ private:
+  std::function<void()> al_pedir_;
+  int tubo_[2] = {-1, -1};
+  std::thread hilo_;
+};
+
+}  // namespace plataforma::senales
