@@ -190,4 +190,27 @@ std::vector<std::string> lineas(std::string_view texto) {
   return r;
 }
 
+std::optional<std::string> leer_qr(int n, const std::function<bool(int x, int y)>& oscuro) {
+  constexpr int kEscala = 4;
+  constexpr int kBorde = 4;
+  const int lado = (n + 2 * kBorde) * kEscala;
+  std::string pgm = "P5\n" + std::to_string(lado) + " " + std::to_string(lado) + "\n255\n";
+  for (int y = 0; y < lado; ++y)
+    for (int x = 0; x < lado; ++x) {
+      const int mx = x / kEscala - kBorde;
+      const int my = y / kEscala - kBorde;
+      const bool negro = mx >= 0 && my >= 0 && mx < n && my < n && oscuro(mx, my);
+      pgm.push_back(negro ? '\0' : '\xff');
+    }
+  CarpetaTemporal carpeta;
+  escribir_archivo(carpeta / "qr.pgm", pgm);
+  const std::string orden = "zbarimg -q --raw -Sbinary '" + (carpeta / "qr.pgm").string() + "' > '" +
+                            (carpeta / "leido").string() + "' 2>/dev/null";
+  if (std::system(orden.c_str()) != 0) return std::nullopt;
+  std::string leido = leer_archivo(carpeta / "leido");
+  // zbarimg ends its output with a line feed of its own.
+  if (!leido.empty() && leido.back() == '\n') leido.pop_back();
+  return leido;
+}
+
 }  // namespace pruebas

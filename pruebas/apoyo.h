@@ -62,4 +62,8 @@ int puerto_libre();
 // when the machine does not allow namespaces or the child did not end with 0.
 std::optional<std::string> en_red_propia(const std::string& preparar, const std::function<int(int salida)>& cuerpo);
 
+// What a QR reader (zbarimg, raw bytes) reads in an n × n module matrix
+// drawn with a quiet zone of 4 modules; none when it finds no code.
+std::optional<std::string> leer_qr(int n, const std::function<bool(int x, int y)>& oscuro);
+
 }  // namespace pruebas

@@ -44,7 +44,8 @@ struct Opciones {
   std::string escucha = "127.0.0.1";  // the listeners' address ("0.0.0.0": every one)
 };
 
-// The templates the access API renders before their own issue writes them.
+// The login and first-run templates reduced to their context, so the access
+// tests read what the API handed them.
 inline plantillas::Fuente fuente_con_sustitutos() {
   plantillas::Fuente base = plantillas::fuente_incorporada();
   auto buscar = base.buscar;

@@ -8,7 +8,7 @@
 #include "acceso/sentencias.h"
 #include "servidor/acceso_http/cuerpos.h"
 #include "servidor/acceso_http/sesion.h"
-#include "servidor/acceso_pantallas/costuras.h"
+#include "servidor/acceso_pantallas/aparatos.h"
 #include "servidor/acceso_pantallas/recuperacion.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/main/estado.h"
@@ -203,21 +203,6 @@ app::Respuesta conteo_en_curso(const main::EstadoServidor& estado, const app::Pe
       id);
   if (!valor) return acceso_http::respuesta_error_interno(valor.error().texto);
   return json_sin_cache(ValorRespuesta::dict({{"id_sesion", std::move(*valor)}}));
-}
-
-bool es_ruta_de_aparatos(std::string_view regla) {
-  static constexpr std::string_view kRutas[] = {
-      "/admin/aparatos",
-      "/vincular",
-      "/api/admin/aparatos",
-      "/api/admin/aparatos/qr",
-      "/api/admin/aparatos/<int:id_aparato>/desvincular",
-      "/api/admin/aparatos/<int:id_aparato>/personas",
-      "/api/aparatos/vincular",
-  };
-  for (std::string_view r : kRutas)
-    if (regla == r) return true;
-  return false;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "servidor/acceso_http/apoyo_pruebas.h"
 #include "servidor/gestion/costuras.h"
 #include "servidor/main/estado.h"
+#include "servidor/qr_apoyo_pruebas.h"
 #include "servidor/servicios_de_prueba.h"
 
 namespace servidor::gestion {
@@ -211,8 +212,9 @@ TEST(PruebaCelular, UnCelularDeVerdadLlega) {
           const auto [estado_nueva, doc] = api("POST", "/api/admin/probar-celular");
           const std::string nonce = doc.value("nonce", "");
           informe += estado_nueva + " " + doc.value("url", "") + " " + doc.value("url_visible", "") + " " +
-                     std::to_string(doc.value("espera_s", 0)) + " " + std::to_string(doc.value("vida_s", 0)) + " [" +
-                     doc.value("svg", "?") + "]\n";
+                     std::to_string(doc.value("espera_s", 0)) + " " + std::to_string(doc.value("vida_s", 0)) +
+                     (servidor::qr_segno::pruebas_qr::leer_svg(doc.value("svg", "")) == doc.value("url", "?") ? " [qr]\n"
+                                                                                                   : " [?]\n");
           // Opened on the PC itself, through loopback or its LAN address: nothing recorded.
           for (const char* ip : {"127.0.0.1", "10.77.0.1"}) {
             const std::string en_la_pc = pedir(ip, s.principal, "GET", "/probar/" + nonce);
@@ -250,7 +252,7 @@ TEST(PruebaCelular, UnCelularDeVerdadLlega) {
   ASSERT_EQ(lineas.size(), 8u) << *r;
   EXPECT_TRUE(lineas[0].starts_with("200 http://10.77.0.1:")) << lineas[0];
   EXPECT_NE(lineas[0].find(" 10.77.0.1:"), std::string::npos);
-  EXPECT_TRUE(lineas[0].ends_with("/probar 30 300 []")) << lineas[0];
+  EXPECT_TRUE(lineas[0].ends_with("/probar 30 300 [qr]")) << lineas[0];
   EXPECT_EQ(lineas[1], "200 es la pc");
   EXPECT_EQ(lineas[2], "200 es la pc");
   EXPECT_EQ(lineas[3], "llegó");
