@@ -7,6 +7,7 @@
 #include "caja/mesas/cuentas.h"
 #include "caja/py/filas.h"
 #include "caja/py/sentencias.h"
+#include "nucleo/api.h"
 #include "nucleo/registros.h"
 
 namespace caja::db {
@@ -112,6 +113,44 @@ Res<std::optional<nucleo::FilaPy>> apertura_del_turno(const Ruta& ruta_bd, int64
 Res<contabilidad::MovimientoRegistrado> registrar_movimiento_en_turno(const Ruta& ruta_bd, std::string_view tipo,
                                                                       const contabilidad::PedidoMovimiento& pedido) {
   return nucleo::en_sesion(ruta_bd, [&](ConexionBd& s) { return contabilidad::registrar_movimiento_caja(s, tipo, pedido); });
+}
+
+Res<int64_t> insertar_gasto(const Ruta& ruta_bd, int64_t monto, const std::string& descripcion, bool recurrente,
+                            std::optional<int64_t> id_usuario, const std::optional<std::string>& rol,
+                            int64_t id_categoria, int64_t id_cuenta_origen, const std::string& nota) {
+  return nucleo::en_sesion(ruta_bd, [&](ConexionBd& s) -> Res<int64_t> {
+    nucleo::Conexion* c = PROBAR(nucleo::iniciar_escritura(s));
+    const ValorSql p[] = {ValorSql::entero(monto),        ValorSql::texto(descripcion),
+                          ValorSql::entero(recurrente),   py::entero_o_nulo(id_usuario),
+                          py::texto_o_nulo(rol),          ValorSql::entero(id_categoria),
+                          ValorSql::entero(id_cuenta_origen)};
+    const auto hecho = PROBAR(py::ejecutar_escritura(
+        *c,
+        "INSERT INTO gastos (id_categoria, id_cuenta_origen, monto, descripcion, recurrente, id_usuario, rol) SELECT "
+        "cg.id, c.id, ?, ?, ?, ?, ? FROM categorias_gastos cg, cuentas_financieras c WHERE cg.id = ? AND c.id = ?",
+        p));
+    if (hecho.cambiadas == 0) {
+      const ValorSql id[] = {ValorSql::entero(id_categoria)};
+      if (!PROBAR(py::consultar_una_fila(*c, "SELECT 1 FROM categorias_gastos WHERE id = ?", id)))
+        return puro::falla(ErrorNegocio::Valor("La categoría de gasto no existe"));
+      return puro::falla(ErrorNegocio::Valor("La cuenta no existe"));
+    }
+    PROBAR(nucleo::api::mover_cuenta(s, id_cuenta_origen, -monto, "gasto", hecho.ultimo_id, nota));
+    return hecho.ultimo_id;
+  });
+}
+
+Res<int64_t> insertar_categoria_gasto(const Ruta& ruta_bd, const std::string& nombre, const std::string& tipo,
+                                      const std::string& descripcion) {
+  return nucleo::en_sesion(ruta_bd, [&](ConexionBd& s) -> Res<int64_t> {
+    nucleo::Conexion* c = PROBAR(nucleo::iniciar_escritura(s));
+    auto hecho = nucleo::ejecutar_sentencia(*c, "INSERT INTO categorias_gastos (nombre, tipo, descripcion) VALUES (?, ?, ?)",
+                                            {ValorSql::texto(nombre), ValorSql::texto(tipo), ValorSql::texto(descripcion)});
+    if (hecho) return hecho->ultimo_id;
+    if (nucleo::es_restriccion(hecho.error()))
+      return puro::falla(ErrorNegocio::Valor("Ya existe una categoría de gasto llamada «" + nombre + "»"));
+    return puro::falla(py::error_sql_a_negocio(std::move(hecho).error()));
+  });
 }
 
 }  // namespace caja::db

@@ -49,4 +49,15 @@ Res<std::optional<nucleo::FilaPy>> apertura_del_turno(const Ruta& ruta_bd, int64
 Res<contabilidad::MovimientoRegistrado> registrar_movimiento_en_turno(const Ruta& ruta_bd, std::string_view tipo,
                                                                       const contabilidad::PedidoMovimiento& pedido);
 
+// The administration's expense, checking in its own insert that the
+// category and the account exist, and moving the account by minus the
+// amount with `nota`; the new gastos id.
+Res<int64_t> insertar_gasto(const Ruta& ruta_bd, int64_t monto, const std::string& descripcion, bool recurrente,
+                            std::optional<int64_t> id_usuario, const std::optional<std::string>& rol,
+                            int64_t id_categoria, int64_t id_cuenta_origen, const std::string& nota);
+
+// "Ya existe una categoría de gasto llamada «{nombre}»" on the unique name.
+Res<int64_t> insertar_categoria_gasto(const Ruta& ruta_bd, const std::string& nombre, const std::string& tipo,
+                                      const std::string& descripcion);
+
 }  // namespace caja::db
