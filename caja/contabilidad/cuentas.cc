@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "caja/contabilidad/comun.h"
 #include "caja/db/contabilidad.h"
 #include "caja/py.h"
 #include "caja/py/respuesta.h"
@@ -32,16 +33,12 @@ using puro::ValorPy;
 
 namespace {
 
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
-
 constexpr std::string_view kMensajeTarjeta =
     "Una tarjeta tiene que decir si es de débito o de crédito: en la factura electrónica son dos medios distintos. "
     "Elegí «Débito» o «Crédito» en Medio de pago.";
 
 Res<double> numero_finito(const ValorPy& v, std::string_view campo) {
-  auto x = nucleo::entrada::a_numero_finito(v, campo);
-  if (!x) return puro::falla(valor(std::move(x).error()));
-  return *x;
+  return con_valor(nucleo::entrada::a_numero_finito(v, campo));
 }
 
 // True, False, 1 and 0; never 1.0.

@@ -2,24 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "caja/mesas/apoyo_pruebas.h"
+#include "caja/contabilidad/apoyo_pruebas.h"
 #include "caja/py/respuesta.h"
 #include "caja/valor_json.h"
 
 namespace caja::contabilidad {
 namespace {
 
+using namespace apoyo;
 using puro::ValorPy;
-
-ValorPy T(const char* s) { return ValorPy::Str(s); }
-ValorPy I(int64_t n) { return ValorPy::Int(puro::Entero(n)); }
-ValorPy F(double x) { return ValorPy::Float(x); }
-const ValorPy N = ValorPy::None();
-
-template <class T>
-std::string error(const Res<T>& r) {
-  return r ? "" : r.error().mensaje;
-}
 
 class Cuentas : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
 #include "caja/contabilidad/gastos.h"
 
+#include "caja/contabilidad/comun.h"
 #include "caja/contabilidad/movimientos.h"
 #include "caja/db/contabilidad.h"
 #include "caja/py.h"
@@ -21,14 +22,6 @@ using nucleo::ValorSql;
 using puro::ValorPy;
 
 namespace {
-
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
-
-template <class T>
-Res<T> con_valor(puro::Resultado<T, std::string> r) {
-  if (!r) return puro::falla(valor(std::move(r).error()));
-  return std::move(r).valor();
-}
 
 constexpr size_t kMaxDescripcion = 200;
 
@@ -123,9 +116,7 @@ Res<ValorRespuesta> recategorizar_gasto_de_caja(const Ruta& ruta_bd, int64_t id_
         "categorias_gastos WHERE id = ?)",
         p));
     if (hecho.cambiadas == 0) {
-      const ValorSql id[] = {ValorSql::entero(id_categoria)};
-      if (!PROBAR(py::consultar_una_fila(*c, "SELECT 1 FROM categorias_gastos WHERE id = ?", id)))
-        return puro::falla(valor("La categoría de gasto no existe"));
+      PROBAR(exigir_categoria(*c, id_categoria));
       return puro::falla(valor("Ese movimiento no es un gasto desde caja"));
     }
     const ValorSql id[] = {ValorSql::entero(id_movimiento)};

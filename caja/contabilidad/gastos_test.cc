@@ -2,24 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "caja/mesas/apoyo_pruebas.h"
+#include "caja/contabilidad/apoyo_pruebas.h"
 #include "caja/valor_json.h"
 
 namespace caja::contabilidad {
 namespace {
 
+using namespace apoyo;
 using puro::ValorPy;
-
-ValorPy T(std::string s) { return ValorPy::Str(std::move(s)); }
-ValorPy I(int64_t n) { return ValorPy::Int(puro::Entero(n)); }
-ValorPy F(double x) { return ValorPy::Float(x); }
-ValorPy B(bool b) { return ValorPy::Bool(b); }
-const ValorPy N = ValorPy::None();
-
-template <class T>
-std::string error(const Res<T>& r) {
-  return r ? "" : r.error().mensaje;
-}
 
 // Cash account 1 with shift 1 open, bank account 2; categories 1
 // (Alquiler, fijo) and 2 (Limpieza, variable).

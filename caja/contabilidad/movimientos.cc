@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "caja/contabilidad/comun.h"
 #include "caja/db/contabilidad.h"
 #include "caja/py.h"
 #include "caja/py/filas.h"
@@ -42,8 +43,6 @@ constexpr std::array<Clase, 4> kClases = {{
 constexpr size_t kMaxMotivo = 200;
 constexpr size_t kMaxClave = 100;
 
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
-
 // The earlier movement of a repeated key, or the closed-drawer refusal.
 Res<MovimientoRegistrado> repetido_o(const nucleo::Conexion& c, const std::optional<std::string>& clave,
                                      const PedidoMovimiento& p, ErrorNegocio sin_repetido) {
@@ -70,10 +69,9 @@ Res<MovimientoRegistrado> registrar_movimiento_caja(ConexionBd& sesion, std::str
   if (!clase) return puro::falla(valor("El tipo de movimiento " + puro::pyrepr::repr_texto(tipo) + " no existe"));
 
   // The amount passes through a float, as the earlier edition read it.
-  auto x = nucleo::entrada::a_numero_finito(p.monto, "El monto");
-  if (!x) return puro::falla(valor(std::move(x).error()));
-  if (!(*x > 0.0)) return puro::falla(valor("El monto tiene que ser mayor a cero"));
-  const int64_t monto = PROBAR(nucleo::api::a_guaranies(puro::numeros::NumeroPy(*x), "El monto"));
+  const double x = PROBAR(con_valor(nucleo::entrada::a_numero_finito(p.monto, "El monto")));
+  if (!(x > 0.0)) return puro::falla(valor("El monto tiene que ser mayor a cero"));
+  const int64_t monto = PROBAR(nucleo::api::a_guaranies(puro::numeros::NumeroPy(x), "El monto"));
 
   const std::string* motivo_crudo = p.motivo.como_str();
   const std::string_view motivo = motivo_crudo ? puro::pytexto::strip(*motivo_crudo) : std::string_view();
@@ -84,10 +82,8 @@ Res<MovimientoRegistrado> registrar_movimiento_caja(ConexionBd& sesion, std::str
 
   std::optional<int64_t> id_categoria;
   if (p.id_categoria && !p.id_categoria->es(ValorPy::Tipo::None)) {
-    auto n = nucleo::a_entero(*p.id_categoria, "La categoría");
-    if (!n) return puro::falla(valor(std::move(n).error()));
+    id_categoria = PROBAR(con_valor(nucleo::a_entero(*p.id_categoria, "La categoría")));
     if (tipo != "gasto") return puro::falla(valor("La categoría sólo aplica a un gasto"));
-    id_categoria = *n;
   }
 
   std::optional<std::string> clave;
@@ -98,11 +94,7 @@ Res<MovimientoRegistrado> registrar_movimiento_caja(ConexionBd& sesion, std::str
     clave = *k;
   }
 
-  if (id_categoria) {
-    const ValorSql id[] = {ValorSql::entero(*id_categoria)};
-    if (!PROBAR(py::consultar_una_fila(sesion.conexion, "SELECT 1 FROM categorias_gastos WHERE id = ?", id)))
-      return puro::falla(valor("La categoría de gasto no existe"));
-  }
+  if (id_categoria) PROBAR(exigir_categoria(sesion.conexion, *id_categoria));
 
   nucleo::Conexion* c = PROBAR(nucleo::iniciar_escritura(sesion));
   const ValorSql turno = py::entero_o_nulo(p.id_turno);

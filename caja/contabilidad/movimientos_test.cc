@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "caja/mesas/apoyo_pruebas.h"
+#include "caja/contabilidad/apoyo_pruebas.h"
 #include "caja/valor_json.h"
 
 namespace caja::contabilidad {
 namespace {
 
+using namespace apoyo;
 using puro::ValorPy;
-
-ValorPy T(std::string s) { return ValorPy::Str(std::move(s)); }
-ValorPy I(int64_t n) { return ValorPy::Int(puro::Entero(n)); }
-ValorPy F(double x) { return ValorPy::Float(x); }
-const ValorPy N = ValorPy::None();
 
 // A cash account (1, balance 1000 hundredths) with shift 1 open, a second
 // cash account (2) and a bank account (3); a category 1.
@@ -34,7 +30,6 @@ class Movimientos : public ::testing::Test {
   Res<MovimientoRegistrado> registrar(const ValorPy& tipo, const PedidoMovimiento& p) {
     return registrar_movimiento_turno(b.ruta(), tipo, p);
   }
-  std::string error(const Res<MovimientoRegistrado>& r) { return r ? "" : r.error().mensaje; }
   int64_t saldo(int cuenta) {
     return b.entero("SELECT saldo_actual FROM cuentas_financieras WHERE id = " + std::to_string(cuenta));
   }

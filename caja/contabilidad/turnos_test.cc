@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "caja/mesas/apoyo_pruebas.h"
+#include "caja/contabilidad/apoyo_pruebas.h"
 #include "caja/valor_json.h"
 
 namespace caja::contabilidad {
 namespace {
 
-template <class T>
-std::string error(const Res<T>& r) {
-  return r ? "" : r.error().mensaje;
-}
+using namespace apoyo;
 
 // A cash account (1), an inactive cash account (2), a bank account (3); two
 // open table sessions whose diners 1 and 3 have no number and diner 2 has 1.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "caja/contabilidad/comun.h"
 #include "caja/contabilidad/cuentas.h"
 #include "caja/mesas/cuentas.h"
 #include "caja/py/filas.h"
@@ -130,9 +131,7 @@ Res<int64_t> insertar_gasto(const Ruta& ruta_bd, int64_t monto, const std::strin
         "cg.id, c.id, ?, ?, ?, ?, ? FROM categorias_gastos cg, cuentas_financieras c WHERE cg.id = ? AND c.id = ?",
         p));
     if (hecho.cambiadas == 0) {
-      const ValorSql id[] = {ValorSql::entero(id_categoria)};
-      if (!PROBAR(py::consultar_una_fila(*c, "SELECT 1 FROM categorias_gastos WHERE id = ?", id)))
-        return puro::falla(ErrorNegocio::Valor("La categoría de gasto no existe"));
+      PROBAR(contabilidad::exigir_categoria(*c, id_categoria));
       return puro::falla(ErrorNegocio::Valor("La cuenta no existe"));
     }
     PROBAR(nucleo::api::mover_cuenta(s, id_cuenta_origen, -monto, "gasto", hecho.ultimo_id, nota));
