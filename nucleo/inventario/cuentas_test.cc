@@ -58,6 +58,18 @@ TEST_F(MoverSaldo, SumaCentesimosYEscribeUnRenglon) {
             "1|transferencia_out|-10000|NULL|1|3|transferencia_out|'Retiro de caja: x'");
 }
 
+TEST_F(MoverSaldo, VariosEnUnaTransaccionReusanSusSentencias) {
+  auto s = abrir_conexion(ruta);
+  ASSERT_TRUE(mover_saldo_cuenta(*s, 1, int64_t{1}, "venta", 1, "a"));
+  ASSERT_TRUE(mover_saldo_cuenta(*s, 1, int64_t{2}, "compra", std::nullopt, ""));
+  EXPECT_FALSE(mover_saldo_cuenta(*s, 98, int64_t{2}, "venta", 1, "a"));
+  ASSERT_TRUE(cerrar_conexion(std::move(s).valor(), true));
+  EXPECT_EQ(leer("SELECT saldo_actual FROM cuentas_financieras WHERE id = 1"), "800");
+  EXPECT_EQ(leer("SELECT group_concat(tipo || ' ' || quote(id_referencia) || ' ' || quote(nota)) FROM "
+                 "movimientos_cuenta"),
+            "venta 1 'a',compra NULL NULL");
+}
+
 TEST_F(MoverSaldo, RechazosSinEscribirNada) {
   ASSERT_EQ(correr("INSERT INTO cuentas_financieras (id, nombre, tipo, saldo_actual) VALUES (2, 'Tope', 'banco', " +
                    std::to_string(INT64_MAX - 100) + ")"),
