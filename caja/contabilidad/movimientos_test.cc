@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "caja/contabilidad/apoyo_pruebas.h"
 #include "caja/valor_json.h"
 
@@ -73,6 +76,31 @@ TEST_F(Movimientos, UnRetiroMueveLaCuentaUnaVezPorClave) {
             "movimiento, cargalo de nuevo.");
   EXPECT_EQ(cuantos(), 1);
   EXPECT_EQ(b.entero("SELECT count(*) FROM movimientos_cuenta"), 1);
+}
+
+TEST_F(Movimientos, UnaClaveEnviadaAlMismoTiempoSeRegistraUnaVez) {
+  constexpr int kHilos = 6;
+  std::vector<std::string> errores(kHilos);
+  std::vector<int> reenviados(kHilos, -1);
+  std::vector<std::thread> hilos;
+  for (int i = 0; i < kHilos; ++i)
+    hilos.emplace_back([&, i] {
+      auto r = registrar(T("retiro"), pedido(I(10), T("m"), T("misma")));
+      if (r)
+        reenviados[i] = r->reenviado;
+      else
+        errores[i] = r.error().mensaje;
+    });
+  for (auto& h : hilos) h.join();
+  int nuevos = 0;
+  for (int i = 0; i < kHilos; ++i) {
+    EXPECT_EQ(errores[i], "");
+    nuevos += reenviados[i] == 0;
+  }
+  EXPECT_EQ(nuevos, 1);
+  EXPECT_EQ(cuantos(), 1);
+  EXPECT_EQ(b.entero("SELECT count(*) FROM movimientos_cuenta"), 1);
+  EXPECT_EQ(saldo(1), 1000 - 1000);
 }
 
 TEST_F(Movimientos, LosTiposMuevenConSuSignoYSuNota) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "caja/contabilidad/apoyo_pruebas.h"
 #include "caja/valor_json.h"
 
@@ -63,6 +66,25 @@ TEST_F(Turnos, AbrirRechazaSinDejarNada) {
   EXPECT_EQ(error(abrir_turno(b.ruta(), 1, 0, beto, {})), "Ya hay una caja abierta: pedile a la caja que lo cargue.");
   EXPECT_EQ(numeros(), "NULL,NULL,NULL");
   EXPECT_EQ(b.entero("SELECT count(*) FROM turnos_caja"), 1);
+}
+
+TEST_F(Turnos, DeVariasAperturasAlMismoTiempoGanaUna) {
+  constexpr int kHilos = 5;
+  std::vector<std::string> errores(kHilos);
+  std::vector<std::thread> hilos;
+  for (int i = 0; i < kHilos; ++i)
+    hilos.emplace_back([&, i] { errores[i] = error(abrir_turno(b.ruta(), 1 + i % 2, 0, ana, {})); });
+  for (auto& h : hilos) h.join();
+  int abiertas = 0;
+  for (const std::string& e : errores) {
+    if (e.empty())
+      ++abiertas;
+    else
+      EXPECT_EQ(e, "Ya hay una caja abierta: pedile a la caja que lo cargue.");
+  }
+  EXPECT_EQ(abiertas, 1);
+  EXPECT_EQ(b.entero("SELECT count(*) FROM turnos_caja"), 1);
+  EXPECT_EQ(numeros(), "2,1,3");
 }
 
 TEST_F(Turnos, ElTurnoAbiertoEsElMenorEnEfectivo) {
