@@ -16,6 +16,7 @@
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/error_negocio.h"
 #include "nucleo/impresora_campos.h"
+#include "nucleo/inventario/cuentas.h"
 #include "nucleo/texto.h"
 #include "puro/numeros.h"
 #include "puro/resultado.h"
@@ -33,6 +34,16 @@ namespace api {
 // An amount field as exact hundredths, and as whole guaraníes.
 using cantidades_plata::a_centesimos;
 using cantidades_plata::a_guaranies;
+
+// An account's balance moved by an amount in guaraníes, with its ledger
+// row, inside the caller's transaction.
+inline puro::Resultado<puro::Nada, ErrorNegocio> mover_cuenta(ConexionBd& sesion, int64_t id_cuenta,
+                                                              const puro::numeros::NumeroSimple& monto,
+                                                              std::string_view tipo,
+                                                              std::optional<int64_t> id_referencia,
+                                                              std::string_view nota) {
+  return inventario::mover_saldo_cuenta(sesion, id_cuenta, monto, tipo, id_referencia, nota);
+}
 
 // A name in its comparison form.
 using texto::normalizar_texto;

@@ -41,8 +41,6 @@ std::string_view sql_listado(FiltroCanales filtro) {
              : "SELECT id, nombre, activo, orden, fijo FROM canales_venta ORDER BY fijo DESC, orden, id";
 }
 
-bool es_restriccion(const ErrorSqlite& e) { return (e.codigo & 0xff) == SQLITE_CONSTRAINT; }
-
 ErrorNegocio nombre_repetido(std::string_view nombre) {
   return valor("Ya hay un canal llamado «" + std::string(nombre) + "». Poné otro nombre.");
 }

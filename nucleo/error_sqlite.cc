@@ -19,4 +19,6 @@ ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo) {
 
 ErrorSqlite error_de_uso(std::string texto) { return ErrorSqlite{SQLITE_MISUSE, std::move(texto)}; }
 
+bool es_restriccion(const ErrorSqlite& e) { return (e.codigo & 0xff) == SQLITE_CONSTRAINT; }
+
 }  // namespace nucleo

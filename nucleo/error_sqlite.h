@@ -27,4 +27,8 @@ ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo);
 // A refusal of the statement layer that SQLite itself never reported.
 ErrorSqlite error_de_uso(std::string texto);
 
+// Whether SQLite refused the statement on a constraint (UNIQUE, CHECK,
+// NOT NULL, FOREIGN KEY...): its error class, never its text.
+bool es_restriccion(const ErrorSqlite& e);
+
 }  // namespace nucleo

@@ -1,0 +1,28 @@
+// What the accounting's operations share: the user's refusal as Valor, the
+// field readers' messages raised as Valor, and the category check three
+// writes make before or after their own statement.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "nucleo/conexion.h"
+#include "nucleo/error_negocio.h"
+#include "puro/resultado.h"
+
+namespace caja::contabilidad {
+
+inline nucleo::ErrorNegocio valor(std::string m) { return nucleo::ErrorNegocio::Valor(std::move(m)); }
+
+// A field reader's value, or its message as Valor.
+template <class T>
+puro::Resultado<T, nucleo::ErrorNegocio> con_valor(puro::Resultado<T, std::string> r) {
+  if (!r) return puro::falla(valor(std::move(r).error()));
+  return std::move(r).valor();
+}
+
+// Nothing when the expense category exists; else Valor "La categoría de
+// gasto no existe".
+puro::Resultado<puro::Nada, nucleo::ErrorNegocio> exigir_categoria(const nucleo::Conexion& c, int64_t id_categoria);
+
+}  // namespace caja::contabilidad
