@@ -19,7 +19,9 @@ constexpr std::string_view kCanalDelTitulo =
     "(SELECT nombre FROM canales_venta WHERE id = s.id_canal) AS canal_del_titulo";
 constexpr std::string_view kOrden = " WHERE s.estado = 'abierta' ORDER BY s.tipo = 'mesa', CAST(s.mesa AS INTEGER), s.id";
 
-const std::string& sql_tablero() {
+}  // namespace
+
+const std::string& sql_filas_de_tablero() {
   static const std::string sql =
       "SELECT s.id AS id_sesion, s.mesa, s.tipo, " + std::string(kNumeroCuenta) +
       ", s.id_turno_caja, s.id_canal, cv.nombre AS canal, cv.nombre AS canal_del_titulo, (SELECT "
@@ -39,6 +41,8 @@ const std::string& sql_tablero() {
   return sql;
 }
 
+namespace {
+
 const std::string& sql_cierre() {
   static const std::string sql = "SELECT s.id AS id_sesion, s.mesa, s.tipo, " + std::string(kNumeroCuenta) + ", " +
                                  std::string(kCanalDelTitulo) + ", " + mesas::sql_resumen_pendientes("s.id") +
@@ -49,7 +53,7 @@ const std::string& sql_cierre() {
 }  // namespace
 
 Res<std::vector<FilaPy>> sesiones_abiertas_para_tablero(const Ruta& ruta_bd) {
-  return en_sesion(ruta_bd, [](ConexionBd& s) { return py::consultar_todas_las_filas(s.conexion, sql_tablero(), {}); });
+  return en_sesion(ruta_bd, [](ConexionBd& s) { return py::consultar_todas_las_filas(s.conexion, sql_filas_de_tablero(), {}); });
 }
 
 Res<std::vector<FilaPy>> sesiones_abiertas_para_cierre(const Ruta& ruta_bd) {

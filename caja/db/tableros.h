@@ -15,6 +15,8 @@ namespace caja::db {
 // motivo_atencion, fecha_apertura, minutos_abierta, comensales, total and the
 // five summary columns), accounts without table first, then by table number.
 Res<std::vector<nucleo::FilaPy>> sesiones_abiertas_para_tablero(const Ruta& ruta_bd);
+// Its statement, for the benchmarks' raw runs.
+const std::string& sql_filas_de_tablero();
 
 // Closes empty sessions, then id_sesion, mesa, tipo, numero_cuenta,
 // canal_del_titulo and the five summary columns of every open session, in
