@@ -17,7 +17,8 @@ constexpr std::string_view kNumeroCuenta =
     "numero_cuenta";
 constexpr std::string_view kCanalDelTitulo =
     "(SELECT nombre FROM canales_venta WHERE id = s.id_canal) AS canal_del_titulo";
-constexpr std::string_view kOrden = " WHERE s.estado = 'abierta' ORDER BY s.tipo = 'mesa', CAST(s.mesa AS INTEGER), s.id";
+constexpr std::string_view kOrden =
+    " WHERE s.estado = 'abierta' ORDER BY s.tipo = 'mesa', CAST(s.mesa AS INTEGER), s.id";
 
 }  // namespace
 
@@ -52,8 +53,12 @@ const std::string& sql_cierre() {
 
 }  // namespace
 
+Res<std::vector<FilaPy>> filas_de_tablero(const nucleo::Conexion& conexion) {
+  return py::consultar_todas_las_filas(conexion, sql_filas_de_tablero(), {});
+}
+
 Res<std::vector<FilaPy>> sesiones_abiertas_para_tablero(const Ruta& ruta_bd) {
-  return en_sesion(ruta_bd, [](ConexionBd& s) { return py::consultar_todas_las_filas(s.conexion, sql_filas_de_tablero(), {}); });
+  return en_sesion(ruta_bd, [](ConexionBd& s) { return filas_de_tablero(s.conexion); });
 }
 
 Res<std::vector<FilaPy>> sesiones_abiertas_para_cierre(const Ruta& ruta_bd) {
@@ -63,15 +68,17 @@ Res<std::vector<FilaPy>> sesiones_abiertas_para_cierre(const Ruta& ruta_bd) {
   });
 }
 
+Res<std::vector<FilaPy>> filas_con_comensales(const nucleo::Conexion& conexion) {
+  return py::consultar_todas_las_filas(
+      conexion,
+      "SELECT s.id AS id_sesion, s.mesa, s.tipo, c.id AS id_comensal, c.etiqueta, c.numero_cuenta, (SELECT nombre "
+      "FROM canales_venta WHERE id = s.id_canal) AS canal_del_titulo FROM sesiones_mesa s LEFT JOIN comensales c ON "
+      "c.id_sesion = s.id WHERE s.estado = 'abierta' ORDER BY s.id, c.id",
+      {});
+}
+
 Res<std::vector<FilaPy>> sesiones_abiertas_con_comensales(const Ruta& ruta_bd) {
-  return en_sesion(ruta_bd, [](ConexionBd& s) {
-    return py::consultar_todas_las_filas(
-        s.conexion,
-        "SELECT s.id AS id_sesion, s.mesa, s.tipo, c.id AS id_comensal, c.etiqueta, c.numero_cuenta, (SELECT nombre "
-        "FROM canales_venta WHERE id = s.id_canal) AS canal_del_titulo FROM sesiones_mesa s LEFT JOIN comensales c ON "
-        "c.id_sesion = s.id WHERE s.estado = 'abierta' ORDER BY s.id, c.id",
-        {});
-  });
+  return en_sesion(ruta_bd, [](ConexionBd& s) { return filas_con_comensales(s.conexion); });
 }
 
 }  // namespace caja::db

@@ -15,6 +15,8 @@ namespace caja::db {
 // motivo_atencion, fecha_apertura, minutos_abierta, comensales, total and the
 // five summary columns), accounts without table first, then by table number.
 Res<std::vector<nucleo::FilaPy>> sesiones_abiertas_para_tablero(const Ruta& ruta_bd);
+// The same rows on an open connection.
+Res<std::vector<nucleo::FilaPy>> filas_de_tablero(const nucleo::Conexion& conexion);
 // Its statement, for the benchmarks' raw runs.
 const std::string& sql_filas_de_tablero();
 
@@ -27,5 +29,6 @@ Res<std::vector<nucleo::FilaPy>> sesiones_abiertas_para_cierre(const Ruta& ruta_
 // a session without diners): id_sesion, mesa, tipo, id_comensal, etiqueta,
 // numero_cuenta, canal_del_titulo.
 Res<std::vector<nucleo::FilaPy>> sesiones_abiertas_con_comensales(const Ruta& ruta_bd);
+Res<std::vector<nucleo::FilaPy>> filas_con_comensales(const nucleo::Conexion& conexion);
 
 }  // namespace caja::db

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "caja/configuracion/ajustes.h"
+#include "caja/configuracion/sesion.h"
 #include "caja/db/tableros.h"
 #include "caja/mesas/listas.h"
 #include "caja/mesas/titulos.h"
@@ -66,45 +67,47 @@ Res<std::vector<ValorRespuesta>> buscar_mesas_y_cuentas(const std::filesystem::p
   } else {
     if (normal.starts_with("#")) clase = Clase::Cuenta;
     const size_t inicio = normal.find_first_not_of('#');
-    termino = inicio == std::string::npos ? "" : std::string(puro::pytexto::strip(std::string_view(normal).substr(inicio)));
+    if (inicio != std::string::npos) termino = std::string(puro::pytexto::strip(std::string_view(normal).substr(inicio)));
   }
   if (termino.empty()) return std::vector<ValorRespuesta>{};
   const bool numerico = todo_digitos(termino);
   const puro::Entero valor = numerico ? py::digitos_a_entero_grande(termino) : puro::Entero(0);
   const std::string mesa_buscada = normalizar_numero_mesa(termino);
 
-  const auto filas = PROBAR(db::sesiones_abiertas_con_comensales(ruta_bd));
-  std::vector<ValorRespuesta> hits;
-  std::set<int64_t> sesiones_dadas;
-  std::set<std::string> mesas_abiertas;
-  for (const FilaPy& f : filas) {
-    const bool es_mesa = f.celda("tipo") != ValorSql::texto("llevar");
-    const std::string mesa_canonica = normalizar_numero_mesa(py::celda_a_str(f.celda("mesa")));
-    if (es_mesa) mesas_abiertas.insert(mesa_canonica);
-    if (clase != Clase::Mesa && f.celda("id_comensal").tipo() != ValorSql::Tipo::Null) {
-      bool coincide = numerico && numero_igual(f.celda("numero_cuenta"), valor);
-      if (!coincide && clase != Clase::Cuenta)
-        coincide = nucleo::api::normalizar_texto(py::celda_a_str(f.celda("etiqueta"))).find(termino) !=
-                   std::string::npos;
-      if (coincide)
+  return configuracion::en_sesion(ruta_bd, [&](nucleo::ConexionBd& s) -> Res<std::vector<ValorRespuesta>> {
+    const auto filas = PROBAR(db::filas_con_comensales(s.conexion));
+    std::vector<ValorRespuesta> hits;
+    std::set<int64_t> sesiones_dadas;
+    std::set<std::string> mesas_abiertas;
+    for (const FilaPy& f : filas) {
+      const bool es_mesa = f.celda("tipo") != ValorSql::texto("llevar");
+      const std::string mesa_canonica = normalizar_numero_mesa(py::celda_a_str(f.celda("mesa")));
+      if (es_mesa) mesas_abiertas.insert(mesa_canonica);
+      if (clase != Clase::Mesa && f.celda("id_comensal").tipo() != ValorSql::Tipo::Null) {
+        bool coincide = numerico && numero_igual(f.celda("numero_cuenta"), valor);
+        if (!coincide && clase != Clase::Cuenta)
+          coincide = nucleo::api::normalizar_texto(py::celda_a_str(f.celda("etiqueta"))).find(termino) !=
+                     std::string::npos;
+        if (coincide)
+          hits.push_back(acierto(celda(f, "id_sesion"), celda(f, "mesa"), celda(f, "tipo"), titulo_de_sesion(f),
+                                 celda(f, "id_comensal"), celda(f, "etiqueta"), celda(f, "numero_cuenta")));
+      }
+      if (clase != Clase::Cuenta && numerico && es_mesa && mesa_canonica == mesa_buscada &&
+          sesiones_dadas.insert(py::fila_entero(f, "id_sesion")).second)
         hits.push_back(acierto(celda(f, "id_sesion"), celda(f, "mesa"), celda(f, "tipo"), titulo_de_sesion(f),
-                               celda(f, "id_comensal"), celda(f, "etiqueta"), celda(f, "numero_cuenta")));
+                               ValorRespuesta::nulo(), ValorRespuesta::nulo(), ValorRespuesta::nulo()));
     }
-    if (clase != Clase::Cuenta && numerico && es_mesa && mesa_canonica == mesa_buscada &&
-        sesiones_dadas.insert(py::fila_entero(f, "id_sesion")).second)
-      hits.push_back(acierto(celda(f, "id_sesion"), celda(f, "mesa"), celda(f, "tipo"), titulo_de_sesion(f),
-                             ValorRespuesta::nulo(), ValorRespuesta::nulo(), ValorRespuesta::nulo()));
-  }
-  if (numerico && clase != Clase::Cuenta) {
-    const auto config = PROBAR(configuracion::cargar_configuracion(ruta_bd));
-    const std::string* lista = config.celda("mesas_del_local").si_texto();
-    const auto mesas = lista ? expandir_lista_mesas(std::string_view(*lista)) : std::nullopt;
-    if (mesas && mesas->count(mesa_buscada) && !mesas_abiertas.count(mesa_buscada))
-      hits.push_back(acierto(ValorRespuesta::nulo(), ValorRespuesta::texto(mesa_buscada), ValorRespuesta::texto("mesa"),
-                             "Mesa " + mesa_buscada, ValorRespuesta::nulo(), ValorRespuesta::nulo(),
-                             ValorRespuesta::nulo()));
-  }
-  return hits;
+    if (numerico && clase != Clase::Cuenta) {
+      const auto config = PROBAR(configuracion::leer_configuracion(s.conexion));
+      const std::string* lista = config.celda("mesas_del_local").si_texto();
+      const auto mesas = lista ? expandir_lista_mesas(std::string_view(*lista)) : std::nullopt;
+      if (mesas && mesas->count(mesa_buscada) && !mesas_abiertas.count(mesa_buscada))
+        hits.push_back(acierto(ValorRespuesta::nulo(), ValorRespuesta::texto(mesa_buscada),
+                               ValorRespuesta::texto("mesa"), "Mesa " + mesa_buscada, ValorRespuesta::nulo(),
+                               ValorRespuesta::nulo(), ValorRespuesta::nulo()));
+    }
+    return hits;
+  });
 }
 
 }  // namespace caja::mesas

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "caja/configuracion/ajustes.h"
+#include "caja/configuracion/sesion.h"
 #include "caja/db/sesiones.h"
 #include "caja/db/tableros.h"
 #include "caja/mesas/listas.h"
@@ -89,13 +90,27 @@ Res<ValorRespuesta> tarjeta(const FilaPy& fila, bool con_usuario, int64_t id_usu
   return v;
 }
 
-Res<std::optional<std::set<std::string>>> mesas_del_local(const std::filesystem::path& ruta_bd) {
-  const auto config = PROBAR(configuracion::cargar_configuracion(ruta_bd));
+Res<std::optional<std::set<std::string>>> mesas_del_local(const nucleo::Conexion& conexion) {
+  const auto config = PROBAR(configuracion::leer_configuracion(conexion));
   const std::string* texto = config.celda("mesas_del_local").si_texto();
   if (!texto) return std::optional<std::set<std::string>>();
   auto mesas = expandir_lista_mesas(std::string_view(*texto));
   if (mesas && mesas->empty()) mesas.reset();
   return mesas;
+}
+
+// The cards on one connection and in one transaction: the empty sessions
+// closed first, then the rows.
+Res<std::vector<Tarjeta>> tarjetas_en(nucleo::ConexionBd& s, bool con_usuario, int64_t id_usuario) {
+  PROBAR(cerrar_mesas_vacias(s));
+  auto filas = PROBAR(db::filas_de_tablero(s.conexion));
+  std::vector<Tarjeta> tarjetas;
+  tarjetas.reserve(filas.size());
+  for (FilaPy& f : filas) {
+    ValorRespuesta t = PROBAR(tarjeta(f, con_usuario, id_usuario));
+    tarjetas.emplace_back(std::move(f), std::move(t));
+  }
+  return tarjetas;
 }
 
 }  // namespace
@@ -146,15 +161,8 @@ ValorRespuesta tarjeta_mesa_libre(const std::string& mesa) {
 
 Res<std::vector<Tarjeta>> tarjetas_sesiones_abiertas(const std::filesystem::path& ruta_bd, bool con_usuario,
                                                      int64_t id_usuario) {
-  PROBAR(db::limpiar_mesas_vacias(ruta_bd));
-  auto filas = PROBAR(db::sesiones_abiertas_para_tablero(ruta_bd));
-  std::vector<Tarjeta> tarjetas;
-  tarjetas.reserve(filas.size());
-  for (FilaPy& f : filas) {
-    ValorRespuesta t = PROBAR(tarjeta(f, con_usuario, id_usuario));
-    tarjetas.emplace_back(std::move(f), std::move(t));
-  }
-  return tarjetas;
+  return configuracion::en_sesion(ruta_bd,
+                                  [&](nucleo::ConexionBd& s) { return tarjetas_en(s, con_usuario, id_usuario); });
 }
 
 std::vector<std::string> ordenar_mesas(const std::set<std::string>& mesas) {
@@ -170,8 +178,11 @@ std::vector<std::string> ordenar_mesas(const std::set<std::string>& mesas) {
 }
 
 Res<std::vector<ValorRespuesta>> tablero_cajero(const std::filesystem::path& ruta_bd) {
-  const auto mesas = PROBAR(mesas_del_local(ruta_bd));
-  auto tarjetas = PROBAR(tarjetas_sesiones_abiertas(ruta_bd, false, 0));
+  std::optional<std::set<std::string>> mesas;
+  auto tarjetas = PROBAR(configuracion::en_sesion(ruta_bd, [&](nucleo::ConexionBd& s) -> Res<std::vector<Tarjeta>> {
+    mesas = PROBAR(mesas_del_local(s.conexion));
+    return tarjetas_en(s, false, 0);
+  }));
   std::map<std::string, ValorRespuesta> de_mesa;
   std::vector<ValorRespuesta> resto;
   for (auto& [fila, t] : tarjetas) {

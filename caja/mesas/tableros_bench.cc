@@ -3,9 +3,9 @@
 // what they are made of, measured in the same run: one connection opened
 // with its first read, and each raw statement on an open connection. Each
 // operation should cost at most the opens it makes plus twice its raw
-// statements (the boards: three opens; the settings row twice, the probe of
-// empty sessions and the board rows; the search: two opens, the diners and
-// the settings row).
+// statements. Each makes one open; the boards run the settings row (twice on
+// the cashier's), the probe of empty sessions and the board rows; the search
+// the diners and, for a number, the settings row.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -25,6 +25,7 @@ struct Base {
   pruebas::CarpetaTemporal dir;
   std::filesystem::path ruta = dir / "pos.db";
   bool lista = false;
+  std::string error = "no se armó la base";
 
   Base() {
     if (!base::nueva::crear_desde_contrato(ruta)) return;
@@ -42,13 +43,16 @@ struct Base {
         "INSERT INTO pedidos (id_sesion) SELECT id FROM sesiones_mesa;"
         "INSERT INTO comensales (id_sesion, etiqueta, numero_cuenta) SELECT id, 'Comensal ' || id, id - 500 FROM "
         "sesiones_mesa WHERE estado = 'abierta';"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO detalle_pedido "
-        "(id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, estado_linea) SELECT (SELECT pe.id FROM "
-        "pedidos pe JOIN sesiones_mesa s ON s.id = pe.id_sesion WHERE s.estado = 'abierta' ORDER BY pe.id LIMIT 1 "
-        "OFFSET i % 40), 1, 1000, 'unidad', 9000, CASE WHEN i % 2 = 0 THEN 'terminado' ELSE 'pendiente' END FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300), ab AS (SELECT pe.id, "
+        "ROW_NUMBER() OVER (ORDER BY pe.id) - 1 AS k FROM pedidos pe JOIN sesiones_mesa s ON s.id = pe.id_sesion WHERE "
+        "s.estado = 'abierta') INSERT INTO detalle_pedido (id_pedido, id_producto, cantidad_base, vendido_por, "
+        "precio_cobrado, estado_linea) SELECT ab.id, 1, 1000, 'unidad', 9000, CASE WHEN i % 2 = 0 THEN 'terminado' "
+        "ELSE 'pendiente' END FROM n JOIN ab ON ab.k = n.i % 40;"
         "INSERT INTO llamados (id_sesion, tipo) SELECT id, 'cobro' FROM sesiones_mesa WHERE estado = 'abierta' AND id "
         "% 5 = 0;";
-    lista = s->conexion.ejecutar_lote(sql).ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
+    auto r = s->conexion.ejecutar_lote(sql);
+    if (!r) error = r.error().texto;
+    lista = r.ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
   }
 };
 
@@ -61,7 +65,7 @@ template <class F>
 void medir(benchmark::State& estado, F&& f) {
   Base& b = base_compartida();
   if (!b.lista) {
-    estado.SkipWithError("no se armó la base");
+    estado.SkipWithError(b.error.c_str());
     return;
   }
   for (auto _ : estado) {
