@@ -67,7 +67,8 @@ Res<std::vector<ValorRespuesta>> buscar_mesas_y_cuentas(const std::filesystem::p
   } else {
     if (normal.starts_with("#")) clase = Clase::Cuenta;
     const size_t inicio = normal.find_first_not_of('#');
-    if (inicio != std::string::npos) termino = std::string(puro::pytexto::strip(std::string_view(normal).substr(inicio)));
+    if (inicio != std::string::npos)
+      termino = std::string(puro::pytexto::strip(std::string_view(normal).substr(inicio)));
   }
   if (termino.empty()) return std::vector<ValorRespuesta>{};
   const bool numerico = todo_digitos(termino);
