@@ -23,12 +23,7 @@ db::GeneradorToken contador() {
   return [n]() -> Res<std::string> { return "t" + std::to_string(++*n); };
 }
 
-const ValorRespuesta& clave(const ValorRespuesta& d, std::string_view k) {
-  static const ValorRespuesta nulo;
-  for (const auto& e : *d.si_dict())
-    if (e.clave == k) return e.valor;
-  return nulo;
-}
+using apoyo::clave;
 int64_t entero(const ValorRespuesta& d, std::string_view k) {
   const auto* n = clave(d, k).si_entero();
   return n ? static_cast<int64_t>(*n) : -1;

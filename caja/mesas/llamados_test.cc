@@ -13,12 +13,7 @@ using nucleo::ErrorNegocio;
 using nucleo::ValorRespuesta;
 using puro::ValorPy;
 
-const ValorRespuesta& clave(const ValorRespuesta& d, std::string_view k) {
-  static const ValorRespuesta nulo;
-  for (const auto& e : *d.si_dict())
-    if (e.clave == k) return e.valor;
-  return nulo;
-}
+using apoyo::clave;
 
 class Llamados : public ::testing::Test {
  protected:

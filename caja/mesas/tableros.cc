@@ -254,9 +254,9 @@ Res<ValorRespuesta> tablero_mozo(const std::filesystem::path& ruta_bd,
                                {"sin_zona", ValorRespuesta::booleano(!zona)}});
 }
 
-Res<std::vector<ValorRespuesta>> cuentas_abiertas_para_cierre(const std::filesystem::path& ruta_bd) {
+Res<ValorRespuesta> cuentas_abiertas_para_cierre(const std::filesystem::path& ruta_bd) {
   const auto filas = PROBAR(db::sesiones_abiertas_para_cierre(ruta_bd));
-  std::vector<ValorRespuesta> lista;
+  ValorRespuesta::Lista lista;
   for (const FilaPy& f : filas) {
     const ResumenPendientes r = PROBAR(resumen_pendientes(f));
     if (r.renglones_sin_cobrar == 0 && r.falta_entregar == 0 && r.falta_atender == 0) continue;
@@ -267,7 +267,7 @@ Res<std::vector<ValorRespuesta>> cuentas_abiertas_para_cierre(const std::filesys
                                           {"falta_entregar", ent(r.falta_entregar)},
                                           {"falta_atender", ent(r.falta_atender)}}));
   }
-  return lista;
+  return ValorRespuesta::lista(std::move(lista));
 }
 
 }  // namespace caja::mesas

@@ -56,7 +56,7 @@ Res<nucleo::ValorRespuesta> tablero_mozo(const std::filesystem::path& ruta_bd,
 
 // The open accounts with lines to charge, dishes to deliver or calls to
 // attend: {id_sesion, etiqueta, falta_cobrar, renglones_sin_cobrar,
-// falta_entregar, falta_atender} each.
-Res<std::vector<nucleo::ValorRespuesta>> cuentas_abiertas_para_cierre(const std::filesystem::path& ruta_bd);
+// falta_entregar, falta_atender} each, as one List.
+Res<nucleo::ValorRespuesta> cuentas_abiertas_para_cierre(const std::filesystem::path& ruta_bd);
 
 }  // namespace caja::mesas

@@ -15,12 +15,7 @@ namespace {
 using nucleo::ErrorNegocio;
 using nucleo::ValorRespuesta;
 
-const ValorRespuesta& clave(const ValorRespuesta& d, std::string_view k) {
-  static const ValorRespuesta nulo;
-  for (const auto& e : *d.si_dict())
-    if (e.clave == k) return e.valor;
-  return nulo;
-}
+using apoyo::clave;
 std::string js(const ValorRespuesta& v) { return nucleo::serializar_json(v).value_or("?"); }
 std::string texto(const ValorRespuesta& d, std::string_view k) {
   const auto* t = clave(d, k).si_texto();
@@ -129,8 +124,9 @@ TEST_F(Tableros, ElMozoVeSuZonaLasMesasATomarYLasOtras) {
 TEST_F(Tableros, ElCierreDeTurnoListaLoQueFalta) {
   // Everything but table 3 is paid and delivered; table 4 keeps only a call.
   ASSERT_EQ(b.ejecutar("INSERT INTO llamados (id_sesion, tipo) VALUES (2, 'consulta')"), "");
-  auto r = cuentas_abiertas_para_cierre(b.ruta());
-  ASSERT_TRUE(r) << r.error();
+  auto cierre = cuentas_abiertas_para_cierre(b.ruta());
+  ASSERT_TRUE(cierre) << cierre.error();
+  const ValorRespuesta::Lista* r = cierre->si_lista();
   ASSERT_EQ(r->size(), 2u);
   EXPECT_EQ(js((*r)[1]),
             "{\"etiqueta\":\"Mesa 4\",\"falta_atender\":1,\"falta_cobrar\":0,\"falta_entregar\":0,\"id_sesion\":2,"
