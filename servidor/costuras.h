@@ -11,9 +11,10 @@ class EstadoServidor;
 
 namespace servidor {
 
-// POST "/api/mesa/<mesa>/ingresar", the guest check-in at a table (the
-// diners and table boards issue), answered completely; the access API calls
-// it once the request-rate gate let the request through.
+// POST "/api/mesa/<mesa>/ingresar", the guest check-in at a table from its
+// QR: 201 with the check-in record and the diner's token, or the error's
+// answer. The access API calls it once the request-rate gate let the
+// request through.
 app::Respuesta ingresar_en_mesa(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido);
 
 }  // namespace servidor

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "caja/configuracion/apoyo_pruebas.h"
 #include "caja/py/filas.h"
+#include "nucleo/valor_respuesta.h"
 
 namespace caja::mesas::apoyo {
 
@@ -34,5 +36,14 @@ class BaseDeMesas : public configuracion::apoyo::BaseDePrueba {
   int64_t entero(const std::string& sql) const { return celda(sql).si_entero() ? *celda(sql).si_entero() : -1; }
   std::string texto(const std::string& sql) const { return py::celda_a_str(celda(sql)); }
 };
+
+// The value of an answer object's key; null when missing.
+inline const nucleo::ValorRespuesta& clave(const nucleo::ValorRespuesta& d, std::string_view k) {
+  static const nucleo::ValorRespuesta nulo;
+  if (const auto* dict = d.si_dict())
+    for (const auto& e : *dict)
+      if (e.clave == k) return e.valor;
+  return nulo;
+}
 
 }  // namespace caja::mesas::apoyo

@@ -41,3 +41,19 @@ std::string marcadores_de_parametros(std::size_t n) {
 }
 
 }  // namespace caja::py
+
+#include "caja/py.h"
+
+namespace caja::py {
+
+puro::Resultado<puro::i128, nucleo::ErrorNegocio> columna_a_int_py(const FilaPy& fila, std::string_view columna) {
+  const ValorSql& c = fila.celda(columna);
+  if (const int64_t* n = c.si_entero()) return puro::i128{*n};
+  if (const double* x = c.si_real()) {
+    const NumeroExacto t = PROBAR(truncar_a_entero(NumeroExacto::Float(*x)));
+    return *t.como_int();
+  }
+  return puro::i128{0};
+}
+
+}  // namespace caja::py

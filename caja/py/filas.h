@@ -49,3 +49,12 @@ puro::Resultado<ValorSql, nucleo::ErrorNegocio> valor_py_a_parametro(const puro:
 std::string marcadores_de_parametros(std::size_t n);
 
 }  // namespace caja::py
+
+namespace caja::py {
+
+// Python's int(fila[columna] or 0): a missing column, NULL, 0, 0.0 and ""
+// give 0, an integer stays, a real is truncated toward zero (NaN and
+// values out of range fail as truncar_a_entero does), any other text gives 0.
+puro::Resultado<puro::i128, nucleo::ErrorNegocio> columna_a_int_py(const FilaPy& fila, std::string_view columna);
+
+}  // namespace caja::py

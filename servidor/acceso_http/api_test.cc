@@ -269,15 +269,17 @@ TEST(AccesoHttp, ElIngresoALaMesaTieneRitmo) {
   l.usuario("moza", {"mozo"});
   const std::string moza = l.entrar("moza");
   // A waiter's session from this PC is never counted.
+  // Without a name every check-in is refused, which still counts.
+  const std::string sin_nombre = "{\"error\":\"Falta el nombre del comensal\"}\n";
   for (int i = 0; i < 7; ++i)
-    EXPECT_EQ(l.pedir("127.0.0.1", "POST", "/api/mesa/3/ingresar", {{"X-Auth-Token", moza}}).result_int(), 404) << i;
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(l.pedir("127.0.0.2", "POST", "/api/mesa/3/ingresar").body(), kNoEncontrado) << i;
+    EXPECT_EQ(l.pedir("127.0.0.1", "POST", "/api/mesa/3/ingresar", {{"X-Auth-Token", moza}}).body(), sin_nombre) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(l.pedir("127.0.0.2", "POST", "/api/mesa/3/ingresar").body(), sin_nombre) << i;
   auto r = l.pedir("127.0.0.2", "POST", "/api/mesa/3/ingresar");
   EXPECT_EQ(r.result_int(), 429);
   EXPECT_EQ(r.body(), "{\"error\":\"Demasiados pedidos seguidos. Esper\\u00e1 un momento.\"}\n");
   const std::string espera(r["retry-after"]);
   EXPECT_TRUE(espera == "60" || espera == "59") << espera;
-  EXPECT_EQ(l.pedir("127.0.0.3", "POST", "/api/mesa/3/ingresar").result_int(), 404) << "another address";
+  EXPECT_EQ(l.pedir("127.0.0.3", "POST", "/api/mesa/3/ingresar").result_int(), 400) << "another address";
 }
 
 }  // namespace

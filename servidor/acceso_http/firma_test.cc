@@ -67,7 +67,7 @@ TEST_F(ConTelefono, LaSesionQuedaAtadaAlAparato) {
             "3");
   // The session works from its phone, where the device's people are checked.
   auto r = firmado(tel, "POST", "/api/mesa/5/ingresar?x=1", token);
-  EXPECT_EQ(r.result_int(), 404) << r.body();
+  EXPECT_EQ(r.result_int(), 400) << r.body();  // reached the check-in, which wants a name
   EXPECT_EQ(l.uno("SELECT contador FROM acceso.aparatos WHERE id = 3"), std::to_string(tel.contador));
 
   const std::string otro_aparato =
@@ -118,7 +118,7 @@ TEST_F(ConTelefono, UnAparatoFirmadoManda64MiB) {
   const std::string token = l.entrar("moza", "", &tel);
   const std::string grande(70000, 'x');
   auto r = firmado(tel, "POST", "/api/mesa/5/ingresar", token, grande);
-  EXPECT_EQ(r.result_int(), 404) << "read and dispatched: " << r.body();
+  EXPECT_EQ(r.result_int(), 400) << "read and dispatched: " << r.body();
   EXPECT_EQ(l.pedir("127.0.0.2", "POST", "/api/mesa/5/ingresar", {}, grande).result_int(), 413);
 }
 

@@ -1,0 +1,154 @@
+// What a phone's poll costs: the cashier's board, the waiter's board and the
+// search on 40 open sessions with 300 lines and 500 closed sessions, beside
+// what they are made of, measured in the same run: one connection opened
+// with its first read, and each raw statement on an open connection. Each
+// operation should cost at most the opens it makes plus twice its raw
+// statements. Each makes one open; the boards run the settings row (twice on
+// the cashier's), the probe of empty sessions and the board rows; the search
+// the diners and, for a number, the settings row.
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "base/nueva.h"
+#include "caja/db/tableros.h"
+#include "caja/mesas/busqueda.h"
+#include "caja/mesas/tableros.h"
+#include "nucleo/conexion.h"
+#include "pruebas/apoyo.h"
+
+namespace {
+
+struct Base {
+  pruebas::CarpetaTemporal dir;
+  std::filesystem::path ruta = dir / "pos.db";
+  bool lista = false;
+  std::string error = "no se armó la base";
+
+  Base() {
+    if (!base::nueva::crear_desde_contrato(ruta)) return;
+    auto s = nucleo::abrir_conexion(ruta);
+    if (!s) return;
+    const std::string sql =
+        "UPDATE configuracion_local SET mesas_del_local = '1-60';"
+        "INSERT INTO usuarios (id, nombre, rol, pin_hash, pin_salt, mesas_asignadas) VALUES (1, 'Ana', 'mozo', x'00', "
+        "x'00', '1-20'); INSERT INTO usuario_roles VALUES (1, 'mozo');"
+        "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Sopa', 9000);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 540) INSERT INTO sesiones_mesa (mesa, "
+        "estado, fecha_apertura, fecha_cierre, id_usuario) SELECT CAST(i % 60 + 1 AS TEXT), CASE WHEN i <= 500 THEN "
+        "'cerrada' ELSE 'abierta' END, datetime('now', '-' || (541 - i) || ' minutes'), CASE WHEN i <= 500 THEN "
+        "datetime('now') END, CASE WHEN i % 3 = 0 THEN 1 END FROM n;"
+        "INSERT INTO pedidos (id_sesion) SELECT id FROM sesiones_mesa;"
+        "INSERT INTO comensales (id_sesion, etiqueta, numero_cuenta) SELECT id, 'Comensal ' || id, id - 500 FROM "
+        "sesiones_mesa WHERE estado = 'abierta';"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300), ab AS (SELECT pe.id, "
+        "ROW_NUMBER() OVER (ORDER BY pe.id) - 1 AS k FROM pedidos pe JOIN sesiones_mesa s ON s.id = pe.id_sesion WHERE "
+        "s.estado = 'abierta') INSERT INTO detalle_pedido (id_pedido, id_producto, cantidad_base, vendido_por, "
+        "precio_cobrado, estado_linea) SELECT ab.id, 1, 1000, 'unidad', 9000, CASE WHEN i % 2 = 0 THEN 'terminado' "
+        "ELSE 'pendiente' END FROM n JOIN ab ON ab.k = n.i % 40;"
+        "INSERT INTO llamados (id_sesion, tipo) SELECT id, 'cobro' FROM sesiones_mesa WHERE estado = 'abierta' AND id "
+        "% 5 = 0;";
+    auto r = s->conexion.ejecutar_lote(sql);
+    if (!r) error = r.error().texto;
+    lista = r.ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
+  }
+};
+
+Base& base_compartida() {
+  static Base b;
+  return b;
+}
+
+template <class F>
+void medir(benchmark::State& estado, F&& f) {
+  Base& b = base_compartida();
+  if (!b.lista) {
+    estado.SkipWithError(b.error.c_str());
+    return;
+  }
+  for (auto _ : estado) {
+    if (!f(b.ruta)) {
+      estado.SkipWithError("falló");
+      break;
+    }
+  }
+}
+
+void TableroCajero(benchmark::State& e) {
+  medir(e, [](const auto& r) {
+    auto t = caja::mesas::tablero_cajero(r);
+    benchmark::DoNotOptimize(t);
+    return t.ok() && t->size() == 60;
+  });
+}
+BENCHMARK(TableroCajero);
+
+void TableroMozo(benchmark::State& e) {
+  medir(e, [](const auto& r) {
+    auto t = caja::mesas::tablero_mozo(r, std::string("1-20"), true, 1);
+    benchmark::DoNotOptimize(t);
+    return t.ok();
+  });
+}
+BENCHMARK(TableroMozo);
+
+void Buscar(benchmark::State& e, const char* q) {
+  medir(e, [q](const auto& r) {
+    auto t = caja::mesas::buscar_mesas_y_cuentas(r, q);
+    benchmark::DoNotOptimize(t);
+    return t.ok();
+  });
+}
+BENCHMARK_CAPTURE(Buscar, numero, "5");
+BENCHMARK_CAPTURE(Buscar, nombre, "comensal 51");
+
+// A connection of the cash desk's kind opened, one read, closed.
+void AbrirConPrimeraLectura(benchmark::State& e) {
+  medir(e, [](const auto& r) {
+    auto s = nucleo::abrir_conexion(r);
+    if (!s) return false;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(s->conexion.db(), "SELECT 1 FROM configuracion_local WHERE id = 1", -1, &st, nullptr);
+    benchmark::DoNotOptimize(sqlite3_step(st));
+    sqlite3_finalize(st);
+    return nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
+  });
+}
+BENCHMARK(AbrirConPrimeraLectura);
+
+// One statement prepared afresh and stepped to its end on an open connection.
+void ConsultaCruda(benchmark::State& estado, std::string sql, const char* parametro) {
+  Base& b = base_compartida();
+  auto s = nucleo::abrir_conexion(b.ruta);
+  if (!b.lista || !s) {
+    estado.SkipWithError("no se armó la base");
+    return;
+  }
+  sqlite3* db = s->conexion.db();
+  for (auto _ : estado) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (parametro) sqlite3_bind_text(st, 1, parametro, -1, SQLITE_STATIC);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(st);
+  }
+  (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
+}
+BENCHMARK_CAPTURE(ConsultaCruda, filas_de_tablero, caja::db::sql_filas_de_tablero(), nullptr);
+BENCHMARK_CAPTURE(ConsultaCruda, configuracion, std::string("SELECT * FROM configuracion_local WHERE id = 1"), nullptr);
+BENCHMARK_CAPTURE(ConsultaCruda, sonda_mesas_vacias,
+                  std::string("SELECT 1 FROM sesiones_mesa s WHERE s.estado = 'abierta' AND s.fecha_apertura <= "
+                              "datetime('now', ?) AND NOT EXISTS (SELECT 1 FROM pedidos pe WHERE pe.id_sesion = s.id) "
+                              "LIMIT 1"),
+                  "-10 minutes");
+BENCHMARK_CAPTURE(ConsultaCruda, comensales_abiertos,
+                  std::string("SELECT s.id AS id_sesion, s.mesa, s.tipo, c.id AS id_comensal, c.etiqueta, "
+                              "c.numero_cuenta, (SELECT nombre FROM canales_venta WHERE id = s.id_canal) AS "
+                              "canal_del_titulo FROM sesiones_mesa s LEFT JOIN comensales c ON c.id_sesion = s.id "
+                              "WHERE s.estado = 'abierta' ORDER BY s.id, c.id"),
+                  nullptr);
+
+}  // namespace
