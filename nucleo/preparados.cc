@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nucleo/binario.h"
 #include "nucleo/py.h"
 #include "nucleo/py/filas.h"
 #include "nucleo/py/respuesta.h"
@@ -156,6 +157,36 @@ Res<int64_t> fila_cuenta_lineas_propias(const Conexion& conexion, int64_t id_pre
 
 Res<int64_t> fila_cuenta_usos_como_subreceta(const Conexion& conexion, int64_t id_preparado) {
   return contar(conexion, "SELECT COUNT(*) FROM recetas WHERE id_subreceta = ?", id_preparado);
+}
+
+Res<CostoPreparado> costear_preparado(const Conexion& conexion, int64_t id, std::vector<int64_t> camino) {
+  if (std::find(camino.begin(), camino.end(), id) != camino.end())
+    return falla(valor("Ciclo detectado en preparado " + std::to_string(id)));
+  camino.push_back(id);
+  auto fila = PROBAR(leer_una_fila(conexion, "SELECT nombre, unidad_medida FROM preparados WHERE id = ?",
+                                   {ValorSql::entero(id)}));
+  if (!fila) return falla(no_existe(id));
+  CostoPreparado r{py::fila_texto(*fila, "nombre").value_or(""), py::fila_texto(*fila, "unidad_medida").value_or(""), {}};
+  r.costo = PROBAR(inventario::costo_receta_preparado(conexion, id, r.unidad, camino));
+  return r;
+}
+
+Res<ValorRespuesta> costo_preparado(const std::filesystem::path& ruta, int64_t id) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
+    CostoPreparado c = PROBAR(costear_preparado(s.conexion, id, {}));
+    ValorRespuesta::Lista detalle;
+    detalle.reserve(c.costo.detalle.size());
+    for (const auto& d : c.costo.detalle)
+      detalle.push_back(ValorRespuesta::dict({{"tipo", ValorRespuesta::texto(d.tipo)},
+                                              {"nombre", ValorRespuesta::texto(d.nombre)},
+                                              {"cantidad_efectiva", ValorRespuesta::calculado(d.cantidad)},
+                                              {"costo", ValorRespuesta::calculado(redondear_float(d.subtotal, 2))}}));
+    return ValorRespuesta::dict({{"nombre", ValorRespuesta::texto(c.nombre)},
+                                 {"unidad", ValorRespuesta::texto(c.unidad)},
+                                 {"costo_tanda", ValorRespuesta::calculado(redondear_float(c.costo.costo, 2))},
+                                 {"costo_unitario", ValorRespuesta::calculado(redondear_float(c.costo.costo, 4))},
+                                 {"detalle", ValorRespuesta::lista(std::move(detalle))}});
+  });
 }
 
 }  // namespace nucleo::preparados

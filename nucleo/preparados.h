@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "nucleo/error_negocio.h"
 #include "nucleo/filas.h"
+#include "nucleo/inventario/costeo.h"
 #include "nucleo/registros.h"
 #include "nucleo/valor_respuesta.h"
 #include "puro/entero.h"
@@ -56,5 +59,18 @@ Res<std::optional<ValorRespuesta>> archivar_o_borrar_preparado(const std::filesy
 
 Res<int64_t> fila_cuenta_lineas_propias(const Conexion& conexion, int64_t id_preparado);
 Res<int64_t> fila_cuenta_usos_como_subreceta(const Conexion& conexion, int64_t id_preparado);
+
+struct CostoPreparado {
+  std::string nombre;
+  std::string unidad;
+  inventario::CostoReceta costo;
+};
+// The cost of one unit of the prepared item; `camino` holds the prepared
+// items being costed above it: "Ciclo detectado en preparado {}" when the
+// id is among them, "Preparado {} no existe".
+Res<CostoPreparado> costear_preparado(const Conexion& conexion, int64_t id, std::vector<int64_t> camino);
+// {"nombre", "unidad", "costo_tanda" (2 decimals), "costo_unitario" (4),
+// "detalle": [{"tipo", "nombre", "cantidad_efectiva", "costo" (2)}]}.
+Res<ValorRespuesta> costo_preparado(const std::filesystem::path& ruta, int64_t id);
 
 }  // namespace nucleo::preparados

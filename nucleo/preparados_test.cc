@@ -114,5 +114,37 @@ TEST(Preparados, LaUnidadNoCambiaMientrasUnaRecetaLaUsa) {
   EXPECT_FALSE(*nada);
 }
 
+// A (kg) uses C and D, both of which use B: B is costed twice. Harina
+// costs 25000 a kg (5 per 2 base units); the waste changes nothing.
+TEST(Preparados, CostoRecursivoPorElCamino) {
+  BaseDePrueba base;
+  ASSERT_EQ(base.ejecutar("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, "
+                          "costo_por_base) VALUES (1, 'Harina', 'harina', 'kg', 5, 2), (2, 'Sal', 'sal', 'g', 1, 3);"
+                          "INSERT INTO preparados (id, nombre, nombre_normalizado, unidad_medida) VALUES "
+                          "(1, 'A', 'a', 'kg'), (2, 'B', 'b', 'g'), (3, 'C', 'c', 'kg'), (4, 'D', 'd', 'kg'), "
+                          "(5, 'Vacio', 'vacio', 'unidad');"
+                          "INSERT INTO recetas (id_preparado, id_ingrediente, id_subreceta, cantidad_base, por_base, "
+                          "merma_puntos_basicos) VALUES (2, 1, NULL, 150, 1000, 0), (2, 2, NULL, 1, 1, 2500), "
+                          "(3, NULL, 2, 500000, 1000000, 0), (4, NULL, 2, 1, 1000, 0), "
+                          "(1, NULL, 3, 1, 1, 0), (1, NULL, 4, 1, 1, 0)"),
+            "");
+  auto b = costo_preparado(base.ruta(), 2);
+  ASSERT_TRUE(b) << b.error().mensaje;
+  // One g of B: 0.15 g of Harina (0.00015 kg at 25000) and 1 g of Sal at 10/3.
+  EXPECT_EQ(serializar_json(*b).value_or(""),
+            "{\"costo_tanda\":7.08,\"costo_unitario\":7.0833,\"detalle\":[{\"cantidad_efectiva\":0.00015,\"costo\":3.75,"
+            "\"nombre\":\"Harina\",\"tipo\":\"ingrediente\"},{\"cantidad_efectiva\":1.0,\"costo\":3.33,\"nombre\":"
+            "\"Sal\",\"tipo\":\"ingrediente\"}],\"nombre\":\"B\",\"unidad\":\"g\"}\n");
+  auto a = costo_preparado(base.ruta(), 1);
+  ASSERT_TRUE(a) << a.error().mensaje;
+  EXPECT_NE(serializar_json(*a).value_or("").find("\"nombre\":\"C\",\"tipo\":\"preparado\""), std::string::npos);
+  EXPECT_EQ(serializar_json(*costo_preparado(base.ruta(), 5)).value_or(""),
+            "{\"costo_tanda\":0.0,\"costo_unitario\":0.0,\"detalle\":[],\"nombre\":\"Vacio\",\"unidad\":\"unidad\"}\n");
+  EXPECT_EQ(costo_preparado(base.ruta(), 9).error(), ErrorNegocio::Valor("Preparado 9 no existe"));
+  ASSERT_EQ(base.ejecutar("INSERT INTO recetas (id_preparado, id_subreceta, cantidad_base, por_base) VALUES (2, 1, 1, 1)"),
+            "");
+  EXPECT_EQ(costo_preparado(base.ruta(), 1).error(), ErrorNegocio::Valor("Ciclo detectado en preparado 1"));
+}
+
 }  // namespace
 }  // namespace nucleo::preparados
