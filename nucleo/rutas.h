@@ -17,6 +17,7 @@
 #include "nucleo/registros.h"
 #include "nucleo/respuesta_api.h"
 #include "nucleo/respuesta_error.h"
+#include "nucleo/respuesta_error.h"
 #include "nucleo/servicios.h"
 #include "nucleo/valor_respuesta.h"
 #include "puro/resultado.h"
@@ -120,5 +121,34 @@ puro::Resultado<bool, ErrorNegocio> gerencia_oculta_costos(Servicios& servicios,
 ValorRespuesta quitar_costos(bool ocultar, ValorRespuesta valor, std::initializer_list<std::string_view> campos);
 // Whether the names hold "costo" or "margen".
 bool tiene_campo_de_costo(const std::vector<std::string>& nombres);
+
+
+// The role lists most catalogue routes use.
+inline const RolesPermitidos kAdmin = {"admin"};
+inline const RolesPermitidos kAdminGerencia = {"admin", "gerencia"};
+
+// An operation's optional result: none is 404 {"error": no_existe}, a
+// value 200.
+template <class T>
+RespuestaApi responder_opcional(puro::Resultado<std::optional<T>, ErrorNegocio> r, std::string_view no_existe) {
+  if (!r) return respuesta_error(r.error());
+  if (!*r) return armar_error_json(404, std::string(no_existe));
+  return RespuestaApi::json(200, std::move(**r));
+}
+
+// A creation's new id as 201 {"id": id}.
+inline RespuestaApi responder_id(puro::Resultado<int64_t, ErrorNegocio> r) {
+  if (!r) return respuesta_error(r.error());
+  return RespuestaApi::json(201, ValorRespuesta::dict({{"id", ValorRespuesta::entero(*r)}}));
+}
+
+// Inside a handler's body: the frame's body as a dict, or the handler's
+// early answer.
+#define LEER_CUERPO(p)                             \
+  __extension__({                                  \
+    auto leido_ = ::nucleo::rutas::leer_cuerpo(p); \
+    if (!leido_) return std::move(leido_).error(); \
+    std::move(leido_).valor();                     \
+  })
 
 }  // namespace nucleo::rutas

@@ -16,27 +16,6 @@ ErrorCantidad division_por_cero(const Entero& n) {
   return ErrorCantidad::DivisionPorCero("Fraction(" + n.str() + ", 0)");
 }
 
-// The Unicode White_Space property (U+001C..U+001F are not in it).
-bool es_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-std::string_view recortar(std::string_view t) {
-  while (!t.empty()) {
-    pytexto::Caracter c = pytexto::decodificar(t, 0);
-    if (!c.valido || !es_white_space(c.punto)) break;
-    t.remove_prefix(c.largo);
-  }
-  while (!t.empty()) {
-    pytexto::Caracter c = pytexto::decodificar_anterior(t, t.size());
-    if (!c.valido || !es_white_space(c.punto)) break;
-    t.remove_suffix(c.largo);
-  }
-  return t;
-}
-
 bool digito(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -72,7 +51,7 @@ ResFraccion desde_texto(std::string_view texto) {
   auto invalido = [&] {
     return falla(ErrorCantidad::Valor("Invalid literal for Fraction: " + pyrepr::repr_texto(texto)));
   };
-  std::string_view t = recortar(texto);
+  std::string_view t = pytexto::recortar_white_space(texto);
   size_t i = 0;
   bool negativo = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) negativo = t[i++] == '-';

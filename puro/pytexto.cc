@@ -143,4 +143,25 @@ std::string quitar_puntos(std::string_view texto) {
   return salida;
 }
 
+// The Unicode White_Space property (U+001C..U+001F are not in it).
+bool es_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string_view recortar_white_space(std::string_view t) {
+  while (!t.empty()) {
+    Caracter c = decodificar(t, 0);
+    if (!c.valido || !es_white_space(c.punto)) break;
+    t.remove_prefix(c.largo);
+  }
+  while (!t.empty()) {
+    Caracter c = decodificar_anterior(t, t.size());
+    if (!c.valido || !es_white_space(c.punto)) break;
+    t.remove_suffix(c.largo);
+  }
+  return t;
+}
+
 }  // namespace puro::pytexto

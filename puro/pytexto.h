@@ -46,6 +46,12 @@ std::size_t contar_caracteres(std::string_view texto);
 // Python's str.isspace() of one character (29 code points).
 bool es_espacio(char32_t c);
 
+// The Unicode White_Space property (U+001C..U+001F are not in it, unlike
+// str.isspace()).
+bool es_white_space(char32_t c);
+// The text without the White_Space characters at both ends.
+std::string_view recortar_white_space(std::string_view t);
+
 // Python's str.isalnum() of one character: a letter (categories Lu, Ll, Lt,
 // Lm, Lo) or a character with a numeric value ("½" and "²" included).
 bool es_alfanumerico(char32_t c);

@@ -14,29 +14,6 @@ namespace {
 
 using puro::ValorPy;
 
-const RolesPermitidos kAdmin = {"admin"};
-const RolesPermitidos kAdminGerencia = {"admin", "gerencia"};
-
-// The frame's body as a dict, or the handler's early answer.
-#define LEER_CUERPO(p)                                      \
-  __extension__({                                           \
-    auto leido_ = leer_cuerpo(p);                           \
-    if (!leido_) return std::move(leido_).error();          \
-    std::move(leido_).valor();                              \
-  })
-
-template <class T>
-RespuestaApi responder_opcional(puro::Resultado<std::optional<T>, ErrorNegocio> r, std::string_view no_existe) {
-  if (!r) return respuesta_error(r.error());
-  if (!*r) return armar_error_json(404, std::string(no_existe));
-  return RespuestaApi::json(200, std::move(**r));
-}
-
-RespuestaApi responder_id(puro::Resultado<int64_t, ErrorNegocio> r) {
-  if (!r) return respuesta_error(r.error());
-  return RespuestaApi::json(201, ValorRespuesta::dict({{"id", ValorRespuesta::entero(*r)}}));
-}
-
 // Both product reactivations: the update with activo 1, no body read.
 RespuestaApi reactivar(Pedido& c) {
   const ValorPy id = entero_de_ruta(c.peticion, "id_producto");

@@ -73,7 +73,7 @@ TEST(AccesoHttp, OtroAparatoSinFirma) {
     EXPECT_EQ(l.pedir("127.0.0.2", metodo, ruta).body(), kSinFirma) << ruta;
   // A token always asks for a signature, even on a public route.
   EXPECT_EQ(l.pedir("127.0.0.2", "GET", "/api/menu", {{"X-Auth-Token", "t"}}).body(), kSinFirma);
-  EXPECT_EQ(l.pedir("127.0.0.2", "GET", "/api/menu").body(), kNoEncontrado);
+  EXPECT_EQ(l.pedir("127.0.0.2", "GET", "/api/menu").body(), "[]\n");
   // A device that was never paired.
   pruebas_acceso::Aparato falso{9, acceso::azar::Bytes(32, 1)};
   r = l.pedir("127.0.0.2", "GET", "/api/yo", falso.firmar("GET", "/api/yo"));

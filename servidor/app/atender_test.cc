@@ -159,7 +159,7 @@ TEST(AtenderPedido, CadenaDeRespuestasYSusFilas) {
       {"PROPFIND", "/api/menu", 405, "text/html; charset=utf-8", kOtroMetodo, ""},
       {"GET", "/api/menu/", 404, "application/json", "{\"error\":\"no encontrado\"}\n", ""},
       {"GET", "/api/sesion/-1/cuenta", 404, "application/json", "{\"error\":\"no encontrado\"}\n", ""},
-      {"GET", "/api/menu", 404, "application/json", "{\"error\":\"no encontrado\"}\n", "/api/menu"},
+      {"GET", "/api/menu", 200, "application/json", "[]\n", "/api/menu"},
       {"GET", "/API/menu", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
       {"GET", "/mozo/", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
       {"POST", "/cajero", 405, "text/plain; charset=utf-8", "405 Method Not Allowed", "/cajero"},
@@ -424,7 +424,7 @@ TEST(AtenderPedido, CerrojoDeDatosDuranteUnaRestauracion) {
   EXPECT_EQ(menu.get().body(), kRecuperacion);
   EXPECT_EQ(mozo.get()["location"], "/recuperacion");
   nucleo::CerrojoDeDatos::Escritura(nucleo::cerrojo_de_datos()).datos_fuera_de_uso() = false;
-  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/menu").result_int(), 404);
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/menu").result_int(), 200);
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+#include "nucleo/menu.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "nucleo/conexion.h"
+#include "nucleo/productos.h"
+#include "nucleo/py/respuesta.h"
+#include "nucleo/registros.h"
+
+namespace nucleo::productos {
+namespace {
+
+// The photo columns of a product aliased `t`, its photo `f` and its
+// thumbnail `m` (only one made from the current photo joins).
+#define VELMORA_FOTO_DE(t, f, m)                                                                          \
+  f ".version AS foto_version, " f ".ancho AS foto_ancho, " f ".alto AS foto_alto, " m                   \
+  ".version AS mini_version"
+#define VELMORA_JOIN_FOTO(t, f, m)                                                                        \
+  " LEFT JOIN fotos_producto " f " ON " f ".id_producto = " t ".id LEFT JOIN miniaturas_producto " m      \
+  " ON " m ".id_producto = " t ".id AND " m ".version_foto = " f ".version"
+
+#define VELMORA_SQL_PRODUCTOS(filtro)                                                                      \
+  "SELECT p.id, p.nombre_plato, COALESCE((SELECT pc2.precio FROM precios_canal pc2 WHERE pc2.id_producto = " \
+  "p.id AND pc2.id_canal = ?1), p.precio_venta) AS precio_venta, p.vendido_por, p.imagen_url, p.descripcion, " \
+  VELMORA_FOTO_DE("p", "fp", "mp") ", c.nombre AS categoria, c.id_padre AS id_padre, pc.nombre AS tipo_padre, " \
+  "(COALESCE(p.se_prepara, 1) = 1) AS va_a_cocina FROM productos p LEFT JOIN categorias_productos c ON c.id = " \
+  "p.id_categoria LEFT JOIN categorias_productos pc ON pc.id = c.id_padre" VELMORA_JOIN_FOTO("p", "fp", "mp")  \
+  " WHERE p.activo = 1 " filtro "AND EXISTS (SELECT 1 FROM recetas r WHERE r.id_producto = p.id) ORDER BY "    \
+  "COALESCE(pc.orden, c.orden), COALESCE(pc.nombre, c.nombre), c.orden, c.nombre, p.orden, p.nombre_plato"
+
+#define VELMORA_SQL_SUGERIDOS(filtro)                                                                       \
+  "SELECT s.id_producto AS id_producto, ps.id, ps.nombre_plato, COALESCE((SELECT pc2.precio FROM precios_canal " \
+  "pc2 WHERE pc2.id_producto = ps.id AND pc2.id_canal = ?1), ps.precio_venta) AS precio_venta, ps.imagen_url, " \
+  VELMORA_FOTO_DE("ps", "fps", "mps") " FROM sugeridos s JOIN productos ps ON ps.id = s.id_producto_sugerido"  \
+  VELMORA_JOIN_FOTO("ps", "fps", "mps")                                                                        \
+  " WHERE s.activo = 1 AND ps.activo = 1 " filtro "AND EXISTS (SELECT 1 FROM recetas r WHERE r.id_producto = "   \
+  "ps.id) ORDER BY s.orden, s.id"
+
+constexpr std::string_view kProductosCliente = VELMORA_SQL_PRODUCTOS("AND p.visible_menu = 1 ");
+constexpr std::string_view kProductosPersonal = VELMORA_SQL_PRODUCTOS("");
+constexpr std::string_view kSugeridosCliente = VELMORA_SQL_SUGERIDOS("AND ps.visible_menu = 1 ");
+constexpr std::string_view kSugeridosPersonal = VELMORA_SQL_SUGERIDOS("");
+constexpr std::string_view kEtiquetas =
+    "SELECT pe.id_producto, e.clave, e.label, e.icono, e.color FROM producto_etiquetas pe JOIN etiquetas e ON e.id = "
+    "pe.id_etiqueta WHERE e.activo = 1 ORDER BY pe.rowid";
+
+#undef VELMORA_SQL_SUGERIDOS
+#undef VELMORA_SQL_PRODUCTOS
+#undef VELMORA_JOIN_FOTO
+#undef VELMORA_FOTO_DE
+
+ValorRespuesta celda(const FilaPy& f, std::string_view nombre) { return valor_sql_a_py(f.celda(nombre)); }
+
+// Rows grouped by their id_producto cell, in row order. Product ids are
+// INTEGER keys, so a cell of another kind can match no product.
+using Grupos = std::unordered_map<int64_t, ValorRespuesta::Lista>;
+
+ValorRespuesta::Lista tomar(const Grupos& g, const ValorSql& id) {
+  const int64_t* n = id.si_entero();
+  if (!n) return {};
+  auto it = g.find(*n);
+  return it == g.end() ? ValorRespuesta::Lista{} : it->second;
+}
+
+}  // namespace
+
+puro::Resultado<FilasMenu, ErrorNegocio> leer_filas_menu(const std::filesystem::path& ruta, bool para_personal,
+                                                        int64_t id_canal) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> puro::Resultado<FilasMenu, ErrorNegocio> {
+    FilasMenu r;
+    const ValorSql canal = ValorSql::entero(id_canal);
+    r.productos = PROBAR(leer_filas(s.conexion, para_personal ? kProductosPersonal : kProductosCliente, {canal}));
+    r.etiquetas = PROBAR(leer_filas(s.conexion, kEtiquetas));
+    r.sugeridos = PROBAR(leer_filas(s.conexion, para_personal ? kSugeridosPersonal : kSugeridosCliente, {canal}));
+    return r;
+  });
+}
+
+puro::Resultado<ValorRespuesta, ErrorNegocio> armar_menu(const std::filesystem::path& ruta, bool para_personal,
+                                                        int64_t id_canal) {
+  FilasMenu filas = PROBAR(leer_filas_menu(ruta, para_personal, id_canal));
+  Grupos etiquetas, sugeridos;
+  for (const FilaPy& f : filas.etiquetas) {
+    const int64_t* id = f.celda("id_producto").si_entero();
+    if (!id) continue;
+    etiquetas[*id].push_back(ValorRespuesta::dict({{"clave", celda(f, "clave")},
+                                                   {"label", celda(f, "label")},
+                                                   {"icono", celda(f, "icono")},
+                                                   {"color", celda(f, "color")}}));
+  }
+  for (const FilaPy& f : filas.sugeridos) {
+    const int64_t* id = f.celda("id_producto").si_entero();
+    if (!id) continue;
+    sugeridos[*id].push_back(ValorRespuesta::dict(
+        {{"id", celda(f, "id")},
+         {"nombre_plato", celda(f, "nombre_plato")},
+         {"precio_venta", celda(f, "precio_venta")},
+         {"imagen_url", url_imagen(f.celda("id"), f.celda("foto_version"), f.celda("imagen_url"))},
+         {"imagen_mini_url", url_miniatura(f.celda("id"), f.celda("mini_version"))},
+         {"foto_ancho", celda(f, "foto_ancho")},
+         {"foto_alto", celda(f, "foto_alto")}}));
+  }
+  ValorRespuesta::Lista menu;
+  menu.reserve(filas.productos.size());
+  for (const FilaPy& f : filas.productos) {
+    const ValorSql& id = f.celda("id");
+    menu.push_back(ValorRespuesta::dict({
+        {"id", celda(f, "id")},
+        {"nombre_plato", celda(f, "nombre_plato")},
+        {"precio_venta", celda(f, "precio_venta")},
+        {"vendido_por", celda(f, "vendido_por")},
+        {"imagen_url", url_imagen(id, f.celda("foto_version"), f.celda("imagen_url"))},
+        {"imagen_mini_url", url_miniatura(id, f.celda("mini_version"))},
+        {"foto_ancho", celda(f, "foto_ancho")},
+        {"foto_alto", celda(f, "foto_alto")},
+        {"descripcion", celda(f, "descripcion")},
+        {"categoria", celda(f, "categoria")},
+        {"tipo", celda(f, celda_verdadera(f.celda("tipo_padre")) ? "tipo_padre" : "categoria")},
+        {"subtipo", celda_verdadera(f.celda("id_padre")) ? celda(f, "categoria") : ValorRespuesta::nulo()},
+        {"tags", ValorRespuesta::lista(tomar(etiquetas, id))},
+        {"sugeridos", ValorRespuesta::lista(tomar(sugeridos, id))},
+        {"va_a_cocina", ValorRespuesta::booleano(celda_verdadera(f.celda("va_a_cocina")))},
+    }));
+  }
+  return ValorRespuesta::lista(std::move(menu));
+}
+
+puro::Resultado<ValorRespuesta, ErrorNegocio> armar_menu_salon(const std::filesystem::path& ruta, bool para_personal) {
+  return armar_menu(ruta, para_personal, 1);
+}
+
+}  // namespace nucleo::productos
