@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/nueva.h"
+#include "caja/mesas/apoyo_bench.h"
 #include "caja/mesas/pendientes.h"
 #include "nucleo/conexion.h"
 #include "pruebas/apoyo.h"
@@ -61,20 +62,7 @@ BENCHMARK(CerrarMesasVaciasSinNada);
 // the settings row, for the difference.
 void ConsultaCruda(benchmark::State& estado, const char* sql, const char* parametro) {
   Base& b = base_compartida();
-  auto s = nucleo::abrir_conexion(b.ruta);
-  if (!b.lista || !s) {
-    estado.SkipWithError("no se armó la base");
-    return;
-  }
-  sqlite3* db = s->conexion.db();
-  for (auto _ : estado) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    if (parametro) sqlite3_bind_text(st, 1, parametro, -1, SQLITE_STATIC);
-    benchmark::DoNotOptimize(sqlite3_step(st));
-    sqlite3_finalize(st);
-  }
-  (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
+  caja::mesas::apoyo::consulta_cruda(estado, b.ruta, b.lista, sql, parametro, false);
 }
 BENCHMARK_CAPTURE(ConsultaCruda, sonda,
                   "SELECT 1 FROM sesiones_mesa s WHERE s.estado = 'abierta' AND s.fecha_apertura <= datetime('now', ?) "

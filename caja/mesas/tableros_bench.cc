@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/nueva.h"
+#include "caja/mesas/apoyo_bench.h"
 #include "caja/db/tableros.h"
 #include "caja/mesas/busqueda.h"
 #include "caja/mesas/tableros.h"
@@ -121,21 +122,7 @@ BENCHMARK(AbrirConPrimeraLectura);
 // One statement prepared afresh and stepped to its end on an open connection.
 void ConsultaCruda(benchmark::State& estado, std::string sql, const char* parametro) {
   Base& b = base_compartida();
-  auto s = nucleo::abrir_conexion(b.ruta);
-  if (!b.lista || !s) {
-    estado.SkipWithError("no se armó la base");
-    return;
-  }
-  sqlite3* db = s->conexion.db();
-  for (auto _ : estado) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    if (parametro) sqlite3_bind_text(st, 1, parametro, -1, SQLITE_STATIC);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-    }
-    sqlite3_finalize(st);
-  }
-  (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
+  caja::mesas::apoyo::consulta_cruda(estado, b.ruta, b.lista, sql, parametro, true);
 }
 BENCHMARK_CAPTURE(ConsultaCruda, filas_de_tablero, caja::db::sql_filas_de_tablero(), nullptr);
 BENCHMARK_CAPTURE(ConsultaCruda, configuracion, std::string("SELECT * FROM configuracion_local WHERE id = 1"), nullptr);

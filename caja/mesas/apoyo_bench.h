@@ -1,0 +1,40 @@
+// What the table benchmarks share: the cost of one raw statement, to compare
+// an operation with the statements it runs.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+#include "nucleo/conexion.h"
+
+namespace caja::mesas::apoyo {
+
+// One statement prepared afresh each time on an open connection, as the cash
+// desk's statements are, and stepped once or to its last row.
+inline void consulta_cruda(benchmark::State& estado, const std::filesystem::path& ruta, bool base_lista,
+                           const std::string& sql, const char* parametro, bool hasta_el_final) {
+  auto s = nucleo::abrir_conexion(ruta);
+  if (!base_lista || !s) {
+    estado.SkipWithError("no se armó la base");
+    return;
+  }
+  sqlite3* db = s->conexion.db();
+  for (auto _ : estado) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (parametro) sqlite3_bind_text(st, 1, parametro, -1, SQLITE_STATIC);
+    if (hasta_el_final) {
+      while (sqlite3_step(st) == SQLITE_ROW) {
+      }
+    } else {
+      benchmark::DoNotOptimize(sqlite3_step(st));
+    }
+    sqlite3_finalize(st);
+  }
+  (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
+}
+
+}  // namespace caja::mesas::apoyo
