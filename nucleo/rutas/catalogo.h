@@ -1,5 +1,6 @@
 // The core routes of products, tax units, product categories, sales
-// channels, stations, tags and a product's tags and suggestions. Each is a route handler as the route table names it.
+// channels, stations, tags, a product's tags and suggestions, suppliers,
+// archived records and keep marks. Each is a route handler as the route table names it.
 #pragma once
 
 #include "nucleo/servicios.h"
@@ -52,5 +53,17 @@ RespuestaApi api_etiquetas_producto(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_fijar_etiquetas(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_sugeridos_producto(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_fijar_sugeridos(Servicios& s, const PeticionHttp& p);
+
+// Suppliers.
+RespuestaApi api_listar_proveedores(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_crear_proveedor(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_actualizar_proveedor(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_archivar_proveedor(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_restaurar_proveedor(Servicios& s, const PeticionHttp& p);
+
+// Archived records of one kind, and the keep marks of the clean-up.
+RespuestaApi api_listar_archivados(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_marcar_mantener(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_desmarcar_mantener(Servicios& s, const PeticionHttp& p);
 
 }  // namespace nucleo::rutas
