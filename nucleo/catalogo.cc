@@ -577,6 +577,27 @@ Res<puro::Nada> guardar_sugeridos(const std::filesystem::path& ruta, int64_t id_
   });
 }
 
+// --- Names read by the name patterns ---------------------------------------
+
+Res<std::vector<FilaPy>> productos_con_estacion(const std::filesystem::path& ruta) {
+  return consultar_filas(ruta,
+                         "SELECT p.id, p.nombre_plato, p.id_estacion, e.nombre_interno AS estacion FROM productos p "
+                         "LEFT JOIN estaciones e ON e.id = p.id_estacion ORDER BY p.nombre_plato");
+}
+
+Res<std::vector<FilaPy>> nombres_de_productos(const std::filesystem::path& ruta) {
+  return consultar_filas(ruta, "SELECT nombre_plato FROM productos ORDER BY id");
+}
+
+Res<CategoriasYProductos> categorias_y_productos(const std::filesystem::path& ruta) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> Res<CategoriasYProductos> {
+    CategoriasYProductos r;
+    r.categorias = PROBAR(leer_filas(s.conexion, "SELECT id, nombre FROM categorias_productos ORDER BY id"));
+    r.productos = PROBAR(leer_filas(s.conexion, "SELECT nombre_plato, id_categoria FROM productos"));
+    return r;
+  });
+}
+
 // --- Suppliers ---------------------------------------------------------------
 
 namespace {

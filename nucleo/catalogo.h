@@ -167,6 +167,21 @@ Res<ValorRespuesta> fijar_sugeridos(const std::filesystem::path& ruta, const pur
 Res<puro::Nada> guardar_sugeridos(const std::filesystem::path& ruta, int64_t id_producto,
                                   const std::vector<puro::Entero>& ids);
 
+// --- Names read by the name patterns ---------------------------------------
+
+// Every product, active or not, by nombre_plato: {id, nombre_plato,
+// id_estacion, estacion (its station's nombre_interno or null)}.
+Res<std::vector<FilaPy>> productos_con_estacion(const std::filesystem::path& ruta);
+// Every product's nombre_plato, by id.
+Res<std::vector<FilaPy>> nombres_de_productos(const std::filesystem::path& ruta);
+// On one connection: the categories {id, nombre} by id, then every
+// product's {nombre_plato, id_categoria}.
+struct CategoriasYProductos {
+  std::vector<FilaPy> categorias;
+  std::vector<FilaPy> productos;
+};
+Res<CategoriasYProductos> categorias_y_productos(const std::filesystem::path& ruta);
+
 // --- Suppliers ---------------------------------------------------------------
 
 // The active suppliers by nombre (bytes), each {id, nombre, telefono, contacto}.

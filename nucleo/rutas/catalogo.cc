@@ -4,6 +4,7 @@
 #include "nucleo/catalogo.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
+#include "nucleo/patrones.h"
 #include "nucleo/productos.h"
 #include "nucleo/py/respuesta.h"
 #include "nucleo/rutas.h"
@@ -249,6 +250,11 @@ RespuestaApi api_restaurar_estacion(Servicios& s, const PeticionHttp& p) {
     if (!id) return respuesta_error(id.error());
     return responder_opcional(catalogo::restaurar_estacion(c.servicios.ruta_base(), *id), "Esa estación no existe");
   });
+}
+
+RespuestaApi api_sugerir_estaciones(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin,
+                  [](Pedido& c) { return responder(patrones::sugerir_estaciones(c.servicios.ruta_base())); });
 }
 
 RespuestaApi api_listar_etiquetas(Servicios& s, const PeticionHttp& p) {

@@ -40,6 +40,7 @@ RespuestaApi api_configurar_impresora_estacion(Servicios& s, const PeticionHttp&
 RespuestaApi api_asignar_estacion(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_archivar_estacion(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_restaurar_estacion(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_sugerir_estaciones(Servicios& s, const PeticionHttp& p);
 
 // Tags.
 RespuestaApi api_listar_etiquetas(Servicios& s, const PeticionHttp& p);

@@ -40,7 +40,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"PUT", "/api/admin/estaciones/<int:id_estacion>/impresora", "api_configurar_impresora_estacion", nucleo::rutas::api_configurar_impresora_estacion, GrupoRuta::Nucleo},
     {"POST", "/api/admin/estaciones/<int:id_estacion>/restaurar", "api_restaurar_estacion", nucleo::rutas::api_restaurar_estacion, GrupoRuta::Nucleo},
     {"POST", "/api/admin/estaciones/asignar", "api_asignar_estacion", nucleo::rutas::api_asignar_estacion, GrupoRuta::Nucleo},
-    {"GET", "/api/admin/estaciones/sugerencias", "api_sugerir_estaciones", sin_manejador, GrupoRuta::Nucleo},
+    {"GET", "/api/admin/estaciones/sugerencias", "api_sugerir_estaciones", nucleo::rutas::api_sugerir_estaciones, GrupoRuta::Nucleo},
     {"GET", "/api/admin/etiquetas", "api_listar_etiquetas", nucleo::rutas::api_listar_etiquetas, GrupoRuta::Nucleo},
     {"POST", "/api/admin/etiquetas", "api_crear_etiqueta", nucleo::rutas::api_crear_etiqueta, GrupoRuta::Nucleo},
     {"DELETE", "/api/admin/etiquetas/<int:id_etiqueta>", "api_archivar_etiqueta", nucleo::rutas::api_archivar_etiqueta, GrupoRuta::Nucleo},
