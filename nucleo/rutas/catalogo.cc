@@ -4,6 +4,7 @@
 #include "nucleo/catalogo.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
+#include "nucleo/interpretar.h"
 #include "nucleo/patrones.h"
 #include "nucleo/productos.h"
 #include "nucleo/py/respuesta.h"
@@ -395,6 +396,13 @@ RespuestaApi api_restaurar_proveedor(Servicios& s, const PeticionHttp& p) {
     auto id = id_de_ruta(c.peticion, "id_proveedor");
     if (!id) return respuesta_error(id.error());
     return responder_opcional(catalogo::restaurar_proveedor(c.servicios.ruta_base(), *id), kSinProveedor);
+  });
+}
+
+RespuestaApi api_interpretar_menu(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    return responder(interpretar::interpretar_menu(c.servicios.ruta_base(), campo_o_vacio(cuerpo, "texto")));
   });
 }
 

@@ -55,7 +55,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"POST", "/api/admin/inventario/<int:id_ingrediente>/ajuste", "api_ajuste_por_cantidad_nueva", sin_manejador, GrupoRuta::Nucleo},
     {"DELETE", "/api/admin/limpieza/mantener", "api_desmarcar_mantener", nucleo::rutas::api_desmarcar_mantener, GrupoRuta::Nucleo},
     {"POST", "/api/admin/limpieza/mantener", "api_marcar_mantener", nucleo::rutas::api_marcar_mantener, GrupoRuta::Nucleo},
-    {"POST", "/api/admin/menu/interpretar", "api_interpretar_menu", sin_manejador, GrupoRuta::Nucleo},
+    {"POST", "/api/admin/menu/interpretar", "api_interpretar_menu", nucleo::rutas::api_interpretar_menu, GrupoRuta::Nucleo},
     {"POST", "/api/admin/movimiento-manual", "api_movimiento_manual", sin_manejador, GrupoRuta::Nucleo},
     {"GET", "/api/admin/preparados", "api_listar_preparados", nucleo::rutas::api_listar_preparados, GrupoRuta::Nucleo},
     {"POST", "/api/admin/preparados", "api_crear_preparado", nucleo::rutas::api_crear_preparado, GrupoRuta::Nucleo},
