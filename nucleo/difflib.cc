@@ -17,7 +17,7 @@ std::u32string puntos_de(std::string_view texto) {
   return r;
 }
 
-Indexada::Indexada(std::string_view b) : b_(puntos_de(b)) {
+Indexada::Indexada(std::string_view b) : b_(puntos_de(b)), largos_(b_.size(), 0), nuevos_(b_.size(), 0) {
   const int n = static_cast<int>(b_.size());
   for (int j = 0; j < n; ++j) posiciones_[b_[j]].push_back(j);
   if (n >= 200) {
@@ -26,30 +26,23 @@ Indexada::Indexada(std::string_view b) : b_(puntos_de(b)) {
   }
 }
 
-namespace {
-
-// The longest match of a[alo:ahi] in b[blo:bhi], earliest in a and then in
-// b, extended over popular characters at both ends. `largos` and
-// `nuevos` hold the run lengths ending at each position of b, all zero
-// between calls.
-struct Buscador {
-  const std::u32string& a;
-  const std::u32string& b;
-  const std::unordered_map<char32_t, std::vector<int>>& posiciones;
-  std::vector<int> largos, nuevos;
-  std::vector<int> tocados, tocados_nuevos;
-
-  std::tuple<int, int, int> mas_largo(int alo, int ahi, int blo, int bhi) {
+double Indexada::ratio(std::u32string_view a) {
+  const std::u32string& b = b_;
+  const std::size_t total = a.size() + b.size();
+  if (total == 0) return 1.0;
+  // The longest match of a[alo:ahi] in b[blo:bhi], earliest in a and then
+  // in b, extended over popular characters at both ends.
+  auto mas_largo = [&](int alo, int ahi, int blo, int bhi) {
     int besti = alo, bestj = blo, size = 0;
     for (int i = alo; i < ahi; ++i) {
-      auto it = posiciones.find(a[i]);
-      if (it != posiciones.end()) {
+      auto it = posiciones_.find(a[i]);
+      if (it != posiciones_.end()) {
         for (int j : it->second) {
           if (j < blo) continue;
           if (j >= bhi) break;
-          const int k = (j > 0 ? largos[j - 1] : 0) + 1;
-          nuevos[j] = k;
-          tocados_nuevos.push_back(j);
+          const int k = (j > 0 ? largos_[j - 1] : 0) + 1;
+          nuevos_[j] = k;
+          tocados_nuevos_.push_back(j);
           if (k > size) {
             besti = i - k + 1;
             bestj = j - k + 1;
@@ -57,31 +50,21 @@ struct Buscador {
           }
         }
       }
-      for (int j : tocados) largos[j] = 0;
-      tocados.clear();
-      std::swap(largos, nuevos);
-      std::swap(tocados, tocados_nuevos);
+      for (int j : tocados_) largos_[j] = 0;
+      tocados_.clear();
+      std::swap(largos_, nuevos_);
+      std::swap(tocados_, tocados_nuevos_);
     }
-    for (int j : tocados) largos[j] = 0;
-    tocados.clear();
+    for (int j : tocados_) largos_[j] = 0;
+    tocados_.clear();
     while (besti > alo && bestj > blo && a[besti - 1] == b[bestj - 1]) {
       --besti;
       --bestj;
       ++size;
     }
     while (besti + size < ahi && bestj + size < bhi && a[besti + size] == b[bestj + size]) ++size;
-    return {besti, bestj, size};
-  }
-};
-
-}  // namespace
-
-double calcular_ratio(std::string_view a_texto, const Indexada& indexada) {
-  const std::u32string a = puntos_de(a_texto);
-  const std::u32string& b = indexada.b_;
-  const std::size_t total = a.size() + b.size();
-  if (total == 0) return 1.0;
-  Buscador buscador{a, b, indexada.posiciones_, std::vector<int>(b.size(), 0), std::vector<int>(b.size(), 0), {}, {}};
+    return std::tuple<int, int, int>{besti, bestj, size};
+  };
   struct Rango {
     int alo, ahi, blo, bhi;
   };
@@ -90,7 +73,7 @@ double calcular_ratio(std::string_view a_texto, const Indexada& indexada) {
   while (!pila.empty()) {
     const Rango r = pila.back();
     pila.pop_back();
-    const auto [i, j, k] = buscador.mas_largo(r.alo, r.ahi, r.blo, r.bhi);
+    const auto [i, j, k] = mas_largo(r.alo, r.ahi, r.blo, r.bhi);
     if (k == 0) continue;
     coincidencias += k;
     if (r.alo < i && r.blo < j) pila.push_back({r.alo, i, r.blo, j});
@@ -99,6 +82,6 @@ double calcular_ratio(std::string_view a_texto, const Indexada& indexada) {
   return 2.0 * static_cast<double>(coincidencias) / static_cast<double>(total);
 }
 
-double calcular_ratio(std::string_view a, std::string_view b) { return calcular_ratio(a, Indexada(b)); }
+double calcular_ratio(std::string_view a, std::string_view b) { return Indexada(b).ratio(puntos_de(a)); }
 
 }  // namespace nucleo::difflib

@@ -14,20 +14,24 @@
 namespace nucleo::difflib {
 
 // The second text of a comparison, indexed once so that one text can be
-// compared with many others at the price of one index.
+// compared with many others at the price of one index. It keeps the
+// working space of its comparisons: one thread at a time uses it.
 class Indexada {
  public:
   explicit Indexada(std::string_view b);
   std::size_t largo() const { return b_.size(); }
+  // calcular_ratio(a, b) of the code points of a.
+  double ratio(std::u32string_view a);
 
  private:
-  friend double calcular_ratio(std::string_view a, const Indexada& b);
   std::u32string b_;
   // The ascending positions of each character in b, without the popular ones.
   std::unordered_map<char32_t, std::vector<int>> posiciones_;
+  // The run lengths ending at each position of b for the previous and the
+  // current character of a, zero between comparisons, and which are set.
+  std::vector<int> largos_, nuevos_, tocados_, tocados_nuevos_;
 };
 
-double calcular_ratio(std::string_view a, const Indexada& b);
 double calcular_ratio(std::string_view a, std::string_view b);
 
 // The code points of a text (a byte that is not UTF-8 is U+FFFD).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "pruebas/apoyo.h"
@@ -16,10 +17,14 @@ namespace {
 TEST(Ratio, ComoPython) {
   const auto casos = pruebas::leer_casos("nucleo/casos/difflib.tsv");
   ASSERT_GT(casos.size(), 3000u);
+  // One index per second text, reused by every comparison with it.
+  std::map<std::string, Indexada> indices;
   for (const auto& c : casos) {
     ASSERT_EQ(c.size(), 3u);
     const double esperado = std::strtod(c[2].c_str(), nullptr);
     EXPECT_EQ(calcular_ratio(c[0], c[1]), esperado) << "'" << c[0] << "' '" << c[1] << "' " << c[2];
+    Indexada& indice = indices.try_emplace(c[1], c[1]).first->second;
+    EXPECT_EQ(indice.ratio(puntos_de(c[0])), esperado) << "'" << c[0] << "' '" << c[1] << "' " << c[2];
   }
 }
 
@@ -39,9 +44,9 @@ TEST(Ratio, CasosConocidos) {
   EXPECT_EQ(calcular_ratio(std::string(10, 'a'), std::string(200, 'a')), 0.09523809523809523);
   EXPECT_EQ(calcular_ratio(std::string(10, 'a'), std::string(199, 'a')), 0.09569377990430622);
   // One index serves many comparisons with the same answers.
-  const Indexada pollo("pollo");
-  EXPECT_EQ(calcular_ratio("pollos", pollo), calcular_ratio("pollos", "pollo"));
-  EXPECT_EQ(calcular_ratio("empollo", pollo), calcular_ratio("empollo", "pollo"));
+  Indexada pollo("pollo");
+  EXPECT_EQ(pollo.ratio(U"pollos"), calcular_ratio("pollos", "pollo"));
+  EXPECT_EQ(pollo.ratio(U"empollo"), calcular_ratio("empollo", "pollo"));
   EXPECT_EQ(calcular_ratio("\xff", "\xff"), 1.0);
 }
 

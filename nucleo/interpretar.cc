@@ -99,11 +99,6 @@ Plato leer_plato(const ValorPegado& elemento, std::size_t numero, const std::uno
   return p;
 }
 
-std::string texto_de_celda(const ValorSql& celda) {
-  const std::string* t = celda.si_texto();
-  return t ? *t : std::string();
-}
-
 // For each pasted dish (none for those that cannot be loaded), the
 // category its neighbours in the name patterns point to.
 puro::Resultado<std::vector<ValorRespuesta>, ErrorNegocio> sugerir_categorias(const std::filesystem::path& ruta,
@@ -116,8 +111,8 @@ puro::Resultado<std::vector<ValorRespuesta>, ErrorNegocio> sugerir_categorias(co
   const std::size_t c = categorias.size(), n_productos = productos.size();
   std::vector<std::string> nombres;
   nombres.reserve(c + n_productos + platos.size());
-  for (const FilaPy& f : categorias) nombres.push_back(texto_de_celda(f.celda("nombre")));
-  for (const FilaPy& f : productos) nombres.push_back(texto_de_celda(f.celda("nombre_plato")));
+  for (const FilaPy& f : categorias) nombres.push_back(py::fila_texto(f, "nombre").value_or(""));
+  for (const FilaPy& f : productos) nombres.push_back(py::fila_texto(f, "nombre_plato").value_or(""));
   for (const Plato& p : platos) nombres.push_back(p.nombre);
   const std::vector<patrones::PatronNombre> aprendidos = patrones::aprender_patrones(nombres, 2);
   // The patterns each name belongs to.
@@ -203,7 +198,7 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> interpretar_menu(const std::filesy
 
   std::unordered_map<std::string, std::string> existentes;
   for (const FilaPy& f : PROBAR(catalogo::nombres_de_productos(ruta))) {
-    const std::string nombre = texto_de_celda(f.celda("nombre_plato"));
+    const std::string nombre = py::fila_texto(f, "nombre_plato").value_or("");
     existentes[texto::normalizar_texto(nombre)] = nombre;
   }
   std::vector<Plato> platos;

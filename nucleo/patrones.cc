@@ -43,21 +43,36 @@ std::vector<PatronNombre> aprender_patrones(const std::vector<std::string>& nomb
     std::sort(numeros_de[i].begin(), numeros_de[i].end());
     numeros_de[i].erase(std::unique(numeros_de[i].begin(), numeros_de[i].end()), numeros_de[i].end());
   }
+  std::vector<std::u32string> puntos(v), ordenados(v);
   std::vector<std::size_t> largos(v);
-  for (std::size_t k = 0; k < v; ++k) largos[k] = puro::pytexto::contar_caracteres(vocabulario[k]);
+  for (std::size_t k = 0; k < v; ++k) {
+    puntos[k] = difflib::puntos_de(vocabulario[k]);
+    ordenados[k] = puntos[k];
+    std::sort(ordenados[k].begin(), ordenados[k].end());
+    largos[k] = puntos[k].size();
+  }
+  // Twice the characters two words have in common (counted with their
+  // repeats) over both lengths bounds their ratio from above, so a pair it
+  // keeps under the threshold needs no ratio.
+  auto puede_parecerse = [&](std::size_t a, std::size_t b) {
+    if (2.0 * static_cast<double>(std::min(largos[a], largos[b])) / static_cast<double>(largos[a] + largos[b]) < kParecido)
+      return false;
+    std::size_t comunes = 0;
+    for (auto i = ordenados[a].begin(), j = ordenados[b].begin(); i != ordenados[a].end() && j != ordenados[b].end();) {
+      if (*i < *j) ++i;
+      else if (*j < *i) ++j;
+      else ++comunes, ++i, ++j;
+    }
+    return 2.0 * static_cast<double>(comunes) / static_cast<double>(largos[a] + largos[b]) >= kParecido;
+  };
 
   std::vector<PatronNombre> patrones;
   std::map<std::vector<std::size_t>, std::size_t> por_miembros;
   std::vector<char> parecida(v);
   for (std::size_t w = 0; w < v; ++w) {
-    const difflib::Indexada indice(vocabulario[w]);
-    for (std::size_t k = 0; k < v; ++k) {
-      // Twice the shorter length over both bounds the ratio from above:
-      // a pair it keeps under the threshold cannot reach it.
-      const double cota = 2.0 * static_cast<double>(std::min(largos[k], largos[w])) /
-                          static_cast<double>(largos[k] + largos[w]);
-      parecida[k] = k == w || (cota >= kParecido && difflib::calcular_ratio(vocabulario[k], indice) >= kParecido);
-    }
+    difflib::Indexada indice(vocabulario[w]);
+    for (std::size_t k = 0; k < v; ++k)
+      parecida[k] = k == w || (puede_parecerse(k, w) && indice.ratio(puntos[k]) >= kParecido);
     std::vector<std::size_t> miembros;
     for (std::size_t i = 0; i < n; ++i) {
       bool entra = claves[i].find(vocabulario[w]) != std::string::npos;
