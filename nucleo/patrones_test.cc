@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nucleo/rutas/apoyo_pruebas.h"
+#include "pruebas/apoyo.h"
 #include "nucleo/rutas/catalogo.h"
 
 namespace nucleo::patrones {
@@ -45,6 +46,29 @@ TEST(Patrones, GruposDeNombres) {
   for (const auto& c : casos) EXPECT_EQ(aprender_patrones(c.nombres, 2), c.esperados) << c.nombres.size();
   // The minimum decides which words make a pattern.
   EXPECT_EQ(aprender_patrones({"Pizza", "Flan"}, 1), (std::vector<P>{P{"flan", {1}}, P{"pizza", {0}}}));
+}
+
+// Seeded random lists of alike words, numbers, units and accents, learned
+// as the rules say with CPython's ratio and text functions.
+TEST(Patrones, ComoPython) {
+  const auto casos = pruebas::leer_casos("nucleo/casos/patrones.tsv");
+  ASSERT_GT(casos.size(), 300u);
+  for (const auto& c : casos) {
+    ASSERT_EQ(c.size(), 3u);
+    std::vector<std::string> nombres;
+    for (std::size_t pos = 0; !c[0].empty();) {
+      const std::size_t fin = c[0].find('|', pos);
+      nombres.push_back(c[0].substr(pos, fin - pos));
+      if (fin == std::string::npos) break;
+      pos = fin + 1;
+    }
+    std::string escrito;
+    for (const PatronNombre& p : aprender_patrones(nombres, std::stoul(c[1]))) {
+      escrito += (escrito.empty() ? "" : ";") + p.palabra + ":";
+      for (std::size_t i = 0; i < p.indices.size(); ++i) escrito += (i ? "," : "") + std::to_string(p.indices[i]);
+    }
+    EXPECT_EQ(escrito, c[2]) << c[0];
+  }
 }
 
 // A group of three beside a group of two, station names, a product without

@@ -45,6 +45,7 @@ TEXTOS = [
     "aceite 900 ml", "huevo 30 un", "yerba 500G", "cerveza ١٢ pack",
 ]
 
-filas = [("es_palabra_significativa", p, "1" if significativa(p) else "0") for p in PALABRAS]
-filas += [("clave_significativa", t, clave(t)) for t in TEXTOS]
-escribir("nucleo/casos/palabras.tsv", "function\ttext\tresult", filas)
+if __name__ == "__main__":
+    filas = [("es_palabra_significativa", p, "1" if significativa(p) else "0") for p in PALABRAS]
+    filas += [("clave_significativa", t, clave(t)) for t in TEXTOS]
+    escribir("nucleo/casos/palabras.tsv", "function\ttext\tresult", filas)
