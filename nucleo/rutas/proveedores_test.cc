@@ -16,12 +16,11 @@ namespace {
 using apoyo::BaseDePrueba;
 using apoyo::error;
 using apoyo::json;
+using apoyo::kPagina500;
+using apoyo::ok;
 using apoyo::pedir;
 using apoyo::Respondido;
 using apoyo::ServiciosDePrueba;
-
-Respondido ok(const std::string& texto) { return {200, json(texto)}; }
-const Respondido kPagina500{500, "<500>"};
 
 constexpr std::string_view kProveedores = "/api/admin/proveedores";
 constexpr std::string_view kProveedor = "/api/admin/proveedores/<int:id_proveedor>";
