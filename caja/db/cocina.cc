@@ -33,7 +33,9 @@ constexpr std::string_view kDeLaLinea =
     "dp.id_producto LEFT JOIN comensales c ON c.id = dp.id_comensal LEFT JOIN usuarios u ON u.id = s.id_usuario "
     "LEFT JOIN canales_venta cv ON cv.id = s.id_canal";
 
-std::string cantidad_en_unidad() { return puro::cantidades::sql_cantidad_en_unidad("dp.cantidad_base", "dp.vendido_por"); }
+std::string cantidad_en_unidad() {
+  return puro::cantidades::sql_cantidad_en_unidad("dp.cantidad_base", "dp.vendido_por");
+}
 
 }  // namespace
 
@@ -54,8 +56,8 @@ const std::string& sql_lineas_para_cocina() {
       "pe.fecha_pedido, CAST((julianday('now') - julianday(pe.fecha_pedido)) * 24 * 60 AS INTEGER) AS "
       "minutos_transcurridos, EXISTS (SELECT 1 FROM apuros a WHERE a.id_detalle = dp.id AND a.estado = 'vigente') AS "
       "apurado, p.id_estacion FROM detalle_pedido dp" +
-      std::string(kDeLaLinea) +
-      " WHERE dp.estado_linea IN ('pendiente','en_preparacion','cancelado') AND (" + mesas::sql_linea_por_cocinar() +
+      std::string(kDeLaLinea) + " WHERE dp.estado_linea IN ('pendiente','en_preparacion','cancelado') AND (" +
+      mesas::sql_linea_por_cocinar() +
       " OR (dp.estado_linea = 'cancelado' AND dp.estado_previo_cancelacion IN ('pendiente','en_preparacion') AND "
       "dp.cancelacion_vista_en IS NULL AND NOT EXISTS (SELECT 1 FROM avisos_agotado aa WHERE aa.id_detalle = "
       "dp.id))) ORDER BY s.tipo = 'mesa', s.mesa, s.id, pe.fecha_pedido, dp.id";
@@ -108,7 +110,8 @@ Res<ValorRespuesta> avisos_agotado_vigentes(const Ruta& ruta_bd, std::string_vie
 Res<ValorRespuesta> poner_estado_linea(const Ruta& ruta_bd, int64_t id_detalle, std::string_view estado,
                                        std::optional<int64_t> id_usuario, const std::optional<std::string>& rol) {
   return en_sesion(ruta_bd, [&](ConexionBd& s) {
-    return mesas::cocina::aplicar_estado_linea(s, id_detalle, estado, id_usuario, rol, /*registrar_ultima_accion=*/true);
+    return mesas::cocina::aplicar_estado_linea(s, id_detalle, estado, id_usuario, rol,
+                                               /*registrar_ultima_accion=*/true);
   });
 }
 
@@ -151,12 +154,13 @@ Res<ValorRespuesta> entregar_plato_listo(const Ruta& ruta_bd, int64_t id_plato, 
       return puro::falla(ErrorNegocio::Valor(PROBAR(mesas::cocina::motivo_plato_no_entregable(*c, id_plato))));
     PROBAR(mesas::recordar_ultima_accion(s, id_usuario, "entregado", id_plato));
     const ValorSql q[] = {ValorSql::entero(id_plato)};
-    const FilaPy fila = PROBAR(py::consultar_una_fila(*c,
-                                                      "SELECT pl.id_detalle, pl.fecha_resolucion, u.nombre AS "
-                                                      "entregado_por FROM platos_listos pl LEFT JOIN usuarios u ON u.id "
-                                                      "= pl.id_usuario_resuelve WHERE pl.id = ?",
-                                                      q))
-                            .value_or(FilaPy{});
+    const FilaPy fila =
+        PROBAR(py::consultar_una_fila(*c,
+                                      "SELECT pl.id_detalle, pl.fecha_resolucion, u.nombre AS "
+                                      "entregado_por FROM platos_listos pl LEFT JOIN usuarios u ON u.id "
+                                      "= pl.id_usuario_resuelve WHERE pl.id = ?",
+                                      q))
+            .value_or(FilaPy{});
     const int64_t id_detalle = py::fila_entero(fila, "id_detalle");
     PROBAR(mesas::cerrar_sesion_si_completa(s, PROBAR(mesas::sesion_de_linea(*c, id_detalle))));
     return ValorRespuesta::dict({{"id_plato", ValorRespuesta::entero(id_plato)},

@@ -45,7 +45,8 @@ class BaseDeMesas : public configuracion::apoyo::BaseDePrueba {
 
   // A line of the order, priced 1000, with further detalle_pedido columns
   // given as (column, SQL value) pairs; its id.
-  int64_t linea(int64_t id_pedido, int64_t id_producto, int64_t cantidad_base, const std::string& vendido_por = "unidad",
+  int64_t linea(int64_t id_pedido, int64_t id_producto, int64_t cantidad_base,
+                const std::string& vendido_por = "unidad",
                 const std::vector<std::pair<std::string, std::string>>& mas = {}) {
     std::string columnas = "id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado";
     std::string valores = std::to_string(id_pedido) + ", " + std::to_string(id_producto) + ", " +

@@ -40,7 +40,9 @@ Res<ValorRespuesta> en_unidad(puro::i128 base, std::string_view unidad) {
   return ValorRespuesta::calculado(PROBAR(py::cantidad_base_en_unidad(static_cast<int64_t>(base), unidad)));
 }
 
-ValorRespuesta celda(const FilaPy& f, std::string_view columna) { return py::celda_a_valor_respuesta(f.celda(columna)); }
+ValorRespuesta celda(const FilaPy& f, std::string_view columna) {
+  return py::celda_a_valor_respuesta(f.celda(columna));
+}
 
 ValorRespuesta minutos(const FilaPy& f, std::string_view columna) {
   const ValorSql& m = f.celda(columna);
@@ -126,8 +128,8 @@ const std::string& sql_plato_en_mostrador() {
 bool sugerir_gasto_insumo(const FilaPy& fila) {
   const ValorSql& sugerencia = fila.celda("sugerencia_cocina_gasto");
   if (sugerencia.tipo() != ValorSql::Tipo::Null) return nucleo::celda_verdadera(sugerencia);
-  const auto va = std::find_if(fila.entradas.begin(), fila.entradas.end(),
-                               [](const auto& e) { return e.first == "va_a_cocina"; });
+  const auto va =
+      std::find_if(fila.entradas.begin(), fila.entradas.end(), [](const auto& e) { return e.first == "va_a_cocina"; });
   if (va != fila.entradas.end() && !nucleo::celda_verdadera(va->second)) return false;
   const ValorSql& previo = fila.celda("estado_previo_cancelacion");
   return previo == ValorSql::texto("en_preparacion") || previo == kTerminado;
@@ -245,8 +247,8 @@ Res<ValorRespuesta> aplicar_estado_linea(nucleo::ConexionBd& sesion, int64_t id_
     const auto plato = mostrador ? PROBAR(py::ejecutar_escritura(*c, sql_plato_en_mostrador(), pm))
                                  : PROBAR(py::ejecutar_escritura(*c, sql_plato_en_mesa(), pid));
     if (plato.cambiadas == 0) {
-      const ValorSql espera = PROBAR(py::consultar_escalar(
-          *c, "SELECT 1 FROM platos_listos WHERE id_detalle = ? AND estado = 'pendiente'", pid));
+      const ValorSql espera = PROBAR(
+          py::consultar_escalar(*c, "SELECT 1 FROM platos_listos WHERE id_detalle = ? AND estado = 'pendiente'", pid));
       if (espera.tipo() == ValorSql::Tipo::Null)
         return puro::falla(ErrorNegocio::Valor(
             "Esa línea ya se reintegró o se resolvió entera: no queda nada por cocinar. Actualizá la pantalla."));
@@ -313,10 +315,11 @@ Res<puro::Nada> cambio_de_modalidad(nucleo::ConexionBd& sesion, std::string_view
 
 Res<std::string> motivo_plato_no_entregable(const nucleo::Conexion& conexion, int64_t id_plato) {
   const ValorSql p[] = {ValorSql::entero(id_plato)};
-  const auto fila = PROBAR(py::consultar_una_fila(conexion,
-                                                  "SELECT pl.estado, u.nombre AS entregado_por FROM platos_listos pl "
-                                                  "LEFT JOIN usuarios u ON u.id = pl.id_usuario_resuelve WHERE pl.id = ?",
-                                                  p));
+  const auto fila =
+      PROBAR(py::consultar_una_fila(conexion,
+                                    "SELECT pl.estado, u.nombre AS entregado_por FROM platos_listos pl "
+                                    "LEFT JOIN usuarios u ON u.id = pl.id_usuario_resuelve WHERE pl.id = ?",
+                                    p));
   if (!fila) return "Ese plato listo (" + std::to_string(id_plato) + ") no existe";
   if (fila->celda("estado") != ValorSql::texto("entregado")) return std::string("Ese plato listo ya no está pendiente");
   return "Ese plato ya lo entregó " + texto_o_por_defecto(fila->celda("entregado_por"), "otro mozo");

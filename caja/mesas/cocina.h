@@ -24,8 +24,7 @@ namespace caja::mesas::cocina {
 // tipo, numero_cuenta, id_usuario, responsable, mia, etiqueta, canal,
 // lineas), each line with what is still to serve net of undeliverable
 // notices and refunds. `mia` only with a user.
-Res<nucleo::ValorRespuesta> comandas_de_cocina(const std::filesystem::path& ruta_bd,
-                                               std::optional<int64_t> id_usuario);
+Res<nucleo::ValorRespuesta> comandas_de_cocina(const std::filesystem::path& ruta_bd, std::optional<int64_t> id_usuario);
 
 // For a cancelled line: the kitchen's own answer when it gave one, else
 // whether it was already being cooked (and goes to the kitchen at all: a

@@ -21,7 +21,9 @@ using puro::ValorPy;
 
 std::string js(const ValorRespuesta& v) { return nucleo::serializar_json(v).value_or("?"); }
 std::string n(int64_t x) { return std::to_string(x); }
-puro::tiempo::HoraFijaDelHilo a_las(int h, int m) { return puro::tiempo::HoraFijaDelHilo({{2025, 3, 1}, h * 3600 + m * 60, 0}); }
+puro::tiempo::HoraFijaDelHilo a_las(int h, int m) {
+  return puro::tiempo::HoraFijaDelHilo({{2025, 3, 1}, h * 3600 + m * 60, 0});
+}
 
 const std::string kRefundida =
     "Esa línea ya se reintegró o se resolvió entera: no queda nada por cocinar. Actualizá la pantalla.";
@@ -33,8 +35,8 @@ class EstadosDeLinea : public ::testing::Test {
     ana = b.usuario("Ana", "mozo");
     coci = b.usuario("Coci", "produccion");
     ASSERT_EQ(b.ejecutar("INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Sopa', 9000);"
-                         "INSERT INTO sesiones_mesa (id, mesa, tipo, id_usuario) VALUES (1, '9', 'mesa', " + n(ana) +
-                         "), (2, '5', 'mesa', NULL)"),
+                         "INSERT INTO sesiones_mesa (id, mesa, tipo, id_usuario) VALUES (1, '9', 'mesa', " +
+                         n(ana) + "), (2, '5', 'mesa', NULL)"),
               "");
     nueve = b.pedido(1);
     cinco = b.pedido(2);
@@ -45,13 +47,17 @@ class EstadosDeLinea : public ::testing::Test {
   }
   // Each dish of the line as "estado/nacio_entregado/id_usuario_resuelve", by id.
   std::string platos(int64_t id_detalle) {
-    return b.texto("SELECT group_concat(estado || '/' || nacio_entregado || '/' || quote(id_usuario_resuelve), ',') "
-                   "FROM (SELECT * FROM platos_listos WHERE id_detalle = " + n(id_detalle) + " ORDER BY id)");
+    return b.texto(
+        "SELECT group_concat(estado || '/' || nacio_entregado || '/' || quote(id_usuario_resuelve), ',') "
+        "FROM (SELECT * FROM platos_listos WHERE id_detalle = " +
+        n(id_detalle) + " ORDER BY id)");
   }
   std::string columna(int64_t id_detalle, const std::string& c) {
     return b.texto("SELECT " + c + " FROM detalle_pedido WHERE id = " + n(id_detalle));
   }
-  std::string ultima_accion() { return b.texto("SELECT group_concat(id_usuario || ' ' || accion || ' ' || id_hecho) FROM ultima_accion"); }
+  std::string ultima_accion() {
+    return b.texto("SELECT group_concat(id_usuario || ' ' || accion || ' ' || id_hecho) FROM ultima_accion");
+  }
   void mostrador() { ASSERT_EQ(b.ejecutar("UPDATE configuracion_local SET modalidad_atencion = 'mostrador'"), ""); }
 
   apoyo::BaseDeMesas b;
@@ -103,7 +109,8 @@ TEST_F(EstadosDeLinea, EnServicioDeMesaTerminarHaceUnPlatoQueEspera) {
 TEST_F(EstadosDeLinea, EnMostradorElPlatoNaceEntregadoYLaCuentaSeCierraSola) {
   mostrador();
   // Table 5: its only line is paid; finishing it delivers it and the account closes.
-  const int64_t pagada = b.linea(cinco, 1, 1000, "unidad", {{"estado_pago", "'pagado'"}, {"estado_linea", "'en_preparacion'"}});
+  const int64_t pagada =
+      b.linea(cinco, 1, 1000, "unidad", {{"estado_pago", "'pagado'"}, {"estado_linea", "'en_preparacion'"}});
   {
     const auto hora = a_las(12, 0);
     ASSERT_TRUE(poner(pagada, "terminado", ana, "mozo"));
@@ -134,17 +141,23 @@ TEST_F(EstadosDeLinea, EnServicioDeMesaLaCuentaEsperaAlMozo) {
 TEST_F(EstadosDeLinea, RechazosQueNoTocanNada) {
   const int64_t pendiente = b.linea(nueve, 1, 1000);
   const int64_t cancelada = b.linea(nueve, 1, 1000, "unidad", {{"estado_linea", "'cancelado'"}});
-  const int64_t pagada = b.linea(nueve, 1, 1000, "unidad", {{"estado_linea", "'terminado'"}, {"estado_pago", "'pagado'"}});
+  const int64_t pagada =
+      b.linea(nueve, 1, 1000, "unidad", {{"estado_linea", "'terminado'"}, {"estado_pago", "'pagado'"}});
   const int64_t pagada_sin_hacer = b.linea(nueve, 1, 1000, "unidad", {{"estado_pago", "'pagado'"}});
   const int64_t reintegrada = b.linea(nueve, 1, 2000, "unidad", {{"estado_linea", "'en_preparacion'"}});
-  ASSERT_EQ(b.ejecutar("INSERT INTO cuentas_financieras (id, nombre, tipo) VALUES (90, 'Caja de prueba', 'efectivo');"
-                       "INSERT INTO turnos_caja (id, id_cuenta, monto_apertura) VALUES (1, 90, 0);"
-                       "INSERT INTO reintegros_item (id_detalle, cantidad_base, monto, motivo, idempotency_key) VALUES (" +
-                       n(reintegrada) + ", 1000, 9000, 'frío', 'r1');"
-                       "INSERT INTO no_reintegrados_item (id_detalle, cantidad_base, motivo, idempotency_key, "
-                       "id_turno_caja) VALUES (" + n(reintegrada) + ", 1000, 'se cayó', 'n1', 1);"
-                       "INSERT INTO apuros (id_detalle) VALUES (" + n(reintegrada) + ")"),
-            "");
+  ASSERT_EQ(
+      b.ejecutar("INSERT INTO cuentas_financieras (id, nombre, tipo) VALUES (90, 'Caja de prueba', 'efectivo');"
+                 "INSERT INTO turnos_caja (id, id_cuenta, monto_apertura) VALUES (1, 90, 0);"
+                 "INSERT INTO reintegros_item (id_detalle, cantidad_base, monto, motivo, idempotency_key) VALUES (" +
+                 n(reintegrada) +
+                 ", 1000, 9000, 'frío', 'r1');"
+                 "INSERT INTO no_reintegrados_item (id_detalle, cantidad_base, motivo, idempotency_key, "
+                 "id_turno_caja) VALUES (" +
+                 n(reintegrada) +
+                 ", 1000, 'se cayó', 'n1', 1);"
+                 "INSERT INTO apuros (id_detalle) VALUES (" +
+                 n(reintegrada) + ")"),
+      "");
   const std::string invalido = "Estado inválido. Permitidos: pendiente, en_preparacion, terminado, cancelado";
   const std::string cancelar =
       "Cancelar no es un paso de cocina: la línea la cancela la caja, o el mozo propone la cancelación";
@@ -279,7 +292,8 @@ TEST_F(EstadosDeLinea, PasarAMostradorEntregaTodoLoQueEspera) {
                     "rol_resuelve || ' ' || fecha_resolucion, '|') FROM platos_listos"),
             "entregado 0 " + n(ana) + " admin 2025-03-01 12:30:00|entregado 0 " + n(ana) +
                 " admin 2025-03-01 12:30:00|entregado 0 " + n(ana) + " admin 2025-03-01 12:30:00");
-  EXPECT_EQ(b.texto("SELECT group_concat(estado) FROM (SELECT estado FROM sesiones_mesa ORDER BY id)"), "cerrada,abierta");
+  EXPECT_EQ(b.texto("SELECT group_concat(estado) FROM (SELECT estado FROM sesiones_mesa ORDER BY id)"),
+            "cerrada,abierta");
   EXPECT_EQ(b.texto("SELECT modalidad_atencion FROM configuracion_local"), "mostrador");
   // Delivered by the switch, not born delivered: reopening the line keeps them.
   ASSERT_TRUE(poner(c5, "pendiente", coci));
@@ -291,7 +305,8 @@ TEST_F(EstadosDeLinea, ElCambioDeModoLlegaPorLaConfiguracion) {
   ASSERT_TRUE(poner(l, "terminado", coci));
   auto cuerpo = nucleo::leer_json(R"({"modalidad_atencion": "mostrador"})");
   ASSERT_TRUE(cuerpo && cuerpo->como_dict());
-  auto r = configuracion::guardar_configuracion(b.ruta(), Actor{ana, "admin"}, *cuerpo->como_dict(), &cambio_de_modalidad);
+  auto r =
+      configuracion::guardar_configuracion(b.ruta(), Actor{ana, "admin"}, *cuerpo->como_dict(), &cambio_de_modalidad);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(platos(l), "entregado/0/" + n(ana));
   EXPECT_EQ(b.texto("SELECT estado FROM sesiones_mesa WHERE id = 1"), "cerrada");
@@ -305,9 +320,10 @@ TEST_F(EstadosDeLinea, EntregarUnPlatoListo) {
     const auto hora = a_las(12, 10);
     auto r = db::entregar_plato_listo(b.ruta(), plato, ana, "mozo");
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(js(*r), "{\"entregado_por\":\"Ana\",\"estado\":\"entregado\",\"fecha_resolucion\":\"2025-03-01 "
-                      "12:10:00\",\"id_detalle\":" + n(l) + ",\"id_plato\":" + n(plato) + ",\"id_usuario\":" + n(ana) +
-                          "}\n");
+    EXPECT_EQ(js(*r),
+              "{\"entregado_por\":\"Ana\",\"estado\":\"entregado\",\"fecha_resolucion\":\"2025-03-01 "
+              "12:10:00\",\"id_detalle\":" +
+                  n(l) + ",\"id_plato\":" + n(plato) + ",\"id_usuario\":" + n(ana) + "}\n");
   }
   EXPECT_EQ(b.texto("SELECT rol_resuelve FROM platos_listos"), "mozo");
   EXPECT_EQ(b.texto("SELECT estado FROM sesiones_mesa WHERE id = 1"), "cerrada");
@@ -316,18 +332,16 @@ TEST_F(EstadosDeLinea, EntregarUnPlatoListo) {
 
   const int64_t sin_nombre = b.usuario("", "mozo");
   const int64_t otra = b.linea(cinco, 1, 1000, "unidad", {{"estado_linea", "'terminado'"}});
-  ASSERT_EQ(b.ejecutar("INSERT INTO platos_listos (id, id_detalle, estado, id_usuario_resuelve) VALUES (50, " + n(otra) +
-                       ", 'entregado', NULL), (51, " + n(otra) + ", 'entregado', " + n(sin_nombre) + "), (52, " +
-                       n(otra) + ", 'deshecho', NULL)"),
+  ASSERT_EQ(b.ejecutar("INSERT INTO platos_listos (id, id_detalle, estado, id_usuario_resuelve) VALUES (50, " +
+                       n(otra) + ", 'entregado', NULL), (51, " + n(otra) + ", 'entregado', " + n(sin_nombre) +
+                       "), (52, " + n(otra) + ", 'deshecho', NULL)"),
             "");
   const struct {
     int64_t plato;
     std::string error;
   } casos[] = {
-      {plato, "Ese plato ya lo entregó Ana"},
-      {50, "Ese plato ya lo entregó otro mozo"},
-      {51, "Ese plato ya lo entregó otro mozo"},
-      {52, "Ese plato listo ya no está pendiente"},
+      {plato, "Ese plato ya lo entregó Ana"},    {50, "Ese plato ya lo entregó otro mozo"},
+      {51, "Ese plato ya lo entregó otro mozo"}, {52, "Ese plato listo ya no está pendiente"},
       {999, "Ese plato listo (999) no existe"},
   };
   for (const auto& c : casos) {

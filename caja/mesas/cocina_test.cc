@@ -12,8 +12,8 @@
 namespace caja::mesas::cocina {
 namespace {
 
-using nucleo::ValorRespuesta;
 using apoyo::clave;
+using nucleo::ValorRespuesta;
 
 std::string js(const ValorRespuesta& v) { return nucleo::serializar_json(v).value_or("?"); }
 puro::tiempo::HoraFijaDelHilo mediodia() { return puro::tiempo::HoraFijaDelHilo({{2025, 3, 1}, 12 * 3600, 0}); }
@@ -27,19 +27,24 @@ class Comandas : public ::testing::Test {
   void SetUp() override {
     ana = b.usuario("Ana", "mozo");
     beto = b.usuario("Beto", "mozo");
-    ASSERT_EQ(b.ejecutar("INSERT INTO canales_venta (id, nombre) VALUES (2, 'Delivery');"
-                         "INSERT INTO estaciones (id, nombre_interno) VALUES (7, 'fuegos');"
-                         "INSERT INTO productos (id, nombre_plato, precio_venta, id_estacion) VALUES (1, 'Sopa', 9000, 7);"
-                         "INSERT INTO productos (id, nombre_plato, precio_venta, vendido_por) VALUES (2, 'Queso', 50000, "
-                         "'kg');"
-                         "INSERT INTO sesiones_mesa (id, mesa, tipo, id_usuario, id_canal, estado) VALUES "
-                         "(1, '9', 'mesa', " + n(ana) + ", 1, 'abierta'), (2, '10', 'mesa', NULL, 1, 'abierta'), "
-                         "(3, 'LLEVAR', 'llevar', " + n(beto) + ", 2, 'abierta'), (4, '3', 'mesa', NULL, 1, 'cerrada');"
-                         "INSERT INTO comensales (id, id_sesion, etiqueta, numero_cuenta) VALUES (1, 1, 'Luis', NULL), "
-                         "(2, 1, '', NULL), (3, 3, 'Eva', 7), (4, 3, 'Ivo', 3);"
-                         "INSERT INTO cuentas_financieras (id, nombre, tipo) VALUES (90, 'Caja de prueba', 'efectivo');"
-                         "INSERT INTO turnos_caja (id, id_cuenta, monto_apertura) VALUES (1, 90, 0)"),
-              "");
+    ASSERT_EQ(
+        b.ejecutar("INSERT INTO canales_venta (id, nombre) VALUES (2, 'Delivery');"
+                   "INSERT INTO estaciones (id, nombre_interno) VALUES (7, 'fuegos');"
+                   "INSERT INTO productos (id, nombre_plato, precio_venta, id_estacion) VALUES (1, 'Sopa', 9000, 7);"
+                   "INSERT INTO productos (id, nombre_plato, precio_venta, vendido_por) VALUES (2, 'Queso', 50000, "
+                   "'kg');"
+                   "INSERT INTO sesiones_mesa (id, mesa, tipo, id_usuario, id_canal, estado) VALUES "
+                   "(1, '9', 'mesa', " +
+                   n(ana) +
+                   ", 1, 'abierta'), (2, '10', 'mesa', NULL, 1, 'abierta'), "
+                   "(3, 'LLEVAR', 'llevar', " +
+                   n(beto) +
+                   ", 2, 'abierta'), (4, '3', 'mesa', NULL, 1, 'cerrada');"
+                   "INSERT INTO comensales (id, id_sesion, etiqueta, numero_cuenta) VALUES (1, 1, 'Luis', NULL), "
+                   "(2, 1, '', NULL), (3, 3, 'Eva', 7), (4, 3, 'Ivo', 3);"
+                   "INSERT INTO cuentas_financieras (id, nombre, tipo) VALUES (90, 'Caja de prueba', 'efectivo');"
+                   "INSERT INTO turnos_caja (id, id_cuenta, monto_apertura) VALUES (1, 90, 0)"),
+        "");
   }
   // The board's line of that id, or null.
   static ValorRespuesta linea_del_tablero(const ValorRespuesta& tablero, int64_t id) {
@@ -72,14 +77,15 @@ TEST_F(Comandas, UnaCuentaPorSesionEnElOrdenDelTablero) {
   ASSERT_EQ(cuentas.size(), 4u);
   // Accounts without table first, then the table texts as text: "10" < "3" < "9". Minutes are the whole part
   // of a difference of julian days: five minutes ago reads 4 (4.99999…), as it always has.
-  EXPECT_EQ(js(cuentas[0]),
-            "{\"canal\":\"Delivery\",\"etiqueta\":\"Delivery #3\",\"id_sesion\":3,\"id_usuario\":" + n(beto) +
-                ",\"lineas\":[{\"agotada\":false,\"apurado\":false,\"avisado\":0,\"cancelado_en\":null,\"cantidad\":1.0,"
-                "\"comensal\":\"Eva\",\"estado\":\"pendiente\",\"gasto_insumo_sugerido\":null,\"id_detalle\":" +
-                n(llevar) +
-                ",\"id_estacion\":7,\"minutos\":4,\"modo_preparacion\":\"local\",\"notas\":null,\"pagada\":false,"
-                "\"producto\":\"Sopa\",\"unidad\":\"unidad\"}],\"mesa\":\"LLEVAR\",\"mia\":false,\"numero_cuenta\":3,"
-                "\"responsable\":\"Beto\",\"tipo\":\"llevar\"}\n");
+  EXPECT_EQ(
+      js(cuentas[0]),
+      "{\"canal\":\"Delivery\",\"etiqueta\":\"Delivery #3\",\"id_sesion\":3,\"id_usuario\":" + n(beto) +
+          ",\"lineas\":[{\"agotada\":false,\"apurado\":false,\"avisado\":0,\"cancelado_en\":null,\"cantidad\":1.0,"
+          "\"comensal\":\"Eva\",\"estado\":\"pendiente\",\"gasto_insumo_sugerido\":null,\"id_detalle\":" +
+          n(llevar) +
+          ",\"id_estacion\":7,\"minutos\":4,\"modo_preparacion\":\"local\",\"notas\":null,\"pagada\":false,"
+          "\"producto\":\"Sopa\",\"unidad\":\"unidad\"}],\"mesa\":\"LLEVAR\",\"mia\":false,\"numero_cuenta\":3,"
+          "\"responsable\":\"Beto\",\"tipo\":\"llevar\"}\n");
   EXPECT_EQ(clave(cuentas[1], "etiqueta"), ValorRespuesta::texto("Mesa 10"));
   EXPECT_EQ(clave(cuentas[1], "canal"), ValorRespuesta::nulo());
   EXPECT_EQ(clave(cuentas[1], "numero_cuenta"), ValorRespuesta::nulo());
@@ -133,7 +139,7 @@ TEST_F(Comandas, AvisosYReintegrosDescuentanLoQueQueda) {
     const char* unidad;
     std::vector<int64_t> avisos, avisos_retirados, no_reintegrados;
     std::vector<std::pair<int64_t, int64_t>> reintegros;  // (cantidad_base, cubre_aviso_base)
-    const char* esperado;  // "cantidad avisado agotada", or "-" when not on the board
+    const char* esperado;                                 // "cantidad avisado agotada", or "-" when not on the board
   } casos[] = {
       {"sin nada", 2000, "unidad", {}, {}, {}, {}, "2.0 0 false"},
       {"aviso por todo", 2000, "unidad", {2000}, {}, {}, {}, "0.0 2.0 true"},
@@ -153,19 +159,22 @@ TEST_F(Comandas, AvisosYReintegrosDescuentanLoQueQueda) {
     const int64_t l = b.linea(pedido, c.unidad == std::string("kg") ? 2 : 1, c.cantidad_base, c.unidad);
     por_linea[l] = &c;
     for (int64_t a : c.avisos)
-      ASSERT_EQ(b.ejecutar("INSERT INTO no_entregados_item (id_detalle, cantidad_base) VALUES (" + n(l) + ", " + n(a) + ")"), "");
+      ASSERT_EQ(
+          b.ejecutar("INSERT INTO no_entregados_item (id_detalle, cantidad_base) VALUES (" + n(l) + ", " + n(a) + ")"),
+          "");
     for (int64_t a : c.avisos_retirados)
       ASSERT_EQ(b.ejecutar("INSERT INTO no_entregados_item (id_detalle, cantidad_base, fecha_deshace) VALUES (" + n(l) +
                            ", " + n(a) + ", CURRENT_TIMESTAMP)"),
                 "");
     for (int64_t x : c.no_reintegrados)
       ASSERT_EQ(b.ejecutar("INSERT INTO no_reintegrados_item (id_detalle, cantidad_base, motivo, idempotency_key, "
-                           "id_turno_caja) VALUES (" + n(l) + ", " + n(x) + ", 'm', 'k" + n(++clave_idem) + "', 1)"),
+                           "id_turno_caja) VALUES (" +
+                           n(l) + ", " + n(x) + ", 'm', 'k" + n(++clave_idem) + "', 1)"),
                 "");
     for (const auto& [x, cubre] : c.reintegros)
       ASSERT_EQ(b.ejecutar("INSERT INTO reintegros_item (id_detalle, cantidad_base, cubre_aviso_base, monto, motivo, "
-                           "idempotency_key) VALUES (" + n(l) + ", " + n(x) + ", " + n(cubre) + ", 1000, 'm', 'k" +
-                           n(++clave_idem) + "')"),
+                           "idempotency_key) VALUES (" +
+                           n(l) + ", " + n(x) + ", " + n(cubre) + ", 1000, 'm', 'k" + n(++clave_idem) + "')"),
                 "");
   }
   auto r = comandas_de_cocina(b.ruta(), std::nullopt);
@@ -194,11 +203,18 @@ TEST_F(Comandas, LineasCanceladasHastaQueLaCocinaLasVe) {
       {"pendiente sin respuesta", {{"estado_previo_cancelacion", "'pendiente'"}}, false, "false"},
       {"en preparación sin respuesta", {{"estado_previo_cancelacion", "'en_preparacion'"}}, false, "true"},
       {"en preparación, la cocina dijo que no",
-       {{"estado_previo_cancelacion", "'en_preparacion'"}, {"sugerencia_cocina_gasto", "0"}}, false, "false"},
+       {{"estado_previo_cancelacion", "'en_preparacion'"}, {"sugerencia_cocina_gasto", "0"}},
+       false,
+       "false"},
       {"pendiente, la cocina dijo que sí",
-       {{"estado_previo_cancelacion", "'pendiente'"}, {"sugerencia_cocina_gasto", "1"}}, false, "true"},
+       {{"estado_previo_cancelacion", "'pendiente'"}, {"sugerencia_cocina_gasto", "1"}},
+       false,
+       "true"},
       {"ya terminada", {{"estado_previo_cancelacion", "'terminado'"}}, false, "-"},
-      {"vista", {{"estado_previo_cancelacion", "'pendiente'"}, {"cancelacion_vista_en", "CURRENT_TIMESTAMP"}}, false, "-"},
+      {"vista",
+       {{"estado_previo_cancelacion", "'pendiente'"}, {"cancelacion_vista_en", "CURRENT_TIMESTAMP"}},
+       false,
+       "-"},
       {"por agotado", {{"estado_previo_cancelacion", "'en_preparacion'"}}, true, "-"},
   };
   const int64_t pedido = b.pedido(1);
@@ -254,13 +270,14 @@ TEST(SugerenciaDeGasto, LaRespuestaDeLaCocinaPrimeroLuegoSiSeEstabaCocinando) {
 TEST_F(Comandas, PlatosListosQueEsperanAlMozo) {
   const auto hora = mediodia();
   const int64_t llevar = b.linea(b.pedido(3), 2, 250000, "kg", {{"id_comensal", "4"}, {"estado_linea", "'terminado'"}});
-  const int64_t nueve = b.linea(b.pedido(1), 1, 1000, "unidad", {{"estado_linea", "'terminado'"}, {"notas", "'tibia'"}});
+  const int64_t nueve =
+      b.linea(b.pedido(1), 1, 1000, "unidad", {{"estado_linea", "'terminado'"}, {"notas", "'tibia'"}});
   const int64_t diez = b.linea(b.pedido(2), 1, 1000, "unidad", {{"estado_linea", "'terminado'"}});
   ASSERT_EQ(b.ejecutar("INSERT INTO platos_listos (id, id_detalle, fecha_creacion) VALUES (5, " + n(nueve) +
                        ", '2025-03-01 11:45:00'), (6, " + n(llevar) + ", '2025-03-01 11:45:00'), (4, " + n(diez) +
                        ", '2025-03-01 11:57:00');"
-                       "INSERT INTO platos_listos (id_detalle, estado) VALUES (" + n(nueve) + ", 'entregado'), (" +
-                       n(nueve) + ", 'deshecho')"),
+                       "INSERT INTO platos_listos (id_detalle, estado) VALUES (" +
+                       n(nueve) + ", 'entregado'), (" + n(nueve) + ", 'deshecho')"),
             "");
   auto r = platos_listos_para_entregar(b.ruta(), ana);
   ASSERT_TRUE(r) << r.error();
@@ -268,12 +285,13 @@ TEST_F(Comandas, PlatosListosQueEsperanAlMozo) {
   ASSERT_EQ(platos.size(), 3u);  // oldest first, then by id
   EXPECT_EQ(clave(platos[0], "id_plato"), ValorRespuesta::entero(int64_t{5}));
   EXPECT_EQ(clave(platos[2], "id_plato"), ValorRespuesta::entero(int64_t{4}));
-  EXPECT_EQ(js(platos[1]), "{\"cantidad\":0.25,\"comensal\":\"Ivo\",\"estado_sesion\":\"abierta\",\"etiqueta\":"
-                           "\"Delivery #3\",\"fecha_creacion\":\"2025-03-01 11:45:00\",\"id_detalle\":" +
-                               n(llevar) + ",\"id_plato\":6,\"id_sesion\":3,\"id_usuario\":" + n(beto) +
-                               ",\"mesa\":\"LLEVAR\",\"mia\":false,\"minutos\":14,\"modo_preparacion\":\"local\","
-                               "\"notas\":null,\"numero_cuenta\":3,\"producto\":\"Queso\",\"responsable\":\"Beto\","
-                               "\"tipo\":\"llevar\"}\n");
+  EXPECT_EQ(js(platos[1]),
+            "{\"cantidad\":0.25,\"comensal\":\"Ivo\",\"estado_sesion\":\"abierta\",\"etiqueta\":"
+            "\"Delivery #3\",\"fecha_creacion\":\"2025-03-01 11:45:00\",\"id_detalle\":" +
+                n(llevar) + ",\"id_plato\":6,\"id_sesion\":3,\"id_usuario\":" + n(beto) +
+                ",\"mesa\":\"LLEVAR\",\"mia\":false,\"minutos\":14,\"modo_preparacion\":\"local\","
+                "\"notas\":null,\"numero_cuenta\":3,\"producto\":\"Queso\",\"responsable\":\"Beto\","
+                "\"tipo\":\"llevar\"}\n");
   EXPECT_EQ(clave(platos[0], "mia"), ValorRespuesta::booleano(true));
   EXPECT_EQ(clave(platos[0], "comensal"), ValorRespuesta::nulo());
   EXPECT_EQ(clave(platos[0], "etiqueta"), ValorRespuesta::texto("Mesa 9"));
@@ -289,14 +307,17 @@ TEST_F(Comandas, AvisosDeAgotadoRecientesDeProductosTodaviaInactivos) {
   ASSERT_EQ(b.ejecutar("INSERT INTO productos (id, nombre_plato, precio_venta, activo) VALUES (3, 'Flan', 1, 0);"
                        "UPDATE productos SET activo = 0 WHERE id = 1;"
                        "INSERT INTO avisos_agotado (id, id_producto, id_detalle, nombre_plato, fecha) VALUES "
-                       "(1, 1, " + n(l) + ", 'Sopa', '2025-03-01 11:59:50'), (2, 3, " + n(l) + ", 'Flan', "
-                       "'2025-03-01 11:59:40'), (3, 2, " + n(l) + ", 'Queso', '2025-03-01 11:59:55'), (4, 3, " + n(l) +
-                       ", 'Flan', '2025-01-20 12:00:00')"),
+                       "(1, 1, " +
+                       n(l) + ", 'Sopa', '2025-03-01 11:59:50'), (2, 3, " + n(l) +
+                       ", 'Flan', "
+                       "'2025-03-01 11:59:40'), (3, 2, " +
+                       n(l) + ", 'Queso', '2025-03-01 11:59:55'), (4, 3, " + n(l) + ", 'Flan', '2025-01-20 12:00:00')"),
             "");
   // Queso is active again: its notice is over. 15 s keep only the first.
   auto quince = db::avisos_agotado_vigentes(b.ruta(), "-15 seconds");
   ASSERT_TRUE(quince) << quince.error();
-  EXPECT_EQ(js(*quince), "[{\"fecha\":\"2025-03-01 11:59:50\",\"id\":1,\"id_producto\":1,\"nombre_plato\":\"Sopa\"}]\n");
+  EXPECT_EQ(js(*quince),
+            "[{\"fecha\":\"2025-03-01 11:59:50\",\"id\":1,\"id_producto\":1,\"nombre_plato\":\"Sopa\"}]\n");
   auto mes = avisos_agotado_recientes(b.ruta(), 2592000);
   ASSERT_TRUE(mes);
   std::string ids;
@@ -305,6 +326,25 @@ TEST_F(Comandas, AvisosDeAgotadoRecientesDeProductosTodaviaInactivos) {
   auto nada = avisos_agotado_recientes(b.ruta(), 5);
   ASSERT_TRUE(nada);
   EXPECT_EQ(js(*nada), "[]\n");
+}
+
+// The stations poll every few seconds over a table of lines that only
+// grows: no read may walk every order line.
+TEST(PlanesDeCocina, NingunaLecturaRecorreTodasLasLineas) {
+  apoyo::BaseDeMesas b;
+  auto s = nucleo::abrir_conexion(b.ruta());
+  ASSERT_TRUE(s);
+  for (const std::string* sql : {&db::sql_lineas_para_cocina(), &db::sql_platos_listos_pendientes()}) {
+    auto plan = py::consultar_todas_las_filas(s->conexion, "EXPLAIN QUERY PLAN " + *sql, {});
+    ASSERT_TRUE(plan) << plan.error();
+    std::string todo;
+    for (const auto& paso : *plan) {
+      const std::string detalle = py::celda_a_str(paso.celda("detail"));
+      todo += detalle + "\n";
+      EXPECT_NE(detalle.rfind("SCAN dp", 0), 0u) << detalle;
+    }
+    EXPECT_NE(todo.find("SEARCH dp"), std::string::npos) << todo;
+  }
 }
 
 }  // namespace
