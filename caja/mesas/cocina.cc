@@ -40,6 +40,8 @@ Res<ValorRespuesta> en_unidad(puro::i128 base, std::string_view unidad) {
   return ValorRespuesta::calculado(PROBAR(py::cantidad_base_en_unidad(static_cast<int64_t>(base), unidad)));
 }
 
+void poner(ValorRespuesta::Dict& d, const char* clave, ValorRespuesta v) { d.push_back({clave, std::move(v)}); }
+
 ValorRespuesta celda(const FilaPy& f, std::string_view columna) {
   return py::celda_a_valor_respuesta(f.celda(columna));
 }
@@ -67,37 +69,44 @@ Res<ValorRespuesta> linea_de_cocina(const FilaPy& f) {
     agotada = d < 1;
   }
   const ValorSql& comensal = f.celda("comensal");
-  return ValorRespuesta::dict({
-      {"id_detalle", celda(f, "id_detalle")},
-      {"comensal", nucleo::celda_verdadera(comensal) ? py::celda_a_valor_respuesta(comensal)
-                                                     : ValorRespuesta::texto("Sin asignar")},
-      {"producto", celda(f, "producto")},
-      {"cantidad", std::move(cantidad)},
-      {"notas", celda(f, "notas")},
-      {"estado", celda(f, "estado_linea")},
-      {"pagada", ValorRespuesta::booleano(f.celda("estado_pago") == ValorSql::texto("pagado"))},
-      {"unidad", celda(f, "vendido_por")},
-      {"avisado", std::move(avisado)},
-      {"agotada", ValorRespuesta::booleano(agotada)},
-      {"modo_preparacion", celda(f, "modo_preparacion")},
-      {"id_estacion", celda(f, "id_estacion")},
-      {"minutos", minutos(f, "minutos_transcurridos")},
-      {"gasto_insumo_sugerido", cancelada ? ValorRespuesta::booleano(sugerir_gasto_insumo(f)) : ValorRespuesta::nulo()},
-      {"cancelado_en", cancelada ? celda(f, "fecha_cancela") : ValorRespuesta::nulo()},
-      {"apurado", ValorRespuesta::booleano(nucleo::celda_verdadera(f.celda("apurado")))},
-  });
+  // Built entry by entry: an initializer list would copy every key and value.
+  ValorRespuesta::Dict d;
+  d.reserve(16);
+  poner(d, "id_detalle", celda(f, "id_detalle"));
+  poner(
+      d, "comensal",
+      nucleo::celda_verdadera(comensal) ? py::celda_a_valor_respuesta(comensal) : ValorRespuesta::texto("Sin asignar"));
+  poner(d, "producto", celda(f, "producto"));
+  poner(d, "cantidad", std::move(cantidad));
+  poner(d, "notas", celda(f, "notas"));
+  poner(d, "estado", celda(f, "estado_linea"));
+  poner(d, "pagada", ValorRespuesta::booleano(f.celda("estado_pago") == ValorSql::texto("pagado")));
+  poner(d, "unidad", celda(f, "vendido_por"));
+  poner(d, "avisado", std::move(avisado));
+  poner(d, "agotada", ValorRespuesta::booleano(agotada));
+  poner(d, "modo_preparacion", celda(f, "modo_preparacion"));
+  poner(d, "id_estacion", celda(f, "id_estacion"));
+  poner(d, "minutos", minutos(f, "minutos_transcurridos"));
+  poner(d, "gasto_insumo_sugerido",
+        cancelada ? ValorRespuesta::booleano(sugerir_gasto_insumo(f)) : ValorRespuesta::nulo());
+  poner(d, "cancelado_en", cancelada ? celda(f, "fecha_cancela") : ValorRespuesta::nulo());
+  poner(d, "apurado", ValorRespuesta::booleano(nucleo::celda_verdadera(f.celda("apurado"))));
+  return ValorRespuesta::dict(std::move(d));
 }
 
 ValorRespuesta::Dict comanda(const FilaPy& f, std::optional<int64_t> id_usuario) {
-  return {{"id_sesion", celda(f, "id_sesion")},
-          {"mesa", celda(f, "mesa")},
-          {"tipo", celda(f, "tipo")},
-          {"numero_cuenta", celda(f, "numero_cuenta")},
-          {"id_usuario", celda(f, "id_usuario")},
-          {"responsable", celda(f, "responsable")},
-          {"mia", ValorRespuesta::booleano(es_mia(f, id_usuario))},
-          {"etiqueta", ValorRespuesta::texto(titulo_de_sesion(f))},
-          {"canal", celda(f, "canal")}};
+  ValorRespuesta::Dict d;
+  d.reserve(10);
+  poner(d, "id_sesion", celda(f, "id_sesion"));
+  poner(d, "mesa", celda(f, "mesa"));
+  poner(d, "tipo", celda(f, "tipo"));
+  poner(d, "numero_cuenta", celda(f, "numero_cuenta"));
+  poner(d, "id_usuario", celda(f, "id_usuario"));
+  poner(d, "responsable", celda(f, "responsable"));
+  poner(d, "mia", ValorRespuesta::booleano(es_mia(f, id_usuario)));
+  poner(d, "etiqueta", ValorRespuesta::texto(titulo_de_sesion(f)));
+  poner(d, "canal", celda(f, "canal"));
+  return d;
 }
 
 Res<std::optional<FilaPy>> leer_linea(const nucleo::Conexion& c, int64_t id_detalle) {
