@@ -1,6 +1,7 @@
 #include "caja/db/cocina.h"
 
 #include "caja/configuracion/sesion.h"
+#include "caja/db/tableros.h"
 #include "caja/mesas/cocina.h"
 #include "caja/mesas/pendientes.h"
 #include "caja/mesas/ultima_accion.h"
@@ -22,10 +23,6 @@ using py::texto_o_nulo;
 
 namespace {
 
-constexpr std::string_view kNumeroCuenta =
-    "(SELECT MIN(cn.numero_cuenta) FROM comensales cn WHERE cn.id_sesion = s.id AND NOT s.tipo = 'mesa') AS "
-    "numero_cuenta";
-
 // The joins from a line `dp` to what the stations and the waiters show of
 // it: order, session, product, diner, responsible waiter, channel.
 constexpr std::string_view kDeLaLinea =
@@ -43,7 +40,7 @@ const std::string& sql_lineas_para_cocina() {
   // The redundant first term of the WHERE lets SQLite reach the lines by the
   // index on estado_linea: finished lines, the bulk of the table, are never read.
   static const std::string sql =
-      "SELECT dp.id AS id_detalle, s.id AS id_sesion, s.mesa, s.tipo, " + std::string(kNumeroCuenta) +
+      "SELECT dp.id AS id_detalle, s.id AS id_sesion, s.mesa, s.tipo, " + std::string(sql_columna_numero_cuenta()) +
       ", cv.nombre AS canal_del_titulo, s.id_usuario, u.nombre AS responsable, CASE WHEN s.id_canal = 1 THEN NULL "
       "ELSE cv.nombre END AS canal, c.etiqueta AS comensal, p.nombre_plato AS producto, " +
       cantidad_en_unidad() +
@@ -76,7 +73,7 @@ const std::string& sql_platos_listos_pendientes() {
   static const std::string sql =
       "SELECT pl.id AS id_plato, pl.id_detalle, pl.fecha_creacion, CAST((julianday('now') - "
       "julianday(pl.fecha_creacion)) * 24 * 60 AS INTEGER) AS minutos, s.id AS id_sesion, s.mesa, s.tipo, " +
-      std::string(kNumeroCuenta) +
+      std::string(sql_columna_numero_cuenta()) +
       ", cv.nombre AS canal_del_titulo, s.estado AS estado_sesion, s.id_usuario, u.nombre AS responsable, "
       "p.nombre_plato AS producto, " +
       cantidad_en_unidad() +

@@ -64,17 +64,8 @@ Base& base_compartida() {
 
 template <class F>
 void medir(benchmark::State& estado, F&& f) {
-  Base& b = base_compartida();
-  if (!b.lista) {
-    estado.SkipWithError(b.error.c_str());
-    return;
-  }
-  for (auto _ : estado) {
-    if (!f(b.ruta)) {
-      estado.SkipWithError("falló");
-      break;
-    }
-  }
+  const Base& b = base_compartida();
+  caja::mesas::apoyo::medir_sobre(estado, b.ruta, b.lista, b.error, std::forward<F>(f));
 }
 
 void TableroCajero(benchmark::State& e) {
@@ -106,17 +97,7 @@ BENCHMARK_CAPTURE(Buscar, numero, "5");
 BENCHMARK_CAPTURE(Buscar, nombre, "comensal 51");
 
 // A connection of the cash desk's kind opened, one read, closed.
-void AbrirConPrimeraLectura(benchmark::State& e) {
-  medir(e, [](const auto& r) {
-    auto s = nucleo::abrir_conexion(r);
-    if (!s) return false;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(s->conexion.db(), "SELECT 1 FROM configuracion_local WHERE id = 1", -1, &st, nullptr);
-    benchmark::DoNotOptimize(sqlite3_step(st));
-    sqlite3_finalize(st);
-    return nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
-  });
-}
+void AbrirConPrimeraLectura(benchmark::State& e) { medir(e, caja::mesas::apoyo::abrir_con_primera_lectura); }
 BENCHMARK(AbrirConPrimeraLectura);
 
 // One statement prepared afresh and stepped to its end on an open connection.
