@@ -14,87 +14,75 @@
 #include <string>
 #include <vector>
 
-#include "base/nueva.h"
 #include "caja/db/cocina.h"
 #include "caja/mesas/apoyo_bench.h"
 #include "caja/mesas/cocina.h"
 #include "nucleo/conexion.h"
-#include "pruebas/apoyo.h"
 
 namespace {
 
-struct Base {
-  pruebas::CarpetaTemporal dir;
-  std::filesystem::path ruta = dir / "pos.db";
-  bool lista = false;
-  std::string error = "no se armó la base";
+const std::string kLote =
+    "INSERT INTO usuarios (id, nombre, rol, pin_hash, pin_salt) VALUES (1, 'Ana', 'mozo', x'00', x'00');"
+    "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Sopa', 9000);"
+    "INSERT INTO productos (id, nombre_plato, precio_venta, vendido_por) VALUES (2, 'Queso', 9000, 'kg');"
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 540) INSERT INTO sesiones_mesa "
+    "(mesa, "
+    "estado, fecha_apertura, id_usuario) SELECT CAST(i % 60 + 1 AS TEXT), CASE WHEN i <= 500 THEN 'cerrada' ELSE "
+    "'abierta' END, datetime('now', '-' || (541 - i) || ' minutes'), CASE WHEN i % 3 = 0 THEN 1 END FROM n;"
+    "INSERT INTO pedidos (id_sesion) SELECT id FROM sesiones_mesa;"
+    "INSERT INTO comensales (id_sesion, etiqueta) SELECT id, 'Comensal ' || id FROM sesiones_mesa;"
+    // 5,000 finished lines over every session, each with its dish.
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) INSERT INTO detalle_pedido "
+    "(id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, estado_linea, id_comensal) SELECT i % "
+    "540 "
+    "+ 1, 1, 1000, 'unidad', 9000, 'terminado', i % 540 + 1 FROM n;"
+    "INSERT INTO platos_listos (id_detalle, estado) SELECT id, CASE WHEN id % 83 = 0 AND id_pedido > 500 THEN "
+    "'pendiente' ELSE 'entregado' END FROM detalle_pedido;"
+    // 500 old cancelled lines the kitchen already saw.
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) INSERT INTO detalle_pedido "
+    "(id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, estado_linea, estado_previo_cancelacion, "
+    "cancelacion_vista_en) SELECT i, 1, 1000, 'unidad', 9000, 'cancelado', 'pendiente', datetime('now') FROM n;"
+    // 300 live lines over the 40 open sessions, some in kilos, some hurried, some with notices.
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO detalle_pedido "
+    "(id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, estado_linea, id_comensal) SELECT 501 + "
+    "i "
+    "% 40, 1 + i % 2, CASE WHEN i % 2 = 0 THEN 1000 ELSE 1500000 END, CASE WHEN i % 2 = 0 THEN 'unidad' ELSE 'kg' "
+    "END, 9000, CASE WHEN i % 3 = 0 THEN 'en_preparacion' ELSE 'pendiente' END, 501 + i % 40 FROM n;"
+    "INSERT INTO apuros (id_detalle) SELECT id FROM detalle_pedido WHERE estado_linea = 'pendiente' AND id % 7 = 0;"
+    "INSERT INTO no_entregados_item (id_detalle, cantidad_base) SELECT id, 1000 FROM detalle_pedido WHERE "
+    "estado_linea = 'en_preparacion' AND vendido_por = 'unidad' AND id % 5 = 0;";
 
-  Base() {
-    if (!base::nueva::crear_desde_contrato(ruta)) return;
-    auto s = nucleo::abrir_conexion(ruta);
-    if (!s) return;
-    const std::string sql =
-        "INSERT INTO usuarios (id, nombre, rol, pin_hash, pin_salt) VALUES (1, 'Ana', 'mozo', x'00', x'00');"
-        "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Sopa', 9000);"
-        "INSERT INTO productos (id, nombre_plato, precio_venta, vendido_por) VALUES (2, 'Queso', 9000, 'kg');"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 540) INSERT INTO sesiones_mesa "
-        "(mesa, "
-        "estado, fecha_apertura, id_usuario) SELECT CAST(i % 60 + 1 AS TEXT), CASE WHEN i <= 500 THEN 'cerrada' ELSE "
-        "'abierta' END, datetime('now', '-' || (541 - i) || ' minutes'), CASE WHEN i % 3 = 0 THEN 1 END FROM n;"
-        "INSERT INTO pedidos (id_sesion) SELECT id FROM sesiones_mesa;"
-        "INSERT INTO comensales (id_sesion, etiqueta) SELECT id, 'Comensal ' || id FROM sesiones_mesa;"
-        // 5,000 finished lines over every session, each with its dish.
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) INSERT INTO detalle_pedido "
-        "(id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, estado_linea, id_comensal) SELECT i % "
-        "540 "
-        "+ 1, 1, 1000, 'unidad', 9000, 'terminado', i % 540 + 1 FROM n;"
-        "INSERT INTO platos_listos (id_detalle, estado) SELECT id, CASE WHEN id % 83 = 0 AND id_pedido > 500 THEN "
-        "'pendiente' ELSE 'entregado' END FROM detalle_pedido;"
-        // 500 old cancelled lines the kitchen already saw.
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) INSERT INTO detalle_pedido "
-        "(id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, estado_linea, estado_previo_cancelacion, "
-        "cancelacion_vista_en) SELECT i, 1, 1000, 'unidad', 9000, 'cancelado', 'pendiente', datetime('now') FROM n;"
-        // 300 live lines over the 40 open sessions, some in kilos, some hurried, some with notices.
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO detalle_pedido "
-        "(id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, estado_linea, id_comensal) SELECT 501 + "
-        "i "
-        "% 40, 1 + i % 2, CASE WHEN i % 2 = 0 THEN 1000 ELSE 1500000 END, CASE WHEN i % 2 = 0 THEN 'unidad' ELSE 'kg' "
-        "END, 9000, CASE WHEN i % 3 = 0 THEN 'en_preparacion' ELSE 'pendiente' END, 501 + i % 40 FROM n;"
-        "INSERT INTO apuros (id_detalle) SELECT id FROM detalle_pedido WHERE estado_linea = 'pendiente' AND id % 7 = 0;"
-        "INSERT INTO no_entregados_item (id_detalle, cantidad_base) SELECT id, 1000 FROM detalle_pedido WHERE "
-        "estado_linea = 'en_preparacion' AND vendido_por = 'unidad' AND id % 5 = 0;";
-    auto r = s->conexion.ejecutar_lote(sql);
-    if (!r) error = r.error().texto;
-    lista = r.ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
-    if (lista) {
-      imprimir_plan("lineas_para_cocina", caja::db::sql_lineas_para_cocina());
-      imprimir_plan("platos_listos_pendientes", caja::db::sql_platos_listos_pendientes());
-    }
-  }
-
-  void imprimir_plan(const char* nombre, const std::string& sql) const {
-    auto s = nucleo::abrir_conexion(ruta);
-    if (!s) return;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(s->conexion.db(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr);
-    std::fprintf(stderr, "plan de %s:\n", nombre);
-    while (sqlite3_step(st) == SQLITE_ROW)
-      std::fprintf(stderr, "  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-    sqlite3_finalize(st);
-  }
-};
+// The plans of the two readings, on the built database.
+void imprimir_plan(const std::filesystem::path& ruta, const char* nombre, const std::string& sql) {
+  auto s = nucleo::abrir_conexion(ruta);
+  if (!s) return;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(s->conexion.db(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr);
+  std::fprintf(stderr, "plan de %s:\n", nombre);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    std::fprintf(stderr, "  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+  sqlite3_finalize(st);
+}
 
 // Under a loaded machine the least time of the repetitions says most.
 double minimo(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-Base& base_compartida() {
-  static Base b;
+const caja::mesas::apoyo::BaseArmada& base_compartida() {
+  static const caja::mesas::apoyo::BaseArmada b(kLote);
+  static const bool planes = [] {
+    if (b.lista) {
+      imprimir_plan(b.ruta, "lineas_para_cocina", caja::db::sql_lineas_para_cocina());
+      imprimir_plan(b.ruta, "platos_listos_pendientes", caja::db::sql_platos_listos_pendientes());
+    }
+    return true;
+  }();
+  (void)planes;
   return b;
 }
 
 template <class F>
 void medir(benchmark::State& estado, F&& f) {
-  const Base& b = base_compartida();
+  const auto& b = base_compartida();
   caja::mesas::apoyo::medir_sobre(estado, b.ruta, b.lista, b.error, std::forward<F>(f));
 }
 
@@ -131,7 +119,7 @@ void AbrirConPrimeraLectura(benchmark::State& e) { medir(e, caja::mesas::apoyo::
 BENCHMARK(AbrirConPrimeraLectura)->ComputeStatistics("min", minimo);
 
 void ConsultaCruda(benchmark::State& estado, std::string sql) {
-  Base& b = base_compartida();
+  const auto& b = base_compartida();
   caja::mesas::apoyo::consulta_cruda(estado, b.ruta, b.lista, sql, nullptr, true);
 }
 // The raw statement on a connection of its own, opened and closed around
