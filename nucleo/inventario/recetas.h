@@ -25,7 +25,7 @@ puro::Resultado<std::optional<std::string>, ErrorNegocio> fila_nombre_plato(cons
 
 // (nombre_plato, vendido_por), each "" when not text; "El producto {} no
 // existe".
-puro::Resultado<std::pair<std::string, std::string>, ErrorNegocio> producto_y_vendido_por(const Conexion& conexion,
+puro::Resultado<std::pair<std::string, std::string>, ErrorNegocio> producto_y_vendido_por(Conexion& conexion,
                                                                                          int64_t id_producto);
 
 // multiplicador * cantidad_base * (10000 + merma) / (por_base * 10000),
