@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,18 +49,18 @@ struct Base {
   }
 };
 
-Base& base_compartida() {
+// A session on the shared database, or the benchmark skipped.
+std::optional<nucleo::ConexionBd> sesion(benchmark::State& estado) {
   static Base b;
-  return b;
+  auto s = nucleo::abrir_conexion(b.ruta);
+  if (b.listo && s) return std::move(s).valor();
+  estado.SkipWithError("no se armó la base");
+  return std::nullopt;
 }
 
 void ConsumirPedido(benchmark::State& estado) {
-  Base& b = base_compartida();
-  auto s = nucleo::abrir_conexion(b.ruta);
-  if (!b.listo || !s) {
-    estado.SkipWithError("no se armó la base");
-    return;
-  }
+  auto s = sesion(estado);
+  if (!s) return;
   std::vector<nucleo::inventario::LineaAConsumir> lineas;
   for (int p = 1; p <= kLineas; ++p) lineas.push_back({p, 2000, 100 + p});
   for (auto _ : estado) {
@@ -77,12 +78,8 @@ void ConsumirPedido(benchmark::State& estado) {
 BENCHMARK(ConsumirPedido)->Unit(benchmark::kMicrosecond);
 
 void CommitDesnudo(benchmark::State& estado) {
-  Base& b = base_compartida();
-  auto s = nucleo::abrir_conexion(b.ruta);
-  if (!b.listo || !s) {
-    estado.SkipWithError("no se armó la base");
-    return;
-  }
+  auto s = sesion(estado);
+  if (!s) return;
   sqlite3* db = s->conexion.db();
   sqlite3_stmt* update = nullptr;
   sqlite3_stmt* insert = nullptr;
@@ -119,12 +116,8 @@ void CommitDesnudo(benchmark::State& estado) {
 BENCHMARK(CommitDesnudo)->Unit(benchmark::kMicrosecond);
 
 void CostearPedido(benchmark::State& estado) {
-  Base& b = base_compartida();
-  auto s = nucleo::abrir_conexion(b.ruta);
-  if (!b.listo || !s) {
-    estado.SkipWithError("no se armó la base");
-    return;
-  }
+  auto s = sesion(estado);
+  if (!s) return;
   for (auto _ : estado) {
     // Inside a transaction, as in the order's write lock: no statement pays
     // for a read transaction of its own.
