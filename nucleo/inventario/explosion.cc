@@ -4,9 +4,7 @@
 #include <string>
 
 #include "nucleo/cantidades_plata.h"
-#include "nucleo/filas.h"
 #include "nucleo/inventario/recetas.h"
-#include "nucleo/py/filas.h"
 
 namespace nucleo::inventario {
 namespace {
@@ -25,10 +23,7 @@ Res<std::vector<LineaRecetaLeidaBd>> leer_lineas_de_preparado(Conexion& conexion
 }
 
 Res<puro::Nada> sin_receta(Conexion& conexion, int64_t id_preparado) {
-  const auto filas = PROBAR(
-      leer_cacheada(conexion, "SELECT nombre FROM preparados WHERE id = ?", {ValorSql::entero(id_preparado)}, 1));
-  std::optional<std::string> nombre;
-  if (!filas.empty()) nombre = py::fila_texto(filas.front(), "nombre");
+  const std::optional<std::string> nombre = PROBAR(fila_nombre_preparado(conexion, id_preparado));
   return falla(ErrorNegocio::Valor("El preparado '" + nombre.value_or(std::to_string(id_preparado)) +
                                    "' no tiene receta cargada: no se puede vender un plato que lo usa"));
 }

@@ -21,6 +21,14 @@ puro::Resultado<std::optional<std::string>, ErrorNegocio> fila_nombre_plato(cons
   return py::fila_texto(*fila, "nombre_plato");
 }
 
+puro::Resultado<std::optional<std::string>, ErrorNegocio> fila_nombre_preparado(Conexion& conexion,
+                                                                               int64_t id_preparado) {
+  const auto filas = PROBAR(
+      leer_cacheada(conexion, "SELECT nombre FROM preparados WHERE id = ?", {ValorSql::entero(id_preparado)}, 1));
+  if (filas.empty()) return std::optional<std::string>();
+  return py::fila_texto(filas.front(), "nombre");
+}
+
 puro::Resultado<std::pair<std::string, std::string>, ErrorNegocio> producto_y_vendido_por(Conexion& conexion,
                                                                                          int64_t id_producto) {
   // Cached: the cost of every ordered line starts here.
