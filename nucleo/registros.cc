@@ -4,6 +4,7 @@
 
 #include "nucleo/ingredientes.h"
 #include "puro/pyrepr.h"
+#include "puro/pytexto.h"
 
 namespace nucleo {
 
@@ -14,14 +15,7 @@ std::vector<std::string> armar_asignaciones(const CamposCuerpo& campos) {
   return r;
 }
 
-std::string unir_asignaciones(const CamposCuerpo& campos) {
-  std::string r;
-  for (const auto& a : armar_asignaciones(campos)) {
-    if (!r.empty()) r += ", ";
-    r += a;
-  }
-  return r;
-}
+std::string unir_asignaciones(const CamposCuerpo& campos) { return puro::pytexto::unir(armar_asignaciones(campos), ", "); }
 
 puro::Resultado<puro::Nada, ErrorNegocio> comprobar_claves(const CamposCuerpo& campos,
                                                           std::span<const std::string_view> permitidos) {
