@@ -1,12 +1,23 @@
 #include "nucleo/registros.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "nucleo/ingredientes.h"
 #include "puro/pyrepr.h"
 #include "puro/pytexto.h"
 
 namespace nucleo {
+
+const puro::ValorPy* buscar_campo(const CamposCuerpo& campos, std::string_view clave) {
+  for (const auto& [k, v] : campos)
+    if (k == clave) return &v;
+  return nullptr;
+}
+
+puro::ValorPy* buscar_campo(CamposCuerpo& campos, std::string_view clave) {
+  return const_cast<puro::ValorPy*>(buscar_campo(std::as_const(campos), clave));
+}
 
 std::vector<std::string> armar_asignaciones(const CamposCuerpo& campos) {
   std::vector<std::string> r;
