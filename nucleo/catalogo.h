@@ -3,7 +3,10 @@
 // its siblings; listed, created and ordered, never renamed, moved or
 // deleted. Kitchen and bar stations with their printers, which receive the
 // products' tickets. Tags (icon, colour) that products carry, and the
-// products each product suggests, in order.
+// products each product suggests, in order. Suppliers, whose names are
+// unique once normalised. The archived records of every kind that retires
+// by archiving, and the marks that keep a record out of the clean-up
+// suggestions.
 #pragma once
 
 #include <cstdint>
@@ -163,5 +166,83 @@ Res<ValorRespuesta> fijar_sugeridos(const std::filesystem::path& ruta, const pur
                                     const puro::ValorPy& ids);
 Res<puro::Nada> guardar_sugeridos(const std::filesystem::path& ruta, int64_t id_producto,
                                   const std::vector<puro::Entero>& ids);
+
+// --- Names read by the name patterns ---------------------------------------
+
+// Every product, active or not, by nombre_plato: {id, nombre_plato,
+// id_estacion, estacion (its station's nombre_interno or null)}.
+Res<std::vector<FilaPy>> productos_con_estacion(const std::filesystem::path& ruta);
+// Every product's nombre_plato, by id.
+Res<std::vector<FilaPy>> nombres_de_productos(const std::filesystem::path& ruta);
+// On one connection: the categories {id, nombre} by id, then every
+// product's {nombre_plato, id_categoria}.
+struct CategoriasYProductos {
+  std::vector<FilaPy> categorias;
+  std::vector<FilaPy> productos;
+};
+Res<CategoriasYProductos> categorias_y_productos(const std::filesystem::path& ruta);
+
+// --- Suppliers ---------------------------------------------------------------
+
+// The active suppliers by nombre (bytes), each {id, nombre, telefono, contacto}.
+Res<ValorRespuesta> listar_proveedores(const std::filesystem::path& ruta);
+
+// On the caller's connection: the stored nombre of the first supplier (by
+// id, archived ones too, `id_excluido` passed over) whose normalised name
+// is `normalizado`.
+Res<std::optional<std::string>> buscar_proveedor_parecido(const Conexion& conexion, std::string_view normalizado,
+                                                          std::optional<int64_t> id_excluido);
+
+// The new supplier's id. Each field is absent when the body lacks its key.
+// The name by (x or '').strip(): "Falta el nombre del proveedor"; "Ya
+// existe el proveedor '{}'" with the stored name of the one it matches;
+// telefono and contacto stored trimmed, the empty text when absent, and
+// Interno AttributeError when present but not texts.
+Res<int64_t> crear_proveedor(const std::filesystem::path& ruta, const std::optional<puro::ValorPy>& nombre,
+                             const std::optional<puro::ValorPy>& telefono, const std::optional<puro::ValorPy>& contacto);
+Res<int64_t> insertar_proveedor(const std::filesystem::path& ruta, const std::string& nombre,
+                                const std::string& normalizado, const std::optional<puro::ValorPy>& telefono,
+                                const std::optional<puro::ValorPy>& contacto);
+
+// The supplier {id, nombre, contacto, telefono, activo} after taking the
+// body's nombre, telefono and contacto (each a text, trimmed: "El {}
+// tiene que ser texto"); none without the supplier.
+Res<std::optional<ValorRespuesta>> actualizar_proveedor(const std::filesystem::path& ruta,
+                                                        const puro::Entero& id_proveedor, const puro::ValorPy& cuerpo);
+// `campos` holds checked texts under the column names.
+Res<std::optional<ValorRespuesta>> guardar_proveedor(const std::filesystem::path& ruta, int64_t id,
+                                                     const CamposCuerpo& campos);
+
+// None without the supplier; {"id", "borrado": true}, or {"id",
+// "archivado": true} when a purchase or an ingredient names it.
+Res<std::optional<ValorRespuesta>> retirar_proveedor(const std::filesystem::path& ruta, int64_t id);
+// None without the supplier; else its row, active again.
+Res<std::optional<ValorRespuesta>> restaurar_proveedor(const std::filesystem::path& ruta, int64_t id);
+
+// --- Archived records and keep marks -----------------------------------------
+
+// A kind of record that retires by archiving: its key, table and the
+// column that names a record.
+struct Archivable {
+  std::string_view tipo;
+  std::string_view tabla;
+  std::string_view columna;
+};
+
+// The kind of that exact key (producto, estacion, etiqueta, preparado,
+// proveedor, ingrediente), or none.
+const Archivable* tabla_de_archivables(std::string_view tipo);
+
+// The archived rows of the kind, {id, nombre} by the name column under its
+// collation.
+Res<ValorRespuesta> listar_archivados(const std::filesystem::path& ruta, const Archivable& tipo);
+
+// Sets (mantener) or removes the keep mark of the record; "Tipo
+// desconocido: {}" with str() of a tipo that is not one of the kinds' keys.
+// The record itself is not looked for.
+Res<puro::Nada> marcar_mantener(const std::filesystem::path& ruta, const puro::ValorPy& tipo, int64_t id_entidad,
+                                bool mantener);
+Res<puro::Nada> guardar_mantener(const std::filesystem::path& ruta, const Archivable& tipo, int64_t id_entidad,
+                                 bool mantener);
 
 }  // namespace nucleo::catalogo

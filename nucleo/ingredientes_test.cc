@@ -8,6 +8,21 @@
 namespace nucleo::ingredientes {
 namespace {
 
+// Numbers of any script, numbers with a unit, unit words and single
+// characters, and the keys made of the rest, as CPython's \\d decides.
+TEST(PalabrasSignificativas, ComoPython) {
+  const auto casos = pruebas::leer_casos("nucleo/casos/palabras.tsv");
+  ASSERT_GT(casos.size(), 60u);
+  for (const auto& c : casos) {
+    ASSERT_EQ(c.size(), 3u);
+    if (c[0] == "es_palabra_significativa") EXPECT_EQ(es_palabra_significativa(c[1]) ? "1" : "0", c[2]) << c[1];
+    else EXPECT_EQ(clave_significativa(c[1]), c[2]) << c[1];
+  }
+  EXPECT_EQ(palabras_significativas(" harina\t000  de trigo 1kg "), (std::vector<std::string>{"harina", "de", "trigo"}));
+  // A byte that is not UTF-8 is one character of a word, never a blank.
+  EXPECT_EQ(clave_significativa("a\xff b \xff"), "a\xff");
+}
+
 TEST(BorrarOArchivar, SoloUnaRestriccionArchivaYLoDemasEsInterno) {
   pruebas::CarpetaTemporal t;
   auto s = abrir_conexion(t / "b.db");

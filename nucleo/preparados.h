@@ -29,9 +29,6 @@ using Res = puro::Resultado<T, ErrorNegocio>;
 // `solo_activos`.
 Res<ValorRespuesta> listar_preparados(const std::filesystem::path& ruta, bool solo_activos);
 
-// Exactly "g", "kg", "ml", "litro" or "unidad".
-bool unidad_valida(const puro::ValorPy& unidad);
-
 // "unidad_medida inválida: {}" (str() of the value); else the new id. A
 // name taken in its normalised form breaks the table's UNIQUE (Interno).
 Res<int64_t> crear_preparado(const std::filesystem::path& ruta, const puro::ValorPy& nombre,

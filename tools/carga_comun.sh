@@ -53,3 +53,42 @@ EOF
   nginx -p "$1/nginx" -c "$1/nginx/nginx.conf" -g 'daemon off;' >"$1/nginx.out" 2>"$1/nginx.err" &
   pid_nginx=$!
 }
+
+# Builds velmo-rs, without the tests, into the build folder.
+#   construir_velmora carpeta tipo [C++ flags]
+construir_velmora() {
+  local raiz_carga flags=()
+  raiz_carga="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  [ $# -ge 3 ] && flags=(-DCMAKE_CXX_FLAGS="$3")
+  cmake -S "$raiz_carga" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE="$2" -DVELMORA_PRUEBAS=OFF "${flags[@]}" \
+    -DVELMORA_SQLITE_DIR="$VELMORA_SQLITE_DIR" >/dev/null
+  cmake --build "$1" -j "${VELMORA_JOBS:-4}" --target velmo-rs >/dev/null
+}
+
+# Makes the first administrator of a new server and prints its session token.
+#   token_admin http://127.0.0.1:puerto
+token_admin() {
+  curl -sf -X POST -H 'Content-Type: application/json' "$1/api/bootstrap-admin" \
+    -d '{"nombre":"admin","pin":"Clave1"}' | python3 -c 'import json,sys; print(json.load(sys.stdin)["token"])'
+}
+
+# wrk's latency texts ("119.00us", "3.85ms", "1.02s") in microseconds,
+# with as many decimals as asked (none by default).
+#   a_us texto [decimales]
+a_us() {
+  awk -v t="$1" -v d="${2:-0}" 'BEGIN {
+    n = t + 0
+    if (t ~ /us$/) f = 1; else if (t ~ /ms$/) f = 1000; else if (t ~ /m$/) f = 60000000;
+    else if (t ~ /s$/) f = 1000000; else f = 1
+    printf "%.*f", d, n * f }'
+}
+
+# "req/s mean p50 p99" of the output of one `wrk --latency`, the latencies
+# in microseconds (the mean with one decimal).
+#   resumen_wrk archivo
+resumen_wrk() {
+  echo "$(awk '/Requests\/sec/ {printf "%.0f", $2}' "$1")" \
+    "$(a_us "$(awk '$1 == "Latency" {print $2; exit}' "$1")" 1)" \
+    "$(a_us "$(awk '$1 == "50%" {print $2}' "$1")")" \
+    "$(a_us "$(awk '$1 == "99%" {print $2}' "$1")")"
+}

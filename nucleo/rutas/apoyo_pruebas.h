@@ -128,6 +128,10 @@ inline Respondido error(int estado, const std::string& mensaje) {
   return {estado, json("{\"error\": \"" + mensaje + "\"}")};
 }
 
+// 200 with the JSON of the text, and the 500 page.
+inline Respondido ok(const std::string& texto) { return {200, json(texto)}; }
+inline const Respondido kPagina500{500, "<500>"};
+
 using Manejador = RespuestaApi (*)(Servicios&, const PeticionHttp&);
 
 // One call of `h` as the dispatch would make it for `regla`, the values of

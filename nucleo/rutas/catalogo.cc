@@ -4,6 +4,8 @@
 #include "nucleo/catalogo.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
+#include "nucleo/interpretar.h"
+#include "nucleo/patrones.h"
 #include "nucleo/productos.h"
 #include "nucleo/py/respuesta.h"
 #include "nucleo/rutas.h"
@@ -251,6 +253,11 @@ RespuestaApi api_restaurar_estacion(Servicios& s, const PeticionHttp& p) {
   });
 }
 
+RespuestaApi api_sugerir_estaciones(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin,
+                  [](Pedido& c) { return responder(patrones::sugerir_estaciones(c.servicios.ruta_base())); });
+}
+
 RespuestaApi api_listar_etiquetas(Servicios& s, const PeticionHttp& p) {
   return en_marco(s, p, kAdminGerencia,
                   [](Pedido& c) { return responder(catalogo::listar_etiquetas(c.servicios.ruta_base())); });
@@ -325,6 +332,100 @@ RespuestaApi api_fijar_sugeridos(Servicios& s, const PeticionHttp& p) {
     const ValorPy id = entero_de_ruta(c.peticion, "id_producto");
     return responder(catalogo::fijar_sugeridos(c.servicios.ruta_base(), *id.como_int(), campo_del_cuerpo(cuerpo, "ids")));
   });
+}
+
+namespace {
+
+constexpr std::string_view kSinProveedor = "Ese proveedor no existe";
+
+std::optional<ValorPy> campo_opcional(const ValorPy& cuerpo, std::string_view nombre) {
+  auto campo = tomar_campo_presente(cuerpo, nombre);
+  if (!campo) return std::nullopt;
+  return std::move(campo->second);
+}
+
+// Both keep-mark routes: the id first, then the kind and the write.
+RespuestaApi mantener(Pedido& c, bool marcar) {
+  const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+  auto id = a_entero(campo_del_cuerpo(cuerpo, "id"), "La entidad");
+  if (!id) return respuesta_error(ErrorNegocio::Valor(std::move(id).error()));
+  auto hecho = catalogo::marcar_mantener(c.servicios.ruta_base(), campo_o_vacio(cuerpo, "tipo"), *id, marcar);
+  if (!hecho) return respuesta_error(hecho.error());
+  return RespuestaApi::json(marcar ? 201 : 200, ValorRespuesta::dict({{"ok", ValorRespuesta::booleano(true)}}));
+}
+
+}  // namespace
+
+RespuestaApi api_listar_proveedores(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdminGerencia,
+                  [](Pedido& c) { return responder(catalogo::listar_proveedores(c.servicios.ruta_base())); });
+}
+
+RespuestaApi api_crear_proveedor(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    return responder_id(catalogo::crear_proveedor(c.servicios.ruta_base(), campo_opcional(cuerpo, "nombre"),
+                                                  campo_opcional(cuerpo, "telefono"),
+                                                  campo_opcional(cuerpo, "contacto")));
+  });
+}
+
+RespuestaApi api_actualizar_proveedor(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    puro::DictPy presentes;
+    for (auto& [k, v] : campos_presentes(cuerpo, {"nombre", "telefono", "contacto"}))
+      presentes.push_back({std::move(k), std::move(v)});
+    const ValorPy id = entero_de_ruta(c.peticion, "id_proveedor");
+    return responder_opcional(
+        catalogo::actualizar_proveedor(c.servicios.ruta_base(), *id.como_int(), ValorPy::Dict(std::move(presentes))),
+        kSinProveedor);
+  });
+}
+
+RespuestaApi api_archivar_proveedor(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    auto id = id_de_ruta(c.peticion, "id_proveedor");
+    if (!id) return respuesta_error(id.error());
+    return responder_opcional(catalogo::retirar_proveedor(c.servicios.ruta_base(), *id), kSinProveedor);
+  });
+}
+
+RespuestaApi api_restaurar_proveedor(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    auto id = id_de_ruta(c.peticion, "id_proveedor");
+    if (!id) return respuesta_error(id.error());
+    return responder_opcional(catalogo::restaurar_proveedor(c.servicios.ruta_base(), *id), kSinProveedor);
+  });
+}
+
+RespuestaApi api_interpretar_menu(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    return responder(interpretar::interpretar_menu(c.servicios.ruta_base(), campo_o_vacio(cuerpo, "texto")));
+  });
+}
+
+RespuestaApi api_listar_archivados(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    std::string tipo;
+    for (const auto& [nombre, v] : c.peticion.parametros)
+      if (nombre == "tipo") {
+        tipo = v;
+        break;
+      }
+    const catalogo::Archivable* a = catalogo::tabla_de_archivables(tipo);
+    if (!a) return armar_error_json(404, "Tipo desconocido: " + tipo);
+    return responder(catalogo::listar_archivados(c.servicios.ruta_base(), *a));
+  });
+}
+
+RespuestaApi api_marcar_mantener(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) { return mantener(c, true); });
+}
+
+RespuestaApi api_desmarcar_mantener(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) { return mantener(c, false); });
 }
 
 }  // namespace nucleo::rutas

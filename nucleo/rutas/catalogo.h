@@ -1,5 +1,6 @@
 // The core routes of products, tax units, product categories, sales
-// channels, stations, tags and a product's tags and suggestions. Each is a route handler as the route table names it.
+// channels, stations, tags, a product's tags and suggestions, suppliers,
+// archived records and keep marks. Each is a route handler as the route table names it.
 #pragma once
 
 #include "nucleo/servicios.h"
@@ -39,6 +40,7 @@ RespuestaApi api_configurar_impresora_estacion(Servicios& s, const PeticionHttp&
 RespuestaApi api_asignar_estacion(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_archivar_estacion(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_restaurar_estacion(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_sugerir_estaciones(Servicios& s, const PeticionHttp& p);
 
 // Tags.
 RespuestaApi api_listar_etiquetas(Servicios& s, const PeticionHttp& p);
@@ -52,5 +54,20 @@ RespuestaApi api_etiquetas_producto(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_fijar_etiquetas(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_sugeridos_producto(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_fijar_sugeridos(Servicios& s, const PeticionHttp& p);
+
+// Suppliers.
+RespuestaApi api_listar_proveedores(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_crear_proveedor(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_actualizar_proveedor(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_archivar_proveedor(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_restaurar_proveedor(Servicios& s, const PeticionHttp& p);
+
+// A pasted menu read against the catalogue.
+RespuestaApi api_interpretar_menu(Servicios& s, const PeticionHttp& p);
+
+// Archived records of one kind, and the keep marks of the clean-up.
+RespuestaApi api_listar_archivados(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_marcar_mantener(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_desmarcar_mantener(Servicios& s, const PeticionHttp& p);
 
 }  // namespace nucleo::rutas

@@ -17,12 +17,11 @@ namespace {
 using apoyo::BaseDePrueba;
 using apoyo::error;
 using apoyo::json;
+using apoyo::kPagina500;
+using apoyo::ok;
 using apoyo::pedir;
 using apoyo::Respondido;
 using apoyo::ServiciosDePrueba;
-
-Respondido ok(const std::string& texto) { return {200, json(texto)}; }
-const Respondido kPagina500{500, "<500>"};
 
 constexpr std::string_view kEstaciones = "/api/admin/estaciones";
 constexpr std::string_view kEstacion = "/api/admin/estaciones/<int:id_estacion>";

@@ -77,5 +77,52 @@ TEST(RutasDelCatalogo, MiEstacionPorElTokenDeLaSesion) {
   EXPECT_EQ(l.pedir(desde, "GET", "/api/mi-estacion").result_int(), 401);
 }
 
+// Suppliers, the archived lists, the keep marks, the station suggestions
+// and a pasted menu, each reached by its path beside the routes it could be
+// taken for.
+TEST(RutasDelCatalogo, ProveedoresArchivadosSugerenciasYMenuPegado) {
+  Local l;
+  const std::string admin = l.primer_admin();
+  const std::string desde = "127.0.0.1";
+  const std::pair<std::string, std::string> sesion{"X-Auth-Token", admin};
+
+  auto r = l.json(desde, "POST", "/api/admin/proveedores", R"({"nombre": "Distribuidora Norte"})", {sesion});
+  ASSERT_EQ(r.result_int(), 201) << r.body();
+  r = l.json(desde, "POST", "/api/admin/proveedores", R"({"nombre": "  distribuidora   NORTE "})", {sesion});
+  EXPECT_EQ(r.body(), "{\"error\":\"Ya existe el proveedor 'Distribuidora Norte'\"}\n");
+  r = l.json(desde, "PUT", "/api/admin/proveedores/1", R"({"telefono": null})", {sesion});
+  EXPECT_EQ(r.body(), "{\"error\":\"El tel\\u00e9fono tiene que ser texto\"}\n");
+  EXPECT_EQ(l.json(desde, "DELETE", "/api/admin/proveedores/1", "", {sesion}).body(), "{\"borrado\":true,\"id\":1}\n");
+
+  r = l.pedir(desde, "GET", "/api/admin/archivados/Producto", {sesion});
+  EXPECT_EQ(r.result_int(), 404);
+  EXPECT_EQ(r.body(), "{\"error\":\"Tipo desconocido: Producto\"}\n");
+  r = l.pedir(desde, "GET", "/api/admin/archivados/producto", {sesion});
+  EXPECT_EQ(r.body(), "[]\n");
+
+  r = l.json(desde, "POST", "/api/admin/limpieza/mantener", R"({"tipo": "producto", "id": 7})", {sesion});
+  EXPECT_EQ(r.result_int(), 201);
+  r = l.json(desde, "DELETE", "/api/admin/limpieza/mantener", R"({"tipo": "producto", "id": 7})", {sesion});
+  EXPECT_EQ(r.result_int(), 200);
+  EXPECT_EQ(l.uno("SELECT COUNT(*) FROM limpieza_mantenidos"), "0");
+
+  ASSERT_EQ(l.json(desde, "POST", "/api/admin/productos", R"({"nombre_plato": "Bife ancho", "precio_venta": 1})", {sesion})
+                .result_int(),
+            201);
+  ASSERT_EQ(l.json(desde, "POST", "/api/admin/productos", R"({"nombre_plato": "Bife ancho grande", "precio_venta": 1})",
+                   {sesion})
+                .result_int(),
+            201);
+  r = l.pedir(desde, "GET", "/api/admin/estaciones/sugerencias", {sesion});
+  EXPECT_EQ(r.result_int(), 200);
+  EXPECT_NE(r.body().find("\"patron\":\"bife\""), std::string::npos) << r.body();
+
+  r = l.json(desde, "POST", "/api/admin/menu/interpretar", R"({"texto": "{\"platos\": []}"})", {sesion});
+  EXPECT_EQ(r.result_int(), 400);
+  r = l.json(desde, "POST", "/api/admin/menu/interpretar", R"({"texto": "[{\"nombre\": \"bife  ANCHO\", \"precio\": 1}]"})",
+             {sesion});
+  EXPECT_NE(r.body().find("\"ya_existe\":true"), std::string::npos) << r.body();
+}
+
 }  // namespace
 }  // namespace servidor::despacho_nucleo
