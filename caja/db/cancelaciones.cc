@@ -41,6 +41,22 @@ Res<FilaPy> cancelacion_abierta(const nucleo::Conexion& c, int64_t id_detalle, s
   return std::move(*fila);
 }
 
+// cancelacion_abierta, then `asignacion` ("col = ?" with `valor`, or a
+// constant) under the write lock, with the same conditions repeated so a
+// reconciliation that got there first is not overwritten. The line as read.
+Res<FilaPy> cambiar_cancelacion_abierta(ConexionBd& s, int64_t id_detalle, std::string_view columnas,
+                                        std::string_view asignacion, std::optional<ValorSql> valor) {
+  FilaPy linea = PROBAR(cancelacion_abierta(s.conexion, id_detalle, columnas));
+  nucleo::Conexion* c = PROBAR(nucleo::iniciar_escritura(s));
+  std::vector<ValorSql> p;
+  if (valor) p.push_back(std::move(*valor));
+  p.push_back(ValorSql::entero(id_detalle));
+  const std::string sql = "UPDATE detalle_pedido SET " + std::string(asignacion) +
+                          " WHERE id = ? AND estado_linea = 'cancelado' AND reconciliado = 0";
+  if (PROBAR(py::ejecutar_escritura(*c, sql, p)).cambiadas == 0) return puro::falla(ya_resuelta());
+  return linea;
+}
+
 bool es_de_negocio(const ErrorNegocio& e) {
   using C = ErrorNegocio::Clase;
   return e.clase == C::Valor || e.clase == C::CajaCerrada || e.clase == C::CuentaCambio ||
@@ -123,15 +139,8 @@ Res<ValorRespuesta> deshacer_aviso_no_entregado(const Ruta& ruta_bd, int64_t id_
 
 Res<ValorRespuesta> corregir_sugerencia_cancelacion(const Ruta& ruta_bd, int64_t id_detalle, bool gasto_insumo) {
   return en_sesion(ruta_bd, [&](ConexionBd& s) -> Res<ValorRespuesta> {
-    PROBAR(cancelacion_abierta(s.conexion, id_detalle, "estado_linea, reconciliado"));
-    nucleo::Conexion* c = PROBAR(nucleo::iniciar_escritura(s));
-    const ValorSql p[] = {ValorSql::entero(gasto_insumo ? 1 : 0), ValorSql::entero(id_detalle)};
-    if (PROBAR(py::ejecutar_escritura(*c,
-                                      "UPDATE detalle_pedido SET sugerencia_cocina_gasto = ? WHERE id = ? AND "
-                                      "estado_linea = 'cancelado' AND reconciliado = 0",
-                                      p))
-            .cambiadas == 0)
-      return puro::falla(ya_resuelta());
+    PROBAR(cambiar_cancelacion_abierta(s, id_detalle, "estado_linea, reconciliado", "sugerencia_cocina_gasto = ?",
+                                       ValorSql::entero(gasto_insumo ? 1 : 0)));
     return ValorRespuesta::dict({{"id_detalle", ValorRespuesta::entero(id_detalle)},
                                  {"gasto_insumo_sugerido", ValorRespuesta::booleano(gasto_insumo)}});
   });
@@ -139,15 +148,7 @@ Res<ValorRespuesta> corregir_sugerencia_cancelacion(const Ruta& ruta_bd, int64_t
 
 Res<ValorRespuesta> reconciliar_cancelacion(const Ruta& ruta_bd, int64_t id_detalle, bool gasto_insumo) {
   return en_sesion(ruta_bd, [&](ConexionBd& s) -> Res<ValorRespuesta> {
-    const FilaPy linea = PROBAR(cancelacion_abierta(s.conexion, id_detalle, "*"));
-    nucleo::Conexion* c = PROBAR(nucleo::iniciar_escritura(s));
-    const ValorSql p[] = {ValorSql::entero(id_detalle)};
-    if (PROBAR(py::ejecutar_escritura(*c,
-                                      "UPDATE detalle_pedido SET reconciliado = 1 WHERE id = ? AND estado_linea = "
-                                      "'cancelado' AND reconciliado = 0",
-                                      p))
-            .cambiadas == 0)
-      return puro::falla(ya_resuelta());
+    const FilaPy linea = PROBAR(cambiar_cancelacion_abierta(s, id_detalle, "*", "reconciliado = 1", std::nullopt));
     if (!gasto_insumo) {
       const nucleo::inventario::LineaPedido devuelta{id_detalle, py::fila_entero(linea, "id_pedido"),
                                                      py::fila_entero(linea, "id_producto"),

@@ -2,13 +2,19 @@
 // staff, and the one-line reads the checks use.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "caja/configuracion/apoyo_pruebas.h"
 #include "caja/py/filas.h"
+#include "nucleo/conexion.h"
+#include "nucleo/error_negocio.h"
 #include "nucleo/valor_respuesta.h"
 
 namespace caja::mesas::apoyo {
@@ -57,6 +63,29 @@ class BaseDeMesas : public configuracion::apoyo::BaseDePrueba {
     }
     EXPECT_EQ(ejecutar("INSERT INTO detalle_pedido (" + columnas + ") VALUES (" + valores + ")"), "");
     return entero("SELECT max(id) FROM detalle_pedido");
+  }
+
+  // hacer(0) and hacer(1) on two threads that both start while another
+  // connection holds the write lock, so both read before either can write;
+  // the lock is let go once both are waiting for it. Their results.
+  using Resultado = puro::Resultado<nucleo::ValorRespuesta, nucleo::ErrorNegocio>;
+  std::vector<Resultado> a_la_vez(const std::function<Resultado(int)>& hacer) const {
+    std::vector<Resultado> r(2, puro::falla(nucleo::ErrorNegocio::Interno("sin correr")));
+    auto cerrojo = nucleo::abrir_conexion(ruta());
+    EXPECT_TRUE(cerrojo && nucleo::iniciar_escritura(*cerrojo));
+    if (!cerrojo) return r;
+    std::atomic<int> listos{0};
+    std::vector<std::thread> hilos;
+    for (int i = 0; i < 2; ++i)
+      hilos.emplace_back([&, i] {
+        ++listos;
+        r[i] = hacer(i);
+      });
+    while (listos < 2) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // their reads take a few ms; the lock waits 5 s
+    EXPECT_TRUE(nucleo::cerrar_conexion(std::move(*cerrojo), false));
+    for (auto& h : hilos) h.join();
+    return r;
   }
 
   int64_t entero(const std::string& sql) const { return celda(sql).si_entero() ? *celda(sql).si_entero() : -1; }

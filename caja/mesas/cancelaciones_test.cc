@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "caja/db/cancelaciones.h"
 #include "caja/formas.h"
 #include "caja/mesas/apoyo_pruebas.h"
@@ -172,23 +168,7 @@ TEST_F(Cancelaciones, CancelarLoUltimoQueFaltabaCierraLaMesa) {
 
 TEST_F(Cancelaciones, DeDosCancelacionesALaVezLaSegundaSeEntera) {
   const int64_t l = b.linea(nueve, 1, 1000);
-  // Both read the line unpaid while another writer holds the lock; once it
-  // lets go, one cancels and the other finds it cancelled.
-  auto cerrojo = nucleo::abrir_conexion(b.ruta());
-  ASSERT_TRUE(cerrojo);
-  ASSERT_TRUE(nucleo::iniciar_escritura(*cerrojo));
-  std::atomic<int> listos{0};
-  std::vector<Res<ValorRespuesta>> r(2, puro::falla(ErrorNegocio::Interno("sin correr")));
-  std::vector<std::thread> hilos;
-  for (int i = 0; i < 2; ++i)
-    hilos.emplace_back([&, i] {
-      ++listos;
-      r[i] = cancelar(l, ValorPy::Str(i == 0 ? "uno" : "dos"));
-    });
-  while (listos < 2) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // their reads take a few ms; the lock waits 5 s
-  ASSERT_TRUE(nucleo::cerrar_conexion(std::move(*cerrojo), false));
-  for (auto& h : hilos) h.join();
+  const auto r = b.a_la_vez([&](int i) { return cancelar(l, ValorPy::Str(i == 0 ? "uno" : "dos")); });
   ASSERT_NE(r[0].ok(), r[1].ok());
   EXPECT_EQ((r[0].ok() ? r[1] : r[0]).error(), ErrorNegocio::Valor("La línea ya estaba cancelada"));
   const std::string notas = columna(l, "notas");
