@@ -15,7 +15,9 @@
 #include "caja/py/filas.h"
 #include "nucleo/conexion.h"
 #include "nucleo/error_negocio.h"
+#include "nucleo/json_respuesta.h"
 #include "nucleo/valor_respuesta.h"
+#include "puro/tiempo.h"
 
 namespace caja::mesas::apoyo {
 
@@ -91,6 +93,14 @@ class BaseDeMesas : public configuracion::apoyo::BaseDePrueba {
   int64_t entero(const std::string& sql) const { return celda(sql).si_entero() ? *celda(sql).si_entero() : -1; }
   std::string texto(const std::string& sql) const { return py::celda_a_str(celda(sql)); }
 };
+
+// The answer as the wire writes it ("?" when it cannot be written), an id
+// as text, and the thread's clock fixed at an hour of 1 March 2025.
+inline std::string js(const nucleo::ValorRespuesta& v) { return nucleo::serializar_json(v).value_or("?"); }
+inline std::string n(int64_t x) { return std::to_string(x); }
+inline puro::tiempo::HoraFijaDelHilo a_las(int h, int m) {
+  return puro::tiempo::HoraFijaDelHilo({{2025, 3, 1}, h * 3600 + m * 60, 0});
+}
 
 // The value of an answer object's key; null when missing.
 inline const nucleo::ValorRespuesta& clave(const nucleo::ValorRespuesta& d, std::string_view k) {

@@ -7,22 +7,18 @@
 #include "caja/mesas/apoyo_pruebas.h"
 #include "caja/mesas/titulos.h"
 #include "nucleo/api.h"
-#include "nucleo/json_respuesta.h"
-#include "puro/tiempo.h"
 
 namespace caja::mesas {
 namespace {
 
+using apoyo::a_las;
 using apoyo::clave;
+using apoyo::js;
+using apoyo::n;
 using nucleo::ErrorNegocio;
 using nucleo::ValorRespuesta;
 using puro::ValorPy;
 
-std::string js(const ValorRespuesta& v) { return nucleo::serializar_json(v).value_or("?"); }
-std::string n(int64_t x) { return std::to_string(x); }
-puro::tiempo::HoraFijaDelHilo a_las(int h, int m) {
-  return puro::tiempo::HoraFijaDelHilo({{2025, 3, 1}, h * 3600 + m * 60, 0});
-}
 
 // Ana's table 9 and table 5, both open. Sopa goes to the kitchen; Gaseosa
 // (se_prepara 0) does not. Caja works the cash desk, Coci the kitchen.

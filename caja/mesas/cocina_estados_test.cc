@@ -5,21 +5,17 @@
 #include "caja/mesas/apoyo_pruebas.h"
 #include "caja/mesas/cocina.h"
 #include "nucleo/entrada.h"
-#include "nucleo/json_respuesta.h"
-#include "puro/tiempo.h"
 
 namespace caja::mesas::cocina {
 namespace {
 
+using apoyo::a_las;
+using apoyo::js;
+using apoyo::n;
 using nucleo::ErrorNegocio;
 using nucleo::ValorRespuesta;
 using puro::ValorPy;
 
-std::string js(const ValorRespuesta& v) { return nucleo::serializar_json(v).value_or("?"); }
-std::string n(int64_t x) { return std::to_string(x); }
-puro::tiempo::HoraFijaDelHilo a_las(int h, int m) {
-  return puro::tiempo::HoraFijaDelHilo({{2025, 3, 1}, h * 3600 + m * 60, 0});
-}
 
 const std::string kRefundida =
     "Esa línea ya se reintegró o se resolvió entera: no queda nada por cocinar. Actualizá la pantalla.";

@@ -6,20 +6,18 @@
 #include "caja/db/cocina.h"
 #include "caja/mesas/apoyo_pruebas.h"
 #include "caja/mesas/cocina.h"
-#include "nucleo/json_respuesta.h"
-#include "puro/tiempo.h"
 
 namespace caja::mesas::reintegro {
 namespace {
 
+using apoyo::a_las;
 using apoyo::clave;
+using apoyo::js;
+using apoyo::n;
 using nucleo::ErrorNegocio;
 using nucleo::ValorRespuesta;
 using puro::ValorPy;
 
-std::string js(const ValorRespuesta& v) { return nucleo::serializar_json(v).value_or("?"); }
-std::string n(int64_t x) { return std::to_string(x); }
-puro::tiempo::HoraFijaDelHilo mediodia() { return puro::tiempo::HoraFijaDelHilo({{2025, 3, 1}, 12 * 3600, 0}); }
 
 const std::string kSinAviso =
     "No hay un aviso de cocina sin resolver para deshacer en esa línea: si la caja ya lo resolvió, ya no se deshace "
@@ -88,7 +86,7 @@ class Agotados : public ::testing::Test {
 TEST_F(Agotados, UnaLineaSinPagarSeCancelaYElPlatoSaleDelMenu) {
   const int64_t l = b.linea(pedido, 1, 1000, "unidad", {{"estado_linea", "'en_preparacion'"}, {"notas", "'tibia'"}});
   const int64_t otra = b.linea(pedido, 1, 1000);
-  const auto hora = mediodia();
+  const auto hora = a_las(12, 0);
   auto r = agotado(l);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(js(*r),
@@ -126,7 +124,7 @@ TEST_F(Agotados, UnaLineaPagadaSeVuelveAvisoALaCaja) {
   const int64_t l = pagada(1, 3000);
   const ValorPy dos = ValorPy::Int(2);
   {
-    const auto hora = mediodia();
+    const auto hora = a_las(12, 0);
     auto r = agotado(l, &dos);
     ASSERT_TRUE(r) << r.error();
     const int64_t id_aviso = b.entero("SELECT id FROM no_entregados_item");
@@ -208,7 +206,7 @@ TEST_F(Agotados, LaCocinaRetiraSuUltimoAvisoMientrasLaCajaNoLoResolvio) {
   ASSERT_TRUE(agotado(l, &uno));
   ASSERT_TRUE(agotado(l, &uno));
   {
-    const auto hora = mediodia();
+    const auto hora = a_las(12, 0);
     auto r = deshacer(l);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(js(*r), "{\"avisado\":1.0,\"cantidad\":3.0,\"deshecho\":true,\"estado\":\"avisado_pendiente\","
