@@ -46,17 +46,14 @@ puro::Resultado<ValorRespuesta::Dict, ErrorNegocio> estaciones_que_usan(Conexion
                                 {"todas", ValorRespuesta::booleano(todas)}};
   };
   if (productos.empty()) return respuesta({}, false);
-  std::string sql =
-      "SELECT DISTINCT p.id_estacion, e.nombre_interno FROM productos p LEFT JOIN estaciones e ON e.id = "
-      "p.id_estacion WHERE p.id IN (";
   std::vector<ValorSql> ids;
   ids.reserve(productos.size());
-  for (int64_t p : productos) {
-    sql += ids.empty() ? "?" : ",?";
-    ids.push_back(ValorSql::entero(p));
-  }
-  sql += ")";
-  const std::vector<FilaPy> filas = PROBAR(leer_filas(conexion, sql, ids));
+  for (int64_t p : productos) ids.push_back(ValorSql::entero(p));
+  const std::vector<FilaPy> filas = PROBAR(leer_filas(conexion,
+                                                      "SELECT DISTINCT p.id_estacion, e.nombre_interno FROM productos p "
+                                                      "LEFT JOIN estaciones e ON e.id = p.id_estacion WHERE p.id IN (" +
+                                                          marcadores_de_parametros(ids.size()) + ")",
+                                                      ids));
   struct Estacion {
     ValorSql id, nombre;
   };
