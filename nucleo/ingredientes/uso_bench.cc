@@ -1,4 +1,5 @@
-// The walk from an ingredient up to the products that use it over a
+// The walk from an ingredient up to the products that use it (the recipe
+// lines read, then walked) over a
 // lattice of prepared items: `niveles` levels of two items, each holding
 // both items of the level below, the ingredient in both items of the first
 // level and one product over the last. Walking every path would take 2^niveles
@@ -61,8 +62,13 @@ void Recorrido(benchmark::State& estado) {
   for (auto _ : estado) {
     std::unordered_set<int64_t> recorridos;
     std::vector<int64_t> productos;
+    auto usos = nucleo::ingredientes::UsosDeRecetas::leer(s->conexion);
+    if (!usos) {
+      estado.SkipWithError("no se leyeron las recetas");
+      break;
+    }
     auto r = nucleo::ingredientes::productos_que_usan_ingrediente(
-        s->conexion, nucleo::ingredientes::Componente::Ingrediente, 1, recorridos, 0, productos, 1);
+        *usos, nucleo::ingredientes::Componente::Ingrediente, 1, recorridos, 0, productos, 1);
     if (!r || productos.size() != 1) {
       estado.SkipWithError("el recorrido falló");
       break;
