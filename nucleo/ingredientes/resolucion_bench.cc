@@ -7,52 +7,40 @@
 #include <random>
 #include <string>
 
-#include "base/nueva.h"
-#include "nucleo/conexion.h"
+#include "nucleo/ingredientes/apoyo_bench.h"
 #include "nucleo/ingredientes/resolucion.h"
 #include "nucleo/texto.h"
-#include "pruebas/apoyo.h"
 
 namespace {
 
-struct Base {
-  pruebas::CarpetaTemporal dir;
-  std::filesystem::path ruta = dir / "pos.db";
-  bool listo = false;
+using nucleo::ingredientes::apoyo::BaseDeBench;
 
-  explicit Base(int n) {
-    if (!base::nueva::crear_desde_contrato(ruta)) return;
-    static const char* silabas[] = {"ha", "ri", "na", "que", "so", "to", "ma", "te", "le", "che",
-                                    "pa", "pan", "sal", "cho", "co", "la", "ñan", "dú", "gi", "ra"};
-    static const char* unidades[] = {"", " 1kg", " 500 g", " x 6 un", " 1.5lts", " (paq.)"};
-    std::mt19937 azar(29);
-    std::string sql = "BEGIN;";
-    for (int i = 1; i <= n; ++i) {
-      std::string nombre;
-      for (int p = 0, palabras = 1 + static_cast<int>(azar() % 3); p < palabras; ++p) {
-        if (p) nombre += ' ';
-        for (int s = 0, largo = 1 + static_cast<int>(azar() % 3); s < largo; ++s) nombre += silabas[azar() % 20];
-      }
-      nombre += unidades[azar() % 6] + std::string(" ") + std::to_string(i);
-      sql += "INSERT INTO ingredientes (nombre, nombre_normalizado, unidad_medida, stock_base) VALUES ('" + nombre +
-             "', '" + nucleo::texto::normalizar_texto(nombre) + "', 'g', " + std::to_string(i) + ");";
+// n ingredients of one to three words of made-up syllables, some with a
+// quantity and a unit, each name made unique by its number.
+std::string ingredientes(int n) {
+  static const char* silabas[] = {"ha", "ri", "na", "que", "so", "to", "ma", "te", "le", "che",
+                                  "pa", "pan", "sal", "cho", "co", "la", "ñan", "dú", "gi", "ra"};
+  static const char* unidades[] = {"", " 1kg", " 500 g", " x 6 un", " 1.5lts", " (paq.)"};
+  std::mt19937 azar(29);
+  std::string sql;
+  for (int i = 1; i <= n; ++i) {
+    std::string nombre;
+    for (int p = 0, palabras = 1 + static_cast<int>(azar() % 3); p < palabras; ++p) {
+      if (p) nombre += ' ';
+      for (int s = 0, largo = 1 + static_cast<int>(azar() % 3); s < largo; ++s) nombre += silabas[azar() % 20];
     }
-    sql += "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);";
-    auto s = nucleo::abrir_conexion(ruta);
-    listo = s && s->conexion.ejecutar_lote(sql).ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
+    nombre += unidades[azar() % 6] + std::string(" ") + std::to_string(i);
+    sql += "INSERT INTO ingredientes (nombre, nombre_normalizado, unidad_medida, stock_base) VALUES ('" + nombre +
+           "', '" + nucleo::texto::normalizar_texto(nombre) + "', 'g', " + std::to_string(i) + ");";
   }
-};
-
-Base& base_de(int n) {
-  static std::map<int, Base> bases;
-  auto it = bases.find(n);
-  if (it == bases.end()) it = bases.try_emplace(n, n).first;
-  return it->second;
+  return sql;
 }
 
 void Sugerencias(benchmark::State& estado) {
-  Base& b = base_de(static_cast<int>(estado.range(0)));
-  if (!b.listo) {
+  static std::map<int, BaseDeBench> bases;
+  const int n = static_cast<int>(estado.range(0));
+  const BaseDeBench& b = bases.try_emplace(n, ingredientes(n)).first->second;
+  if (!b.lista) {
     estado.SkipWithError("no se preparó la base");
     return;
   }

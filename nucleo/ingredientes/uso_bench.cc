@@ -11,51 +11,42 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/nueva.h"
-#include "nucleo/conexion.h"
+#include "nucleo/ingredientes/apoyo_bench.h"
 #include "nucleo/ingredientes/uso.h"
-#include "pruebas/apoyo.h"
 
 namespace {
 
-struct Base {
-  pruebas::CarpetaTemporal dir;
-  std::filesystem::path ruta = dir / "pos.db";
-  bool listo = false;
+using nucleo::ingredientes::apoyo::BaseDeBench;
 
-  explicit Base(int niveles) {
-    if (!base::nueva::crear_desde_contrato(ruta)) return;
-    auto id = [](int nivel, int cual) { return std::to_string(2 * nivel + cual + 1); };
-    std::string sql =
-        "BEGIN; INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Plato', 1);"
-        "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida) VALUES (1, 'Sal', 'sal', 'g');";
-    for (int n = 0; n < niveles; ++n)
-      for (int c = 0; c < 2; ++c) {
-        sql += "INSERT INTO preparados (id, nombre, nombre_normalizado, unidad_medida) VALUES (" + id(n, c) +
-               ", 'P', 'p" + id(n, c) + "', 'g');";
-        if (n == 0)
-          sql += "INSERT INTO recetas (id_preparado, id_ingrediente, cantidad_base, por_base) VALUES (" + id(n, c) +
-                 ", 1, 1, 1);";
-        else
-          for (int abajo = 0; abajo < 2; ++abajo)
-            sql += "INSERT INTO recetas (id_preparado, id_subreceta, cantidad_base, por_base) VALUES (" + id(n, c) +
-                   ", " + id(n - 1, abajo) + ", 1, 1);";
-      }
-    for (int c = 0; c < 2; ++c)
-      sql += "INSERT INTO recetas (id_producto, id_subreceta, cantidad_base, por_base) VALUES (1, " +
-             id(niveles - 1, c) + ", 1, 1);";
-    sql += "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);";
-    auto s = nucleo::abrir_conexion(ruta);
-    listo = s && s->conexion.ejecutar_lote(sql).ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
-  }
-};
+std::string reticula(int niveles) {
+  auto id = [](int nivel, int cual) { return std::to_string(2 * nivel + cual + 1); };
+  std::string sql =
+      "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Plato', 1);"
+      "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida) VALUES (1, 'Sal', 'sal', 'g');";
+  for (int n = 0; n < niveles; ++n)
+    for (int c = 0; c < 2; ++c) {
+      sql += "INSERT INTO preparados (id, nombre, nombre_normalizado, unidad_medida) VALUES (" + id(n, c) +
+             ", 'P', 'p" + id(n, c) + "', 'g');";
+      if (n == 0)
+        sql += "INSERT INTO recetas (id_preparado, id_ingrediente, cantidad_base, por_base) VALUES (" + id(n, c) +
+               ", 1, 1, 1);";
+      else
+        for (int abajo = 0; abajo < 2; ++abajo)
+          sql += "INSERT INTO recetas (id_preparado, id_subreceta, cantidad_base, por_base) VALUES (" + id(n, c) +
+                 ", " + id(n - 1, abajo) + ", 1, 1);";
+    }
+  for (int c = 0; c < 2; ++c)
+    sql += "INSERT INTO recetas (id_producto, id_subreceta, cantidad_base, por_base) VALUES (1, " + id(niveles - 1, c) +
+           ", 1, 1);";
+  return sql;
+}
 
 void Recorrido(benchmark::State& estado) {
-  static std::map<int, Base> bases;
+  static std::map<int, BaseDeBench> bases;
   const int niveles = static_cast<int>(estado.range(0));
-  Base& b = bases.try_emplace(niveles, niveles).first->second;
+  const BaseDeBench& b = bases.try_emplace(niveles, reticula(niveles)).first->second;
   auto s = nucleo::abrir_conexion(b.ruta);
-  if (!b.listo || !s) {
+  if (!b.lista || !s) {
     estado.SkipWithError("no se preparó la base");
     return;
   }
