@@ -142,7 +142,7 @@ Res<int64_t> fila_cuenta_usos_como_subreceta(const Conexion& conexion, int64_t i
   return contar(conexion, "SELECT COUNT(*) FROM recetas WHERE id_subreceta = ?", id_preparado);
 }
 
-Res<CostoPreparado> costear_preparado(const Conexion& conexion, int64_t id, std::vector<int64_t> camino) {
+Res<CostoPreparado> costear_preparado(Conexion& conexion, int64_t id, std::vector<int64_t> camino) {
   if (std::find(camino.begin(), camino.end(), id) != camino.end())
     return falla(valor("Ciclo detectado en preparado " + std::to_string(id)));
   camino.push_back(id);

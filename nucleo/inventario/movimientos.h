@@ -44,6 +44,25 @@ puro::Resultado<puro::Nada, ErrorNegocio> registrar_movimiento(ConexionBd& sesio
 // ingredient, "el par de costo a medias" with one NULL cell.
 puro::Resultado<std::optional<ParCosto>, ErrorNegocio> leer_par_de_costo(ConexionBd& sesion, int64_t id_ingrediente);
 
+// For the writers that record the cost pair on each movement (consumption
+// and returns, once per ingredient of every line): the pair, as
+// leer_par_de_costo reads it and with its refusals, and the stock the
+// range check needs, in one read.
+struct ParYStock {
+  std::optional<ParCosto> costo;
+  std::optional<int64_t> stock;
+};
+puro::Resultado<ParYStock, ErrorNegocio> leer_par_y_stock(ConexionBd& sesion, int64_t id_ingrediente);
+
+// registrar_movimiento with the stock just read by leer_par_y_stock on this
+// session, which the range check takes instead of reading it again.
+puro::Resultado<puro::Nada, ErrorNegocio> registrar_movimiento_leido(ConexionBd& sesion, const ParYStock& leido,
+                                                                    int64_t id_ingrediente,
+                                                                    const puro::Entero& cantidad, std::string_view tipo,
+                                                                    std::optional<int64_t> id_referencia,
+                                                                    std::optional<std::string_view> tipo_referencia,
+                                                                    std::string_view nota);
+
 }  // namespace nucleo::inventario
 
 namespace nucleo {
