@@ -7,13 +7,13 @@
 #include <random>
 #include <string>
 
-#include "nucleo/ingredientes/apoyo_bench.h"
+#include "nucleo/apoyo_bench.h"
 #include "nucleo/ingredientes/resolucion.h"
 #include "nucleo/texto.h"
 
 namespace {
 
-using nucleo::ingredientes::apoyo::BaseDeBench;
+using nucleo::apoyo::BaseArmada;
 
 // n ingredients of one to three words of made-up syllables, some with a
 // quantity and a unit, each name made unique by its number.
@@ -22,7 +22,7 @@ std::string ingredientes(int n) {
                                   "pa", "pan", "sal", "cho", "co", "la", "ñan", "dú", "gi", "ra"};
   static const char* unidades[] = {"", " 1kg", " 500 g", " x 6 un", " 1.5lts", " (paq.)"};
   std::mt19937 azar(29);
-  std::string sql;
+  std::string sql = "BEGIN;";
   for (int i = 1; i <= n; ++i) {
     std::string nombre;
     for (int p = 0, palabras = 1 + static_cast<int>(azar() % 3); p < palabras; ++p) {
@@ -33,13 +33,13 @@ std::string ingredientes(int n) {
     sql += "INSERT INTO ingredientes (nombre, nombre_normalizado, unidad_medida, stock_base) VALUES ('" + nombre +
            "', '" + nucleo::texto::normalizar_texto(nombre) + "', 'g', " + std::to_string(i) + ");";
   }
-  return sql;
+  return sql + "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);";
 }
 
 void Sugerencias(benchmark::State& estado) {
-  static std::map<int, BaseDeBench> bases;
+  static std::map<int, BaseArmada> bases;
   const int n = static_cast<int>(estado.range(0));
-  const BaseDeBench& b = bases.try_emplace(n, ingredientes(n)).first->second;
+  const BaseArmada& b = bases.try_emplace(n, ingredientes(n)).first->second;
   if (!b.lista) {
     estado.SkipWithError("no se preparó la base");
     return;

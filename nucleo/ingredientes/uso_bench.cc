@@ -11,17 +11,17 @@
 #include <unordered_set>
 #include <vector>
 
-#include "nucleo/ingredientes/apoyo_bench.h"
+#include "nucleo/apoyo_bench.h"
 #include "nucleo/ingredientes/uso.h"
 
 namespace {
 
-using nucleo::ingredientes::apoyo::BaseDeBench;
+using nucleo::apoyo::BaseArmada;
 
 std::string reticula(int niveles) {
   auto id = [](int nivel, int cual) { return std::to_string(2 * nivel + cual + 1); };
   std::string sql =
-      "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Plato', 1);"
+      "BEGIN; INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Plato', 1);"
       "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida) VALUES (1, 'Sal', 'sal', 'g');";
   for (int n = 0; n < niveles; ++n)
     for (int c = 0; c < 2; ++c) {
@@ -38,13 +38,13 @@ std::string reticula(int niveles) {
   for (int c = 0; c < 2; ++c)
     sql += "INSERT INTO recetas (id_producto, id_subreceta, cantidad_base, por_base) VALUES (1, " + id(niveles - 1, c) +
            ", 1, 1);";
-  return sql;
+  return sql + "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);";
 }
 
 void Recorrido(benchmark::State& estado) {
-  static std::map<int, BaseDeBench> bases;
+  static std::map<int, BaseArmada> bases;
   const int niveles = static_cast<int>(estado.range(0));
-  const BaseDeBench& b = bases.try_emplace(niveles, reticula(niveles)).first->second;
+  const BaseArmada& b = bases.try_emplace(niveles, reticula(niveles)).first->second;
   auto s = nucleo::abrir_conexion(b.ruta);
   if (!b.lista || !s) {
     estado.SkipWithError("no se preparó la base");
