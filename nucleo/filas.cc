@@ -144,6 +144,13 @@ Resultado<std::vector<FilaPy>, ErrorSqlite> recorrer_filas(sqlite3_stmt* s, cons
                                                          FormaFila forma, std::size_t tope) {
   std::vector<FilaPy> filas;
   const int n = static_cast<int>(columnas.size());
+  // Merging looks every name up in the row built so far; with no name
+  // repeated it only appends, so the lookups are skipped (they grow with
+  // the square of the columns, on every row).
+  bool repetidas = false;
+  if (forma == FormaFila::Caja)
+    for (size_t i = 0; i < columnas.size() && !repetidas; ++i)
+      for (size_t j = 0; j < i && !repetidas; ++j) repetidas = columnas[i] == columnas[j];
   while (filas.size() < tope) {
     int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) break;
@@ -152,7 +159,7 @@ Resultado<std::vector<FilaPy>, ErrorSqlite> recorrer_filas(sqlite3_stmt* s, cons
     fila.entradas.reserve(columnas.size());
     for (int i = 0; i < n; ++i) {
       ValorSql celda = PROBAR(leer_celda(s, i, forma));
-      if (forma == FormaFila::Caja) {
+      if (repetidas) {
         fila.poner(columnas[static_cast<size_t>(i)], std::move(celda));
       } else {
         fila.entradas.emplace_back(columnas[static_cast<size_t>(i)], std::move(celda));

@@ -22,6 +22,8 @@ constexpr std::string_view kOrden =
 
 }  // namespace
 
+std::string_view sql_columna_numero_cuenta() { return kNumeroCuenta; }
+
 const std::string& sql_filas_de_tablero() {
   static const std::string sql =
       "SELECT s.id AS id_sesion, s.mesa, s.tipo, " + std::string(kNumeroCuenta) +

@@ -3,11 +3,17 @@
 // statement.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "caja/db/sesiones.h"
 
 namespace caja::db {
+
+// The select-list column numero_cuenta of the session `s`: the lowest
+// account number of its diners for an account without table, NULL for a
+// table.
+std::string_view sql_columna_numero_cuenta();
 
 // The board rows of every open session (id_sesion, mesa, tipo, numero_cuenta,
 // id_turno_caja, id_canal, canal, canal_del_titulo, numeros_cuenta,

@@ -1,5 +1,6 @@
-// What the table benchmarks share: the cost of one raw statement, to compare
-// an operation with the statements it runs.
+// What the table benchmarks share: the loop over a database built once, the
+// cost of one open and of one raw statement, to compare an operation with
+// the opens and statements it makes.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,9 +9,56 @@
 #include <filesystem>
 #include <string>
 
+#include "base/nueva.h"
 #include "nucleo/conexion.h"
+#include "pruebas/apoyo.h"
 
 namespace caja::mesas::apoyo {
+
+// A new business database in a folder of its own, filled by one batch.
+struct BaseArmada {
+  pruebas::CarpetaTemporal dir;
+  std::filesystem::path ruta = dir / "pos.db";
+  bool lista = false;
+  std::string error = "no se armó la base";
+
+  explicit BaseArmada(const std::string& lote) {
+    if (!base::nueva::crear_desde_contrato(ruta)) return;
+    auto s = nucleo::abrir_conexion(ruta);
+    if (!s) return;
+    auto r = s->conexion.ejecutar_lote(lote);
+    if (!r) error = r.error().texto;
+    lista = r.ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
+  }
+};
+
+// Calls f(ruta) once per iteration; a database that was not built, or a
+// call that answers false, stops the benchmark with an error.
+template <class F>
+void medir_sobre(benchmark::State& estado, const std::filesystem::path& ruta, bool base_lista, const std::string& error,
+                 F&& f) {
+  if (!base_lista) {
+    estado.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : estado) {
+    if (!f(ruta)) {
+      estado.SkipWithError("falló");
+      break;
+    }
+  }
+}
+
+// A connection of the cash desk's kind opened, one read, closed.
+inline bool abrir_con_primera_lectura(const std::filesystem::path& ruta) {
+  auto s = nucleo::abrir_conexion(ruta);
+  if (!s) return false;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(s->conexion.db(), "SELECT 1 FROM configuracion_local WHERE id = 1", -1, &st, nullptr);
+  benchmark::DoNotOptimize(sqlite3_step(st));
+  sqlite3_finalize(st);
+  return nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
+}
 
 // One statement prepared afresh each time on an open connection, as the cash
 // desk's statements are, and stepped once or to its last row.

@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "caja/configuracion/apoyo_pruebas.h"
 #include "caja/py/filas.h"
@@ -31,6 +33,30 @@ class BaseDeMesas : public configuracion::apoyo::BaseDePrueba {
       i = coma + 1;
     }
     return id;
+  }
+
+  // A new order of the session, placed at `fecha` ("" for now); its id.
+  int64_t pedido(int64_t id_sesion, const std::string& fecha = "") {
+    EXPECT_EQ(ejecutar("INSERT INTO pedidos (id_sesion" + std::string(fecha.empty() ? "" : ", fecha_pedido") +
+                       ") VALUES (" + std::to_string(id_sesion) + (fecha.empty() ? "" : ", '" + fecha + "'") + ")"),
+              "");
+    return entero("SELECT max(id) FROM pedidos");
+  }
+
+  // A line of the order, priced 1000, with further detalle_pedido columns
+  // given as (column, SQL value) pairs; its id.
+  int64_t linea(int64_t id_pedido, int64_t id_producto, int64_t cantidad_base,
+                const std::string& vendido_por = "unidad",
+                const std::vector<std::pair<std::string, std::string>>& mas = {}) {
+    std::string columnas = "id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado";
+    std::string valores = std::to_string(id_pedido) + ", " + std::to_string(id_producto) + ", " +
+                          std::to_string(cantidad_base) + ", '" + vendido_por + "', 1000";
+    for (const auto& [c, v] : mas) {
+      columnas += ", " + c;
+      valores += ", " + v;
+    }
+    EXPECT_EQ(ejecutar("INSERT INTO detalle_pedido (" + columnas + ") VALUES (" + valores + ")"), "");
+    return entero("SELECT max(id) FROM detalle_pedido");
   }
 
   int64_t entero(const std::string& sql) const { return celda(sql).si_entero() ? *celda(sql).si_entero() : -1; }

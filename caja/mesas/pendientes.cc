@@ -16,10 +16,13 @@ using Res = puro::Resultado<T, ErrorNegocio>;
 
 namespace {
 
-constexpr std::string_view kDebida =
-    "(dp.estado_linea IN ('pendiente','en_preparacion') AND dp.cantidad_base > ((SELECT COALESCE(SUM(r.cantidad_base), "
-    "0) FROM reintegros_item r WHERE r.id_detalle = dp.id) + (SELECT COALESCE(SUM(n.cantidad_base), 0) FROM "
-    "no_reintegrados_item n WHERE n.id_detalle = dp.id)))";
+constexpr std::string_view kQueda =
+    "dp.cantidad_base > ((SELECT COALESCE(SUM(r.cantidad_base), 0) FROM reintegros_item r WHERE r.id_detalle = dp.id) "
+    "+ (SELECT COALESCE(SUM(n.cantidad_base), 0) FROM no_reintegrados_item n WHERE n.id_detalle = dp.id))";
+const std::string& debida() {
+  static const std::string s = "(dp.estado_linea IN ('pendiente','en_preparacion') AND " + std::string(kQueda) + ")";
+  return s;
+}
 constexpr std::string_view kLista =
     "EXISTS (SELECT 1 FROM platos_listos pl WHERE pl.id_detalle = dp.id AND pl.estado = 'pendiente')";
 
@@ -47,7 +50,7 @@ Res<std::string> minutos_de(const ValorSql& celda) {
 
 SqlPendientes sql_pendientes_de_sesion(std::string_view s) {
   return {lineas_de(s) + " AND dp.estado_linea != 'cancelado' AND dp.estado_pago = 'pendiente'",
-          lineas_de(s) + " AND (" + std::string(kDebida) + " OR " + std::string(kLista) + ")",
+          lineas_de(s) + " AND (" + debida() + " OR " + std::string(kLista) + ")",
           "FROM llamados l WHERE l.id_sesion = " + std::string(s) + " AND l.estado = 'pendiente'"};
 }
 
@@ -59,10 +62,14 @@ std::string sql_resumen_pendientes(std::string_view s) {
          ") AS falta_atender, EXISTS (SELECT 1 " + p.llamados + " AND l.tipo = 'cobro') AS pidio_cuenta";
 }
 
-std::string sql_linea_debida_por_cocina() { return "(" + std::string(kDebida) + " OR " + std::string(kLista) + ")"; }
+std::string sql_queda_por_cocinar() { return std::string(kQueda); }
+
+std::string sql_linea_por_cocinar() { return debida(); }
+
+std::string sql_linea_debida_por_cocina() { return "(" + debida() + " OR " + std::string(kLista) + ")"; }
 
 std::string sql_estado_entrega() {
-  return "CASE WHEN " + std::string(kDebida) + " THEN 'en_cocina' WHEN " + std::string(kLista) +
+  return "CASE WHEN " + debida() + " THEN 'en_cocina' WHEN " + std::string(kLista) +
          " THEN 'listo' WHEN EXISTS (SELECT 1 FROM platos_listos pl WHERE pl.id_detalle = dp.id AND pl.estado = "
          "'entregado') THEN 'entregado' END";
 }

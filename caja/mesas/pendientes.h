@@ -28,6 +28,14 @@ SqlPendientes sql_pendientes_de_sesion(std::string_view expr_sesion);
 // falta_entregar, falta_atender, pidio_cuenta.
 std::string sql_resumen_pendientes(std::string_view expr_sesion);
 
+// The condition, for an order line `dp`, that refunds and settlements
+// without refund leave some of its quantity to serve.
+std::string sql_queda_por_cocinar();
+
+// The condition, for an order line `dp`, that the kitchen still owes it: not
+// finished and sql_queda_por_cocinar.
+std::string sql_linea_por_cocinar();
+
 // The condition, for an order line `dp`, that it still has to reach the
 // table: owed by the kitchen (not finished and not wholly covered by refunds
 // and settlements without refund) or finished and waiting for a waiter.

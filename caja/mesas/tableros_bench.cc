@@ -7,74 +7,47 @@
 // the cashier's), the probe of empty sessions and the board rows; the search
 // the diners and, for a number, the settings row.
 #include <benchmark/benchmark.h>
-
 #include <sqlite3.h>
 
 #include <string>
 
-#include "base/nueva.h"
-#include "caja/mesas/apoyo_bench.h"
 #include "caja/db/tableros.h"
+#include "caja/mesas/apoyo_bench.h"
 #include "caja/mesas/busqueda.h"
 #include "caja/mesas/tableros.h"
 #include "nucleo/conexion.h"
-#include "pruebas/apoyo.h"
 
 namespace {
 
-struct Base {
-  pruebas::CarpetaTemporal dir;
-  std::filesystem::path ruta = dir / "pos.db";
-  bool lista = false;
-  std::string error = "no se armó la base";
+const std::string kLote =
+    "UPDATE configuracion_local SET mesas_del_local = '1-60';"
+    "INSERT INTO usuarios (id, nombre, rol, pin_hash, pin_salt, mesas_asignadas) VALUES (1, 'Ana', 'mozo', x'00', "
+    "x'00', '1-20'); INSERT INTO usuario_roles VALUES (1, 'mozo');"
+    "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Sopa', 9000);"
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 540) INSERT INTO sesiones_mesa (mesa, "
+    "estado, fecha_apertura, fecha_cierre, id_usuario) SELECT CAST(i % 60 + 1 AS TEXT), CASE WHEN i <= 500 THEN "
+    "'cerrada' ELSE 'abierta' END, datetime('now', '-' || (541 - i) || ' minutes'), CASE WHEN i <= 500 THEN "
+    "datetime('now') END, CASE WHEN i % 3 = 0 THEN 1 END FROM n;"
+    "INSERT INTO pedidos (id_sesion) SELECT id FROM sesiones_mesa;"
+    "INSERT INTO comensales (id_sesion, etiqueta, numero_cuenta) SELECT id, 'Comensal ' || id, id - 500 FROM "
+    "sesiones_mesa WHERE estado = 'abierta';"
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300), ab AS (SELECT pe.id, "
+    "ROW_NUMBER() OVER (ORDER BY pe.id) - 1 AS k FROM pedidos pe JOIN sesiones_mesa s ON s.id = pe.id_sesion WHERE "
+    "s.estado = 'abierta') INSERT INTO detalle_pedido (id_pedido, id_producto, cantidad_base, vendido_por, "
+    "precio_cobrado, estado_linea) SELECT ab.id, 1, 1000, 'unidad', 9000, CASE WHEN i % 2 = 0 THEN 'terminado' "
+    "ELSE 'pendiente' END FROM n JOIN ab ON ab.k = n.i % 40;"
+    "INSERT INTO llamados (id_sesion, tipo) SELECT id, 'cobro' FROM sesiones_mesa WHERE estado = 'abierta' AND id "
+    "% 5 = 0;";
 
-  Base() {
-    if (!base::nueva::crear_desde_contrato(ruta)) return;
-    auto s = nucleo::abrir_conexion(ruta);
-    if (!s) return;
-    const std::string sql =
-        "UPDATE configuracion_local SET mesas_del_local = '1-60';"
-        "INSERT INTO usuarios (id, nombre, rol, pin_hash, pin_salt, mesas_asignadas) VALUES (1, 'Ana', 'mozo', x'00', "
-        "x'00', '1-20'); INSERT INTO usuario_roles VALUES (1, 'mozo');"
-        "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Sopa', 9000);"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 540) INSERT INTO sesiones_mesa (mesa, "
-        "estado, fecha_apertura, fecha_cierre, id_usuario) SELECT CAST(i % 60 + 1 AS TEXT), CASE WHEN i <= 500 THEN "
-        "'cerrada' ELSE 'abierta' END, datetime('now', '-' || (541 - i) || ' minutes'), CASE WHEN i <= 500 THEN "
-        "datetime('now') END, CASE WHEN i % 3 = 0 THEN 1 END FROM n;"
-        "INSERT INTO pedidos (id_sesion) SELECT id FROM sesiones_mesa;"
-        "INSERT INTO comensales (id_sesion, etiqueta, numero_cuenta) SELECT id, 'Comensal ' || id, id - 500 FROM "
-        "sesiones_mesa WHERE estado = 'abierta';"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300), ab AS (SELECT pe.id, "
-        "ROW_NUMBER() OVER (ORDER BY pe.id) - 1 AS k FROM pedidos pe JOIN sesiones_mesa s ON s.id = pe.id_sesion WHERE "
-        "s.estado = 'abierta') INSERT INTO detalle_pedido (id_pedido, id_producto, cantidad_base, vendido_por, "
-        "precio_cobrado, estado_linea) SELECT ab.id, 1, 1000, 'unidad', 9000, CASE WHEN i % 2 = 0 THEN 'terminado' "
-        "ELSE 'pendiente' END FROM n JOIN ab ON ab.k = n.i % 40;"
-        "INSERT INTO llamados (id_sesion, tipo) SELECT id, 'cobro' FROM sesiones_mesa WHERE estado = 'abierta' AND id "
-        "% 5 = 0;";
-    auto r = s->conexion.ejecutar_lote(sql);
-    if (!r) error = r.error().texto;
-    lista = r.ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
-  }
-};
-
-Base& base_compartida() {
-  static Base b;
+const caja::mesas::apoyo::BaseArmada& base_compartida() {
+  static const caja::mesas::apoyo::BaseArmada b(kLote);
   return b;
 }
 
 template <class F>
 void medir(benchmark::State& estado, F&& f) {
-  Base& b = base_compartida();
-  if (!b.lista) {
-    estado.SkipWithError(b.error.c_str());
-    return;
-  }
-  for (auto _ : estado) {
-    if (!f(b.ruta)) {
-      estado.SkipWithError("falló");
-      break;
-    }
-  }
+  const auto& b = base_compartida();
+  caja::mesas::apoyo::medir_sobre(estado, b.ruta, b.lista, b.error, std::forward<F>(f));
 }
 
 void TableroCajero(benchmark::State& e) {
@@ -106,22 +79,12 @@ BENCHMARK_CAPTURE(Buscar, numero, "5");
 BENCHMARK_CAPTURE(Buscar, nombre, "comensal 51");
 
 // A connection of the cash desk's kind opened, one read, closed.
-void AbrirConPrimeraLectura(benchmark::State& e) {
-  medir(e, [](const auto& r) {
-    auto s = nucleo::abrir_conexion(r);
-    if (!s) return false;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(s->conexion.db(), "SELECT 1 FROM configuracion_local WHERE id = 1", -1, &st, nullptr);
-    benchmark::DoNotOptimize(sqlite3_step(st));
-    sqlite3_finalize(st);
-    return nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
-  });
-}
+void AbrirConPrimeraLectura(benchmark::State& e) { medir(e, caja::mesas::apoyo::abrir_con_primera_lectura); }
 BENCHMARK(AbrirConPrimeraLectura);
 
 // One statement prepared afresh and stepped to its end on an open connection.
 void ConsultaCruda(benchmark::State& estado, std::string sql, const char* parametro) {
-  Base& b = base_compartida();
+  const auto& b = base_compartida();
   caja::mesas::apoyo::consulta_cruda(estado, b.ruta, b.lista, sql, parametro, true);
 }
 BENCHMARK_CAPTURE(ConsultaCruda, filas_de_tablero, caja::db::sql_filas_de_tablero(), nullptr);
