@@ -10,13 +10,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nucleo/anomalias.h"
 #include "nucleo/canales.h"
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/error_negocio.h"
 #include "nucleo/impresora_campos.h"
+#include "nucleo/inventario/consumo.h"
+#include "nucleo/inventario/costeo.h"
 #include "nucleo/inventario/cuentas.h"
+#include "nucleo/inventario/explosion.h"
+#include "nucleo/inventario/lineas_venta.h"
 #include "nucleo/texto.h"
 #include "puro/numeros.h"
 #include "puro/resultado.h"
@@ -44,6 +49,32 @@ inline puro::Resultado<puro::Nada, ErrorNegocio> mover_cuenta(ConexionBd& sesion
                                                               std::string_view nota) {
   return inventario::mover_saldo_cuenta(sesion, id_cuenta, monto, tipo, id_referencia, nota);
 }
+
+// Stock taken by ordered or sold lines, and given back by a cancelled or
+// refunded order line, on the caller's session.
+inline puro::Resultado<puro::Nada, ErrorNegocio> consumir_insumos_venta(
+    ConexionBd& sesion, std::span<const inventario::LineaAConsumir> lineas, std::string_view nota, bool pedidas) {
+  return inventario::descontar_insumos(sesion, lineas, nota, pedidas);
+}
+inline puro::Resultado<puro::Nada, ErrorNegocio> devolver_insumos(ConexionBd& sesion,
+                                                                  const inventario::LineaPedido& linea,
+                                                                  std::string_view nota,
+                                                                  std::optional<int64_t> acumulado) {
+  return inventario::devolver_insumos_de_linea(sesion, linea, nota, acumulado);
+}
+
+// A product or prepared item down to its raw ingredients, from the top.
+inline puro::Resultado<puro::Nada, ErrorNegocio> explotar_receta(
+    Conexion& conexion, std::optional<int64_t> id_producto, std::optional<int64_t> id_preparado,
+    const puro::fraccion::FraccionPy& multiplicador, std::vector<inventario::NecesidadIngrediente>& acumulador,
+    bool con_merma) {
+  return inventario::explotar_receta(conexion, id_producto, id_preparado, multiplicador, acumulador, {}, con_merma);
+}
+
+// A product's material cost per unit sold (on the caller's session or on
+// one of its own), and a line's cost from it.
+using inventario::costo_de_linea;
+using inventario::costo_receta_producto;
 
 // A name in its comparison form.
 using texto::normalizar_texto;

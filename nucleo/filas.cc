@@ -195,6 +195,20 @@ Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& conexion, s
   return ejecutar_sentencia(conexion, sql, std::span<const ValorSql>(parametros.begin(), parametros.size()));
 }
 
+Resultado<Ejecutada, ErrorSqlite> ejecutar_cacheada(Conexion& conexion, std::string_view sql,
+                                                  std::initializer_list<ValorSql> parametros) {
+  SentenciaCacheada s = PROBAR(conexion.preparar_cacheada(sql));
+  PROBAR(vincular_parametros(s.get(), std::span<const ValorSql>(parametros.begin(), parametros.size())));
+  return dar_un_paso(conexion, s.get());
+}
+
+Resultado<std::vector<FilaPy>, ErrorSqlite> leer_cacheada(Conexion& conexion, std::string_view sql,
+                                                        std::initializer_list<ValorSql> parametros, std::size_t tope) {
+  SentenciaCacheada s = PROBAR(conexion.preparar_cacheada(sql));
+  PROBAR(vincular_parametros(s.get(), std::span<const ValorSql>(parametros.begin(), parametros.size())));
+  return recorrer_filas(s.get(), nombres_de_columnas(s.get()), FormaFila::Nucleo, tope);
+}
+
 Resultado<std::vector<FilaPy>, ErrorNegocio> leer_filas(const Conexion& conexion, std::string_view sql,
                                                       std::span<const ValorSql> parametros) {
   return PROBAR(leer_con_parametros(conexion, sql, parametros));

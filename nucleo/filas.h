@@ -128,6 +128,15 @@ puro::Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& conex
 puro::Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& conexion, std::string_view sql,
                                                            std::initializer_list<ValorSql> parametros);
 
+// As ejecutar_sentencia and as leer_filas (the first `tope` rows), through
+// the connection's statement cache: for the writers that an operation runs
+// once per line, where preparing afresh each time would cost the most.
+puro::Resultado<Ejecutada, ErrorSqlite> ejecutar_cacheada(Conexion& conexion, std::string_view sql,
+                                                          std::initializer_list<ValorSql> parametros);
+puro::Resultado<std::vector<FilaPy>, ErrorSqlite> leer_cacheada(Conexion& conexion, std::string_view sql,
+                                                                std::initializer_list<ValorSql> parametros,
+                                                                std::size_t tope = SIZE_MAX);
+
 // The core domain's one generic read: prepares `sql` afresh (not through
 // the cache), binds the positional parameters and returns every row. Every
 // failure (prepare, a second statement, parameter count, binding, stepping,

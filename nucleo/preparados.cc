@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nucleo/binario.h"
+#include "nucleo/ingredientes/vista.h"
 #include "nucleo/py.h"
 #include "nucleo/py/filas.h"
 #include "nucleo/py/respuesta.h"
@@ -28,18 +29,6 @@ Res<int64_t> contar(const Conexion& c, std::string_view sql, int64_t id) {
   return n ? *n : 0;
 }
 
-ValorPy* buscar(CamposCuerpo& campos, std::string_view clave) {
-  for (auto& [k, v] : campos)
-    if (k == clave) return &v;
-  return nullptr;
-}
-
-const ValorPy* buscar(const CamposCuerpo& campos, std::string_view clave) {
-  for (const auto& [k, v] : campos)
-    if (k == clave) return &v;
-  return nullptr;
-}
-
 }  // namespace
 
 Res<ValorRespuesta> listar_preparados(const std::filesystem::path& ruta, bool solo_activos) {
@@ -50,14 +39,8 @@ Res<ValorRespuesta> listar_preparados(const std::filesystem::path& ruta, bool so
   return py::filas_a_lista(std::move(filas));
 }
 
-bool unidad_valida(const ValorPy& unidad) {
-  static constexpr std::array<std::string_view, 5> validas{"g", "kg", "ml", "litro", "unidad"};
-  const std::string* s = unidad.como_str();
-  return s && std::find(validas.begin(), validas.end(), *s) != validas.end();
-}
-
 Res<int64_t> crear_preparado(const std::filesystem::path& ruta, const ValorPy& nombre, const ValorPy& unidad) {
-  if (!unidad_valida(unidad)) return falla(valor("unidad_medida inválida: " + py::texto_de_valor(unidad)));
+  if (!ingredientes::es_unidad_valida(unidad)) return falla(valor("unidad_medida inválida: " + py::texto_de_valor(unidad)));
   return insertar_preparado(ruta, nombre, unidad);
 }
 
@@ -77,12 +60,12 @@ Res<int64_t> insertar_preparado(const std::filesystem::path& ruta, const ValorPy
 Res<ValorRespuesta> actualizar_preparado(const std::filesystem::path& ruta, const puro::Entero& id, CamposCuerpo datos) {
   static constexpr std::array<std::string_view, 3> permitidos{"nombre", "unidad_medida", "activo"};
   PROBAR(comprobar_claves(datos, permitidos));
-  if (const ValorPy* u = buscar(std::as_const(datos), "unidad_medida"); u && !unidad_valida(*u))
+  if (const ValorPy* u = buscar_campo(std::as_const(datos), "unidad_medida"); u && !ingredientes::es_unidad_valida(*u))
     return falla(valor("unidad_medida inválida: " + py::texto_de_valor(*u)));
-  if (const ValorPy* a = buscar(std::as_const(datos), "activo");
+  if (const ValorPy* a = buscar_campo(std::as_const(datos), "activo");
       a && !py::igual_a_entero(*a, 0) && !py::igual_a_entero(*a, 1))
     return falla(valor("activo debe ser 0 o 1"));
-  if (ValorPy* n = buscar(datos, "nombre")) {
+  if (ValorPy* n = buscar_campo(datos, "nombre")) {
     std::string limpio = PROBAR(py::strip_texto(*n));
     if (limpio.empty()) return falla(valor("El nombre no puede quedar vacío"));
     std::string normalizado = texto::normalizar_texto(limpio);
@@ -100,7 +83,7 @@ Res<FilaPy> guardar_preparado(const std::filesystem::path& ruta, int64_t id, con
     auto actual = PROBAR(leer_una_fila(c, "SELECT unidad_medida FROM preparados WHERE id = ?", {ValorSql::entero(id)}));
     if (!actual) return falla(no_existe(id));
     const std::string unidad = py::fila_texto(*actual, "unidad_medida").value_or("");
-    if (const ValorPy* u = buscar(cambios, "unidad_medida"); u && u->como_str() && *u->como_str() != unidad) {
+    if (const ValorPy* u = buscar_campo(cambios, "unidad_medida"); u && u->como_str() && *u->como_str() != unidad) {
       const int64_t propias = PROBAR(fila_cuenta_lineas_propias(c, id));
       const int64_t usos = PROBAR(fila_cuenta_usos_como_subreceta(c, id));
       if (propias != 0 || usos != 0)
@@ -110,7 +93,7 @@ Res<FilaPy> guardar_preparado(const std::filesystem::path& ruta, int64_t id, con
                            " receta(s)). Cambiarla multiplicaría o dividiría todas las cantidades sin tocar los "
                            "números. Creá un preparado nuevo con la unidad correcta."));
     }
-    if (const ValorPy* n = buscar(cambios, "nombre_normalizado"); n && n->como_str()) {
+    if (const ValorPy* n = buscar_campo(cambios, "nombre_normalizado"); n && n->como_str()) {
       auto otro = PROBAR(leer_una_fila(c, "SELECT nombre FROM preparados WHERE nombre_normalizado = ? AND id != ?",
                                        {ValorSql::texto(*n->como_str()), ValorSql::entero(id)}));
       if (otro)
@@ -159,7 +142,7 @@ Res<int64_t> fila_cuenta_usos_como_subreceta(const Conexion& conexion, int64_t i
   return contar(conexion, "SELECT COUNT(*) FROM recetas WHERE id_subreceta = ?", id_preparado);
 }
 
-Res<CostoPreparado> costear_preparado(const Conexion& conexion, int64_t id, std::vector<int64_t> camino) {
+Res<CostoPreparado> costear_preparado(Conexion& conexion, int64_t id, std::vector<int64_t> camino) {
   if (std::find(camino.begin(), camino.end(), id) != camino.end())
     return falla(valor("Ciclo detectado en preparado " + std::to_string(id)));
   camino.push_back(id);

@@ -29,9 +29,6 @@ using Res = puro::Resultado<T, ErrorNegocio>;
 // `solo_activos`.
 Res<ValorRespuesta> listar_preparados(const std::filesystem::path& ruta, bool solo_activos);
 
-// Exactly "g", "kg", "ml", "litro" or "unidad".
-bool unidad_valida(const puro::ValorPy& unidad);
-
 // "unidad_medida inválida: {}" (str() of the value); else the new id. A
 // name taken in its normalised form breaks the table's UNIQUE (Interno).
 Res<int64_t> crear_preparado(const std::filesystem::path& ruta, const puro::ValorPy& nombre,
@@ -68,7 +65,7 @@ struct CostoPreparado {
 // The cost of one unit of the prepared item; `camino` holds the prepared
 // items being costed above it: "Ciclo detectado en preparado {}" when the
 // id is among them, "Preparado {} no existe".
-Res<CostoPreparado> costear_preparado(const Conexion& conexion, int64_t id, std::vector<int64_t> camino);
+Res<CostoPreparado> costear_preparado(Conexion& conexion, int64_t id, std::vector<int64_t> camino);
 // {"nombre", "unidad", "costo_tanda" (2 decimals), "costo_unitario" (4),
 // "detalle": [{"tipo", "nombre", "cantidad_efectiva", "costo" (2)}]}.
 Res<ValorRespuesta> costo_preparado(const std::filesystem::path& ruta, int64_t id);

@@ -147,7 +147,11 @@ Res<puro::Nada> comprobar_estacion(const Conexion& c, int64_t id_estacion) {
 }
 
 Res<puro::Nada> exigir_receta(const Conexion& c, int64_t id_producto) {
-  if (PROBAR(inventario::fila_cuenta_lineas_receta(c, id_producto)) > 0) return puro::Nada{};
+  return exigir_receta(c, id_producto, PROBAR(inventario::fila_cuenta_lineas_receta(c, id_producto)));
+}
+
+Res<puro::Nada> exigir_receta(const Conexion& c, int64_t id_producto, int64_t lineas) {
+  if (lineas > 0) return puro::Nada{};
   auto nombre = PROBAR(inventario::fila_nombre_plato(c, id_producto));
   return falla(valor("El producto '" + nombre.value_or("id=" + std::to_string(id_producto)) +
                      "' no tiene receta cargada — no se puede vender (el sistema no podría calcular su costo). "

@@ -62,6 +62,9 @@ Res<puro::Nada> comprobar_estacion(const Conexion& conexion, int64_t id_estacion
 // tiene receta cargada — no se puede vender (el sistema no podría calcular
 // su costo). Cargá al menos un ingrediente." ("id=" + id without product).
 Res<puro::Nada> exigir_receta(const Conexion& conexion, int64_t id_producto);
+// exigir_receta for a caller that already read the product's lines and
+// counted them.
+Res<puro::Nada> exigir_receta(const Conexion& conexion, int64_t id_producto, int64_t lineas);
 
 // False exactly for the 13 columns an update may write.
 bool campo_no_actualizable(std::string_view clave);

@@ -101,7 +101,7 @@ Res<LineaRecetaLeida> leer_linea_receta(const ValorPy& cuerpo) {
   return l;
 }
 
-Res<std::pair<std::string, std::string>> leer_componente_receta(const Conexion& conexion, const DuenoReceta& dueno) {
+Res<std::pair<std::string, std::string>> leer_componente_receta(Conexion& conexion, const DuenoReceta& dueno) {
   if (!dueno.id_preparado && dueno.id_producto)
     return inventario::producto_y_vendido_por(conexion, *dueno.id_producto);
   const int64_t id = dueno.id_preparado.value_or(0);
@@ -149,7 +149,7 @@ Res<puro::Nada> guardar_linea_receta(ConexionBd& sesion, const DuenoReceta& duen
     merma = PROBAR(de_cantidad(puro::cantidades::leer_centesimos(
         "El porcentaje de merma", linea.merma_porcentaje ? *linea.merma_porcentaje : ValorPy::Int(0))));
 
-  const Conexion& c = sesion.conexion;
+  Conexion& c = sesion.conexion;
   const auto [nombre_dueno, unidad_dueno] = PROBAR(leer_componente_receta(c, dueno));
   (void)nombre_dueno;
   const auto [nombre, unidad_componente] = PROBAR(leer_componente(c, linea));
@@ -204,7 +204,7 @@ Res<puro::Nada> agregar_linea_receta(const std::filesystem::path& ruta, const Du
 
 Res<ValorRespuesta> listar_receta(const std::filesystem::path& ruta, const DuenoReceta& dueno) {
   return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
-    const Conexion& c = s.conexion;
+    Conexion& c = s.conexion;
     const auto [nombre_dueno, unidad_dueno] = PROBAR(leer_componente_receta(c, dueno));
     (void)nombre_dueno;
     const int64_t factor_dueno = PROBAR(de_cantidad(puro::cantidades::buscar_unidad(unidad_dueno)))->factor;

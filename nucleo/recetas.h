@@ -50,7 +50,7 @@ puro::Resultado<LineaRecetaLeida, ErrorNegocio> leer_linea_receta(const puro::Va
 // The owner's name and unit: a product's nombre_plato and vendido_por, a
 // prepared item's nombre and unidad_medida (a cell that is not text reads
 // as ""). "El producto {} no existe" / "El preparado {} no existe".
-puro::Resultado<std::pair<std::string, std::string>, ErrorNegocio> leer_componente_receta(const Conexion& conexion,
+puro::Resultado<std::pair<std::string, std::string>, ErrorNegocio> leer_componente_receta(Conexion& conexion,
                                                                                          const DuenoReceta& dueno);
 
 // Every prepared item that `id_preparado` uses, directly or below, each

@@ -1,11 +1,23 @@
 #include "nucleo/registros.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "nucleo/ingredientes.h"
 #include "puro/pyrepr.h"
+#include "puro/pytexto.h"
 
 namespace nucleo {
+
+const puro::ValorPy* buscar_campo(const CamposCuerpo& campos, std::string_view clave) {
+  for (const auto& [k, v] : campos)
+    if (k == clave) return &v;
+  return nullptr;
+}
+
+puro::ValorPy* buscar_campo(CamposCuerpo& campos, std::string_view clave) {
+  return const_cast<puro::ValorPy*>(buscar_campo(std::as_const(campos), clave));
+}
 
 std::vector<std::string> armar_asignaciones(const CamposCuerpo& campos) {
   std::vector<std::string> r;
@@ -14,14 +26,7 @@ std::vector<std::string> armar_asignaciones(const CamposCuerpo& campos) {
   return r;
 }
 
-std::string unir_asignaciones(const CamposCuerpo& campos) {
-  std::string r;
-  for (const auto& a : armar_asignaciones(campos)) {
-    if (!r.empty()) r += ", ";
-    r += a;
-  }
-  return r;
-}
+std::string unir_asignaciones(const CamposCuerpo& campos) { return puro::pytexto::unir(armar_asignaciones(campos), ", "); }
 
 puro::Resultado<puro::Nada, ErrorNegocio> comprobar_claves(const CamposCuerpo& campos,
                                                           std::span<const std::string_view> permitidos) {

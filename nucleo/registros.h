@@ -25,6 +25,10 @@ namespace nucleo {
 // An update body as (key, value) pairs in body order.
 using CamposCuerpo = std::vector<std::pair<std::string, puro::ValorPy>>;
 
+// The value of the first pair with that key, or null.
+const puro::ValorPy* buscar_campo(const CamposCuerpo& campos, std::string_view clave);
+puro::ValorPy* buscar_campo(CamposCuerpo& campos, std::string_view clave);
+
 // "k = ?" for each pair, in order; the callers join them with ", ".
 // REQUIRES: every key was checked against the record's list of columns
 // first: the keys become SQL text.

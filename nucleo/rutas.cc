@@ -65,6 +65,23 @@ puro::Resultado<int64_t, ErrorNegocio> id_de_ruta(const PeticionHttp& peticion, 
   return *n;
 }
 
+std::string codificar_por_ciento(std::string_view texto, std::string_view libres) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string r;
+  for (char c : texto) {
+    unsigned char b = static_cast<unsigned char>(c);
+    bool alfanumerico = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alfanumerico || libres.find(c) != std::string_view::npos) {
+      r.push_back(c);
+    } else {
+      r.push_back('%');
+      r.push_back(kHex[b >> 4]);
+      r.push_back(kHex[b & 0xF]);
+    }
+  }
+  return r;
+}
+
 std::string decodificar_por_ciento(std::string_view bytes) {
   std::string r;
   r.reserve(bytes.size());

@@ -82,6 +82,10 @@ puro::Resultado<int64_t, ErrorNegocio> id_de_ruta(const PeticionHttp& peticion, 
 // other byte are copied; the bytes are then read as UTF-8, each ill-formed
 // part becoming U+FFFD. A request path is decoded so.
 std::string decodificar_por_ciento(std::string_view bytes);
+// Percent-encoding byte by byte: ASCII letters, digits and the bytes of
+// `libres` stay, every other byte becomes "%" and two upper-case
+// hexadecimal digits.
+std::string codificar_por_ciento(std::string_view texto, std::string_view libres);
 // A query or form piece: "+" is a blank, then decodificar_por_ciento.
 std::string decodificar_porcentaje(std::string_view bytes);
 using ParConsulta = std::pair<std::string, std::string>;

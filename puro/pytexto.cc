@@ -164,4 +164,13 @@ std::string_view recortar_white_space(std::string_view t) {
   return t;
 }
 
+std::string unir(const std::vector<std::string>& partes, std::string_view separador) {
+  std::string r;
+  for (std::size_t i = 0; i < partes.size(); ++i) {
+    if (i > 0) r += separador;
+    r += partes[i];
+  }
+  return r;
+}
+
 }  // namespace puro::pytexto

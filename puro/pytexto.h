@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace puro::pytexto {
 
@@ -72,6 +73,9 @@ std::string_view strip(std::string_view texto);
 // Python's texto[:n]: the slice holding the first n characters, or the
 // whole text when it has n or fewer.
 std::string_view prefijo_caracteres(std::string_view texto, std::size_t n);
+
+// Python's separador.join(partes).
+std::string unir(const std::vector<std::string>& partes, std::string_view separador);
 
 // The text with every "." removed.
 std::string quitar_puntos(std::string_view texto);

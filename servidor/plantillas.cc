@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "nucleo/rutas.h"
 #include "puro/cantidades.h"
 #include "puro/diagnostico.h"
 #include "puro/utf8.h"
@@ -152,24 +153,9 @@ void formatear_valor(const Valor& valor, bool escapar, std::string& salida) {
   }
 }
 
-std::string codificar_por_ciento(std::string_view texto, std::string_view libres) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string r;
-  for (char c : texto) {
-    unsigned char b = static_cast<unsigned char>(c);
-    bool alfanumerico = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alfanumerico || libres.find(c) != std::string_view::npos) {
-      r.push_back(c);
-    } else {
-      r.push_back('%');
-      r.push_back(kHex[b >> 4]);
-      r.push_back(kHex[b & 0xF]);
-    }
-  }
-  return r;
+std::string codificar_ruta(std::string_view nombre) {
+  return nucleo::rutas::codificar_por_ciento(nombre, "_.-~!$&'()*+,/:;=@");
 }
-
-std::string codificar_ruta(std::string_view nombre) { return codificar_por_ciento(nombre, "_.-~!$&'()*+,/:;=@"); }
 
 // Read as the Python function url_for(endpoint, **valores): a keyword given
 // an undefined value is given all the same, and its text is empty.

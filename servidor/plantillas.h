@@ -83,11 +83,6 @@ puro::Resultado<std::string, std::string> aplicar_parches(std::span<const Parche
 // Any other endpoint fails: route addresses are written in the templates.
 jinja::Resultado<jinja::Valor> url_for(const jinja::Argumentos& args);
 
-// Percent-encoding byte by byte: ASCII letters, digits and the bytes of
-// `libres` stay, every other byte becomes "%" and two upper-case
-// hexadecimal digits.
-std::string codificar_por_ciento(std::string_view texto, std::string_view libres);
-
 // Percent-encoding of a file name: letters, digits and _.-~!$&'()*+,/:;=@
 // stay, every other byte becomes "%XX".
 std::string codificar_ruta(std::string_view nombre);

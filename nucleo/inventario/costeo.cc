@@ -1,10 +1,12 @@
 #include "nucleo/inventario/costeo.h"
 
+#include "nucleo/binario.h"
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/filas.h"
 #include "nucleo/inventario/recetas.h"
 #include "nucleo/preparados.h"
 #include "nucleo/py/filas.h"
+#include "nucleo/registros.h"
 #include "puro/cantidades.h"
 #include "puro/numeros.h"
 
@@ -35,8 +37,8 @@ Res<int64_t> entero(const ValorSql& c) {
 
 }  // namespace
 
-Res<std::vector<LineaRecetaLeidaBd>> leer_lineas_receta(const Conexion& conexion, std::string_view sql, int64_t id) {
-  auto filas = PROBAR(leer_filas(conexion, sql, {ValorSql::entero(id)}));
+Res<std::vector<LineaRecetaLeidaBd>> leer_lineas_receta(Conexion& conexion, std::string_view sql, int64_t id) {
+  auto filas = PROBAR(leer_cacheada(conexion, sql, {ValorSql::entero(id)}));
   std::vector<LineaRecetaLeidaBd> r;
   r.reserve(filas.size());
   for (const auto& f : filas) {
@@ -48,7 +50,14 @@ Res<std::vector<LineaRecetaLeidaBd>> leer_lineas_receta(const Conexion& conexion
   return r;
 }
 
-Res<CostoReceta> costear_lineas_receta(const Conexion& conexion, const std::vector<LineaRecetaLeidaBd>& lineas,
+Res<std::vector<LineaRecetaLeidaBd>> leer_lineas_de_producto(Conexion& conexion, int64_t id_producto) {
+  return leer_lineas_receta(conexion,
+                            "SELECT id_ingrediente, id_subreceta, cantidad_base, por_base, merma_puntos_basicos "
+                            "FROM recetas WHERE id_producto = ? ORDER BY id",
+                            id_producto);
+}
+
+Res<CostoReceta> costear_lineas_receta(Conexion& conexion, const std::vector<LineaRecetaLeidaBd>& lineas,
                                        std::string_view unidad_dueno, const std::vector<int64_t>& camino) {
   const int64_t f = PROBAR(unidad(unidad_dueno))->factor;
   CostoReceta r;
@@ -58,11 +67,13 @@ Res<CostoReceta> costear_lineas_receta(const Conexion& conexion, const std::vect
         PROBAR(cantidad_linea_receta(puro::fraccion::desde_entero(f), l.cantidad_base, l.por_base, 0));
     DetalleCostoLinea d;
     if (l.id_ingrediente) {
-      auto fila = PROBAR(leer_una_fila(conexion,
-                                       "SELECT nombre, unidad_medida, costo_unitario(costo_valor, costo_por_base, "
-                                       "unidad_medida) AS costo_promedio FROM ingredientes WHERE id = ?",
-                                       {ValorSql::entero(*l.id_ingrediente)}));
-      if (!fila) return falla(ErrorNegocio::Interno("TypeError: 'NoneType' object is not subscriptable"));
+      const auto filas = PROBAR(leer_cacheada(conexion,
+                                              "SELECT nombre, unidad_medida, costo_unitario(costo_valor, "
+                                              "costo_por_base, unidad_medida) AS costo_promedio FROM ingredientes "
+                                              "WHERE id = ?",
+                                              {ValorSql::entero(*l.id_ingrediente)}, 1));
+      if (filas.empty()) return falla(ErrorNegocio::Interno("TypeError: 'NoneType' object is not subscriptable"));
+      const FilaPy* fila = &filas.front();
       const double* costo = fila->celda("costo_promedio").si_real();
       if (!costo)
         return falla(ErrorNegocio::Interno("TypeError: unsupported operand type(s) for *: 'float' and 'NoneType'"));
@@ -88,13 +99,30 @@ Res<CostoReceta> costear_lineas_receta(const Conexion& conexion, const std::vect
   return r;
 }
 
-Res<CostoReceta> costo_receta_preparado(const Conexion& conexion, int64_t id_preparado, std::string_view unidad,
+Res<CostoReceta> costo_receta_preparado(Conexion& conexion, int64_t id_preparado, std::string_view unidad,
                                         const std::vector<int64_t>& camino) {
   auto lineas = PROBAR(leer_lineas_receta(conexion,
                                           "SELECT id_ingrediente, id_subreceta, cantidad_base, por_base, "
                                           "merma_puntos_basicos FROM recetas WHERE id_preparado = ?",
                                           id_preparado));
   return costear_lineas_receta(conexion, lineas, unidad, camino);
+}
+
+Res<CostoReceta> costo_receta_producto(Conexion& conexion, int64_t id_producto) {
+  const auto [nombre, vendido_por] = PROBAR(producto_y_vendido_por(conexion, id_producto));
+  (void)nombre;
+  const auto lineas = PROBAR(leer_lineas_de_producto(conexion, id_producto));
+  CostoReceta r = PROBAR(costear_lineas_receta(conexion, lineas, vendido_por, {}));
+  r.costo = redondear_float(r.costo, 2);
+  for (auto& d : r.detalle) {
+    d.costo_unitario = redondear_float(d.costo_unitario, 4);
+    d.subtotal = redondear_float(d.subtotal, 2);
+  }
+  return r;
+}
+
+Res<CostoReceta> costo_receta_producto(const std::filesystem::path& ruta, int64_t id_producto) {
+  return en_sesion(ruta, [&](ConexionBd& s) { return costo_receta_producto(s.conexion, id_producto); });
 }
 
 }  // namespace nucleo::inventario

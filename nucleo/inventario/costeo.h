@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +27,16 @@ struct LineaRecetaLeidaBd {
   int64_t merma_puntos_basicos;
 };
 
-// The rows of `sql` (those five columns, the owner id as its parameter);
-// a cell of another type is Interno and no partial list comes back.
+// The rows of `sql` (those five columns, the owner id as its parameter),
+// through the connection's statement cache: orders read a recipe per line.
+// A cell of another type is Interno and no partial list comes back.
 // REQUIRES: `sql` is a constant of the program.
-puro::Resultado<std::vector<LineaRecetaLeidaBd>, ErrorNegocio> leer_lineas_receta(const Conexion& conexion,
+puro::Resultado<std::vector<LineaRecetaLeidaBd>, ErrorNegocio> leer_lineas_receta(Conexion& conexion,
                                                                                  std::string_view sql, int64_t id);
+
+// The product's recipe lines in id order.
+puro::Resultado<std::vector<LineaRecetaLeidaBd>, ErrorNegocio> leer_lineas_de_producto(Conexion& conexion,
+                                                                                      int64_t id_producto);
 
 struct DetalleCostoLinea {
   std::string nombre;
@@ -46,14 +52,26 @@ struct CostoReceta {
   std::vector<DetalleCostoLinea> detalle;
 };
 
-puro::Resultado<CostoReceta, ErrorNegocio> costear_lineas_receta(const Conexion& conexion,
+puro::Resultado<CostoReceta, ErrorNegocio> costear_lineas_receta(Conexion& conexion,
                                                                 const std::vector<LineaRecetaLeidaBd>& lineas,
                                                                 std::string_view unidad_dueno,
                                                                 const std::vector<int64_t>& camino);
 
 // The lines the prepared item owns, per one unit of `unidad`.
-puro::Resultado<CostoReceta, ErrorNegocio> costo_receta_preparado(const Conexion& conexion, int64_t id_preparado,
+puro::Resultado<CostoReceta, ErrorNegocio> costo_receta_preparado(Conexion& conexion, int64_t id_preparado,
                                                                  std::string_view unidad,
                                                                  const std::vector<int64_t>& camino);
+
+// The material cost of one unit sold of the product (one kg when it is sold
+// by weight), rounded to 2 decimals, each line's costo_unitario to 4 and
+// subtotal to 2. A product without lines costs 0.0. "El producto {} no
+// existe".
+// On the caller's session: what orders use, costing every line inside
+// their write lock without a connection of their own. It reads and writes
+// nothing an order changes, so it answers as the other form would.
+puro::Resultado<CostoReceta, ErrorNegocio> costo_receta_producto(Conexion& conexion, int64_t id_producto);
+// On a connection of its own.
+puro::Resultado<CostoReceta, ErrorNegocio> costo_receta_producto(const std::filesystem::path& ruta,
+                                                                int64_t id_producto);
 
 }  // namespace nucleo::inventario

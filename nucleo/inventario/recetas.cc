@@ -21,10 +21,20 @@ puro::Resultado<std::optional<std::string>, ErrorNegocio> fila_nombre_plato(cons
   return py::fila_texto(*fila, "nombre_plato");
 }
 
-puro::Resultado<std::pair<std::string, std::string>, ErrorNegocio> producto_y_vendido_por(const Conexion& conexion,
+puro::Resultado<std::optional<std::string>, ErrorNegocio> fila_nombre_preparado(Conexion& conexion,
+                                                                               int64_t id_preparado) {
+  const auto filas = PROBAR(
+      leer_cacheada(conexion, "SELECT nombre FROM preparados WHERE id = ?", {ValorSql::entero(id_preparado)}, 1));
+  if (filas.empty()) return std::optional<std::string>();
+  return py::fila_texto(filas.front(), "nombre");
+}
+
+puro::Resultado<std::pair<std::string, std::string>, ErrorNegocio> producto_y_vendido_por(Conexion& conexion,
                                                                                          int64_t id_producto) {
-  auto fila = PROBAR(leer_una_fila(conexion, "SELECT nombre_plato, vendido_por FROM productos WHERE id = ?",
-                                   {ValorSql::entero(id_producto)}));
+  // Cached: the cost of every ordered line starts here.
+  const auto filas = PROBAR(leer_cacheada(conexion, "SELECT nombre_plato, vendido_por FROM productos WHERE id = ?",
+                                          {ValorSql::entero(id_producto)}, 1));
+  const FilaPy* fila = filas.empty() ? nullptr : &filas.front();
   if (!fila) return puro::falla(ErrorNegocio::Valor("El producto " + std::to_string(id_producto) + " no existe"));
   return std::pair{py::fila_texto(*fila, "nombre_plato").value_or(""), py::fila_texto(*fila, "vendido_por").value_or("")};
 }

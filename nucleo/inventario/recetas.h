@@ -23,9 +23,14 @@ puro::Resultado<int64_t, ErrorNegocio> fila_cuenta_lineas_receta(const Conexion&
 puro::Resultado<std::optional<std::string>, ErrorNegocio> fila_nombre_plato(const Conexion& conexion,
                                                                            int64_t id_producto);
 
+// The prepared item's nombre, or none when there is no such item (or the
+// cell is not text).
+puro::Resultado<std::optional<std::string>, ErrorNegocio> fila_nombre_preparado(Conexion& conexion,
+                                                                               int64_t id_preparado);
+
 // (nombre_plato, vendido_por), each "" when not text; "El producto {} no
 // existe".
-puro::Resultado<std::pair<std::string, std::string>, ErrorNegocio> producto_y_vendido_por(const Conexion& conexion,
+puro::Resultado<std::pair<std::string, std::string>, ErrorNegocio> producto_y_vendido_por(Conexion& conexion,
                                                                                          int64_t id_producto);
 
 // multiplicador * cantidad_base * (10000 + merma) / (por_base * 10000),

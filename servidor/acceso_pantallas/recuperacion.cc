@@ -2,6 +2,7 @@
 
 #include "acceso/freno.h"
 #include "acceso/recuperacion.h"
+#include "nucleo/rutas.h"
 #include "servidor/acceso_http/cuerpos.h"
 #include "servidor/acceso_http/sesion.h"
 #include "servidor/acceso_pantallas/pantallas.h"
@@ -193,7 +194,7 @@ app::Respuesta clave_nueva(const Contexto& x) {
 
 std::string consulta_usuario(std::string_view nombre) {
   if (nombre.empty()) return "";
-  return "?usuario=" + plantillas::codificar_por_ciento(nombre, "-_.!~*'()");
+  return "?usuario=" + nucleo::rutas::codificar_por_ciento(nombre, "-_.!~*'()");
 }
 
 std::optional<PermisoRecuperacion> buscar_permiso(const main::EstadoServidor& estado, std::string_view token,
