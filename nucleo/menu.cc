@@ -84,10 +84,7 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> armar_menu(const std::filesystem::
   for (const FilaPy& f : filas.etiquetas) {
     const int64_t* id = f.celda("id_producto").si_entero();
     if (!id) continue;
-    etiquetas[*id].push_back(ValorRespuesta::dict({{"clave", celda(f, "clave")},
-                                                   {"label", celda(f, "label")},
-                                                   {"icono", celda(f, "icono")},
-                                                   {"color", celda(f, "color")}}));
+    etiquetas[*id].push_back(ValorRespuesta::dict(proyectar_fila({"clave", "label", "icono", "color"}, f)));
   }
   for (const FilaPy& f : filas.sugeridos) {
     const int64_t* id = f.celda("id_producto").si_entero();

@@ -114,9 +114,9 @@ void PlatosListosParaEntregar(benchmark::State& e) {
 }
 BENCHMARK(PlatosListosParaEntregar)->ComputeStatistics("min", minimo);
 
-// A connection of the cash desk's kind opened, one read, closed.
-void AbrirConPrimeraLectura(benchmark::State& e) { medir(e, caja::mesas::apoyo::abrir_con_primera_lectura); }
-BENCHMARK(AbrirConPrimeraLectura)->ComputeStatistics("min", minimo);
+// A connection of the cash desk's kind opened on this database, one read, closed.
+void AbrirBaseDeCocina(benchmark::State& e) { medir(e, caja::mesas::apoyo::abrir_con_primera_lectura); }
+BENCHMARK(AbrirBaseDeCocina)->ComputeStatistics("min", minimo);
 
 void ConsultaCruda(benchmark::State& estado, std::string sql) {
   const auto& b = base_compartida();

@@ -87,7 +87,8 @@ puro::Resultado<puro::Nada, ErrorNegocio> sumar_stock_y_costo(ConexionBd& sesion
                                                              int64_t cantidad_base, inventario::ParCosto precio,
                                                              int64_t id_compra) {
   const std::vector<FilaPy> filas =
-      PROBAR(leer_cacheada(sesion.conexion, "SELECT stock_base, costo_valor, costo_por_base FROM ingredientes WHERE id = ?",
+      PROBAR(leer_cacheada(sesion.conexion,
+                           "SELECT stock_base, costo_valor, costo_por_base FROM ingredientes WHERE id = ?",
                            {ValorSql::entero(id_ingrediente)}, 1));
   if (filas.empty()) return puro::falla(ErrorNegocio::Interno("TypeError: 'NoneType' object is not subscriptable"));
   const FilaPy& f = filas.front();

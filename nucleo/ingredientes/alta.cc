@@ -33,8 +33,8 @@ puro::Resultado<std::optional<IngredienteEncontrado>, ErrorNegocio> obtener_o_cr
   using Respuesta = std::optional<IngredienteEncontrado>;
   const std::string n = texto::normalizar_texto(nombre);
   const ValorSql clave = ValorSql::texto(n);
-  auto fila = PROBAR(leer_una_fila(sesion.conexion, "SELECT id, unidad_medida FROM ingredientes WHERE nombre_normalizado = ?",
-                                   {clave}));
+  auto fila = PROBAR(
+      leer_una_fila(sesion.conexion, "SELECT id, unidad_medida FROM ingredientes WHERE nombre_normalizado = ?", {clave}));
   if (fila) return Respuesta(encontrado(*fila));
   fila = PROBAR(leer_una_fila(sesion.conexion,
                               "SELECT i.* FROM alias_ingredientes a JOIN ingredientes i ON i.id = a.id_ingrediente "
@@ -45,7 +45,8 @@ puro::Resultado<std::optional<IngredienteEncontrado>, ErrorNegocio> obtener_o_cr
   ValorSql unidad = PROBAR(py::valor_a_parametro_sql(unidad_medida));
   Conexion* c = PROBAR(iniciar_escritura(sesion));
   const int64_t id =
-      PROBAR(ejecutar_sentencia(*c, "INSERT INTO ingredientes (nombre, nombre_normalizado, unidad_medida) VALUES (?, ?, ?)",
+      PROBAR(ejecutar_sentencia(*c,
+                                "INSERT INTO ingredientes (nombre, nombre_normalizado, unidad_medida) VALUES (?, ?, ?)",
                                 {ValorSql::texto(std::string(puro::pytexto::strip(nombre))), clave, std::move(unidad)}))
           .ultimo_id;
   const std::string* texto = unidad_medida.como_str();
@@ -88,7 +89,8 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> crear_ingrediente(ConexionBd& sesi
     PROBAR(compras::insertar_compra(sesion, ValorPy::None(),
                                     {compras::LineaCompraValidada{unidad, ing.id, inicial, precio, ValorPy::None()}},
                                     std::nullopt, ValorPy::Str("Stock inicial (alta manual)"), std::nullopt));
-  auto fila = PROBAR(leer_una_fila(sesion.conexion, "SELECT * FROM ingredientes WHERE id = ?", {ValorSql::entero(ing.id)}));
+  auto fila =
+      PROBAR(leer_una_fila(sesion.conexion, "SELECT * FROM ingredientes WHERE id = ?", {ValorSql::entero(ing.id)}));
   if (!fila) return puro::falla(ErrorNegocio::Interno("el ingrediente creado no se pudo leer"));
   return vista_ingrediente(std::move(*fila));
 }

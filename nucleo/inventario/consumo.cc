@@ -30,8 +30,7 @@ Res<puro::Nada> cantidad_positiva(int64_t cantidad_base) {
                                      std::to_string(cantidad_base) + ")"));
 }
 
-// The needs of `veces` of what `por_unidad` holds for one base unit of the
-// owner, each rounded on its own.
+// Each exact need times `veces`, rounded on its own (halves up).
 Necesidades redondear(const std::vector<NecesidadIngrediente>& exactas, const Entero& veces = 1) {
   Necesidades r;
   r.reserve(exactas.size());
@@ -146,8 +145,8 @@ Res<puro::Nada> devolver_insumos_de_linea(ConexionBd& sesion, const LineaPedido&
   std::vector<Tomado> tomados;
   tomados.reserve(filas.size());
   for (const auto& f : filas)
-    tomados.push_back(
-        {PROBAR(entero_de(f, "id_ingrediente")), PROBAR(entero_de(f, "consumido_base")), PROBAR(entero_de(f, "devuelto_base"))});
+    tomados.push_back({PROBAR(entero_de(f, "id_ingrediente")), PROBAR(entero_de(f, "consumido_base")),
+                       PROBAR(entero_de(f, "devuelto_base"))});
   for (const auto& t : tomados) {
     auto parte = puro::cantidades::asignar(t.consumido, a, q);
     if (!parte) return falla(cantidades_plata::error_cantidad_a_negocio(std::move(parte).error()));

@@ -11,6 +11,13 @@ ValorRespuesta valor_sql_a_py(ValorSql celda) {
   }
 }
 
+ValorRespuesta::Dict proyectar_fila(std::initializer_list<std::string_view> columnas, const FilaPy& fila) {
+  ValorRespuesta::Dict d;
+  d.reserve(columnas.size());
+  for (std::string_view c : columnas) d.push_back({std::string(c), valor_sql_a_py(fila.celda(c))});
+  return d;
+}
+
 }  // namespace nucleo
 
 namespace nucleo::py {

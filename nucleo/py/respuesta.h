@@ -1,6 +1,8 @@
 // Answer values built from the core domain's rows and cells.
 #pragma once
 
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "nucleo/filas.h"
@@ -12,6 +14,10 @@ namespace nucleo {
 // NULL gives Null, INTEGER Int, REAL Calculado (unchanged), TEXT Str; a BLOB
 // gives Null (its bytes are released).
 ValorRespuesta valor_sql_a_py(ValorSql celda);
+
+// One (name, valor_sql_a_py of the row's cell under that name) entry per
+// name, in the list's order; a missing column reads as null.
+ValorRespuesta::Dict proyectar_fila(std::initializer_list<std::string_view> columnas, const FilaPy& fila);
 
 }  // namespace nucleo
 

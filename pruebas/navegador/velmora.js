@@ -17,16 +17,47 @@ const net = require("node:net");
 const os = require("node:os");
 const path = require("node:path");
 
-function puertoLibre() {
-  return new Promise((resolver, fallar) => {
+// Ports for the servers under test come from above the kernel's ephemeral
+// range (32768-60999 here), where neither client connections nor the C++
+// tests (20000-32767) draw theirs, starting at a random place per process.
+const PRIMER_PUERTO = 61000, ULTIMO_PUERTO = 65535;
+let siguientePuerto = PRIMER_PUERTO + Math.floor(Math.random() * (ULTIMO_PUERTO - PRIMER_PUERTO + 1));
+
+function probarPuerto(puerto) {
+  return new Promise((resolver) => {
     const s = net.createServer();
     s.unref();
-    s.on("error", fallar);
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolver(port));
-    });
+    s.once("error", () => resolver(false));
+    s.listen(puerto, "127.0.0.1", () => s.close(() => resolver(true)));
   });
+}
+
+async function puertoLibre() {
+  for (let intento = 0; intento <= ULTIMO_PUERTO - PRIMER_PUERTO; intento++) {
+    const puerto = siguientePuerto;
+    siguientePuerto = puerto === ULTIMO_PUERTO ? PRIMER_PUERTO : puerto + 1;
+    if (await probarPuerto(puerto)) return puerto;
+  }
+  throw new Error("no hay puerto libre");
+}
+
+// Whether the process `pid` holds the listening socket of the port, on
+// loopback or on every address: another test's server may have taken the
+// port first, and its answers must not pass for ours.
+function escuchaEn(pid, puerto) {
+  const hex = puerto.toString(16).toUpperCase().padStart(4, "0");
+  const inodos = new Set();
+  for (const linea of fs.readFileSync("/proc/net/tcp", "utf8").split("\n").slice(1)) {
+    const c = linea.trim().split(/\s+/);
+    if (c.length > 9 && (c[1] === "0100007F:" + hex || c[1] === "00000000:" + hex) && c[3] === "0A") inodos.add("socket:[" + c[9] + "]");
+  }
+  if (inodos.size === 0) return false;
+  let fds;
+  try { fds = fs.readdirSync("/proc/" + pid + "/fd"); } catch (e) { return false; }
+  for (const fd of fds) {
+    try { if (inodos.has(fs.readlinkSync("/proc/" + pid + "/fd/" + fd))) return true; } catch (e) {}
+  }
+  return false;
 }
 
 async function esperarSalud(url, hijo, limiteMs, fallo) {
@@ -36,7 +67,7 @@ async function esperarSalud(url, hijo, limiteMs, fallo) {
     if (hijo.exitCode !== null) throw new Error("velmo-rs terminó con " + hijo.exitCode);
     try {
       const r = await fetch(url + "/api/salud");
-      if (r.ok) return;
+      if (r.ok && escuchaEn(hijo.pid, Number(new URL(url).port))) return;
     } catch (e) {}
     await new Promise((r) => setTimeout(r, 50));
   }
@@ -47,6 +78,18 @@ async function esperarSalud(url, hijo, limiteMs, fallo) {
 // host/) listening on loopback only; `entorno` adds variables (for example
 // {POS_SIN_AUTH: "1"}). The folder is deleted by parar().
 async function arrancar({ entorno = {}, limiteMs = 20000 } = {}) {
+  // A port found free can still be taken before the server binds it; the
+  // server then stops at once, and another port is tried.
+  for (let intento = 1; ; intento++) {
+    try {
+      return await arrancarUnaVez(entorno, limiteMs);
+    } catch (e) {
+      if (intento >= 5 || !e.puertoOcupado) throw e;
+    }
+  }
+}
+
+async function arrancarUnaVez(entorno, limiteMs) {
   if (!process.env.VELMO_RS) throw new Error("falta VELMO_RS: la ruta de velmo-rs");
   const programa = path.resolve(process.env.VELMO_RS);
   const carpeta = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-pagina-"));
@@ -87,7 +130,9 @@ async function arrancar({ entorno = {}, limiteMs = 20000 } = {}) {
     const registro = fs.existsSync(path.join(carpeta, "velmora.log"))
       ? fs.readFileSync(path.join(carpeta, "velmora.log"), "utf8") : "";
     await parar();
-    throw new Error(e.message + "\n" + registro);
+    const error = new Error(e.message + "\n" + registro);
+    error.puertoOcupado = registro.includes("siendo usado por otro programa");
+    throw error;
   }
   return { url, puerto, carpeta, proceso: hijo, parar };
 }

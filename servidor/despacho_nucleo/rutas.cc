@@ -2,6 +2,7 @@
 
 #include "nucleo/rutas/alertas.h"
 #include "nucleo/rutas/catalogo.h"
+#include "nucleo/rutas/inventario.h"
 #include "nucleo/rutas/recetas.h"
 #include "servidor/despacho_nucleo/mi_estacion.h"
 
@@ -21,7 +22,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"PUT", "/api/admin/canales/<int:id_canal>", "api_admin_editar_canal", nucleo::rutas::api_admin_editar_canal, GrupoRuta::Nucleo},
     {"POST", "/api/admin/canales/orden", "api_admin_ordenar_canales", nucleo::rutas::api_admin_ordenar_canales, GrupoRuta::Nucleo},
     {"GET", "/api/admin/categorias-ingredientes", "api_listar_categorias_ingredientes", sin_manejador, GrupoRuta::Nucleo},
-    {"POST", "/api/admin/categorias-ingredientes", "api_crear_categoria_ingrediente", sin_manejador, GrupoRuta::Nucleo},
+    {"POST", "/api/admin/categorias-ingredientes", "api_crear_categoria_ingrediente", nucleo::rutas::api_crear_categoria_ingrediente, GrupoRuta::Nucleo},
     {"GET", "/api/admin/categorias-productos", "api_listar_categorias_productos", nucleo::rutas::api_listar_categorias_productos, GrupoRuta::Nucleo},
     {"POST", "/api/admin/categorias-productos", "api_crear_categoria_producto", nucleo::rutas::api_crear_categoria_producto, GrupoRuta::Nucleo},
     {"PUT", "/api/admin/categorias-productos/orden", "api_fijar_orden_categorias", nucleo::rutas::api_fijar_orden_categorias, GrupoRuta::Nucleo},
@@ -46,10 +47,10 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"DELETE", "/api/admin/etiquetas/<int:id_etiqueta>", "api_archivar_etiqueta", nucleo::rutas::api_archivar_etiqueta, GrupoRuta::Nucleo},
     {"PUT", "/api/admin/etiquetas/<int:id_etiqueta>", "api_actualizar_etiqueta", nucleo::rutas::api_actualizar_etiqueta, GrupoRuta::Nucleo},
     {"POST", "/api/admin/etiquetas/<int:id_etiqueta>/restaurar", "api_restaurar_etiqueta", nucleo::rutas::api_restaurar_etiqueta, GrupoRuta::Nucleo},
-    {"GET", "/api/admin/ingredientes", "api_listar_ingredientes", sin_manejador, GrupoRuta::Nucleo},
-    {"POST", "/api/admin/ingredientes", "api_crear_ingrediente", sin_manejador, GrupoRuta::Nucleo},
+    {"GET", "/api/admin/ingredientes", "api_listar_ingredientes", nucleo::rutas::api_listar_ingredientes, GrupoRuta::Nucleo},
+    {"POST", "/api/admin/ingredientes", "api_crear_ingrediente", nucleo::rutas::api_crear_ingrediente, GrupoRuta::Nucleo},
     {"DELETE", "/api/admin/ingredientes/<int:id_ingrediente>", "api_archivar_ingrediente", sin_manejador, GrupoRuta::Nucleo},
-    {"PUT", "/api/admin/ingredientes/<int:id_ingrediente>", "api_actualizar_ingrediente", sin_manejador, GrupoRuta::Nucleo},
+    {"PUT", "/api/admin/ingredientes/<int:id_ingrediente>", "api_actualizar_ingrediente", nucleo::rutas::api_actualizar_ingrediente, GrupoRuta::Nucleo},
     {"POST", "/api/admin/ingredientes/<int:id_ingrediente>/restaurar", "api_restaurar_ingrediente", sin_manejador, GrupoRuta::Nucleo},
     {"GET", "/api/admin/ingredientes/resolver", "api_resolver_ingrediente", sin_manejador, GrupoRuta::Nucleo},
     {"POST", "/api/admin/inventario/<int:id_ingrediente>/ajuste", "api_ajuste_por_cantidad_nueva", sin_manejador, GrupoRuta::Nucleo},
@@ -103,8 +104,8 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"GET", "/api/mi-estacion", "api_mi_estacion", api_mi_estacion, GrupoRuta::Nucleo},
     {"GET", "/api/productos/<int:id_producto>/foto", "api_ver_foto_producto", nucleo::rutas::api_ver_foto_producto, GrupoRuta::Nucleo},
     {"GET", "/api/productos/<int:id_producto>/foto/mini", "api_ver_miniatura_producto", nucleo::rutas::api_ver_miniatura_producto, GrupoRuta::Nucleo},
-    {"GET", "/api/reposicion", "api_reposicion", sin_manejador, GrupoRuta::Nucleo},
-    {"GET", "/api/stock-bajo", "api_stock_bajo", sin_manejador, GrupoRuta::Nucleo},
+    {"GET", "/api/reposicion", "api_reposicion", nucleo::rutas::api_reposicion, GrupoRuta::Nucleo},
+    {"GET", "/api/stock-bajo", "api_stock_bajo", nucleo::rutas::api_stock_bajo, GrupoRuta::Nucleo},
     // The second half: cash desk, the test print, invoicing and the recovery actions.
     {"GET", "/api/admin/backup/descargar", "api_admin_backup_descargar", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/admin/backup/restaurar", "api_admin_backup_restaurar", sin_manejador, GrupoRuta::Caja},

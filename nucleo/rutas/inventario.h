@@ -1,0 +1,19 @@
+// The core routes of ingredients, their categories and the stock reports:
+// the administration list, creation with an initial stock, the update of
+// minimum, category and supplier, category creation, the low-stock list
+// and the replenishment proposal. Each is a route handler as the route
+// table names it.
+#pragma once
+
+#include "nucleo/servicios.h"
+
+namespace nucleo::rutas {
+
+RespuestaApi api_listar_ingredientes(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_crear_ingrediente(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_actualizar_ingrediente(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_crear_categoria_ingrediente(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_stock_bajo(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_reposicion(Servicios& s, const PeticionHttp& p);
+
+}  // namespace nucleo::rutas

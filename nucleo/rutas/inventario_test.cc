@@ -1,0 +1,134 @@
+#include "nucleo/rutas/inventario.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "nucleo/rutas/apoyo_pruebas.h"
+
+namespace nucleo::rutas {
+namespace {
+
+using apoyo::BaseDePrueba;
+using apoyo::error;
+using apoyo::kPagina500;
+using apoyo::pedir;
+using apoyo::Respondido;
+using apoyo::ServiciosDePrueba;
+
+constexpr std::string_view kIngredientes = "/api/admin/ingredientes";
+constexpr std::string_view kIngrediente = "/api/admin/ingredientes/<int:id_ingrediente>";
+
+struct RutasInventario : ::testing::Test {
+  Respondido crear(const std::string& cuerpo) {
+    return pedir(api_crear_ingrediente, admin, "POST", kIngredientes, {}, cuerpo);
+  }
+  Respondido actualizar(const std::string& id, const std::string& cuerpo) {
+    return pedir(api_actualizar_ingrediente, admin, "PUT", kIngrediente, {id}, cuerpo);
+  }
+  BaseDePrueba base;
+  ServiciosDePrueba admin{base.ruta(), "admin"};
+  ServiciosDePrueba gerencia{base.ruta(), "gerencia"};
+};
+
+TEST_F(RutasInventario, CrearIngrediente) {
+  const Respondido r = crear(R"({"nombre": "  Harina  ", "unidad_medida": "kg"})");
+  EXPECT_EQ(r.estado, 201);
+  for (const char* parte : {"\"nombre\":\"Harina\"", "\"stock_actual\":0.0", "\"costo_promedio\":0.0"})
+    EXPECT_NE(r.cuerpo.find(parte), std::string::npos) << parte << " en " << r.cuerpo;
+  EXPECT_EQ(r.cuerpo.find("costo_valor"), std::string::npos);
+  struct Caso {
+    std::string cuerpo;
+    Respondido esperado;
+  } casos[] = {
+      {R"({"nombre": "Sal", "unidad_medida": "KG"})", error(400, "unidad_medida inv\\u00e1lida: KG")},
+      {R"({"nombre": "Sal", "unidad_medida": 5})", error(400, "unidad_medida inv\\u00e1lida: 5")},
+      {R"({"nombre": "Sal"})", error(400, "unidad_medida inv\\u00e1lida: ")},
+      {R"({"nombre": "Sal", "unidad_medida": null})", error(400, "unidad_medida inv\\u00e1lida: None")},
+      {R"({"unidad_medida": "kg"})", error(400, "Falta el nombre del ingrediente")},
+      {R"({"nombre": 5, "unidad_medida": "kg"})", kPagina500},
+      {R"({"nombre": "harina", "unidad_medida": "g"})", error(400, "Ya existe el ingrediente 'Harina'")},
+      {R"({"nombre": "Sal", "unidad_medida": "kg", "cantidad": "5"})",
+       error(400, "El stock inicial: el precio es 0. Si vino sin cargo, marcalo como sin cargo; si no, "
+                  "pon\\u00e9 el precio")},
+      // Only the JSON value true counts as free.
+      {R"({"nombre": "Sal", "unidad_medida": "kg", "cantidad": "5", "sin_cargo": 1})",
+       error(400, "El stock inicial: el precio es 0. Si vino sin cargo, marcalo como sin cargo; si no, "
+                  "pon\\u00e9 el precio")},
+      {R"({"nombre": "Sal", "unidad_medida": "kg", "cantidad": "5", "precio_unitario": null, "sin_cargo": true})",
+       error(400, "El stock inicial: falta el precio unitario")},
+      {R"({"nombre": "Sal", "unidad_medida": "kg", "cantidad": 0, "precio_unitario": -1})",
+       error(400, "El precio no puede ser negativo")},
+      {"[1]", error(400, "El cuerpo del pedido tiene que ser un objeto JSON")},
+  };
+  for (const auto& c : casos) EXPECT_EQ(crear(c.cuerpo), c.esperado) << c.cuerpo;
+  const Respondido gratis = crear(R"({"nombre": "Sal", "unidad_medida": "kg", "cantidad": "5", "sin_cargo": true})");
+  EXPECT_EQ(gratis.estado, 201);
+  EXPECT_NE(gratis.cuerpo.find("\"stock_actual\":5.0"), std::string::npos) << gratis.cuerpo;
+  EXPECT_EQ(base.celda("SELECT nota || ' ' || total FROM compras"), "Stock inicial (alta manual) 0");
+  EXPECT_EQ(pedir(api_crear_ingrediente, gerencia, "POST", kIngredientes, {}, "{}"), error(403, "requiere rol: admin"));
+}
+
+TEST_F(RutasInventario, ActualizarIngrediente) {
+  ASSERT_EQ(base.ejecutar("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida) VALUES (1, 'Sal', "
+                          "'sal', 'g')"),
+            "");
+  EXPECT_EQ(actualizar("1", R"({"stock_minimo": "1", "nombre": "x", "activo": 1})"),
+            error(400, "Campos no permitidos: ['activo', 'nombre']"));
+  EXPECT_EQ(actualizar("1", "{}"), error(400, "Nada para actualizar"));
+  EXPECT_EQ(actualizar("2", R"({"stock_minimo": "1"})"), error(404, "Ese ingrediente no existe"));
+  EXPECT_EQ(actualizar("99999999999999999999", R"({"stock_minimo": "1"})"),
+            error(400, "El identificador est\\u00e1 fuera de rango"));
+  EXPECT_EQ(actualizar("1", R"({"id_categoria": 4})"), error(400, "La categor\\u00eda 4 no existe"));
+  const Respondido r = actualizar("1", R"({"stock_minimo": "1.5", "id_categoria": null})");
+  EXPECT_EQ(r.estado, 200);
+  EXPECT_NE(r.cuerpo.find("\"stock_minimo\":1.5,\"stock_minimo_base\":1500"), std::string::npos) << r.cuerpo;
+}
+
+TEST_F(RutasInventario, CategoriasYListaConCostos) {
+  constexpr std::string_view kCategorias = "/api/admin/categorias-ingredientes";
+  EXPECT_EQ(pedir(api_crear_categoria_ingrediente, admin, "POST", kCategorias, {}, R"({"nombre": " Lácteos "})"),
+            (Respondido{201, "{\"id\":1}"}));
+  EXPECT_EQ(pedir(api_crear_categoria_ingrediente, admin, "POST", kCategorias, {}, R"({"nombre": "LACTEOS"})"),
+            error(400, "Ya existe la categor\\u00eda 'L\\u00e1cteos'"));
+  EXPECT_EQ(pedir(api_crear_categoria_ingrediente, admin, "POST", kCategorias, {}, "{}"),
+            error(400, "Falta el nombre de la categor\\u00eda"));
+  ASSERT_EQ(base.ejecutar("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, id_categoria, "
+                          "costo_valor, costo_por_base, stock_base) VALUES (1, 'Leche', 'leche', 'litro', 1, 3, 2, "
+                          "2000000), (2, 'Archivada', 'archivada', 'g', NULL, 0, 1, 0);"
+                          "UPDATE ingredientes SET activo = 0 WHERE id = 2;"
+                          "INSERT INTO movimientos_inventario (id_ingrediente, tipo, cantidad_base) VALUES (1, 'ajuste', "
+                          "1), (1, 'ajuste', -1);"
+                          "UPDATE configuracion_local SET gerencia_ve_costos = 0"),
+            "");
+  const std::string categoria = "[{\"categoria\":\"L\\u00e1cteos\",";
+  const std::string fila =
+      "\"estaciones\":[],\"id\":1,\"id_categoria\":1,\"id_proveedor_preferido\":null,"
+      "\"nombre\":\"Leche\",\"proveedor\":null,\"stock_actual\":2.0,\"stock_base\":2000000,\"stock_minimo\":0.0,"
+      "\"stock_minimo_base\":0,\"todas\":false,\"unidad_medida\":\"litro\",\"version_stock\":2}]";
+  const std::string costo = "\"costo_promedio\":15000.0,";
+  EXPECT_EQ(pedir(api_listar_ingredientes, admin, "GET", kIngredientes), (Respondido{200, categoria + costo + fila}));
+  EXPECT_EQ(pedir(api_listar_ingredientes, gerencia, "GET", kIngredientes), (Respondido{200, categoria + fila}));
+  ASSERT_EQ(base.ejecutar("UPDATE configuracion_local SET gerencia_ve_costos = 1"), "");
+  EXPECT_EQ(pedir(api_listar_ingredientes, gerencia, "GET", kIngredientes), (Respondido{200, categoria + costo + fila}));
+}
+
+TEST_F(RutasInventario, StockBajoYReposicion) {
+  ASSERT_EQ(base.ejecutar("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, stock_base, "
+                          "stock_minimo_base) VALUES (1, 'Sal', 'sal', 'g', -1, 0)"),
+            "");
+  EXPECT_EQ(pedir(api_stock_bajo, admin, "GET", "/api/stock-bajo"),
+            (Respondido{200, "[{\"id\":1,\"nombre\":\"Sal\",\"stock_actual\":-0.001,\"stock_base\":-1,"
+                             "\"stock_minimo\":0.0,\"stock_minimo_base\":0,\"unidad_medida\":\"g\"}]"}));
+  const Respondido r = pedir(api_reposicion, admin, "GET", "/api/reposicion");
+  EXPECT_EQ(r.estado, 200);
+  EXPECT_EQ(r.cuerpo.substr(0, 13), "{\"generado\":\"");
+  EXPECT_NE(r.cuerpo.find("\"proveedores\":[],\"sin_proveedor\":[{\"faltante\":0.001,\"id_ingrediente\":1,"),
+            std::string::npos)
+      << r.cuerpo;
+  EXPECT_EQ(pedir(api_stock_bajo, gerencia, "GET", "/api/stock-bajo"), error(403, "requiere rol: admin"));
+  EXPECT_EQ(pedir(api_reposicion, gerencia, "GET", "/api/reposicion"), error(403, "requiere rol: admin"));
+}
+
+}  // namespace
+}  // namespace nucleo::rutas
