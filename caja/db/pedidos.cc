@@ -30,6 +30,13 @@ using nucleo::ValorRespuesta;
 using nucleo::ValorSql;
 using puro::ValorPy;
 
+constexpr std::string_view kInsertarPedido =
+    "INSERT INTO pedidos (id_sesion, nota, idempotency_key) SELECT ?, ?, ? WHERE EXISTS (SELECT 1 FROM sesiones_mesa "
+    "WHERE id = ? AND estado = 'abierta') RETURNING id, nota";
+constexpr std::string_view kInsertarLinea =
+    "INSERT INTO detalle_pedido (id_pedido, id_comensal, id_producto, cantidad_base, vendido_por, precio_cobrado, "
+    "costo_total_linea, notas, precio_lista, modo_preparacion) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
 constexpr std::string_view kOtraCuenta = "Esa clave de operación (idempotency_key) ya se usó en otra cuenta";
 
 ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
@@ -313,10 +320,7 @@ Res<ValorRespuesta> escribir(ConexionBd& s, const PedidoNuevo& pedido, const std
   nucleo::Conexion& c = *PROBAR(nucleo::iniciar_escritura(s));
   if (auto previa = PROBAR(repeticion(c, clave, pedido.id_sesion))) return std::move(*previa);
 
-  auto insertado = nucleo::leer_cacheada(c,
-                                         "INSERT INTO pedidos (id_sesion, nota, idempotency_key) SELECT ?, ?, ? "
-                                         "WHERE EXISTS (SELECT 1 FROM sesiones_mesa WHERE id = ? AND estado = "
-                                         "'abierta') RETURNING id, nota",
+  auto insertado = nucleo::leer_cacheada(c, kInsertarPedido,
                                          {ValorSql::entero(pedido.id_sesion), nota, ValorSql::texto(clave),
                                           ValorSql::entero(pedido.id_sesion)});
   if (!insertado) {
@@ -335,10 +339,7 @@ Res<ValorRespuesta> escribir(ConexionBd& s, const PedidoNuevo& pedido, const std
     LineaNueva& l = lineas[i];
     const Producto& p = *l.producto;
     l.id_detalle = PROBAR(nucleo::ejecutar_cacheada(
-                              c,
-                              "INSERT INTO detalle_pedido (id_pedido, id_comensal, id_producto, cantidad_base, "
-                              "vendido_por, precio_cobrado, costo_total_linea, notas, precio_lista, "
-                              "modo_preparacion) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              c, kInsertarLinea,
                               {ValorSql::entero(id_pedido), py::entero_o_nulo(l.id_comensal), ValorSql::entero(p.id),
                                ValorSql::entero(l.cantidad_base), ValorSql::texto(p.vendido_por),
                                ValorSql::entero(p.precio), ValorSql::entero(costos[i]), l.notas,
@@ -389,6 +390,8 @@ Res<ValorRespuesta> crear_pedido(const Ruta& ruta_bd, const PedidoNuevo& pedido,
     std::vector<Producto> productos;
     std::vector<LineaNueva> lineas = PROBAR(leer_items(s.conexion, sesion, pedido.id_sesion, pedido.items, productos));
     const ValorSql nota = PROBAR(mesas::nota_a_parametro(pedido.nota));
+    // Prepared before the lock: parsing them is no work for a lock holder.
+    for (std::string_view sql : {kInsertarPedido, kInsertarLinea}) PROBAR(s.conexion.preparar_cacheada(sql));
     return escribir(s, pedido, *clave, sesion, lineas, nota, encolar);
   });
 }
