@@ -230,10 +230,11 @@ TEST_F(Pedidos, LosRechazosNoDejanNadaYSiguenElOrdenDeLasComprobaciones) {
       {1, "[{\"id_producto\": 1, \"cantidad\": 1, \"modo_preparacion\": null}]", "\"a\"",
        "El modo de preparación es «local» o «llevar» (recibido None)"},
       {1, "[{\"id_producto\": 1, \"cantidad\": 1, \"notas\": 5}]", "\"a\"", "Las notas del ítem tienen que ser texto"},
-      {1, "[{\"id_producto\": 1, \"cantidad\": 0}]", "\"a\"", ""},
-      {1, "[{\"id_producto\": 1, \"cantidad\": -1}]", "\"a\"", ""},
+      {1, "[{\"id_producto\": 1, \"cantidad\": 0}]", "\"a\"", "La cantidad de Milanesa tiene que ser mayor que cero"},
+      {1, "[{\"id_producto\": 1, \"cantidad\": \"-1\"}]", "\"a\"",
+       "La cantidad de Milanesa no puede ser negativa (recibido '-1')"},
       // The first item's fault is told before a later one's; the key before the session.
-      {1, "[{\"id_producto\": 1, \"cantidad\": \"x\"}, {\"id_producto\": 999}]", "\"a\"", ""},
+      {1, "[{\"id_producto\": 1}, {\"id_producto\": 999}]", "\"a\"", "La cantidad de Milanesa no puede quedar en blanco"},
       {4, "[{\"id_producto\": 999}]", "null", "Falta la clave de la operación (idempotency_key)"},
       {1, "[{\"id_producto\": 1, \"cantidad\": 1}]", "\"   \"", "Falta la clave de la operación (idempotency_key)"},
       {1, "[{\"id_producto\": 1, \"cantidad\": 1}]", "17", "Falta la clave de la operación (idempotency_key)"},
@@ -246,11 +247,7 @@ TEST_F(Pedidos, LosRechazosNoDejanNadaYSiguenElOrdenDeLasComprobaciones) {
     auto r = crear(pedido(c.sesion, c.items, c.clave));
     ASSERT_FALSE(r) << c.items;
     EXPECT_EQ(r.error().clase, ErrorNegocio::Clase::Valor) << c.items << " " << r.error();
-    if (!c.error.empty()) {
-      EXPECT_EQ(r.error().mensaje, c.error) << c.items;
-    } else {
-      EXPECT_EQ(r.error().mensaje.rfind("La cantidad de Milanesa", 0), 0u) << c.items << " " << r.error();
-    }
+    EXPECT_EQ(r.error().mensaje, c.error) << c.items;
     EXPECT_EQ(filas(), "0/0/0/0") << c.items;
   }
 }
