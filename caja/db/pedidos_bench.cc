@@ -89,22 +89,25 @@ void CommitCrudo(benchmark::State& estado) {
                      "1000, 'unidad', 45000, 75000, NULL, 45000, 'local')",
                      -1, &linea, nullptr);
   const int64_t mesa = estado.thread_index() % kMesas + 1;
+  // SQLite's text for the first step that fails, read before a reset clears it.
+  const auto paso = [&](int rc, int esperado) { return rc == esperado ? std::string() : sqlite3_errmsg(db); };
   for (auto _ : estado) {
     const std::string clave = "crudo-" + std::to_string(g_clave.fetch_add(1));
-    bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    std::string error = paso(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_bind_int64(pedido, 1, mesa);
     sqlite3_bind_text(pedido, 2, clave.c_str(), -1, SQLITE_TRANSIENT);
-    ok = ok && sqlite3_step(pedido) == SQLITE_DONE;
+    if (error.empty()) error = paso(sqlite3_step(pedido), SQLITE_DONE);
     sqlite3_reset(pedido);
     const int64_t id = sqlite3_last_insert_rowid(db);
-    for (int p = 1; ok && p <= 3; ++p) {
+    for (int p = 1; error.empty() && p <= 3; ++p) {
       sqlite3_bind_int64(linea, 1, id);
       sqlite3_bind_int64(linea, 2, p);
-      ok = sqlite3_step(linea) == SQLITE_DONE;
+      error = paso(sqlite3_step(linea), SQLITE_DONE);
       sqlite3_reset(linea);
     }
-    if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      estado.SkipWithError(("la escritura falló: " + std::string(sqlite3_errmsg(db))).c_str());
+    if (error.empty()) error = paso(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    if (!error.empty()) {
+      estado.SkipWithError(("la escritura falló: " + error).c_str());
       break;
     }
   }
