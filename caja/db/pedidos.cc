@@ -30,6 +30,8 @@ using nucleo::ValorRespuesta;
 using nucleo::ValorSql;
 using puro::ValorPy;
 
+// RETURNING gives the note as the TEXT column keeps it (7 becomes '7'), the
+// form a replay reads back.
 constexpr std::string_view kInsertarPedido =
     "INSERT INTO pedidos (id_sesion, nota, idempotency_key) SELECT ?, ?, ? WHERE EXISTS (SELECT 1 FROM sesiones_mesa "
     "WHERE id = ? AND estado = 'abierta') RETURNING id, nota";

@@ -6,10 +6,12 @@
 // document the tickets are printed from.
 //
 // Everything runs on one connection. The checks that only read (the key,
-// the session, the items) run before the write lock, so a refusal or a
-// repeated key never waits for it; under the lock the key is looked up
-// again and the session's openness is part of the order's insert, so the
-// outcome is that of a run made wholly under the lock.
+// the session, the items with their products and diners) run before the
+// write lock, so a refusal or a repeated key never waits for it; under the
+// lock the key is looked up again and the session's openness is part of the
+// order's insert, so two racing orders end as a run made wholly under the
+// lock would. A product changed in the catalogue between the checks and the
+// lock is taken as it was when checked; costs and stock are read under it.
 #pragma once
 
 #include <cstdint>
