@@ -18,9 +18,14 @@ using py::texto_o_nulo;
 Res<int64_t> abrir_sesion(const std::filesystem::path& ruta_bd, const std::optional<std::string>& mesa,
                           const puro::ValorPy& nota, const puro::ValorPy* canal, const Quien& quien) {
   const puro::ValorPy id_canal = PROBAR(canal_de_apertura(mesa, canal));
-  const ValorSql nota_sql = py::valor_py_verdadero(nota) ? PROBAR(py::valor_py_a_parametro(nota)) : ValorSql::nulo();
+  const ValorSql nota_sql = PROBAR(nota_a_parametro(nota));
   if (mesa) return db::insertar_sesion(ruta_bd, *mesa, "mesa", nota_sql, id_canal, quien);
   return db::insertar_sesion(ruta_bd, "LLEVAR", "llevar", nota_sql, id_canal, quien);
+}
+
+Res<ValorSql> nota_a_parametro(const puro::ValorPy& nota) {
+  if (!py::valor_py_verdadero(nota)) return ValorSql::nulo();
+  return py::valor_py_a_parametro(nota);
 }
 
 Res<EleccionResponsable> elegir_responsable(const nucleo::Conexion& conexion, std::string_view mesa,

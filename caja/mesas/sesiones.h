@@ -46,6 +46,10 @@ struct Quien {
 Res<int64_t> abrir_sesion(const std::filesystem::path& ruta_bd, const std::optional<std::string>& mesa,
                           const puro::ValorPy& nota, const puro::ValorPy* canal, const Quien& quien);
 
+// A session's or an order's note as stored: NULL when Python finds it false,
+// else its SQL value (a list or dict is Interno, as binding it would be).
+Res<nucleo::ValorSql> nota_a_parametro(const puro::ValorPy& nota);
+
 // The active waiters whose assigned tables (the bounded lenient expansion)
 // hold the table text exactly; else the opener when an active waiter (an id
 // 0 counts as none).

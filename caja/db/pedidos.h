@@ -1,0 +1,55 @@
+// Taking an order: one batch of lines for an open table session, sent once
+// per idempotency key by a waiter, the cash desk or a customer. Its lines
+// are priced in the session's channel, costed, take their stock, reach the
+// kitchen board and the station tickets; a line whose product is not
+// prepared is finished at once. The answer is the order's comanda, the
+// document the tickets are printed from.
+//
+// Everything runs on one connection. The checks that only read (the key,
+// the session, the items with their products and diners) run before the
+// write lock, so a refusal or a repeated key never waits for it; under the
+// lock the key is looked up again and the session's openness is part of the
+// order's insert, so two racing orders end as a run made wholly under the
+// lock would. A product changed in the catalogue between the checks and the
+// lock is taken as it was when checked; costs and stock are read under it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "caja/db/sesiones.h"
+#include "caja/mesas/sesiones.h"
+#include "nucleo/conexion.h"
+#include "nucleo/valor_respuesta.h"
+#include "puro/valor_py.h"
+
+namespace caja::db {
+
+struct PedidoNuevo {
+  int64_t id_sesion = 0;
+  std::vector<puro::ValorPy> items;  // dicts; their precio_cobrado is never read
+  puro::ValorPy nota;                // stored as a session's note is
+  puro::ValorPy idempotency_key;     // None when the body has none
+  mesas::Quien quien;                // none for a customer
+};
+
+// The station tickets of a new order, on its connection and inside its
+// savepoint: the `impresion` list, or an error that leaves the order in
+// place (cola::encolar_comandas; tests pass failing ones).
+using EncolarComandas =
+    std::function<Res<nucleo::ValorRespuesta>(nucleo::ConexionBd&, const nucleo::ValorRespuesta&)>;
+
+// The comanda: id_pedido, id_sesion, mesa (null for an account without
+// table), cabecera (only then: its title), canal (null for «Salón», else its
+// name), reenviado, nota, lineas (id_detalle, producto, cantidad_base,
+// vendido_por, id_comensal, comensal, precio_cobrado, notas,
+// modo_preparacion, id_estacion, va_a_cocina), and for a new order
+// impresion. A key already used in this session answers that order rebuilt
+// from its rows with reenviado true, writing nothing; in another session it
+// is refused. Any failure leaves nothing behind.
+Res<nucleo::ValorRespuesta> crear_pedido(const Ruta& ruta_bd, const PedidoNuevo& pedido);
+Res<nucleo::ValorRespuesta> crear_pedido(const Ruta& ruta_bd, const PedidoNuevo& pedido,
+                                         const EncolarComandas& encolar);
+
+}  // namespace caja::db
