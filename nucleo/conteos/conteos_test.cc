@@ -383,6 +383,24 @@ TEST_F(Conteos, ElDetalleMuestraCadaLineaConSuResultado) {
   EXPECT_EQ(texto(detalle_conteo(base.ruta(), ValorPy::Int(9), false)), "error: El conteo 9 no existe");
 }
 
+// The approval hands its short lines to the loss check after its commit.
+TEST_F(Conteos, LaAprobacionDejaLaAlertaDeUnaPerdidaInusual) {
+  ASSERT_EQ(base.ejecutar("UPDATE ingredientes SET stock_base = 200000000 WHERE id = 1"), "");
+  const char* contados[] = {"\"179\"", "\"158\"", "\"137\"", "\"116\"", "\"93.5\""};
+  for (int k = 0; k < 5; ++k) {
+    a_los(100 * k + 50);
+    ASSERT_EQ(base.ejecutar("INSERT INTO movimientos_inventario (id_ingrediente, tipo, cantidad_base) VALUES "
+                            "(1, 'venta', -20000000); UPDATE ingredientes SET stock_base = stock_base - 20000000 "
+                            "WHERE id = 1"),
+              "");
+    aprobado(1, contados[k], 100 * k + 100);
+  }
+  EXPECT_EQ(base.celda("SELECT COUNT(*) || '|' || json_extract(detalle, '$.texto') FROM alertas_anomalia"),
+            "1|Faltan 2,5 kg de Harina sin explicar: el 12,5 % de lo que se usó desde el último conteo. Lo habitual "
+            "es 5 %.");
+  EXPECT_EQ(base.celda("SELECT stock_base FROM ingredientes WHERE id = 1"), "93500000");
+}
+
 class Ajustes : public Conteos {
  protected:
   std::string ajustar(int64_t ingrediente, const std::string& cuerpo, int64_t usuario = 1,
