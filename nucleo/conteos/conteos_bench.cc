@@ -14,11 +14,10 @@
 #include <map>
 #include <string>
 
-#include "base/nueva.h"
+#include "nucleo/apoyo_bench.h"
 #include "nucleo/conexion.h"
 #include "nucleo/conteos/revision.h"
 #include "nucleo/conteos/sesiones.h"
-#include "pruebas/apoyo.h"
 
 namespace {
 
@@ -30,52 +29,43 @@ std::string hora(int k) {
   return t;
 }
 
-// The database with `previas` earlier counts, built once per size.
-struct Molde {
-  pruebas::CarpetaTemporal dir;
-  std::filesystem::path ruta = dir / "molde.db";
-  bool listo = false;
-
-  explicit Molde(int previas) {
-    if (!base::nueva::crear_desde_contrato(ruta)) return;
-    std::string sql =
-        "BEGIN; INSERT INTO usuarios (id, nombre, rol, pin_hash, pin_salt) VALUES (1, 'Ana', 'admin', x'00', x'00'), "
-        "(2, 'Moza', 'mozo', x'00', x'00');";
-    for (int i = 1; i <= kIngredientes; ++i)
-      sql += "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, stock_base) VALUES (" +
-             std::to_string(i) + ", 'I" + std::to_string(i) + "', 'i" + std::to_string(i) + "', 'kg', 50000000);";
-    for (int k = 1; k <= previas; ++k) {
-      const bool pendiente = k % 5 == 0;
-      const std::string s = std::to_string(k), f = hora(k);
-      sql += "INSERT INTO movimientos_inventario (id_ingrediente, tipo, cantidad_base, fecha) SELECT id, 'venta', "
-             "-2000000, '" + hora(k - 1) + "' FROM ingredientes;";
-      sql += "INSERT INTO conteos_sesion (id, id_usuario_conteo, id_usuario_revision, estado, fecha_apertura, "
-             "fecha_cierre, fecha_revision) VALUES (" + s + ", 2, " + (pendiente ? "NULL" : "1") + ", '" +
-             (pendiente ? "pendiente_revision" : "aprobada") + "', '" + f + "', '" + f + "', " +
-             (pendiente ? "NULL" : "'" + f + "'") + ");";
-      if (pendiente) {
-        sql += "INSERT INTO conteos_linea (id_sesion, id_ingrediente, fecha_conteo, cantidad_observada_base, "
-               "stock_teorico_base) SELECT " + s + ", id, '" + f + "', 49000000, 50000000 FROM ingredientes;";
-        continue;
-      }
-      sql += "INSERT INTO movimientos_inventario (id_ingrediente, tipo, cantidad_base, fecha, id_referencia, "
-             "tipo_referencia) SELECT id, 'merma', -100000, '" + f + "', " + s + ", 'conteos_sesion' FROM ingredientes;";
+// The batch of a database with `previas` earlier counts.
+std::string con_previas(int previas) {
+  std::string sql =
+      "BEGIN; INSERT INTO usuarios (id, nombre, rol, pin_hash, pin_salt) VALUES (1, 'Ana', 'admin', x'00', x'00'), "
+      "(2, 'Moza', 'mozo', x'00', x'00');";
+  for (int i = 1; i <= kIngredientes; ++i)
+    sql += "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, stock_base) VALUES (" +
+           std::to_string(i) + ", 'I" + std::to_string(i) + "', 'i" + std::to_string(i) + "', 'kg', 50000000);";
+  for (int k = 1; k <= previas; ++k) {
+    const bool pendiente = k % 5 == 0;
+    const std::string s = std::to_string(k), f = hora(k);
+    sql += "INSERT INTO movimientos_inventario (id_ingrediente, tipo, cantidad_base, fecha) SELECT id, 'venta', "
+           "-2000000, '" + hora(k - 1) + "' FROM ingredientes;";
+    sql += "INSERT INTO conteos_sesion (id, id_usuario_conteo, id_usuario_revision, estado, fecha_apertura, "
+           "fecha_cierre, fecha_revision) VALUES (" + s + ", 2, " + (pendiente ? "NULL" : "1") + ", '" +
+           (pendiente ? "pendiente_revision" : "aprobada") + "', '" + f + "', '" + f + "', " +
+           (pendiente ? "NULL" : "'" + f + "'") + ");";
+    if (pendiente) {
       sql += "INSERT INTO conteos_linea (id_sesion, id_ingrediente, fecha_conteo, cantidad_observada_base, "
-             "cantidad_aprobada_base, stock_teorico_base, stock_al_aplicar_base, id_movimiento) SELECT " + s +
-             ", m.id_ingrediente, '" + f + "', 49900000, 49900000, 50000000, 50000000, m.id FROM "
-             "movimientos_inventario m WHERE m.id_referencia = " + s + " AND m.tipo_referencia = 'conteos_sesion';";
+             "stock_teorico_base) SELECT " + s + ", id, '" + f + "', 49000000, 50000000 FROM ingredientes;";
+      continue;
     }
-    sql += "COMMIT;";
-    auto c = nucleo::abrir_conexion(ruta);
-    listo = c && c->conexion.ejecutar_lote(sql).ok() && nucleo::cerrar_conexion(std::move(c).valor(), true).ok();
+    sql += "INSERT INTO movimientos_inventario (id_ingrediente, tipo, cantidad_base, fecha, id_referencia, "
+           "tipo_referencia) SELECT id, 'merma', -100000, '" + f + "', " + s + ", 'conteos_sesion' FROM ingredientes;";
+    sql += "INSERT INTO conteos_linea (id_sesion, id_ingrediente, fecha_conteo, cantidad_observada_base, "
+           "cantidad_aprobada_base, stock_teorico_base, stock_al_aplicar_base, id_movimiento) SELECT " + s +
+           ", m.id_ingrediente, '" + f + "', 49900000, 49900000, 50000000, 50000000, m.id FROM "
+           "movimientos_inventario m WHERE m.id_referencia = " + s + " AND m.tipo_referencia = 'conteos_sesion';";
   }
-};
+  return sql + "COMMIT;";
+}
 
 void CerrarYAprobar(benchmark::State& estado) {
   const int previas = static_cast<int>(estado.range(0));
-  static std::map<int, Molde> moldes;
-  Molde& molde = moldes.try_emplace(previas, previas).first->second;
-  if (!molde.listo) return estado.SkipWithError("no se armó la base");
+  static std::map<int, nucleo::apoyo::BaseArmada> moldes;
+  const auto& molde = moldes.try_emplace(previas, con_previas(previas)).first->second;
+  if (!molde.lista) return estado.SkipWithError(molde.error.c_str());
   pruebas::CarpetaTemporal dir;
   const std::filesystem::path ruta = dir / "pos.db";
   for (auto _ : estado) {
