@@ -6,13 +6,15 @@
 // displacement, and after its commit checks each line that lowered the
 // stock against the ingredient's history. Each iteration starts from a
 // fresh copy of the database with the new count opened and recorded; only
-// the close and the review are timed.
+// the close, the review and the loss checks are timed, each also on its own
+// (cierre_ms, revision_ms, mermas_ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "nucleo/apoyo_bench.h"
 #include "nucleo/conexion.h"
@@ -58,6 +60,11 @@ std::string con_previas(int previas) {
            ", m.id_ingrediente, '" + f + "', 49900000, 49900000, 50000000, 50000000, m.id FROM "
            "movimientos_inventario m WHERE m.id_referencia = " + s + " AND m.tipo_referencia = 'conteos_sesion';";
   }
+  // Each earlier observation linked to the next one, as their closes left
+  // them.
+  sql += "UPDATE conteos_linea AS l SET id_superada_por = (SELECT o.id FROM conteos_linea o WHERE o.id_ingrediente = "
+         "l.id_ingrediente AND (o.fecha_conteo > l.fecha_conteo OR (o.fecha_conteo = l.fecha_conteo AND o.id > l.id)) "
+         "ORDER BY o.fecha_conteo, o.id LIMIT 1);";
   return sql + "COMMIT;";
 }
 
@@ -68,6 +75,7 @@ void CerrarYAprobar(benchmark::State& estado) {
   if (!molde.lista) return estado.SkipWithError(molde.error.c_str());
   pruebas::CarpetaTemporal dir;
   const std::filesystem::path ruta = dir / "pos.db";
+  double cierre = 0, revision = 0, chequeos = 0;
   for (auto _ : estado) {
     std::filesystem::remove(ruta);
     std::filesystem::remove(dir / "pos.db-wal");
@@ -86,13 +94,27 @@ void CerrarYAprobar(benchmark::State& estado) {
     (void)nucleo::cerrar_conexion(std::move(c).valor(), true);
     const auto id = puro::ValorPy::Int(*abierta->si_dict()->front().valor.si_entero());
 
-    const auto inicio = std::chrono::steady_clock::now();
+    // As revisar_conteo runs them: the review, then the loss checks.
+    std::vector<int64_t> mermas;
+    const auto t0 = std::chrono::steady_clock::now();
     auto cerrado = nucleo::conteos::cerrar_conteo(ruta, id, 2);
-    auto revisado = nucleo::conteos::revisar_conteo(ruta, id, 1, "aprobar", {}, std::string("admin"));
-    const auto fin = std::chrono::steady_clock::now();
-    if (!cerrado || !revisado) return estado.SkipWithError("el cierre o la revisión fallaron");
-    estado.SetIterationTime(std::chrono::duration<double>(fin - inicio).count());
+    const auto t1 = std::chrono::steady_clock::now();
+    auto revisado = nucleo::conteos::revisar_sesion_conteo(ruta, id.como_int()->convert_to<int64_t>(), 1, "aprobar",
+                                                           {}, std::string("admin"), mermas);
+    const auto t2 = std::chrono::steady_clock::now();
+    nucleo::conteos::revisar_mermas_aplicadas(ruta, mermas);
+    const auto t3 = std::chrono::steady_clock::now();
+    if (!cerrado || !revisado || mermas.size() != kIngredientes / 2)
+      return estado.SkipWithError("el cierre o la revisión fallaron");
+    estado.SetIterationTime(std::chrono::duration<double>(t3 - t0).count());
+    cierre += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    revision += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    chequeos += std::chrono::duration<double, std::milli>(t3 - t2).count();
   }
+  const double n = static_cast<double>(estado.iterations());
+  estado.counters["cierre_ms"] = cierre / n;
+  estado.counters["revision_ms"] = revision / n;
+  estado.counters["mermas_ms"] = chequeos / n;
 }
 BENCHMARK(CerrarYAprobar)->Arg(50)->Arg(100)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
