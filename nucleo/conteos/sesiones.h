@@ -21,6 +21,7 @@
 #include "nucleo/error_negocio.h"
 #include "nucleo/filas.h"
 #include "nucleo/valor_respuesta.h"
+#include "puro/entero.h"
 #include "puro/resultado.h"
 #include "puro/valor_py.h"
 
