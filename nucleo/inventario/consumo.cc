@@ -44,8 +44,9 @@ Necesidades redondear(const std::vector<NecesidadIngrediente>& exactas, const En
 Res<puro::Nada> mover(ConexionBd& sesion, int64_t id_ingrediente, const Entero& cantidad, std::string_view tipo,
                       int64_t id_referencia, std::string_view tipo_referencia, std::string_view nota) {
   const ParYStock leido = PROBAR(leer_par_y_stock(sesion, id_ingrediente));
-  return registrar_movimiento_leido(sesion, leido, id_ingrediente, cantidad, tipo, id_referencia, tipo_referencia,
-                                    nota);
+  PROBAR(registrar_movimiento_leido(sesion, leido, id_ingrediente, cantidad, tipo, id_referencia, tipo_referencia,
+                                    nota));
+  return puro::Nada{};
 }
 
 // A return of `pendiente` (nothing unless positive).

@@ -20,8 +20,8 @@ puro::Resultado<std::optional<int64_t>, ErrorNegocio> entero_o_nulo(const ValorS
 }
 
 // The range check and the two writes, on a stock read on this session
-// (none when the ingredient has no row).
-puro::Resultado<puro::Nada, ErrorNegocio> escribir_movimiento(ConexionBd& sesion, std::optional<int64_t> stock,
+// (none when the ingredient has no row); the new movement's id.
+puro::Resultado<int64_t, ErrorNegocio> escribir_movimiento(ConexionBd& sesion, std::optional<int64_t> stock,
                                                              int64_t id_ingrediente, const puro::Entero& cantidad,
                                                              std::string_view tipo,
                                                              std::optional<int64_t> id_referencia,
@@ -39,7 +39,7 @@ puro::Resultado<puro::Nada, ErrorNegocio> escribir_movimiento(ConexionBd& sesion
   PROBAR(ejecutar_cacheada(
       *c, "UPDATE ingredientes SET stock_base = stock_base + ?, fecha_actualizacion = CURRENT_TIMESTAMP WHERE id = ?",
       {ValorSql::entero(*q), ValorSql::entero(id_ingrediente)}));
-  PROBAR(ejecutar_cacheada(
+  const Ejecutada hecho = PROBAR(ejecutar_cacheada(
       *c,
       "INSERT INTO movimientos_inventario (id_ingrediente, tipo, cantidad_base, costo_valor, costo_por_base, "
       "id_referencia, tipo_referencia, nota) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
@@ -49,7 +49,7 @@ puro::Resultado<puro::Nada, ErrorNegocio> escribir_movimiento(ConexionBd& sesion
        id_referencia ? ValorSql::entero(*id_referencia) : ValorSql::nulo(),
        tipo_referencia ? ValorSql::texto(std::string(*tipo_referencia)) : ValorSql::nulo(),
        nota.empty() ? ValorSql::nulo() : ValorSql::texto(std::string(nota))}));
-  return puro::Nada{};
+  return hecho.ultimo_id;
 }
 
 // The pair of a row read by leer_par_de_costo or leer_par_y_stock.
@@ -76,16 +76,17 @@ puro::Resultado<puro::Nada, ErrorNegocio> registrar_movimiento(ConexionBd& sesio
       sesion.conexion, "SELECT stock_base FROM ingredientes WHERE id = ?", {ValorSql::entero(id_ingrediente)}, 1));
   std::optional<int64_t> stock;
   if (!filas.empty()) stock = PROBAR(entero_o_nulo(filas.front().celda("stock_base"), "stock_base"));
-  return escribir_movimiento(sesion, stock, id_ingrediente, cantidad, tipo, id_referencia, tipo_referencia, costo,
-                             nota);
+  PROBAR(escribir_movimiento(sesion, stock, id_ingrediente, cantidad, tipo, id_referencia, tipo_referencia, costo,
+                             nota));
+  return puro::Nada{};
 }
 
-puro::Resultado<puro::Nada, ErrorNegocio> registrar_movimiento_leido(ConexionBd& sesion, const ParYStock& leido,
-                                                                    int64_t id_ingrediente,
-                                                                    const puro::Entero& cantidad, std::string_view tipo,
-                                                                    std::optional<int64_t> id_referencia,
-                                                                    std::optional<std::string_view> tipo_referencia,
-                                                                    std::string_view nota) {
+puro::Resultado<int64_t, ErrorNegocio> registrar_movimiento_leido(ConexionBd& sesion, const ParYStock& leido,
+                                                                 int64_t id_ingrediente, const puro::Entero& cantidad,
+                                                                 std::string_view tipo,
+                                                                 std::optional<int64_t> id_referencia,
+                                                                 std::optional<std::string_view> tipo_referencia,
+                                                                 std::string_view nota) {
   return escribir_movimiento(sesion, leido.stock, id_ingrediente, cantidad, tipo, id_referencia, tipo_referencia,
                              leido.costo, nota);
 }

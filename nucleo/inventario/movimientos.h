@@ -3,7 +3,7 @@
 // can be recovered by subtracting the later ones (the counts rely on it).
 // Consumption, returns, manual movements and purchases write through
 // registrar_movimiento on their own connection and transaction; the count
-// review writes its movements itself.
+// review through registrar_movimiento_leido, without a cost pair.
 #pragma once
 
 #include <cstdint>
@@ -54,14 +54,15 @@ struct ParYStock {
 };
 puro::Resultado<ParYStock, ErrorNegocio> leer_par_y_stock(ConexionBd& sesion, int64_t id_ingrediente);
 
-// registrar_movimiento with the stock just read by leer_par_y_stock on this
-// session, which the range check takes instead of reading it again.
-puro::Resultado<puro::Nada, ErrorNegocio> registrar_movimiento_leido(ConexionBd& sesion, const ParYStock& leido,
-                                                                    int64_t id_ingrediente,
-                                                                    const puro::Entero& cantidad, std::string_view tipo,
-                                                                    std::optional<int64_t> id_referencia,
-                                                                    std::optional<std::string_view> tipo_referencia,
-                                                                    std::string_view nota);
+// registrar_movimiento with the stock just read on this session (by
+// leer_par_y_stock, or with the count review's own read), which the range
+// check takes instead of reading it again; the new movement's id.
+puro::Resultado<int64_t, ErrorNegocio> registrar_movimiento_leido(ConexionBd& sesion, const ParYStock& leido,
+                                                                 int64_t id_ingrediente, const puro::Entero& cantidad,
+                                                                 std::string_view tipo,
+                                                                 std::optional<int64_t> id_referencia,
+                                                                 std::optional<std::string_view> tipo_referencia,
+                                                                 std::string_view nota);
 
 }  // namespace nucleo::inventario
 

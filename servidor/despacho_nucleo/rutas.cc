@@ -2,6 +2,7 @@
 
 #include "nucleo/rutas/alertas.h"
 #include "nucleo/rutas/catalogo.h"
+#include "nucleo/rutas/conteos.h"
 #include "nucleo/rutas/inventario.h"
 #include "nucleo/rutas/recetas.h"
 #include "servidor/despacho_nucleo/mi_estacion.h"
@@ -30,8 +31,8 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"POST", "/api/admin/compras", "api_registrar_compra", sin_manejador, GrupoRuta::Nucleo},
     {"POST", "/api/admin/compras/interpretar", "api_interpretar_compra", sin_manejador, GrupoRuta::Nucleo},
     {"GET", "/api/admin/conteos", "api_conteos_bandeja", sin_manejador, GrupoRuta::Nucleo},
-    {"GET", "/api/admin/conteos/<int:id_sesion>", "api_conteo_detalle", sin_manejador, GrupoRuta::Nucleo},
-    {"POST", "/api/admin/conteos/<int:id_sesion>/revision", "api_revisar_conteo", sin_manejador, GrupoRuta::Nucleo},
+    {"GET", "/api/admin/conteos/<int:id_sesion>", "api_conteo_detalle", nucleo::rutas::api_conteo_detalle, GrupoRuta::Nucleo},
+    {"POST", "/api/admin/conteos/<int:id_sesion>/revision", "api_revisar_conteo", nucleo::rutas::api_revisar_conteo, GrupoRuta::Nucleo},
     {"GET", "/api/admin/cubo", "api_admin_cubo", sin_manejador, GrupoRuta::Nucleo},
     {"POST", "/api/admin/discrepancia-stock", "api_discrepancia_stock", sin_manejador, GrupoRuta::Nucleo},
     {"GET", "/api/admin/estaciones", "api_listar_estaciones", nucleo::rutas::api_listar_estaciones, GrupoRuta::Nucleo},
@@ -53,7 +54,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"PUT", "/api/admin/ingredientes/<int:id_ingrediente>", "api_actualizar_ingrediente", nucleo::rutas::api_actualizar_ingrediente, GrupoRuta::Nucleo},
     {"POST", "/api/admin/ingredientes/<int:id_ingrediente>/restaurar", "api_restaurar_ingrediente", sin_manejador, GrupoRuta::Nucleo},
     {"GET", "/api/admin/ingredientes/resolver", "api_resolver_ingrediente", sin_manejador, GrupoRuta::Nucleo},
-    {"POST", "/api/admin/inventario/<int:id_ingrediente>/ajuste", "api_ajuste_por_cantidad_nueva", sin_manejador, GrupoRuta::Nucleo},
+    {"POST", "/api/admin/inventario/<int:id_ingrediente>/ajuste", "api_ajuste_por_cantidad_nueva", nucleo::rutas::api_ajuste_por_cantidad_nueva, GrupoRuta::Nucleo},
     {"DELETE", "/api/admin/limpieza/mantener", "api_desmarcar_mantener", nucleo::rutas::api_desmarcar_mantener, GrupoRuta::Nucleo},
     {"POST", "/api/admin/limpieza/mantener", "api_marcar_mantener", nucleo::rutas::api_marcar_mantener, GrupoRuta::Nucleo},
     {"POST", "/api/admin/menu/interpretar", "api_interpretar_menu", nucleo::rutas::api_interpretar_menu, GrupoRuta::Nucleo},
@@ -95,10 +96,10 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"GET", "/api/admin/unidades-set", "api_listar_unidades_set", nucleo::rutas::api_listar_unidades_set, GrupoRuta::Nucleo},
     {"POST", "/api/cajero/productos/<int:id_producto>/reactivar", "api_reactivar_producto_agotado", nucleo::rutas::api_reactivar_producto_agotado, GrupoRuta::Nucleo},
     {"GET", "/api/canales", "api_canales", nucleo::rutas::api_canales, GrupoRuta::Nucleo},
-    {"POST", "/api/conteo", "api_abrir_conteo", sin_manejador, GrupoRuta::Nucleo},
-    {"POST", "/api/conteo/<int:id_sesion>/cerrar", "api_cerrar_conteo", sin_manejador, GrupoRuta::Nucleo},
-    {"POST", "/api/conteo/<int:id_sesion>/linea/<int:id_linea>", "api_registrar_linea_conteo", sin_manejador, GrupoRuta::Nucleo},
-    {"GET", "/api/conteo/<int:id_sesion>/lineas", "api_lineas_conteo", sin_manejador, GrupoRuta::Nucleo},
+    {"POST", "/api/conteo", "api_abrir_conteo", nucleo::rutas::api_abrir_conteo, GrupoRuta::Nucleo},
+    {"POST", "/api/conteo/<int:id_sesion>/cerrar", "api_cerrar_conteo", nucleo::rutas::api_cerrar_conteo, GrupoRuta::Nucleo},
+    {"POST", "/api/conteo/<int:id_sesion>/linea/<int:id_linea>", "api_registrar_linea_conteo", nucleo::rutas::api_registrar_linea_conteo, GrupoRuta::Nucleo},
+    {"GET", "/api/conteo/<int:id_sesion>/lineas", "api_lineas_conteo", nucleo::rutas::api_lineas_conteo, GrupoRuta::Nucleo},
     {"GET", "/api/menu", "api_menu", nucleo::rutas::api_menu, GrupoRuta::Nucleo},
     {"GET", "/api/menu/personal", "api_menu_personal", nucleo::rutas::api_menu_personal, GrupoRuta::Nucleo},
     {"GET", "/api/mi-estacion", "api_mi_estacion", api_mi_estacion, GrupoRuta::Nucleo},
