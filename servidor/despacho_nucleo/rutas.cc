@@ -28,7 +28,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"PUT", "/api/admin/categorias-productos/orden", "api_fijar_orden_categorias", nucleo::rutas::api_fijar_orden_categorias, GrupoRuta::Nucleo},
     {"GET", "/api/admin/compras", "api_listar_compras", sin_manejador, GrupoRuta::Nucleo},
     {"POST", "/api/admin/compras", "api_registrar_compra", sin_manejador, GrupoRuta::Nucleo},
-    {"POST", "/api/admin/compras/interpretar", "api_interpretar_compra", sin_manejador, GrupoRuta::Nucleo},
+    {"POST", "/api/admin/compras/interpretar", "api_interpretar_compra", nucleo::rutas::api_interpretar_compra, GrupoRuta::Nucleo},
     {"GET", "/api/admin/conteos", "api_conteos_bandeja", sin_manejador, GrupoRuta::Nucleo},
     {"GET", "/api/admin/conteos/<int:id_sesion>", "api_conteo_detalle", sin_manejador, GrupoRuta::Nucleo},
     {"POST", "/api/admin/conteos/<int:id_sesion>/revision", "api_revisar_conteo", sin_manejador, GrupoRuta::Nucleo},
