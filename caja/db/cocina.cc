@@ -45,12 +45,9 @@ const std::string& sql_lineas_para_cocina() {
       "ELSE cv.nombre END AS canal, c.etiqueta AS comensal, p.nombre_plato AS producto, " +
       cantidad_en_unidad() +
       " AS cantidad, dp.notas, dp.estado_linea, dp.estado_previo_cancelacion, dp.sugerencia_cocina_gasto, "
-      "dp.fecha_cancela, dp.modo_preparacion, dp.cantidad_base, dp.vendido_por, dp.estado_pago, (SELECT "
-      "COALESCE(SUM(ne.cantidad_base), 0) FROM no_entregados_item ne WHERE ne.id_detalle = dp.id AND ne.fecha_deshace "
-      "IS NULL) AS av, (SELECT COALESCE(SUM(r.cantidad_base), 0) FROM reintegros_item r WHERE r.id_detalle = dp.id) AS "
-      "re, (SELECT COALESCE(SUM(r.cubre_aviso_base), 0) FROM reintegros_item r WHERE r.id_detalle = dp.id) AS cu, "
-      "(SELECT COALESCE(SUM(n.cantidad_base), 0) FROM no_reintegrados_item n WHERE n.id_detalle = dp.id) AS nr, "
-      "pe.fecha_pedido, CAST((julianday('now') - julianday(pe.fecha_pedido)) * 24 * 60 AS INTEGER) AS "
+      "dp.fecha_cancela, dp.modo_preparacion, dp.cantidad_base, dp.vendido_por, dp.estado_pago, " +
+      mesas::sql_cuentas_de_entrega() +
+      ", pe.fecha_pedido, CAST((julianday('now') - julianday(pe.fecha_pedido)) * 24 * 60 AS INTEGER) AS "
       "minutos_transcurridos, EXISTS (SELECT 1 FROM apuros a WHERE a.id_detalle = dp.id AND a.estado = 'vigente') AS "
       "apurado, p.id_estacion FROM detalle_pedido dp" +
       std::string(kDeLaLinea) + " WHERE dp.estado_linea IN ('pendiente','en_preparacion','cancelado') AND (" +

@@ -2,14 +2,22 @@
 // staff, and the one-line reads the checks use.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "caja/configuracion/apoyo_pruebas.h"
 #include "caja/py/filas.h"
+#include "nucleo/conexion.h"
+#include "nucleo/error_negocio.h"
+#include "nucleo/json_respuesta.h"
 #include "nucleo/valor_respuesta.h"
+#include "puro/tiempo.h"
 
 namespace caja::mesas::apoyo {
 
@@ -59,9 +67,40 @@ class BaseDeMesas : public configuracion::apoyo::BaseDePrueba {
     return entero("SELECT max(id) FROM detalle_pedido");
   }
 
+  // hacer(0) and hacer(1) on two threads that both start while another
+  // connection holds the write lock, so both read before either can write;
+  // the lock is let go once both are waiting for it. Their results.
+  using Resultado = puro::Resultado<nucleo::ValorRespuesta, nucleo::ErrorNegocio>;
+  std::vector<Resultado> a_la_vez(const std::function<Resultado(int)>& hacer) const {
+    std::vector<Resultado> r(2, puro::falla(nucleo::ErrorNegocio::Interno("sin correr")));
+    auto cerrojo = nucleo::abrir_conexion(ruta());
+    EXPECT_TRUE(cerrojo && nucleo::iniciar_escritura(*cerrojo));
+    if (!cerrojo) return r;
+    std::atomic<int> listos{0};
+    std::vector<std::thread> hilos;
+    for (int i = 0; i < 2; ++i)
+      hilos.emplace_back([&, i] {
+        ++listos;
+        r[i] = hacer(i);
+      });
+    while (listos < 2) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // their reads take a few ms; the lock waits 5 s
+    EXPECT_TRUE(nucleo::cerrar_conexion(std::move(*cerrojo), false));
+    for (auto& h : hilos) h.join();
+    return r;
+  }
+
   int64_t entero(const std::string& sql) const { return celda(sql).si_entero() ? *celda(sql).si_entero() : -1; }
   std::string texto(const std::string& sql) const { return py::celda_a_str(celda(sql)); }
 };
+
+// The answer as the wire writes it ("?" when it cannot be written), an id
+// as text, and the thread's clock fixed at an hour of 1 March 2025.
+inline std::string js(const nucleo::ValorRespuesta& v) { return nucleo::serializar_json(v).value_or("?"); }
+inline std::string n(int64_t x) { return std::to_string(x); }
+inline puro::tiempo::HoraFijaDelHilo a_las(int h, int m) {
+  return puro::tiempo::HoraFijaDelHilo({{2025, 3, 1}, h * 3600 + m * 60, 0});
+}
 
 // The value of an answer object's key; null when missing.
 inline const nucleo::ValorRespuesta& clave(const nucleo::ValorRespuesta& d, std::string_view k) {

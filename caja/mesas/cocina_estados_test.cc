@@ -1,29 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "caja/configuracion/guardar.h"
 #include "caja/db/cocina.h"
 #include "caja/mesas/apoyo_pruebas.h"
 #include "caja/mesas/cocina.h"
 #include "nucleo/entrada.h"
-#include "nucleo/json_respuesta.h"
-#include "puro/tiempo.h"
 
 namespace caja::mesas::cocina {
 namespace {
 
+using apoyo::a_las;
+using apoyo::js;
+using apoyo::n;
 using nucleo::ErrorNegocio;
 using nucleo::ValorRespuesta;
 using puro::ValorPy;
 
-std::string js(const ValorRespuesta& v) { return nucleo::serializar_json(v).value_or("?"); }
-std::string n(int64_t x) { return std::to_string(x); }
-puro::tiempo::HoraFijaDelHilo a_las(int h, int m) {
-  return puro::tiempo::HoraFijaDelHilo({{2025, 3, 1}, h * 3600 + m * 60, 0});
-}
 
 const std::string kRefundida =
     "Esa línea ya se reintegró o se resolvió entera: no queda nada por cocinar. Actualizá la pantalla.";
@@ -222,23 +214,9 @@ TEST_F(EstadosDeLinea, SinUsuarioOSinRegistrarNoQuedaUltimaAccion) {
 
 TEST_F(EstadosDeLinea, DeDosTerminadosALaVezElSegundoSeEntera) {
   const int64_t l = b.linea(nueve, 1, 1000, "unidad", {{"estado_linea", "'en_preparacion'"}});
-  // Both read 'en_preparacion' while another writer holds the lock; once it
-  // lets go, one finishes the line and the other finds it changed.
-  auto cerrojo = nucleo::abrir_conexion(b.ruta());
-  ASSERT_TRUE(cerrojo);
-  ASSERT_TRUE(nucleo::iniciar_escritura(*cerrojo));
-  std::atomic<int> listos{0};
-  std::vector<Res<ValorRespuesta>> r(2, puro::falla(ErrorNegocio::Interno("sin correr")));
-  std::vector<std::thread> hilos;
-  for (int i = 0; i < 2; ++i)
-    hilos.emplace_back([&, i] {
-      ++listos;
-      r[i] = cambiar_estado_linea(b.ruta(), l, ValorPy::Str("terminado"), i == 0 ? ana : coci, "mozo");
-    });
-  while (listos < 2) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // their reads take a few ms; the lock waits 5 s
-  ASSERT_TRUE(nucleo::cerrar_conexion(std::move(*cerrojo), false));
-  for (auto& h : hilos) h.join();
+  // Both read 'en_preparacion'; one finishes the line and the other finds it changed.
+  const auto r = b.a_la_vez(
+      [&](int i) { return cambiar_estado_linea(b.ruta(), l, ValorPy::Str("terminado"), i == 0 ? ana : coci, "mozo"); });
   ASSERT_NE(r[0].ok(), r[1].ok());
   const auto& perdio = r[0].ok() ? r[1] : r[0];
   EXPECT_EQ(perdio.error(), ErrorNegocio::Valor("La línea cambió mientras tanto (ahora está 'terminado'). Actualizá "

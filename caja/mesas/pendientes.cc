@@ -64,6 +64,14 @@ std::string sql_resumen_pendientes(std::string_view s) {
 
 std::string sql_queda_por_cocinar() { return std::string(kQueda); }
 
+std::string sql_cuentas_de_entrega() {
+  return "(SELECT COALESCE(SUM(ne.cantidad_base), 0) FROM no_entregados_item ne WHERE ne.id_detalle = dp.id AND "
+         "ne.fecha_deshace IS NULL) AS av, (SELECT COALESCE(SUM(r.cantidad_base), 0) FROM reintegros_item r WHERE "
+         "r.id_detalle = dp.id) AS re, (SELECT COALESCE(SUM(r.cubre_aviso_base), 0) FROM reintegros_item r WHERE "
+         "r.id_detalle = dp.id) AS cu, (SELECT COALESCE(SUM(n.cantidad_base), 0) FROM no_reintegrados_item n WHERE "
+         "n.id_detalle = dp.id) AS nr";
+}
+
 std::string sql_linea_por_cocinar() { return debida(); }
 
 std::string sql_linea_debida_por_cocina() { return "(" + debida() + " OR " + std::string(kLista) + ")"; }

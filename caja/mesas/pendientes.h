@@ -32,6 +32,11 @@ std::string sql_resumen_pendientes(std::string_view expr_sesion);
 // without refund leave some of its quantity to serve.
 std::string sql_queda_por_cocinar();
 
+// Four select-list columns over an order line `dp`, in base units: av (its
+// kitchen notices not withdrawn), re (its refunds), cu (the part of the
+// refunds that covers a notice) and nr (its settlements without refund).
+std::string sql_cuentas_de_entrega();
+
 // The condition, for an order line `dp`, that the kitchen still owes it: not
 // finished and sql_queda_por_cocinar.
 std::string sql_linea_por_cocinar();
