@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "nucleo/rutas.h"
 #include "nucleo/rutas/apoyo_pruebas.h"
@@ -165,6 +167,23 @@ TEST_F(Reventa, ExactoAliasOParecido) {
   // Without the right to modify, gerencia is stopped by the frame.
   ASSERT_EQ(base.ejecutar("UPDATE configuracion_local SET gerencia_puede_modificar = 0"), "");
   EXPECT_EQ(crear(R"({"nombre": "Fanta", "precio_venta": 8000, "costo": 1})", &gerencia).estado, 403);
+}
+
+// A product of the same name once normalised, written while the request
+// waits for the write lock, is seen by the request's own check.
+TEST_F(Reventa, UnProductoDelMismoNombreEscritoMientrasEspera) {
+  auto otra = abrir_conexion(base.ruta());
+  ASSERT_TRUE(otra);
+  ASSERT_TRUE(iniciar_escritura(*otra));
+  ASSERT_TRUE(ejecutar_sentencia(otra->conexion, "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Pomelo', 1)"));
+  Respondido segunda;
+  std::thread t([&] { segunda = crear(R"({"nombre": "POMELO", "precio_venta": 6000, "costo": 1})"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(cerrar_conexion(std::move(otra).valor(), true));
+  t.join();
+  EXPECT_EQ(segunda, error(400, "Ya existe el producto 'Pomelo'"));
+  EXPECT_EQ(base.celda("SELECT group_concat(nombre_plato) FROM productos"), "Pomelo");
+  EXPECT_EQ(base.celda("SELECT COUNT(*) FROM ingredientes WHERE nombre_normalizado = 'pomelo'"), "0");
 }
 
 TEST_F(Reventa, RutaDelResolvedor) {
