@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "nucleo/rutas.h"
 #include "nucleo/rutas/apoyo_pruebas.h"
@@ -172,15 +170,9 @@ TEST_F(Reventa, ExactoAliasOParecido) {
 // A product of the same name once normalised, written while the request
 // waits for the write lock, is seen by the request's own check.
 TEST_F(Reventa, UnProductoDelMismoNombreEscritoMientrasEspera) {
-  auto otra = abrir_conexion(base.ruta());
-  ASSERT_TRUE(otra);
-  ASSERT_TRUE(iniciar_escritura(*otra));
-  ASSERT_TRUE(ejecutar_sentencia(otra->conexion, "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Pomelo', 1)"));
-  Respondido segunda;
-  std::thread t([&] { segunda = crear(R"({"nombre": "POMELO", "precio_venta": 6000, "costo": 1})"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(cerrar_conexion(std::move(otra).valor(), true));
-  t.join();
+  const Respondido segunda = rutas::apoyo::mientras_otro_escribe(
+      base.ruta(), "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Pomelo', 1)",
+      [&] { return crear(R"({"nombre": "POMELO", "precio_venta": 6000, "costo": 1})"); });
   EXPECT_EQ(segunda, error(400, "Ya existe el producto 'Pomelo'"));
   EXPECT_EQ(base.celda("SELECT group_concat(nombre_plato) FROM productos"), "Pomelo");
   EXPECT_EQ(base.celda("SELECT COUNT(*) FROM ingredientes WHERE nombre_normalizado = 'pomelo'"), "0");
