@@ -158,8 +158,7 @@ Res<puro::Nada> guardar_orden_categorias(const std::filesystem::path& ruta, cons
       parametros.push_back(ValorSql::entero(*i));
     }
     if (parametros.empty()) return puro::Nada{};
-    std::string marcas;
-    for (std::size_t i = 0; i < parametros.size(); ++i) marcas += i ? ",?" : "?";
+    const std::string marcas = marcadores_de_parametros(parametros.size());
     auto filas = PROBAR(
         leer_filas(s.conexion, "SELECT id, id_padre FROM categorias_productos WHERE id IN (" + marcas + ")", parametros));
     if (filas.size() < parametros.size()) return falla(valor("Alguna categoría no existe"));

@@ -98,6 +98,15 @@ std::string lista_de_bytes(const Bytes& bytes) {
   return r;
 }
 
+std::string marcadores_de_parametros(std::size_t n) {
+  std::string r;
+  if (n == 0) return r;
+  r.reserve(2 * n - 1);
+  r += '?';
+  for (std::size_t i = 1; i < n; ++i) r += ",?";
+  return r;
+}
+
 std::vector<std::string> nombres_de_columnas(sqlite3_stmt* s) {
   int n = sqlite3_column_count(s);
   std::vector<std::string> r;

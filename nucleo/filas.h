@@ -90,6 +90,10 @@ enum class FormaFila {
 // column or expression text).
 std::vector<std::string> nombres_de_columnas(sqlite3_stmt* s);
 
+// n question marks joined by commas, for an IN list: "?,?,?" for 3, ""
+// for 0.
+std::string marcadores_de_parametros(std::size_t n);
+
 // Binds `valores` to positions 1, 2, ... Their number must equal the
 // statement's number of parameters; otherwise nothing is bound.
 puro::Resultado<puro::Nada, ErrorSqlite> vincular_parametros(sqlite3_stmt* s,

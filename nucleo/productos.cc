@@ -388,8 +388,7 @@ Res<ValorRespuesta> fijar_orden_productos(const std::filesystem::path& ruta, con
     parametros.reserve(ids.size() + 1);
     for (const auto& n : ids) parametros.push_back(ValorSql::entero(PROBAR(a_i64_o_fuera(n))));
     if (!ids.empty()) {
-      std::string marcas;
-      for (std::size_t i = 0; i < ids.size(); ++i) marcas += i ? ",?" : "?";
+      const std::string marcas = marcadores_de_parametros(ids.size());
       std::vector<ValorSql> con_categoria = parametros;
       con_categoria.push_back(ValorSql::entero(categoria));
       auto fila = PROBAR(leer_una_fila(

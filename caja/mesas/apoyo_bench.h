@@ -9,28 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "base/nueva.h"
+#include "nucleo/apoyo_bench.h"
 #include "nucleo/conexion.h"
-#include "pruebas/apoyo.h"
 
 namespace caja::mesas::apoyo {
 
-// A new business database in a folder of its own, filled by one batch.
-struct BaseArmada {
-  pruebas::CarpetaTemporal dir;
-  std::filesystem::path ruta = dir / "pos.db";
-  bool lista = false;
-  std::string error = "no se armó la base";
-
-  explicit BaseArmada(const std::string& lote) {
-    if (!base::nueva::crear_desde_contrato(ruta)) return;
-    auto s = nucleo::abrir_conexion(ruta);
-    if (!s) return;
-    auto r = s->conexion.ejecutar_lote(lote);
-    if (!r) error = r.error().texto;
-    lista = r.ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
-  }
-};
+using nucleo::apoyo::BaseArmada;
 
 // Calls f(ruta) once per iteration; a database that was not built, or a
 // call that answers false, stops the benchmark with an error.

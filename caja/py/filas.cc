@@ -31,15 +31,6 @@ puro::Resultado<ValorSql, nucleo::ErrorNegocio> valor_py_a_parametro(const puro:
   return nucleo::py::valor_a_parametro_sql(v);
 }
 
-std::string marcadores_de_parametros(std::size_t n) {
-  std::string r;
-  if (n == 0) return r;
-  r.reserve(2 * n - 1);
-  r += '?';
-  for (std::size_t i = 1; i < n; ++i) r += ",?";
-  return r;
-}
-
 }  // namespace caja::py
 
 #include "caja/py.h"

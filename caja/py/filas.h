@@ -45,8 +45,7 @@ std::string celda_a_str(const ValorSql& celda);
 // A request value as a bind value (nucleo::py::valor_a_parametro_sql).
 puro::Resultado<ValorSql, nucleo::ErrorNegocio> valor_py_a_parametro(const puro::ValorPy& v);
 
-// n question marks joined by commas: "?,?,?" for 3, "" for 0.
-std::string marcadores_de_parametros(std::size_t n);
+using nucleo::marcadores_de_parametros;
 
 }  // namespace caja::py
 

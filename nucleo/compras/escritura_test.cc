@@ -37,7 +37,7 @@ TEST(ValidarPrecioItem, Mensajes) {
   }
 }
 
-class Escritura : public ::testing::Test {
+class EscrituraCompra : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(base.ejecutar("INSERT INTO cuentas_financieras (id, nombre, tipo, saldo_actual) VALUES (1, 'Caja', "
@@ -61,7 +61,7 @@ class Escritura : public ::testing::Test {
   BaseDePrueba base;
 };
 
-TEST_F(Escritura, LineasPrecioCostoYFecha) {
+TEST_F(EscrituraCompra, LineasPrecioCostoYFecha) {
   ASSERT_EQ(insertar({{"kg", 1, 2000000, 5000.0, ValorPy::Str("queso 2kg")},
                       {"g", 2, 1000, 40.0, ValorPy::None()},
                       {"g", 3, 10, 0.0, ValorPy::None()}},
@@ -89,7 +89,7 @@ TEST_F(Escritura, LineasPrecioCostoYFecha) {
   EXPECT_EQ(celda("SELECT group_concat(monto, ' ') FROM movimientos_cuenta"), "-1004000 0");
 }
 
-TEST_F(Escritura, RechazosSinRastro) {
+TEST_F(EscrituraCompra, RechazosSinRastro) {
   EXPECT_EQ(insertar({}), "La compra no tiene items");
   EXPECT_EQ(insertar({{"kg", 1, 1000000000000, 1e300, ValorPy::None()}}),
             "El total de la compra se sale de lo que el sistema puede representar: el precio por la cantidad da un "

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "nucleo/entrada.h"
 #include "nucleo/json_respuesta.h"
@@ -117,6 +120,23 @@ TEST(AltaIngrediente, BuscarYCategorias) {
             ErrorNegocio::Interno("AttributeError: 'bool' object has no attribute 'strip'"));
   EXPECT_EQ(crear_categoria_ingrediente(base.ruta(), ValorPy::Str("Secos")).valor_o(0), 2);
   EXPECT_EQ(base.celda("SELECT group_concat(nombre, '|') FROM categorias_ingredientes"), "Lácteos|Secos");
+}
+
+// A category committed while a creation waits for the write lock is seen
+// by that creation's duplicate scan: the scan runs under the lock.
+TEST(AltaIngrediente, CategoriaQueEsperaElCerrojoVeLaOtra) {
+  BaseDePrueba base;
+  auto otra = abrir_conexion(base.ruta());
+  ASSERT_TRUE(otra && iniciar_escritura(*otra));
+  std::optional<puro::Resultado<int64_t, ErrorNegocio>> resultado;
+  std::thread creacion([&] { resultado.emplace(crear_categoria_ingrediente(base.ruta(), ValorPy::Str("lacteos"))); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(otra->conexion.ejecutar_lote("INSERT INTO categorias_ingredientes (nombre) VALUES ('Lácteos')"));
+  ASSERT_TRUE(cerrar_conexion(std::move(otra).valor(), true));
+  creacion.join();
+  ASSERT_TRUE(resultado);
+  EXPECT_EQ(resultado->error(), ErrorNegocio::Valor("Ya existe la categoría 'Lácteos'"));
+  EXPECT_EQ(base.celda("SELECT group_concat(nombre) FROM categorias_ingredientes"), "Lácteos");
 }
 
 }  // namespace

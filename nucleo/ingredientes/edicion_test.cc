@@ -13,7 +13,7 @@ namespace {
 
 using rutas::apoyo::BaseDePrueba;
 
-class Edicion : public ::testing::Test {
+class EdicionIngrediente : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(base.ejecutar("INSERT INTO categorias_ingredientes (id, nombre) VALUES (3, 'Secos');"
@@ -42,7 +42,7 @@ class Edicion : public ::testing::Test {
   BaseDePrueba base;
 };
 
-TEST_F(Edicion, RechazosEnOrdenSinEscribir) {
+TEST_F(EdicionIngrediente, RechazosEnOrdenSinEscribir) {
   const std::string grande = "9223372036854775808";
   struct Caso {
     int64_t id;
@@ -70,7 +70,7 @@ TEST_F(Edicion, RechazosEnOrdenSinEscribir) {
   EXPECT_EQ(base.celda("SELECT count(*) FROM ingredientes WHERE fecha_actualizacion != '2000-01-01 00:00:00'"), "0");
 }
 
-TEST_F(Edicion, CambiaSoloLoPedido) {
+TEST_F(EdicionIngrediente, CambiaSoloLoPedido) {
   EXPECT_EQ(actualizar(1, R"({"stock_minimo": "2.5"})"), "3|NULL|2500000");
   EXPECT_NE(base.celda("SELECT fecha_actualizacion FROM ingredientes WHERE id = 1"), "2000-01-01 00:00:00");
   EXPECT_EQ(actualizar(1, R"({"id_categoria": null, "id_proveedor_preferido": 8, "stock_minimo": 3})"), "NULL|8|3000000");

@@ -18,13 +18,14 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> listar_ingredientes(const std::fil
         "m WHERE m.id_ingrediente = i.id) AS version_stock FROM ingredientes i LEFT JOIN categorias_ingredientes c ON "
         "c.id = i.id_categoria LEFT JOIN proveedores p ON p.id = i.id_proveedor_preferido WHERE i.activo = 1 ORDER BY "
         "i.nombre"));
+    const UsosDeRecetas usos = PROBAR(UsosDeRecetas::leer(s.conexion));
     ValorRespuesta::Lista lista;
     lista.reserve(filas.size());
     for (FilaPy& f : filas) {
       const int64_t* id = f.celda("id").si_entero();
       const int64_t id_ingrediente = id ? *id : 0;
       ValorRespuesta vista = PROBAR(vista_ingrediente(std::move(f)));
-      for (EntradaRespuesta& e : PROBAR(estaciones_que_usan(s.conexion, id_ingrediente)))
+      for (EntradaRespuesta& e : PROBAR(estaciones_que_usan(s.conexion, usos, id_ingrediente)))
         vista.si_dict()->push_back(std::move(e));
       lista.push_back(std::move(vista));
     }

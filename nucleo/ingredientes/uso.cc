@@ -8,55 +8,70 @@
 
 namespace nucleo::ingredientes {
 
-puro::Resultado<puro::Nada, ErrorNegocio> productos_que_usan_ingrediente(Conexion& conexion, Componente columna,
-                                                                        int64_t id,
+puro::Resultado<UsosDeRecetas, ErrorNegocio> UsosDeRecetas::leer(const Conexion& conexion) {
+  UsosDeRecetas u;
+  for (const FilaPy& f : PROBAR(leer_filas(conexion,
+                                           "SELECT id_producto, id_preparado, id_ingrediente, id_subreceta FROM "
+                                           "recetas ORDER BY id"))) {
+    DuenoLinea d;
+    if (const int64_t* p = f.celda("id_producto").si_entero()) d.producto = *p;
+    if (const int64_t* p = f.celda("id_preparado").si_entero()) d.preparado = *p;
+    if (const int64_t* i = f.celda("id_ingrediente").si_entero()) u.por_ingrediente_[*i].push_back(d);
+    if (const int64_t* s = f.celda("id_subreceta").si_entero()) u.por_subreceta_[*s].push_back(d);
+  }
+  return u;
+}
+
+const std::vector<DuenoLinea>& UsosDeRecetas::de(Componente columna, int64_t id) const {
+  static const std::vector<DuenoLinea> ninguno;
+  const auto& mapa = columna == Componente::Ingrediente ? por_ingrediente_ : por_subreceta_;
+  auto it = mapa.find(id);
+  return it == mapa.end() ? ninguno : it->second;
+}
+
+puro::Resultado<puro::Nada, ErrorNegocio> productos_que_usan_ingrediente(const UsosDeRecetas& usos,
+                                                                        Componente columna, int64_t id,
                                                                         std::unordered_set<int64_t>& recorridos,
-                                                                        int profundidad, std::vector<int64_t>& productos,
+                                                                        int profundidad,
+                                                                        std::vector<int64_t>& productos,
                                                                         int64_t id_raiz) {
   if (profundidad > kProfundidadReceta)
     return puro::falla(ErrorNegocio::Interno(
         "ErrorProfundidadReceta: _productos_que_usan_ingrediente: pasó los " + std::to_string(kProfundidadReceta) +
         " niveles derivando el ingrediente " + std::to_string(id_raiz)));
-  const std::vector<FilaPy> filas = PROBAR(leer_cacheada(
-      conexion,
-      columna == Componente::Ingrediente ? "SELECT id_producto, id_preparado FROM recetas WHERE id_ingrediente = ?"
-                                         : "SELECT id_producto, id_preparado FROM recetas WHERE id_subreceta = ?",
-      {ValorSql::entero(id)}));
-  for (const FilaPy& f : filas) {
-    if (const int64_t* producto = f.celda("id_producto").si_entero()) {
-      if (std::find(productos.begin(), productos.end(), *producto) == productos.end()) productos.push_back(*producto);
+  for (const DuenoLinea& d : usos.de(columna, id)) {
+    if (d.producto) {
+      if (std::find(productos.begin(), productos.end(), *d.producto) == productos.end())
+        productos.push_back(*d.producto);
       continue;
     }
-    const int64_t* p = f.celda("id_preparado").si_entero();
-    const int64_t preparado = p ? *p : 0;
-    if (!recorridos.insert(preparado).second) continue;
-    PROBAR(productos_que_usan_ingrediente(conexion, Componente::Subreceta, preparado, recorridos, profundidad + 1,
+    if (!recorridos.insert(d.preparado).second) continue;
+    PROBAR(productos_que_usan_ingrediente(usos, Componente::Subreceta, d.preparado, recorridos, profundidad + 1,
                                           productos, id_raiz));
   }
   return puro::Nada{};
 }
 
-puro::Resultado<ValorRespuesta::Dict, ErrorNegocio> estaciones_que_usan(Conexion& conexion, int64_t id_ingrediente) {
+puro::Resultado<ValorRespuesta::Dict, ErrorNegocio> estaciones_que_usan(const Conexion& conexion,
+                                                                       const UsosDeRecetas& usos,
+                                                                       int64_t id_ingrediente) {
   std::unordered_set<int64_t> recorridos;
   std::vector<int64_t> productos;
-  PROBAR(productos_que_usan_ingrediente(conexion, Componente::Ingrediente, id_ingrediente, recorridos, 0, productos,
+  PROBAR(productos_que_usan_ingrediente(usos, Componente::Ingrediente, id_ingrediente, recorridos, 0, productos,
                                         id_ingrediente));
   auto respuesta = [](ValorRespuesta::Lista estaciones, bool todas) {
     return ValorRespuesta::Dict{{"estaciones", ValorRespuesta::lista(std::move(estaciones))},
                                 {"todas", ValorRespuesta::booleano(todas)}};
   };
   if (productos.empty()) return respuesta({}, false);
-  std::string sql =
-      "SELECT DISTINCT p.id_estacion, e.nombre_interno FROM productos p LEFT JOIN estaciones e ON e.id = "
-      "p.id_estacion WHERE p.id IN (";
   std::vector<ValorSql> ids;
   ids.reserve(productos.size());
-  for (int64_t p : productos) {
-    sql += ids.empty() ? "?" : ",?";
-    ids.push_back(ValorSql::entero(p));
-  }
-  sql += ")";
-  const std::vector<FilaPy> filas = PROBAR(leer_filas(conexion, sql, ids));
+  for (int64_t p : productos) ids.push_back(ValorSql::entero(p));
+  const std::vector<FilaPy> filas = PROBAR(leer_filas(conexion,
+                                                      "SELECT DISTINCT p.id_estacion, e.nombre_interno FROM productos p "
+                                                      "LEFT JOIN estaciones e ON e.id = p.id_estacion WHERE p.id IN (" +
+                                                          marcadores_de_parametros(ids.size()) + ")",
+                                                      ids));
   struct Estacion {
     ValorSql id, nombre;
   };

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +21,26 @@ enum class Componente { Ingrediente, Subreceta };
 
 inline constexpr int kProfundidadReceta = 200;
 
+// Who owns a recipe line: a product, or else a prepared item (0 when that
+// cell is no integer either).
+struct DuenoLinea {
+  std::optional<int64_t> producto;
+  int64_t preparado = 0;
+};
+
+// The recipe lines read once, by the component they use, each list in the
+// table's order: recetas has no index on its component columns, so reading
+// it once per step of a walk would cost the whole table each time.
+class UsosDeRecetas {
+ public:
+  static puro::Resultado<UsosDeRecetas, ErrorNegocio> leer(const Conexion& conexion);
+  // The owners of the lines that use `id` as that component.
+  const std::vector<DuenoLinea>& de(Componente columna, int64_t id) const;
+
+ private:
+  std::unordered_map<int64_t, std::vector<DuenoLinea>> por_ingrediente_, por_subreceta_;
+};
+
 // Appends to `productos` (each once, in first-found order) the products
 // whose recipe lines use `id` as that component, and walks upwards from
 // each prepared item that does. A prepared item already in `recorridos` is
@@ -27,10 +49,11 @@ inline constexpr int kProfundidadReceta = 200;
 // Interno "ErrorProfundidadReceta: _productos_que_usan_ingrediente: pasó
 // los 200 niveles derivando el ingrediente {id_raiz}".
 // Start: Ingrediente, the ingredient's id, empty sets, depth 0.
-puro::Resultado<puro::Nada, ErrorNegocio> productos_que_usan_ingrediente(Conexion& conexion, Componente columna,
-                                                                        int64_t id,
+puro::Resultado<puro::Nada, ErrorNegocio> productos_que_usan_ingrediente(const UsosDeRecetas& usos,
+                                                                        Componente columna, int64_t id,
                                                                         std::unordered_set<int64_t>& recorridos,
-                                                                        int profundidad, std::vector<int64_t>& productos,
+                                                                        int profundidad,
+                                                                        std::vector<int64_t>& productos,
                                                                         int64_t id_raiz);
 
 // The two entries `estaciones` and `todas`: one {id, nombre_interno} per
@@ -38,6 +61,8 @@ puro::Resultado<puro::Nada, ErrorNegocio> productos_que_usan_ingrediente(Conexio
 // todas false; an empty list and todas true when one of those products has
 // no station. Two or more stations whose names are not all texts: Interno
 // "TypeError: '<' not supported between instances".
-puro::Resultado<ValorRespuesta::Dict, ErrorNegocio> estaciones_que_usan(Conexion& conexion, int64_t id_ingrediente);
+puro::Resultado<ValorRespuesta::Dict, ErrorNegocio> estaciones_que_usan(const Conexion& conexion,
+                                                                       const UsosDeRecetas& usos,
+                                                                       int64_t id_ingrediente);
 
 }  // namespace nucleo::ingredientes

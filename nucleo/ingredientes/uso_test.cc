@@ -17,8 +17,10 @@ std::string productos(const BaseDePrueba& base, int64_t id_ingrediente) {
   auto s = abrir_conexion(base.ruta());
   std::unordered_set<int64_t> recorridos;
   std::vector<int64_t> encontrados;
-  auto r = productos_que_usan_ingrediente(s->conexion, Componente::Ingrediente, id_ingrediente, recorridos, 0,
-                                          encontrados, id_ingrediente);
+  auto usos = UsosDeRecetas::leer(s->conexion);
+  if (!usos) return usos.error().mensaje;
+  auto r = productos_que_usan_ingrediente(*usos, Componente::Ingrediente, id_ingrediente, recorridos, 0, encontrados,
+                                          id_ingrediente);
   if (!r) return r.error().mensaje;
   std::string t;
   for (int64_t p : encontrados) t += (t.empty() ? "" : ",") + std::to_string(p);
@@ -27,7 +29,9 @@ std::string productos(const BaseDePrueba& base, int64_t id_ingrediente) {
 
 std::string estaciones(const BaseDePrueba& base, int64_t id_ingrediente) {
   auto s = abrir_conexion(base.ruta());
-  auto r = estaciones_que_usan(s->conexion, id_ingrediente);
+  auto usos = UsosDeRecetas::leer(s->conexion);
+  if (!usos) return usos.error().mensaje;
+  auto r = estaciones_que_usan(s->conexion, *usos, id_ingrediente);
   if (!r) return r.error().mensaje;
   return serializar_json(ValorRespuesta::dict(std::move(*r))).value_or("?");
 }
@@ -91,6 +95,29 @@ TEST(UsoIngrediente, ProductosDirectosYPorPreparados) {
             "");
   EXPECT_EQ(estaciones(base, 5), "{\"estaciones\":[{\"id\":9,\"nombre_interno\":null}],\"todas\":false}\n");
   EXPECT_EQ(estaciones(base, 1), "TypeError: '<' not supported between instances");
+}
+
+// Forty levels of two prepared items, each holding both of the level
+// below: 2^40 paths, 80 items. Walking each item once ends at once.
+TEST(UsoIngrediente, PreparadosCompartidosSeRecorrenUnaVez) {
+  BaseDePrueba base;
+  std::string sql = "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Plato', 1);"
+                    "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida) VALUES (1, 'Sal', 'sal', "
+                    "'g');";
+  for (int k = 1; k <= 80; ++k) {
+    const std::string id = std::to_string(k);
+    sql += "INSERT INTO preparados (id, nombre, nombre_normalizado, unidad_medida) VALUES (" + id + ", 'P', 'p" + id +
+           "', 'g');";
+    if (k <= 2)
+      sql += "INSERT INTO recetas (id_preparado, id_ingrediente, cantidad_base, por_base) VALUES (" + id + ", 1, 1, 1);";
+    else
+      for (int abajo : {2 * ((k - 1) / 2) - 1, 2 * ((k - 1) / 2)})
+        sql += "INSERT INTO recetas (id_preparado, id_subreceta, cantidad_base, por_base) VALUES (" + id + ", " +
+               std::to_string(abajo) + ", 1, 1);";
+  }
+  sql += "INSERT INTO recetas (id_producto, id_subreceta, cantidad_base, por_base) VALUES (1, 79, 1, 1), (1, 80, 1, 1)";
+  ASSERT_EQ(base.ejecutar(sql), "");
+  EXPECT_EQ(productos(base, 1), "[1]");
 }
 
 TEST(UsoIngrediente, LimiteDeProfundidad) {

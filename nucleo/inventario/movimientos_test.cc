@@ -19,7 +19,7 @@ const char kFuera[] =
     "El stock que quedaría se sale de lo que el sistema puede representar: la cantidad es demasiado grande para el "
     "stock que ya hay";
 
-class Movimientos : public ::testing::Test {
+class MovimientosStock : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(base.ejecutar("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, stock_base, "
@@ -48,7 +48,7 @@ class Movimientos : public ::testing::Test {
   BaseDePrueba base;
 };
 
-TEST_F(Movimientos, SumaAlStockYEscribeElRenglon) {
+TEST_F(MovimientosStock, SumaAlStockYEscribeElRenglon) {
   EXPECT_EQ(registrar(1, -350, "Pedido #4", ParCosto{5, 2}), "");  // below zero is recorded, never refused
   EXPECT_EQ(base.celda("SELECT stock_base FROM ingredientes WHERE id = 1"), "-250");
   EXPECT_NE(base.celda("SELECT fecha_actualizacion FROM ingredientes WHERE id = 1"), "2000-01-01 00:00:00");
@@ -72,7 +72,7 @@ TEST_F(Movimientos, SumaAlStockYEscribeElRenglon) {
             "1|devolucion|20|NULL|NULL|9|'detalle_pedido'|NULL");
 }
 
-TEST_F(Movimientos, ElRangoDe64BitsSeCompruebaAntesDeEscribir) {
+TEST_F(MovimientosStock, ElRangoDe64BitsSeCompruebaAntesDeEscribir) {
   ASSERT_EQ(base.ejecutar("UPDATE ingredientes SET stock_base = 0 WHERE id = 1"), "");
   const puro::Entero dos_a_la_63 = puro::Entero(kMax) + 1;
   struct Caso {
@@ -96,7 +96,7 @@ TEST_F(Movimientos, ElRangoDe64BitsSeCompruebaAntesDeEscribir) {
   EXPECT_EQ(base.celda("SELECT count(*) FROM movimientos_inventario"), "2");
 }
 
-TEST_F(Movimientos, ParDeCosto) {
+TEST_F(MovimientosStock, ParDeCosto) {
   ASSERT_EQ(base.ejecutar("UPDATE ingredientes SET costo_valor = 6000, costo_por_base = 2000 WHERE id = 1"), "");
   auto s = abrir_conexion(base.ruta());
   EXPECT_EQ(leer_par_de_costo(*s, 1).valor_o(std::nullopt), std::optional<ParCosto>(ParCosto{6000, 2000}));

@@ -40,15 +40,14 @@ puro::Resultado<DatosPedido, ErrorNegocio> datos_pedido_proveedor(const std::fil
                                      {ValorSql::entero(id_proveedor)}));
     if (!fila) return d;
     d.proveedor.emplace(fila->celda("nombre"), fila->celda("telefono"));
-    std::string sql = "SELECT id, nombre, unidad_medida, id_proveedor_preferido, activo FROM ingredientes WHERE id IN (";
     std::vector<ValorSql> parametros;
     parametros.reserve(ids.size());
-    for (int64_t id : ids) {
-      sql += parametros.empty() ? "?" : ",?";
-      parametros.push_back(ValorSql::entero(id));
-    }
-    sql += ") ORDER BY nombre";
-    d.ingredientes = PROBAR(leer_filas(s.conexion, sql, parametros));
+    for (int64_t id : ids) parametros.push_back(ValorSql::entero(id));
+    d.ingredientes = PROBAR(leer_filas(s.conexion,
+                                       "SELECT id, nombre, unidad_medida, id_proveedor_preferido, activo FROM "
+                                       "ingredientes WHERE id IN (" +
+                                           marcadores_de_parametros(ids.size()) + ") ORDER BY nombre",
+                                       parametros));
     return d;
   });
 }

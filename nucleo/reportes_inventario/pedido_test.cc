@@ -12,7 +12,7 @@ namespace {
 
 using rutas::apoyo::BaseDePrueba;
 
-class Pedido : public ::testing::Test {
+class PedidoProveedor : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(base.ejecutar(
@@ -36,7 +36,7 @@ class Pedido : public ::testing::Test {
   BaseDePrueba base;
 };
 
-TEST_F(Pedido, ElMensajeSigueLosNombres) {
+TEST_F(PedidoProveedor, ElMensajeSigueLosNombres) {
   EXPECT_EQ(armar("1", R"([{"id_ingrediente": 1, "cantidad": "2.5"}, {"id_ingrediente": 2, "cantidad": 300},
                             {"id_ingrediente": 6, "cantidad": "12", "cantidad": "1"}])"),
             "Hola, me está faltando ajo (300 g), huevos (1 unidad), tomate (2,5 kg). ¿Podrías acercarme un pedido lo "
@@ -48,7 +48,7 @@ TEST_F(Pedido, ElMensajeSigueLosNombres) {
             "Hola, me está faltando harina (1 kg). ¿Podrías acercarme un pedido lo antes posible? ¡Gracias! | null");
 }
 
-TEST_F(Pedido, RechazosEnOrden) {
+TEST_F(PedidoProveedor, RechazosEnOrden) {
   std::string quinientos = "[", quinientos_uno;
   for (int i = 0; i < 500; ++i) quinientos += std::string(i ? "," : "") + "{\"id_ingrediente\": " + std::to_string(1000 + i) + "}";
   quinientos_uno = quinientos + ",{}]";
@@ -97,7 +97,7 @@ TEST_F(Pedido, RechazosEnOrden) {
   for (const auto& c : casos) EXPECT_EQ(armar(c.proveedor, c.items), c.esperado) << c.proveedor << " " << c.items.substr(0, 80);
 }
 
-TEST_F(Pedido, DatosDelProveedor) {
+TEST_F(PedidoProveedor, DatosDelProveedor) {
   auto d = datos_pedido_proveedor(base.ruta(), 1, {6, 5, 77, 1});
   ASSERT_TRUE(d);
   ASSERT_TRUE(d->proveedor);
