@@ -134,8 +134,9 @@ Res<ResultadoReventa> crear_producto_de_reventa(const std::filesystem::path& rut
   if (*x < 0) return falla(error_costo_negativo());
   p.costo = *x;
 
+  // Resolved even when the request named its ingredient, which then wins.
+  const ValorRespuesta r = PROBAR(ingredientes::resolver_ingrediente(ruta, p.nombre, "unidad"));
   if (!id_ingrediente) {
-    const ValorRespuesta r = PROBAR(ingredientes::resolver_ingrediente(ruta, p.nombre, "unidad"));
     const ValorRespuesta estado = ingredientes::valor_de_clave(&r, "estado");
     const std::string e = estado.si_texto() ? *estado.si_texto() : std::string();
     if (e == "alias" || e == "exacto") {

@@ -106,7 +106,9 @@ auto mientras_otro_escribe(const std::filesystem::path& ruta, const std::string&
   decltype(pedido()) resultado{};
   std::thread t([&] { resultado = pedido(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  if (otra) EXPECT_TRUE(cerrar_conexion(std::move(otra).valor(), true));
+  if (otra) {
+    EXPECT_TRUE(cerrar_conexion(std::move(otra).valor(), true));
+  }
   t.join();
   return resultado;
 }
