@@ -106,7 +106,7 @@ Res<ValorRespuesta> ingrediente_de_reventa(const std::filesystem::path& ruta, co
     linea.id_ingrediente = ingrediente.id;
     linea.cantidad_necesaria = ValorPy::Str("1");
     linea.notas = ValorPy::Str("");
-    PROBAR(guardar_linea_receta(sesion, DuenoReceta{.id_producto = id_producto}, linea));
+    PROBAR(guardar_linea_receta(sesion, DuenoReceta{id_producto, std::nullopt}, linea));
 
     const bool con_stock = creado && PROBAR(cantidad_inicial_en_unidades(p.cantidad)) > 0;
     return ValorRespuesta::dict({{"id_producto", ValorRespuesta::entero(id_producto)},
