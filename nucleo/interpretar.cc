@@ -8,15 +8,22 @@
 #include <unordered_map>
 
 #include "nucleo/binario.h"
+#include "nucleo/cantidades.h"
+#include "nucleo/cantidades_plata.h"
 #include "nucleo/catalogo.h"
+#include "nucleo/cubo_consulta/peticion.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
+#include "nucleo/ingredientes/resolucion.h"
+#include "nucleo/ingredientes/vista.h"
 #include "nucleo/patrones.h"
+#include "nucleo/py.h"
 #include "nucleo/productos.h"
 #include "nucleo/py/filas.h"
 #include "nucleo/py/respuesta.h"
 #include "nucleo/texto.h"
 #include "puro/pytexto.h"
+#include "puro/tiempo_periodos.h"
 
 namespace nucleo::interpretar {
 namespace {
@@ -154,6 +161,109 @@ puro::Resultado<std::vector<ValorRespuesta>, ErrorNegocio> sugerir_categorias(co
   return r;
 }
 
+// Python's repr of a pasted value once it is a request value (a literal
+// number shows as the quoted text it was written with).
+std::string repr_pegado(const ValorPegado& v) { return py::repr_o_error(json_pegado::valor_pegado_a_py(v)); }
+
+std::vector<ValorRespuesta> textos(std::vector<std::string> lista) {
+  std::vector<ValorRespuesta> r;
+  r.reserve(lista.size());
+  for (std::string& t : lista) r.push_back(ValorRespuesta::texto(std::move(t)));
+  return r;
+}
+
+// {"texto", "id_proveedor", "nombre"}, or null with maybe a notice.
+puro::Resultado<ValorRespuesta, ErrorNegocio> leer_proveedor(const std::filesystem::path& ruta, const ValorPegado* valor,
+                                                             std::vector<std::string>& avisos) {
+  if (!valor || valor->tipo() == Tipo::None) return ValorRespuesta::nulo();
+  const std::string* texto = texto_de(*valor);
+  if (!texto) {
+    avisos.push_back("No pude leer el proveedor " + repr_pegado(*valor) + ": queda vacío (se espera el nombre)");
+    return ValorRespuesta::nulo();
+  }
+  const std::string limpio(puro::pytexto::strip(*texto));
+  if (limpio.empty()) return ValorRespuesta::nulo();
+  const std::string buscado = texto::normalizar_texto(limpio);
+  ValorRespuesta id = ValorRespuesta::nulo(), nombre = ValorRespuesta::nulo();
+  const ValorRespuesta proveedores = PROBAR(catalogo::listar_proveedores(ruta));
+  if (const auto* lista = proveedores.si_lista())
+    for (const ValorRespuesta& p : *lista) {
+      const ValorRespuesta n = ingredientes::valor_de_clave(&p, "nombre");
+      if (n.si_texto() && texto::normalizar_texto(*n.si_texto()) == buscado) {
+        id = ingredientes::valor_de_clave(&p, "id");
+        nombre = n;
+        break;
+      }
+    }
+  return ValorRespuesta::dict(
+      {{"texto", ValorRespuesta::texto(limpio)}, {"id_proveedor", std::move(id)}, {"nombre", std::move(nombre)}});
+}
+
+// {"texto", "iso"}, or null with maybe a notice.
+puro::Resultado<ValorRespuesta, ErrorNegocio> leer_fecha(const ValorPegado* valor, const puro::tiempo::Reloj& reloj,
+                                                         std::vector<std::string>& avisos) {
+  if (!valor || valor->tipo() == Tipo::None) return ValorRespuesta::nulo();
+  const std::string* texto = texto_de(*valor);
+  const std::string limpio = texto ? std::string(puro::pytexto::strip(*texto)) : std::string();
+  if (texto && limpio.empty()) return ValorRespuesta::nulo();
+  std::optional<puro::tiempo::Fecha> fecha;
+  if (texto) {
+    fecha = cubo_consulta::fecha_de_texto(limpio, true);
+    if (!fecha) fecha = cubo_consulta::fecha_de_texto(limpio, false);
+  }
+  if (!fecha) {
+    avisos.push_back("No pude leer la fecha " + repr_pegado(*valor) + ": queda vacía (se espera dd/mm/aaaa)");
+    return ValorRespuesta::nulo();
+  }
+  char iso[16];
+  std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", fecha->anio, fecha->mes, fecha->dia);
+  auto hoy = puro::tiempo::leer_fecha_no_futura(puro::ValorPy::Str(iso), reloj);
+  if (!hoy) {
+    avisos.push_back(std::move(hoy).error().mensaje + ". La fecha queda vacía");
+    return ValorRespuesta::nulo();
+  }
+  return ValorRespuesta::dict({{"texto", ValorRespuesta::texto(limpio)}, {"iso", ValorRespuesta::texto(iso)}});
+}
+
+constexpr std::string_view kUnidades[] = {"kg", "g", "ml", "litro", "unidad"};
+
+// One line as {"nombre", "unidad", "cantidad", "precio_unitario",
+// "resolucion"}, or the Valor message of its first failing step (the
+// caller labels it). Any other failure is the outer error.
+using RenglonLeido = puro::Resultado<ValorRespuesta, std::string>;
+puro::Resultado<RenglonLeido, ErrorNegocio> leer_renglon(const std::filesystem::path& ruta, const ValorPegado& renglon,
+                                                         const std::string& nombre) {
+  auto mensaje = [](ErrorNegocio e) -> puro::Resultado<RenglonLeido, ErrorNegocio> {
+    if (e.clase != ErrorNegocio::Clase::Valor) return falla(std::move(e));
+    return RenglonLeido(falla(std::move(e.mensaje)));
+  };
+  const ValorPegado* unidad = buscar(renglon, "unidad");
+  const std::string* u = unidad ? std::get_if<std::string>(&unidad->dato) : nullptr;
+  if (!u || std::find(std::begin(kUnidades), std::end(kUnidades), *u) == std::end(kUnidades))
+    return mensaje(ErrorNegocio::Valor("unidad inválida: " + (unidad ? repr_pegado(*unidad) : std::string("None")) +
+                                       " (válidas: kg, g, litro, ml, unidad)"));
+
+  const ValorPegado* cantidad = buscar(renglon, "cantidad");
+  const puro::ValorPy py_cantidad = cantidad ? json_pegado::valor_pegado_a_py(*cantidad) : puro::ValorPy::None();
+  auto base = cantidad_a_base_por_nombre(py_cantidad, *u, {.campo = "la cantidad"});
+  if (!base) return mensaje(cantidades_plata::error_cantidad_a_negocio(std::move(base).error()));
+  auto texto_cantidad = ingredientes::cantidad_base_a_texto(*base, *u);
+  if (!texto_cantidad) return mensaje(std::move(texto_cantidad).error());
+
+  const ValorPegado* precio = buscar(renglon, "precio_unitario");
+  if (!precio || precio->tipo() == Tipo::None) return mensaje(ErrorNegocio::Valor("falta el precio unitario"));
+  auto x = numero_pegado(*precio, "el precio unitario");
+  if (!x) return mensaje(std::move(x).error());
+  if (*x < 0) return mensaje(ErrorNegocio::Valor("el precio no puede ser negativo"));
+
+  ValorRespuesta resolucion = PROBAR(ingredientes::resolver_ingrediente(ruta, nombre, *u));
+  return RenglonLeido(ValorRespuesta::dict({{"nombre", ValorRespuesta::texto(nombre)},
+                                            {"unidad", ValorRespuesta::texto(*u)},
+                                            {"cantidad", ValorRespuesta::texto(std::move(*texto_cantidad))},
+                                            {"precio_unitario", ValorRespuesta::calculado(*x)},
+                                            {"resolucion", std::move(resolucion)}}));
+}
+
 }  // namespace
 
 void avisar_campos_ignorados(const ValorPegado& valor, std::initializer_list<std::string_view> permitidas,
@@ -242,14 +352,61 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> interpretar_menu(const std::filesy
         {"categoria_sugerida", std::move(sugeridas[i])},
     }));
   }
-  ValorRespuesta::Lista lista_avisos;
-  for (std::string& a : avisos) lista_avisos.push_back(ValorRespuesta::texto(std::move(a)));
   return ValorRespuesta::dict({
       {"items", ValorRespuesta::lista(std::move(items))},
-      {"avisos", ValorRespuesta::lista(std::move(lista_avisos))},
+      {"avisos", ValorRespuesta::lista(textos(std::move(avisos)))},
       {"grupos", ValorRespuesta::lista(std::move(grupos))},
       {"max_descripcion", ValorRespuesta::entero(int64_t{kMaxDescripcion})},
   });
+}
+
+puro::Resultado<ValorRespuesta, ErrorNegocio> interpretar_compra(const std::filesystem::path& ruta,
+                                                                const puro::ValorPy& texto,
+                                                                const puro::tiempo::Reloj& reloj) {
+  json_pegado::LecturaPegada leida = PROBAR(json_pegado::leer_json_pegado(texto));
+  std::vector<std::string> avisos;
+  if (leida.recortado) avisos.push_back("Se ignoró el texto que rodeaba al JSON");
+  ValorRespuesta proveedor = ValorRespuesta::nulo(), fecha = ValorRespuesta::nulo();
+  const ValorPegado* lista = nullptr;
+  if (leida.valor.tipo() == Tipo::Dict) {
+    avisar_campos_ignorados(leida.valor, {"items", "proveedor", "fecha"}, avisos);
+    proveedor = PROBAR(leer_proveedor(ruta, buscar(leida.valor, "proveedor"), avisos));
+    fecha = PROBAR(leer_fecha(buscar(leida.valor, "fecha"), reloj, avisos));
+    lista = buscar(leida.valor, "items");
+  } else {
+    lista = &leida.valor;
+  }
+  const auto* renglones = lista ? std::get_if<std::vector<ValorPegado>>(&lista->dato) : nullptr;
+  if (!renglones)
+    return falla(ErrorNegocio::Valor("El JSON tiene que ser una lista de renglones, o {\"items\": [...]}"));
+  if (renglones->empty()) return falla(ErrorNegocio::Valor("El JSON no tiene ningún renglón"));
+
+  ValorRespuesta::Lista items;
+  std::vector<std::string> errores;
+  for (std::size_t i = 0; i < renglones->size(); ++i) {
+    const ValorPegado& r = (*renglones)[i];
+    const std::string etiqueta = "Ítem " + std::to_string(i + 1);
+    if (r.tipo() != Tipo::Dict) {
+      errores.push_back(etiqueta + ": cada renglón tiene que ser un objeto, no " + json_pegado::nombre_tipo(r));
+      continue;
+    }
+    avisar_campos_ignorados(r, {"nombre", "unidad", "cantidad", "precio_unitario"}, avisos);
+    const ValorPegado* n = buscar(r, "nombre");
+    const std::string* pegado = n ? texto_de(*n) : nullptr;
+    const std::string nombre = pegado ? std::string(puro::pytexto::strip(*pegado)) : std::string();
+    if (nombre.empty()) {
+      errores.push_back(etiqueta + " (?): falta el nombre del ingrediente");
+      continue;
+    }
+    RenglonLeido leido = PROBAR(leer_renglon(ruta, r, nombre));
+    if (leido) items.push_back(std::move(leido).valor());
+    else errores.push_back(etiqueta + " (" + *pegado + "): " + std::move(leido).error());
+  }
+  return ValorRespuesta::dict({{"items", ValorRespuesta::lista(std::move(items))},
+                               {"errores", ValorRespuesta::lista(textos(std::move(errores)))},
+                               {"avisos", ValorRespuesta::lista(textos(std::move(avisos)))},
+                               {"proveedor", std::move(proveedor)},
+                               {"fecha", std::move(fecha)}});
 }
 
 }  // namespace nucleo::interpretar

@@ -15,6 +15,7 @@
 #include "nucleo/json_pegado.h"
 #include "nucleo/valor_respuesta.h"
 #include "puro/resultado.h"
+#include "puro/tiempo.h"
 #include "puro/valor_py.h"
 
 namespace nucleo::interpretar {
@@ -39,5 +40,18 @@ puro::Resultado<double, ErrorNegocio> numero_pegado(const json_pegado::ValorPega
 // dish's problems only fill its "motivo".
 puro::Resultado<ValorRespuesta, ErrorNegocio> interpretar_menu(const std::filesystem::path& ruta,
                                                               const puro::ValorPy& texto);
+
+// {"items", "errores", "avisos", "proveedor", "fecha"} for the body's
+// "texto": a pasted purchase with its supplier (matched by normalised name
+// among the active ones), its date (dd/mm/aaaa or aaaa-mm-dd, not after
+// today by `reloj`) and each line resolved to an ingredient. The reader's
+// refusals, "El JSON tiene que ser una lista de renglones, o {"items":
+// [...]}", "El JSON no tiene ningún renglón" and any failure that is not a
+// line's Valor end the request; a line's problem is one text in "errores";
+// what could not be read of supplier or date, and ignored keys, are
+// notices.
+puro::Resultado<ValorRespuesta, ErrorNegocio> interpretar_compra(const std::filesystem::path& ruta,
+                                                                const puro::ValorPy& texto,
+                                                                const puro::tiempo::Reloj& reloj);
 
 }  // namespace nucleo::interpretar

@@ -190,5 +190,226 @@ TEST_F(MenuPegado, CategoriasSugeridasYGrupos) {
   EXPECT_NE(r.cuerpo.find("\"grupos\":[]"), std::string::npos) << r.cuerpo;
 }
 
+
+namespace compra {
+
+// Today is 19/05/2024 in Paraguay.
+struct RelojFijo final : puro::tiempo::Reloj {
+  puro::tiempo::FechaHora ahora() const override { return {{2024, 5, 19}, 15 * 3600, 0}; }
+};
+
+struct CompraPegada : ::testing::Test {
+  BaseDePrueba base;
+  RelojFijo reloj;
+  void SetUp() override {
+    ASSERT_EQ(base.ejecutar("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida) VALUES "
+                            "(1, 'Harina de trigo', 'harina de trigo', 'kg');"
+                            "INSERT INTO proveedores (id, nombre, activo) VALUES (4, 'Distribuidora Norte', 1),"
+                            " (5, 'Molino Sur', 0);"),
+              "");
+  }
+  Respondido interpretar(const std::string& texto) {
+    return rutas::apoyo::leer(rutas::responder(interpretar_compra(base.ruta(), puro::ValorPy::Str(texto), reloj)));
+  }
+  // One key of the answer as JSON.
+  std::string clave(const std::string& texto, std::string_view nombre) {
+    const Respondido r = interpretar(texto);
+    auto v = leer_json(r.cuerpo);
+    const puro::ValorPy* elegido = v && r.estado == 200 ? py::obtener(*v, nombre) : nullptr;
+    if (!elegido) return r.cuerpo;
+    auto t = serializar_json(py::valor_a_respuesta(*elegido));
+    return t ? t->substr(0, t->size() - 1) : "<no se escribe>";
+  }
+  // What a paste of one line gives: its item, or its error.
+  std::string renglon(const std::string& linea) {
+    const std::string items = clave("[" + linea + "]", "items");
+    if (items != "[]") return items.substr(1, items.size() - 2);
+    const std::string errores = clave("[" + linea + "]", "errores");
+    return errores.size() > 4 ? errores.substr(2, errores.size() - 4) : errores;
+  }
+};
+
+const std::string kNuevo = R"("resolucion": {"estado": "nuevo", "id_ingrediente": null, "nombre": null, "unidad_stock": null, "unidad": null, "candidatos": []})";
+
+std::string leido(const std::string& nombre, const std::string& unidad, const std::string& cantidad,
+                  const std::string& precio, const std::string& resolucion = kNuevo) {
+  const std::string t = json(R"({"nombre": ")" + nombre + R"(", "unidad": ")" + unidad + R"(", "cantidad": ")" +
+                             cantidad + R"(", "precio_unitario": )" + precio + ", " + resolucion + "}");
+  return t;
+}
+
+TEST_F(CompraPegada, UnRenglon) {
+  const std::pair<std::string, std::string> casos[] = {
+      {R"({"nombre": "Queso", "unidad": "kg", "cantidad": 2.5, "precio_unitario": 35000})",
+       leido("Queso", "kg", "2.5", "35000.0")},
+      {R"({"nombre": " Queso ", "unidad": "kg", "cantidad": "1.50", "precio_unitario": 1.5e3})",
+       leido("Queso", "kg", "1.5", "1500.0")},
+      {R"({"nombre": "Queso", "unidad": "g", "cantidad": 2, "precio_unitario": 0})", leido("Queso", "g", "2", "0.0")},
+      {R"({"nombre": "Queso", "unidad": "unidad", "cantidad": "12", "precio_unitario": 12000})",
+       leido("Queso", "unidad", "12", "12000.0")},
+      {R"({"nombre": "Queso", "unidad": "kg", "cantidad": null, "precio_unitario": 1})",
+       "Ítem 1 (Queso): la cantidad no puede quedar en blanco"},
+      {R"({"nombre": "Queso", "unidad": "kg", "precio_unitario": 1})",
+       "Ítem 1 (Queso): la cantidad no puede quedar en blanco"},
+      {R"({"nombre": "Queso", "unidad": "unidad", "cantidad": 2.5, "precio_unitario": 35000})",
+       "Ítem 1 (Queso): la cantidad en unidad va entera (recibido '2.5')"},
+      {R"({"nombre": "Queso", "unidad": "kg", "cantidad": 0, "precio_unitario": 1})",
+       "Ítem 1 (Queso): la cantidad tiene que ser mayor que cero"},
+      {R"({"nombre": "Queso", "unidad": "kg", "cantidad": "-1", "precio_unitario": 1})",
+       "Ítem 1 (Queso): la cantidad no puede ser negativa (recibido '-1')"},
+      {R"({"nombre": "Queso", "unidad": "g", "cantidad": "1.0005", "precio_unitario": 1})",
+       "Ítem 1 (Queso): la cantidad: g admite hasta 3 decimales (recibido '1.0005')"},
+      {"3", "Ítem 1: cada renglón tiene que ser un objeto, no int"},
+      {"2.5", "Ítem 1: cada renglón tiene que ser un objeto, no _NumeroJSON"},
+      {"null", "Ítem 1: cada renglón tiene que ser un objeto, no NoneType"},
+      {R"(["Queso"])", "Ítem 1: cada renglón tiene que ser un objeto, no list"},
+      {R"({"unidad": "kg"})", "Ítem 1 (?): falta el nombre del ingrediente"},
+      {R"({"nombre": "   ", "unidad": "kg"})", "Ítem 1 (?): falta el nombre del ingrediente"},
+      {R"({"nombre": 5, "unidad": "kg"})", "Ítem 1 (?): falta el nombre del ingrediente"},
+      {R"({"nombre": "  Harina  ", "unidad": "KG", "cantidad": 1, "precio_unitario": 1})",
+       "Ítem 1 (  Harina  ): unidad inválida: 'KG' (válidas: kg, g, litro, ml, unidad)"},
+      {R"({"nombre": "Queso", "cantidad": 1, "precio_unitario": 1})",
+       "Ítem 1 (Queso): unidad inválida: None (válidas: kg, g, litro, ml, unidad)"},
+      {R"({"nombre": "Queso", "unidad": 1.5})",
+       "Ítem 1 (Queso): unidad inválida: '1.5' (válidas: kg, g, litro, ml, unidad)"},
+      {R"({"nombre": "Queso", "unidad": " kg", "cantidad": 1})",
+       "Ítem 1 (Queso): unidad inválida: ' kg' (válidas: kg, g, litro, ml, unidad)"},
+      {R"({"nombre": "Queso", "unidad": "kg", "cantidad": 1})", "Ítem 1 (Queso): falta el precio unitario"},
+      {R"({"nombre": "Queso", "unidad": "kg", "cantidad": 1, "precio_unitario": null})",
+       "Ítem 1 (Queso): falta el precio unitario"},
+      {R"({"nombre": "Queso", "unidad": "kg", "cantidad": 1, "precio_unitario": "12000"})",
+       "Ítem 1 (Queso): el precio unitario tiene que ser un número (recibido '12000')"},
+      {R"({"nombre": "Queso", "unidad": "kg", "cantidad": 1, "precio_unitario": true})",
+       "Ítem 1 (Queso): el precio unitario tiene que ser un número (recibido True)"},
+      {R"({"nombre": "Queso", "unidad": "kg", "cantidad": 1, "precio_unitario": 1e400})",
+       "Ítem 1 (Queso): el precio unitario tiene que ser un número finito"},
+      {R"({"nombre": "Queso", "unidad": "kg", "cantidad": 1, "precio_unitario": -1})",
+       "Ítem 1 (Queso): el precio no puede ser negativo"},
+  };
+  for (const auto& [linea, esperado] : casos) {
+    const std::string escrito = esperado[0] == '{' ? esperado : json("\"" + esperado + "\"");
+    EXPECT_EQ(renglon(linea), esperado[0] == '{' ? escrito : escrito.substr(1, escrito.size() - 2)) << linea;
+  }
+}
+
+TEST_F(CompraPegada, CadaRenglonFallaAparteYSeResuelveConSuUnidad) {
+  const Respondido r = interpretar(
+      R"({"items": [{"nombre": "harina DE trigo", "unidad": "g", "cantidad": 500, "precio_unitario": 8},)"
+      R"( {"cantidad": 1}, 7, {"nombre": "Harina", "unidad": "litro", "cantidad": 1, "precio_unitario": 1}]})");
+  EXPECT_EQ(r, rutas::apoyo::ok(R"({"items": [{"nombre": "harina DE trigo", "unidad": "g", "cantidad": "500", "precio_unitario": 8.0,)"
+                  R"( "resolucion": {"estado": "exacto", "id_ingrediente": 1, "nombre": "Harina de trigo",)"
+                  R"( "unidad_stock": "kg", "unidad": "convertible", "candidatos": []}},)"
+                  R"( {"nombre": "Harina", "unidad": "litro", "cantidad": "1", "precio_unitario": 1.0,)"
+                  R"( "resolucion": {"estado": "sugerencias", "id_ingrediente": null, "nombre": null,)"
+                  R"( "unidad_stock": null, "unidad": null, "candidatos": [{"id": 1, "nombre": "Harina de trigo",)"
+                  R"( "unidad_medida": "kg", "costo_promedio": 0.0, "stock_actual": 0.0}]}}],)"
+                  R"( "errores": ["Ítem 2 (?): falta el nombre del ingrediente",)"
+                  R"( "Ítem 3: cada renglón tiene que ser un objeto, no int"],)"
+                  R"( "avisos": [], "proveedor": null, "fecha": null})"));
+  // Every line refused is still an answer.
+  EXPECT_EQ(clave("[1, 2]", "items"), "[]");
+}
+
+TEST_F(CompraPegada, ProveedorFechaYAvisos) {
+  const std::string linea = R"({"nombre": "Queso", "unidad": "kg", "cantidad": 1, "precio_unitario": 1, "marca": "x"})";
+  const Respondido r = interpretar("Acá va: {\"proveedor\": \"distribuidora  NÓRTE\", \"fecha\": \" 5/3/2024 \", "
+                                   "\"moneda\": \"PYG\", \"marca\": 1, \"items\": [" + linea + ", " + linea +
+                                   "]} ¡listo!");
+  ASSERT_EQ(r.estado, 200) << r.cuerpo;
+  auto v = leer_json(r.cuerpo);
+  ASSERT_TRUE(v);
+  auto de = [&](std::string_view k) {
+    auto t = serializar_json(py::valor_a_respuesta(*py::obtener(*v, k)));
+    return t->substr(0, t->size() - 1);
+  };
+  EXPECT_EQ(de("avisos"), json(R"(["Se ignoró el texto que rodeaba al JSON", "campo ignorado: 'marca'",)"
+                               R"( "campo ignorado: 'moneda'"])"));
+  EXPECT_EQ(de("proveedor"), json(R"({"texto": "distribuidora  NÓRTE", "id_proveedor": 4, "nombre": "Distribuidora Norte"})"));
+  EXPECT_EQ(de("fecha"), json(R"({"texto": "5/3/2024", "iso": "2024-03-05"})"));
+
+  const std::pair<std::string, std::string> proveedores[] = {
+      {R"("Otro ")", json(R"({"texto": "Otro", "id_proveedor": null, "nombre": null})")},
+      // Only active suppliers are matched.
+      {R"("molino sur")", json(R"({"texto": "molino sur", "id_proveedor": null, "nombre": null})")},
+      {R"("  ")", "null"},
+      {"null", "null"},
+      {"12.5", json(R"({"texto": "12.5", "id_proveedor": null, "nombre": null})")},
+  };
+  for (const auto& [p, esperado] : proveedores) {
+    const std::string texto = R"({"proveedor": )" + p + R"(, "items": [1]})";
+    EXPECT_EQ(clave(texto, "proveedor"), esperado) << p;
+    EXPECT_EQ(clave(texto, "avisos"), "[]") << p;
+  }
+  const std::pair<std::string, std::string> ilegibles[] = {
+      {"5", "No pude leer el proveedor 5: queda vacío (se espera el nombre)"},
+      {"true", "No pude leer el proveedor True: queda vacío (se espera el nombre)"},
+      {"[1.5]", "No pude leer el proveedor ['1.5']: queda vacío (se espera el nombre)"},
+  };
+  for (const auto& [p, aviso] : ilegibles) {
+    const std::string texto = R"({"proveedor": )" + p + R"(, "items": [1]})";
+    EXPECT_EQ(clave(texto, "proveedor"), "null") << p;
+    EXPECT_EQ(clave(texto, "avisos"), json("[\"" + aviso + "\"]")) << p;
+  }
+
+  const std::pair<std::string, std::string> fechas[] = {
+      {R"("2024-03-05")", R"({"texto": "2024-03-05", "iso": "2024-03-05"})"},
+      {R"("19/05/2024")", R"({"texto": "19/05/2024", "iso": "2024-05-19"})"},
+      {R"("1/1/0001")", R"({"texto": "1/1/0001", "iso": "0001-01-01"})"},
+      {R"("  ")", "null"},
+      {"null", "null"},
+  };
+  for (const auto& [f, esperado] : fechas) {
+    const std::string texto = R"({"fecha": )" + f + R"(, "items": [1]})";
+    EXPECT_EQ(clave(texto, "fecha"), json(esperado)) << f;
+    EXPECT_EQ(clave(texto, "avisos"), "[]") << f;
+  }
+  const std::pair<std::string, std::string> malas[] = {
+      {R"("31/02/2024")", "No pude leer la fecha '31/02/2024': queda vacía (se espera dd/mm/aaaa)"},
+      {R"("2024/03/05")", "No pude leer la fecha '2024/03/05': queda vacía (se espera dd/mm/aaaa)"},
+      {R"(" 5-3-2024 ")", "No pude leer la fecha ' 5-3-2024 ': queda vacía (se espera dd/mm/aaaa)"},
+      {"20240305", "No pude leer la fecha 20240305: queda vacía (se espera dd/mm/aaaa)"},
+      {"[]", "No pude leer la fecha []: queda vacía (se espera dd/mm/aaaa)"},
+      {R"("20/05/2024")",
+       "La fecha no puede ser futura: hoy es 19/05/2024 y pusiste 20/05/2024. La fecha queda vacía"},
+  };
+  for (const auto& [f, aviso] : malas) {
+    const std::string texto = R"({"fecha": )" + f + R"(, "items": [1]})";
+    EXPECT_EQ(clave(texto, "fecha"), "null") << f;
+    EXPECT_EQ(clave(texto, "avisos"), json("[\"" + aviso + "\"]")) << f;
+  }
+}
+
+TEST_F(CompraPegada, FormaDelJson) {
+  const std::string lista = "El JSON tiene que ser una lista de renglones, o {\\\"items\\\": [...]}";
+  const std::pair<std::string, Respondido> casos[] = {
+      {R"({"items": []})", rutas::apoyo::error(400, "El JSON no tiene ningún renglón")},
+      {"[]", rutas::apoyo::error(400, "El JSON no tiene ningún renglón")},
+      {R"({"items": {}})", rutas::apoyo::error(400, lista)},
+      {R"({"proveedor": "X", "moneda": 1})", rutas::apoyo::error(400, lista)},
+      {"5", rutas::apoyo::error(400, lista)},
+      {"   ", rutas::apoyo::error(400, "Pegá el JSON antes de interpretar")},
+  };
+  for (const auto& [texto, esperado] : casos) EXPECT_EQ(interpretar(texto), esperado) << texto;
+}
+
+// gerencia may interpret even when it may not modify; a missing or null
+// "texto" reaches the reader.
+TEST_F(CompraPegada, Ruta) {
+  ASSERT_EQ(base.ejecutar("UPDATE configuracion_local SET gerencia_puede_modificar = 0"), "");
+  rutas::apoyo::ServiciosDePrueba gerencia(base.ruta(), "gerencia"), mozo(base.ruta(), "mozo");
+  const std::string regla = "/api/admin/compras/interpretar";
+  const Respondido leida = rutas::apoyo::pedir(rutas::api_interpretar_compra, gerencia, "POST", regla, {},
+                                               R"({"texto": "[{\"nombre\": \"Queso\"}]"})");
+  EXPECT_EQ(leida, rutas::apoyo::ok(R"j({"items": [], "errores": ["Ítem 1 (Queso): unidad inválida: None (válidas: kg, g, litro, ml, unidad)"],)j"
+                                    R"( "avisos": [], "proveedor": null, "fecha": null})"));
+  for (const char* cuerpo : {"{}", R"({"texto": null})"})
+    EXPECT_EQ(rutas::apoyo::pedir(rutas::api_interpretar_compra, gerencia, "POST", regla, {}, cuerpo),
+              rutas::apoyo::error(400, "Pegá el JSON antes de interpretar"))
+        << cuerpo;
+  EXPECT_EQ(rutas::apoyo::pedir(rutas::api_interpretar_compra, mozo, "POST", regla, {}, "{}").estado, 403);
+}
+
+}  // namespace compra
+
 }  // namespace
 }  // namespace nucleo::interpretar

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -92,6 +94,24 @@ class ServiciosDePrueba final : public Servicios {
   std::filesystem::path ruta_;
   std::optional<std::string> rol_;
 };
+
+// What `pedido` gives when it runs on a thread of its own while another
+// connection holds the write lock, having run `sql`; that write commits
+// 300 ms later, so the request meets it only if it waits for the lock
+// before it looks.
+template <class F>
+auto mientras_otro_escribe(const std::filesystem::path& ruta, const std::string& sql, F&& pedido) -> decltype(pedido()) {
+  auto otra = abrir_conexion(ruta);
+  EXPECT_TRUE(otra && iniciar_escritura(*otra) && otra->conexion.ejecutar_lote(sql));
+  decltype(pedido()) resultado{};
+  std::thread t([&] { resultado = pedido(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (otra) {
+    EXPECT_TRUE(cerrar_conexion(std::move(otra).valor(), true));
+  }
+  t.join();
+  return resultado;
+}
 
 // An answer as the client reads it: status and body text (the JSON
 // without its final line feed, or the page).

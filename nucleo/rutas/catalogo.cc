@@ -406,6 +406,14 @@ RespuestaApi api_interpretar_menu(Servicios& s, const PeticionHttp& p) {
   });
 }
 
+RespuestaApi api_interpretar_compra(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdminGerencia, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    return responder(interpretar::interpretar_compra(c.servicios.ruta_base(), campo_o_vacio(cuerpo, "texto"),
+                                                     puro::tiempo::reloj_sistema()));
+  });
+}
+
 RespuestaApi api_listar_archivados(Servicios& s, const PeticionHttp& p) {
   return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
     std::string tipo;

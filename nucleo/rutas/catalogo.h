@@ -64,6 +64,7 @@ RespuestaApi api_restaurar_proveedor(Servicios& s, const PeticionHttp& p);
 
 // A pasted menu read against the catalogue.
 RespuestaApi api_interpretar_menu(Servicios& s, const PeticionHttp& p);
+RespuestaApi api_interpretar_compra(Servicios& s, const PeticionHttp& p);
 
 // Archived records of one kind, and the keep marks of the clean-up.
 RespuestaApi api_listar_archivados(Servicios& s, const PeticionHttp& p);

@@ -5,6 +5,11 @@
 #include "nucleo/ingredientes/alta.h"
 #include "nucleo/ingredientes/edicion.h"
 #include "nucleo/ingredientes/listado.h"
+#include "nucleo/ingredientes/resolucion.h"
+#include "nucleo/entrada.h"
+#include "nucleo/entrada/campos.h"
+#include "nucleo/productos/reventa.h"
+#include "puro/pytexto.h"
 #include "nucleo/reportes_inventario/reposicion.h"
 #include "nucleo/reportes_inventario/stock.h"
 #include "nucleo/rutas.h"
@@ -64,6 +69,72 @@ RespuestaApi api_crear_categoria_ingrediente(Servicios& s, const PeticionHttp& p
     const ValorPy cuerpo = LEER_CUERPO(c.peticion);
     return responder_id(ingredientes::crear_categoria_ingrediente(c.servicios.ruta_base(),
                                                                   campo_o(cuerpo, "nombre", ValorPy::Str(""))));
+  });
+}
+
+RespuestaApi api_resolver_ingrediente(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdminGerencia, [](Pedido& c) -> RespuestaApi {
+    const std::string nombre(puro::pytexto::strip(leer_parametro_consulta(c.peticion, "nombre").value_or("")));
+    if (nombre.empty()) return armar_error_json(400, "Falta el nombre a resolver");
+    const std::string unidad(puro::pytexto::strip(leer_parametro_consulta(c.peticion, "unidad").value_or("")));
+    auto ocultar = gerencia_oculta_costos(c.servicios, c.identidad);
+    if (!ocultar) return respuesta_error(ocultar.error());
+    auto r = ingredientes::resolver_ingrediente(c.servicios.ruta_base(), nombre, unidad);
+    if (!r) return respuesta_error(r.error());
+    // The candidates carry costs as the ingredient list does, and hide them
+    // from gerencia as it does.
+    if (*ocultar)
+      if (auto* d = r->si_dict())
+        for (EntradaRespuesta& e : *d)
+          if (e.clave == "candidatos") e.valor = quitar_costos(true, std::move(e.valor), {"costo_promedio"});
+    return RespuestaApi::json(200, std::move(*r));
+  });
+}
+
+RespuestaApi api_crear_producto_de_reventa(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdminGerencia, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    if (!tiene_clave(cuerpo, "nombre") || !tiene_clave(cuerpo, "precio_venta") || !tiene_clave(cuerpo, "costo"))
+      return armar_error_json(400, "nombre, precio_venta y costo son obligatorios");
+    auto valor = [](auto r) -> puro::Resultado<std::decay_t<decltype(*r)>, ErrorNegocio> {
+      if (!r) return puro::falla(ErrorNegocio::Valor(std::move(r).error()));
+      return std::move(*r);
+    };
+    auto precio = valor(entrada::a_numero_finito(campo_del_cuerpo(cuerpo, "precio_venta"), "El precio de venta"));
+    if (!precio) return respuesta_error(precio.error());
+    const ValorPy cantidad = campo_o(cuerpo, "cantidad", ValorPy::Int(0));
+    std::optional<int64_t> id_ingrediente;
+    if (const ValorPy v = campo_del_cuerpo(cuerpo, "id_ingrediente"); !v.es(ValorPy::Tipo::None)) {
+      auto id = valor(a_entero(v, "El ingrediente"));
+      if (!id) return respuesta_error(id.error());
+      id_ingrediente = *id;
+    }
+    bool crear_igual = false;
+    if (auto v = tomar_campo_presente(cuerpo, "crear_igual")) {
+      auto b = valor(entrada::a_booleano(v->second, "crear_igual"));
+      if (!b) return respuesta_error(b.error());
+      crear_igual = *b;
+    }
+    const bool sin_cargo = valores_iguales(campo_del_cuerpo(cuerpo, "sin_cargo"), ValorPy::Bool(true));
+    ValorPy id_categoria;
+    if (const ValorPy v = campo_del_cuerpo(cuerpo, "id_categoria"); !v.es(ValorPy::Tipo::None)) {
+      auto id = valor(a_entero(v, "La categoría"));
+      if (!id) return respuesta_error(id.error());
+      id_categoria = ValorPy::Int(*id);
+    }
+    auto r = productos::crear_producto_de_reventa(
+        c.servicios.ruta_base(), campo_del_cuerpo(cuerpo, "nombre"), *precio, campo_del_cuerpo(cuerpo, "costo"), cantidad,
+        id_ingrediente, crear_igual, sin_cargo, id_categoria, campo_del_cuerpo(cuerpo, "descripcion"));
+    if (!r) return respuesta_error(r.error());
+    if (auto* creado = std::get_if<ValorRespuesta>(&*r)) return RespuestaApi::json(201, std::move(*creado));
+    auto& parecidos = std::get<productos::Parecidos>(*r);
+    auto ocultar = gerencia_oculta_costos(c.servicios, c.identidad);
+    if (!ocultar) return respuesta_error(ocultar.error());
+    return RespuestaApi::json(
+        409, ValorRespuesta::dict({{"error", ValorRespuesta::texto(std::move(parecidos.mensaje))},
+                                   {"estado", ValorRespuesta::texto("parecido")},
+                                   {"candidatos", quitar_costos(*ocultar, std::move(parecidos.candidatos),
+                                                                {"costo_promedio"})}}));
   });
 }
 

@@ -2,9 +2,7 @@
 // marks of the clean-up, each called as the dispatch calls it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "nucleo/catalogo.h"
 #include "nucleo/rutas/apoyo_pruebas.h"
@@ -136,15 +134,8 @@ TEST_F(Proveedores, SoloElAdministradorEscribe) {
 // A creation that waits for the write lock reads the names only once it
 // holds it, so a name written meanwhile in another form is refused.
 TEST_F(Proveedores, DosAltasDelMismoNombreALaVez) {
-  auto otra = abrir_conexion(base.ruta());
-  ASSERT_TRUE(otra);
-  ASSERT_TRUE(iniciar_escritura(*otra));
-  ASSERT_TRUE(ejecutar_sentencia(otra->conexion, "INSERT INTO proveedores (nombre) VALUES ('Norte')"));
-  Respondido segunda;
-  std::thread t([&] { segunda = crear(R"({"nombre": "NORTE"})"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(cerrar_conexion(std::move(otra).valor(), true));
-  t.join();
+  const Respondido segunda = apoyo::mientras_otro_escribe(base.ruta(), "INSERT INTO proveedores (nombre) VALUES ('Norte')",
+                                                          [&] { return crear(R"({"nombre": "NORTE"})"); });
   EXPECT_EQ(segunda, error(400, "Ya existe el proveedor 'Norte'"));
   EXPECT_EQ(filas(), "1:Norte:NULL:NULL:1");
 }
