@@ -7,6 +7,9 @@
 // Run both at 1 and at 8 threads and compare items_per_second (orders per
 // second); the order also pays for opening its connection, whose cost alone
 // (the schema read) is measured beside them at the same thread counts.
+// CommitCrudo/1 writes, bare, every row the order writes: besides those
+// four, per line the ingredient's stock UPDATE and its 'venta' movement,
+// whose triggers keep the stock summaries.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -88,6 +91,18 @@ void CommitCrudo(benchmark::State& estado) {
                      "precio_cobrado, costo_total_linea, notas, precio_lista, modo_preparacion) VALUES (?, NULL, ?, "
                      "1000, 'unidad', 45000, 75000, NULL, 45000, 'local')",
                      -1, &linea, nullptr);
+  const bool con_stock = estado.range(0) == 1;
+  sqlite3_stmt* stock = nullptr;
+  sqlite3_stmt* movimiento = nullptr;
+  sqlite3_prepare_v2(db,
+                     "UPDATE ingredientes SET stock_base = stock_base + ?, fecha_actualizacion = CURRENT_TIMESTAMP "
+                     "WHERE id = ?",
+                     -1, &stock, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO movimientos_inventario (id_ingrediente, tipo, cantidad_base, costo_valor, "
+                     "costo_por_base, id_referencia, tipo_referencia, nota) VALUES (?, 'venta', -150000, 5, 2, ?, "
+                     "'detalle_pedido', 'Pedido')",
+                     -1, &movimiento, nullptr);
   const int64_t mesa = estado.thread_index() % kMesas + 1;
   // SQLite's text for the first step that fails, read before a reset clears it.
   const auto paso = [&](int rc, int esperado) { return rc == esperado ? std::string() : sqlite3_errmsg(db); };
@@ -104,6 +119,17 @@ void CommitCrudo(benchmark::State& estado) {
       sqlite3_bind_int64(linea, 2, p);
       error = paso(sqlite3_step(linea), SQLITE_DONE);
       sqlite3_reset(linea);
+      if (!con_stock || !error.empty()) continue;
+      const int64_t id_linea = sqlite3_last_insert_rowid(db);
+      sqlite3_bind_int64(stock, 1, -150000);
+      sqlite3_bind_int64(stock, 2, p);
+      error = paso(sqlite3_step(stock), SQLITE_DONE);
+      sqlite3_reset(stock);
+      if (!error.empty()) continue;
+      sqlite3_bind_int64(movimiento, 1, p);
+      sqlite3_bind_int64(movimiento, 2, id_linea);
+      error = paso(sqlite3_step(movimiento), SQLITE_DONE);
+      sqlite3_reset(movimiento);
     }
     if (error.empty()) error = paso(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     if (!error.empty()) {
@@ -113,10 +139,12 @@ void CommitCrudo(benchmark::State& estado) {
   }
   sqlite3_finalize(pedido);
   sqlite3_finalize(linea);
+  sqlite3_finalize(stock);
+  sqlite3_finalize(movimiento);
   (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
   estado.SetItemsProcessed(estado.iterations());
 }
-BENCHMARK(CommitCrudo)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(CommitCrudo)->Arg(0)->Arg(1)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // What every order pays before its first check: a connection opened, one
 // read, closed.
