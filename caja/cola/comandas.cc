@@ -14,23 +14,13 @@
 #include "transversal/impresora/textos.h"
 
 namespace caja {
-namespace {
 
 using nucleo::ValorRespuesta;
-
-// A dict's value for the key, its last entry counting; null when absent.
-const ValorRespuesta* ultima(const ValorRespuesta::Dict& d, std::string_view clave) {
-  for (auto it = d.rbegin(); it != d.rend(); ++it)
-    if (it->clave == clave) return &it->valor;
-  return nullptr;
-}
-
-}  // namespace
 
 ValorRespuesta::Lista quitar_lineas_fuera_de_cocina(ValorRespuesta::Lista lineas) {
   std::erase_if(lineas, [](const ValorRespuesta& l) {
     const auto* d = l.si_dict();
-    const ValorRespuesta* va = d ? ultima(*d, "va_a_cocina") : nullptr;
+    const ValorRespuesta* va = d ? cola::valor_en(*d, "va_a_cocina") : nullptr;
     return va && va->si_bool() && !*va->si_bool();
   });
   return lineas;
@@ -62,7 +52,7 @@ std::vector<Grupo> agrupar_por_estacion(const ValorRespuesta::Lista& lineas) {
   std::vector<Grupo> grupos;
   for (const ValorRespuesta& l : lineas) {
     const auto* d = l.si_dict();
-    const ValorRespuesta* e = d ? caja::ultima(*d, "id_estacion") : nullptr;
+    const ValorRespuesta* e = d ? valor_en(*d, "id_estacion") : nullptr;
     const ValorRespuesta estacion = e ? *e : ValorRespuesta::nulo();
     auto g = std::find_if(grupos.begin(), grupos.end(), [&](const Grupo& x) { return x.estacion == estacion; });
     if (g == grupos.end()) {
@@ -83,6 +73,12 @@ ValorRespuesta vista_previa(const ValorRespuesta& documento, const ValorJson* ti
 
 }  // namespace
 
+const ValorRespuesta* valor_en(const ValorRespuesta::Dict& d, std::string_view clave) {
+  for (auto it = d.rbegin(); it != d.rend(); ++it)
+    if (it->clave == clave) return &it->valor;
+  return nullptr;
+}
+
 ValorJson documento_de_la_cola(const ValorRespuesta& documento) {
   auto leido = transversal::impresora::leer_documento(valor_a_json(documento));
   return leido ? std::move(leido).valor() : ValorJson::Null();
@@ -102,13 +98,13 @@ puro::Resultado<ValorRespuesta, nucleo::ErrorNegocio> encolar_comandas(nucleo::C
   ValorRespuesta::Lista respuesta;
   const auto* doc = orden.si_dict();
   if (!doc) return ValorRespuesta::lista(std::move(respuesta));
-  const ValorRespuesta* lineas = caja::ultima(*doc, "lineas");
+  const ValorRespuesta* lineas = valor_en(*doc, "lineas");
   ValorRespuesta::Lista de_cocina;
   if (lineas && lineas->si_lista()) de_cocina = quitar_lineas_fuera_de_cocina(*lineas->si_lista());
   const ValorRespuesta::Dict base = dict_con_clave(*doc, "lineas", ValorRespuesta::lista(de_cocina));
   const std::string fecha_local = PROBAR(hoy_texto());
   ValorSql id_pedido = ValorSql::nulo();
-  if (const ValorRespuesta* p = caja::ultima(*doc, "id_pedido"); p && p->si_entero())
+  if (const ValorRespuesta* p = valor_en(*doc, "id_pedido"); p && p->si_entero())
     if (auto n = puro::a_i64(*p->si_entero())) id_pedido = ValorSql::entero(*n);
 
   std::optional<std::optional<int64_t>> turno;  // read on the first queued ticket
