@@ -1,6 +1,5 @@
 #include "caja/cola/documentos.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "caja/cola/comandas.h"
@@ -21,13 +20,6 @@ using nucleo::ValorRespuesta;
 using nucleo::ValorSql;
 
 namespace {
-
-std::string dia_y_hora(const puro::tiempo::FechaHora& t) {
-  char texto[40];
-  std::snprintf(texto, sizeof texto, "%02d/%02d/%04d %02d:%02d", t.fecha.dia, t.fecha.mes, t.fecha.anio,
-                t.segundos / 3600, t.segundos / 60 % 60);
-  return texto;
-}
 
 ValorRespuesta no_configurada(ValorRespuesta ticket) {
   return ValorRespuesta::dict({{"impreso", ValorRespuesta::booleano(false)},
@@ -145,14 +137,8 @@ puro::Resultado<DocumentoEncolado, nucleo::ErrorNegocio> completar_y_encolar(nuc
 puro::Resultado<DocumentoEncolado, nucleo::ErrorNegocio> encolar_documento_caja(const std::filesystem::path& ruta_bd,
                                                                                std::string_view tipo,
                                                                                ValorRespuesta::Dict& documento) {
-  auto s = PROBAR(nucleo::abrir_conexion(ruta_bd));
-  auto r = completar_y_encolar(s, tipo, documento);
-  if (!r) {
-    (void)nucleo::cerrar_conexion(std::move(s), false);
-    return r;
-  }
-  PROBAR(nucleo::cerrar_conexion(std::move(s), true));
-  return r;
+  return cola::en_conexion_propia(ruta_bd,
+                                  [&](nucleo::ConexionBd& s) { return completar_y_encolar(s, tipo, documento); });
 }
 
 }  // namespace caja::db

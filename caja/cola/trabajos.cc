@@ -1,5 +1,7 @@
 #include "caja/cola/trabajos.h"
 
+#include <cstdio>
+
 #include "caja/py/sentencias.h"
 #include "caja/reloj.h"
 #include "caja/valor_json.h"
@@ -29,6 +31,13 @@ ValorSql opcional(const std::optional<int64_t>& n) { return n ? ValorSql::entero
 Res<std::string> hoy_texto() {
   const puro::tiempo::Fecha hoy = PROBAR(reloj::hoy_local());
   return puro::tiempo::fecha_hora_texto(hoy, 0).substr(0, 10);
+}
+
+std::string dia_y_hora(const puro::tiempo::FechaHora& t) {
+  char texto[48];
+  std::snprintf(texto, sizeof texto, "%02d/%02d/%04d %02d:%02d", t.fecha.dia, t.fecha.mes, t.fecha.anio,
+                t.segundos / 3600, t.segundos / 60 % 60);
+  return texto;
 }
 
 Res<std::optional<int64_t>> turno_actual(nucleo::ConexionBd& sesion) {
