@@ -88,9 +88,6 @@ using nucleo::ValorSql;
 namespace {
 
 constexpr std::string_view kTrabajo = "SELECT * FROM trabajos_impresion WHERE id = ?";
-constexpr std::string_view kResolver =
-    "UPDATE trabajos_impresion SET resuelto = 1, actualizado_en = CURRENT_TIMESTAMP WHERE id = ? AND resuelto = 0 "
-    "AND estado IN ('fallo', 'desconocido')";
 
 cola::Res<int64_t> reimpresion(nucleo::ConexionBd& s, int64_t id_trabajo) {
   const ValorSql id[] = {ValorSql::entero(id_trabajo)};
@@ -102,8 +99,7 @@ cola::Res<int64_t> reimpresion(nucleo::ConexionBd& s, int64_t id_trabajo) {
   if (!impresora || !cola::impresora_configurada(&*impresora))
     return puro::falla(ErrorNegocio::Valor(cola::nombre_del_destino(impresora ? &*impresora : nullptr, destino) +
                                            " no tiene impresora configurada"));
-  nucleo::Conexion* c = PROBAR(nucleo::iniciar_escritura(s));
-  if (PROBAR(py::ejecutar_escritura(*c, kResolver, id)).cambiadas != 1)
+  if (!PROBAR(cola::resolver_aviso(s, id_trabajo)))
     return puro::falla(ErrorNegocio::Valor("Ese ticket ya se reimprimió o no hace falta reimprimirlo"));
 
   cola::NuevoTrabajo t;

@@ -65,6 +65,11 @@ int64_t ahora_en_segundos();
 // Today's date in Paraguay, "%Y-%m-%d".
 Res<std::string> hoy_texto();
 
+// Marks a job that ended "fallo" or "desconocido" and is not yet settled
+// as settled (its notice goes), inside the caller's write transaction
+// (begun when not yet open); whether it changed.
+Res<bool> resolver_aviso(nucleo::ConexionBd& sesion, int64_t id_trabajo);
+
 // "%d/%m/%Y %H:%M", the time printed on the documents.
 std::string dia_y_hora(const puro::tiempo::FechaHora& t);
 
