@@ -4,24 +4,23 @@
 #include <string_view>
 #include <utility>
 
+#include "caja/cola/impresoras.h"
+#include "caja/cola/trabajos.h"
+#include "caja/py/sentencias.h"
+#include "caja/rutas/valores.h"
+#include "caja/valor_json.h"
+#include "transversal/impresora/comanda.h"
+#include "transversal/impresora/escpos.h"
+#include "transversal/impresora/textos.h"
+
 namespace caja {
-namespace {
 
 using nucleo::ValorRespuesta;
-
-// A dict's value for the key, its last entry counting; null when absent.
-const ValorRespuesta* ultima(const ValorRespuesta::Dict& d, std::string_view clave) {
-  for (auto it = d.rbegin(); it != d.rend(); ++it)
-    if (it->clave == clave) return &it->valor;
-  return nullptr;
-}
-
-}  // namespace
 
 ValorRespuesta::Lista quitar_lineas_fuera_de_cocina(ValorRespuesta::Lista lineas) {
   std::erase_if(lineas, [](const ValorRespuesta& l) {
     const auto* d = l.si_dict();
-    const ValorRespuesta* va = d ? ultima(*d, "va_a_cocina") : nullptr;
+    const ValorRespuesta* va = d ? cola::valor_en(*d, "va_a_cocina") : nullptr;
     return va && va->si_bool() && !*va->si_bool();
   });
   return lineas;
@@ -32,30 +31,137 @@ ValorRespuesta::Lista quitar_lineas_fuera_de_cocina(ValorRespuesta::Lista lineas
 namespace caja::cola {
 
 using nucleo::ValorRespuesta;
+using nucleo::ValorSql;
+using transversal::impresora::ValorJson;
 
-puro::Resultado<ValorRespuesta, nucleo::ErrorNegocio> encolar_comandas(nucleo::ConexionBd&,
+namespace {
+
+constexpr std::string_view kNumeroDelTurno =
+    "SELECT COALESCE(MAX(numero), 0) + 1 FROM trabajos_impresion WHERE destino = ? AND id_turno = ? AND numero IS "
+    "NOT NULL AND reimpresion_de IS NULL";
+constexpr std::string_view kNumeroDelDia =
+    "SELECT COALESCE(MAX(numero), 0) + 1 FROM trabajos_impresion WHERE destino = ? AND id_turno IS NULL AND "
+    "fecha_local = ? AND numero IS NOT NULL AND reimpresion_de IS NULL";
+
+struct Grupo {
+  ValorRespuesta estacion;
+  ValorRespuesta::Lista lineas;
+};
+
+std::vector<Grupo> agrupar_por_estacion(const ValorRespuesta::Lista& lineas) {
+  std::vector<Grupo> grupos;
+  for (const ValorRespuesta& l : lineas) {
+    const auto* d = l.si_dict();
+    const ValorRespuesta* e = d ? valor_en(*d, "id_estacion") : nullptr;
+    const ValorRespuesta estacion = e ? *e : ValorRespuesta::nulo();
+    auto g = std::find_if(grupos.begin(), grupos.end(), [&](const Grupo& x) { return x.estacion == estacion; });
+    if (g == grupos.end()) {
+      grupos.push_back({estacion, {}});
+      g = grupos.end() - 1;
+    }
+    g->lineas.push_back(l);
+  }
+  return grupos;
+}
+
+ValorRespuesta vista_previa(const ValorRespuesta& documento, const ValorJson* titulo, int ancho,
+                            const ValorJson* numero) {
+  auto texto = transversal::impresora::vista_previa_comanda(documento_de_la_cola(documento), titulo, ancho, numero,
+                                                            false);
+  return texto ? ValorRespuesta::texto(std::move(texto).valor()) : ValorRespuesta::nulo();
+}
+
+}  // namespace
+
+const ValorRespuesta* valor_en(const ValorRespuesta::Dict& d, std::string_view clave) {
+  for (auto it = d.rbegin(); it != d.rend(); ++it)
+    if (it->clave == clave) return &it->valor;
+  return nullptr;
+}
+
+ValorJson documento_de_la_cola(const ValorRespuesta& documento) {
+  auto leido = transversal::impresora::leer_documento(valor_a_json(documento));
+  return leido ? std::move(leido).valor() : ValorJson::Null();
+}
+
+ValorRespuesta::Dict dict_con_clave(const ValorRespuesta::Dict& entradas, std::string_view clave,
+                                    ValorRespuesta valor) {
+  ValorRespuesta::Dict copia = entradas;
+  auto e = std::find_if(copia.begin(), copia.end(), [&](const auto& x) { return x.clave == clave; });
+  if (e != copia.end()) e->valor = std::move(valor);
+  else copia.push_back({std::string(clave), std::move(valor)});
+  return copia;
+}
+
+puro::Resultado<ValorRespuesta, nucleo::ErrorNegocio> encolar_comandas(nucleo::ConexionBd& sesion,
                                                                       const ValorRespuesta& orden) {
   ValorRespuesta::Lista respuesta;
   const auto* doc = orden.si_dict();
   if (!doc) return ValorRespuesta::lista(std::move(respuesta));
-  const ValorRespuesta* lineas = ultima(*doc, "lineas");
+  const ValorRespuesta* lineas = valor_en(*doc, "lineas");
   ValorRespuesta::Lista de_cocina;
   if (lineas && lineas->si_lista()) de_cocina = quitar_lineas_fuera_de_cocina(*lineas->si_lista());
+  const ValorRespuesta::Dict base = dict_con_clave(*doc, "lineas", ValorRespuesta::lista(de_cocina));
+  const std::string fecha_local = PROBAR(hoy_texto());
+  ValorSql id_pedido = ValorSql::nulo();
+  if (const ValorRespuesta* p = valor_en(*doc, "id_pedido"); p && p->si_entero())
+    if (auto n = puro::a_i64(*p->si_entero())) id_pedido = ValorSql::entero(*n);
 
-  std::vector<ValorRespuesta> estaciones;
-  for (const ValorRespuesta& l : de_cocina) {
-    const auto* d = l.si_dict();
-    const ValorRespuesta* e = d ? ultima(*d, "id_estacion") : nullptr;
-    ValorRespuesta estacion = e ? *e : ValorRespuesta::nulo();
-    if (std::find(estaciones.begin(), estaciones.end(), estacion) == estaciones.end())
-      estaciones.push_back(std::move(estacion));
-  }
-  for (ValorRespuesta& e : estaciones)
-    respuesta.push_back(ValorRespuesta::dict({{"id_estacion", std::move(e)},
+  std::optional<std::optional<int64_t>> turno;  // read on the first queued ticket
+  for (Grupo& g : agrupar_por_estacion(de_cocina)) {
+    ValorRespuesta documento = ValorRespuesta::dict(dict_con_clave(base, "lineas", ValorRespuesta::lista(g.lineas)));
+    std::optional<std::string> destino;
+    std::optional<ImpresoraConfigurada> impresora;
+    if (const puro::Entero* n = g.estacion.si_entero()) {
+      destino = "estacion:" + n->str();
+      impresora = PROBAR(impresora_del_destino(sesion, *destino));
+    }
+    const ValorJson descripcion = impresora ? descripcion_de_impresora(*impresora) : ValorJson::Null();
+    const ValorJson* titulo = impresora ? transversal::impresora::nombre_de_impresora(&descripcion) : nullptr;
+
+    if (!destino || !impresora_configurada(impresora ? &*impresora : nullptr)) {
+      ValorRespuesta ticket = vista_previa(documento, titulo, 32, nullptr);
+      respuesta.push_back(ValorRespuesta::dict({{"id_estacion", std::move(g.estacion)},
+                                                {"impreso", ValorRespuesta::booleano(false)},
+                                                {"estado", ValorRespuesta::nulo()},
+                                                {"motivo", ValorRespuesta::texto("impresora no configurada")},
+                                                {"ticket", std::move(ticket)}}));
+      continue;
+    }
+    if (!turno) turno = PROBAR(turno_actual(sesion));
+    nucleo::Conexion* c = PROBAR(nucleo::iniciar_escritura(sesion));
+    ValorSql numero_leido;
+    if (*turno) {
+      const ValorSql p[] = {ValorSql::texto(*destino), ValorSql::entero(**turno)};
+      numero_leido = PROBAR(py::consultar_escalar(*c, kNumeroDelTurno, p));
+    } else {
+      const ValorSql p[] = {ValorSql::texto(*destino), ValorSql::texto(fecha_local)};
+      numero_leido = PROBAR(py::consultar_escalar(*c, kNumeroDelDia, p));
+    }
+    const int64_t numero = numero_leido.si_entero() ? *numero_leido.si_entero() : 1;
+
+    NuevoTrabajo t;
+    t.tipo = "comanda";
+    t.destino = *destino;
+    t.datos = documento;
+    t.id_pedido = id_pedido;
+    t.fecha_local = fecha_local;
+    t.numero = numero;
+    if (*turno) t.turno = TurnoDado{**turno};
+    else t.turno = TurnoNinguno{};
+    const int64_t id = PROBAR(encolar_trabajo(sesion, *impresora, t));
+
+    const ValorJson numero_json = ValorJson::Entero(numero);
+    ValorRespuesta ticket =
+        vista_previa(documento, titulo, transversal::impresora::ancho_en_caracteres(&descripcion), &numero_json);
+    respuesta.push_back(ValorRespuesta::dict({{"id_estacion", std::move(g.estacion)},
+                                              {"id_trabajo", rutas::valor_entero(id)},
+                                              {"numero", rutas::valor_entero(numero)},
+                                              {"estado", ValorRespuesta::texto("pendiente")},
                                               {"impreso", ValorRespuesta::booleano(false)},
-                                              {"estado", ValorRespuesta::nulo()},
-                                              {"motivo", ValorRespuesta::texto("impresora no configurada")},
-                                              {"ticket", ValorRespuesta::nulo()}}));
+                                              {"motivo", ValorRespuesta::texto("en la fila de la impresora")},
+                                              {"ticket", std::move(ticket)}}));
+  }
   return ValorRespuesta::lista(std::move(respuesta));
 }
 

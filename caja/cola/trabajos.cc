@@ -1,5 +1,7 @@
 #include "caja/cola/trabajos.h"
 
+#include <cstdio>
+
 #include "caja/py/sentencias.h"
 #include "caja/reloj.h"
 #include "caja/valor_json.h"
@@ -29,6 +31,22 @@ ValorSql opcional(const std::optional<int64_t>& n) { return n ? ValorSql::entero
 Res<std::string> hoy_texto() {
   const puro::tiempo::Fecha hoy = PROBAR(reloj::hoy_local());
   return puro::tiempo::fecha_hora_texto(hoy, 0).substr(0, 10);
+}
+
+Res<bool> resolver_aviso(nucleo::ConexionBd& sesion, int64_t id_trabajo) {
+  static constexpr std::string_view kResolver =
+      "UPDATE trabajos_impresion SET resuelto = 1, actualizado_en = CURRENT_TIMESTAMP WHERE id = ? AND resuelto = 0 "
+      "AND estado IN ('fallo', 'desconocido')";
+  nucleo::Conexion* c = PROBAR(nucleo::iniciar_escritura(sesion));
+  const ValorSql id[] = {ValorSql::entero(id_trabajo)};
+  return PROBAR(py::ejecutar_escritura(*c, kResolver, id)).cambiadas == 1;
+}
+
+std::string dia_y_hora(const puro::tiempo::FechaHora& t) {
+  char texto[48];
+  std::snprintf(texto, sizeof texto, "%02d/%02d/%04d %02d:%02d", t.fecha.dia, t.fecha.mes, t.fecha.anio,
+                t.segundos / 3600, t.segundos / 60 % 60);
+  return texto;
 }
 
 Res<std::optional<int64_t>> turno_actual(nucleo::ConexionBd& sesion) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 
 #include "caja/cola/impresoras.h"
 #include "nucleo/valor_respuesta.h"
+#include "puro/tiempo.h"
 
 namespace caja::cola {
 
@@ -61,5 +64,27 @@ int64_t ahora_en_segundos();
 
 // Today's date in Paraguay, "%Y-%m-%d".
 Res<std::string> hoy_texto();
+
+// Marks a job that ended "fallo" or "desconocido" and is not yet settled
+// as settled (its notice goes), inside the caller's write transaction
+// (begun when not yet open); whether it changed.
+Res<bool> resolver_aviso(nucleo::ConexionBd& sesion, int64_t id_trabajo);
+
+// "%d/%m/%Y %H:%M", the time printed on the documents.
+std::string dia_y_hora(const puro::tiempo::FechaHora& t);
+
+// Runs `trabajo` on a connection of its own, closed with COMMIT after a
+// success (a failing COMMIT is the error) and with ROLLBACK after a
+// failure, which is returned.
+template <class F>
+auto en_conexion_propia(const std::filesystem::path& ruta_bd, F&& trabajo)
+    -> decltype(trabajo(std::declval<nucleo::ConexionBd&>())) {
+  auto s = nucleo::abrir_conexion(ruta_bd);
+  if (!s) return puro::falla(s.error());
+  auto r = trabajo(*s);
+  auto cerrada = nucleo::cerrar_conexion(std::move(*s), static_cast<bool>(r));
+  if (r && !cerrada) return puro::falla(cerrada.error());
+  return r;
+}
 
 }  // namespace caja::cola

@@ -94,8 +94,15 @@ TEST_F(Pedidos, UnPedidoNuevoGuardaSusLineasPreciadasCosteadasYConsumidas) {
   EXPECT_EQ(js(*r),
             "{\"canal\":null,\"id_pedido\":" + n(id) +
                 ",\"id_sesion\":1,\"impresion\":[{\"estado\":null,\"id_estacion\":3,\"impreso\":false,\"motivo\":"
-                "\"impresora no configurada\",\"ticket\":null},{\"estado\":null,\"id_estacion\":null,\"impreso\":"
-                "false,\"motivo\":\"impresora no configurada\",\"ticket\":null}],\"lineas\":["
+                "\"impresora no configurada\",\"ticket\":\"        *** PARRILLA ***        \\nMesa: 9   Pedido #" +
+                n(id) +
+                "\\n--------------------------------\\nSin asignar:\\n   2 x Milanesa       COMER AQUI\\nAna C.:\\n   "
+                "1 x Milanesa       COMER AQUI\\n       -> sin sal\\n--------------------------------\"},"
+                "{\"estado\":null,\"id_estacion\":null,\"impreso\":false,\"motivo\":\"impresora no configurada\","
+                "\"ticket\":\"     *** COMANDA COCINA ***     \\nMesa: 9   Pedido #" +
+                n(id) +
+                "\\n--------------------------------\\nSin asignar:\\n  0,35 kg Queso      PARA LLEVAR\\n"
+                "--------------------------------\"}],\"lineas\":["
                 "{\"cantidad_base\":2000,\"comensal\":null,\"id_comensal\":null,\"id_detalle\":" +
                 n(l1) +
                 ",\"id_estacion\":3,\"modo_preparacion\":\"local\",\"notas\":null,\"precio_cobrado\":45000,"
@@ -285,9 +292,11 @@ TEST_F(Pedidos, LoQueNoSePreparaSaleTerminadoSinPasarPorLaCocina) {
               mostrador ? "entregado 1" : "pendiente 0");
     // Its stock was taken; only the Milanesa goes to a station and to the board.
     EXPECT_EQ(b.entero("SELECT count(*) FROM movimientos_inventario WHERE id_referencia = " + n(gaseosa)), 1);
-    EXPECT_EQ(js(clave(**r, "impresion")),
-              "[{\"estado\":null,\"id_estacion\":3,\"impreso\":false,\"motivo\":\"impresora no configurada\","
-              "\"ticket\":null}]\n");
+    const std::string impresion = js(clave(**r, "impresion"));
+    EXPECT_EQ(impresion.substr(0, impresion.find("\"ticket\"")),
+              "[{\"estado\":null,\"id_estacion\":3,\"impreso\":false,\"motivo\":\"impresora no configurada\",");
+    EXPECT_NE(impresion.find("1 x Milanesa"), std::string::npos) << impresion;
+    EXPECT_EQ(impresion.find("Gaseosa"), std::string::npos) << impresion;
     auto cocina = lineas_para_cocina(b.ruta());
     ASSERT_TRUE(cocina);
     for (const auto& f : *cocina) EXPECT_NE(f.celda("id_detalle"), nucleo::ValorSql::entero(gaseosa));
@@ -322,35 +331,19 @@ TEST_F(Pedidos, SiLasComandasFallanElPedidoQuedaYSeAvisa) {
   EXPECT_EQ(b.entero("SELECT count(*) FROM trabajos_impresion"), 0);
 }
 
-TEST(ComandasDeEstacion, CadaEstacionTieneSuGrupoEnElOrdenEnQueAparece) {
-  auto linea = [](ValorRespuesta estacion, std::optional<bool> va = std::nullopt) {
-    ValorRespuesta::Dict d{{"id_estacion", std::move(estacion)}};
-    if (va) d.push_back({"va_a_cocina", ValorRespuesta::booleano(*va)});
-    return ValorRespuesta::dict(std::move(d));
-  };
-  const auto e = [](int64_t x) { return ValorRespuesta::entero(x); };
-  const ValorRespuesta orden = ValorRespuesta::dict(
-      {{"id_pedido", e(8)},
-       {"lineas", ValorRespuesta::lista({linea(e(3), true), linea(e(1)), linea(e(3)), linea(e(2), false),
-                                         linea(ValorRespuesta::booleano(true)), linea(ValorRespuesta::nulo()),
-                                         ValorRespuesta::texto("suelta"), ValorRespuesta::dict({})})}});
-  nucleo::ConexionBd sin_uso;
-  auto r = cola::encolar_comandas(sin_uso, orden);
-  ASSERT_TRUE(r);
-  std::string estaciones;
-  for (const auto& g : *r->si_lista()) {
-    estaciones += js(clave(g, "id_estacion")).substr(0, js(clave(g, "id_estacion")).size() - 1) + " ";
-    EXPECT_EQ(js(g).substr(js(g).find("\"impreso\"")),
-              "\"impreso\":false,\"motivo\":\"impresora no configurada\",\"ticket\":null}\n");
-  }
-  // Station 2 does not go to the kitchen; true is not station 1; the text,
-  // the empty dict and the null station share one group.
-  EXPECT_EQ(estaciones, "3 1 true null ");
-
-  const ValorRespuesta fuera =
-      ValorRespuesta::dict({{"lineas", ValorRespuesta::lista({linea(e(2), false)})}});
-  EXPECT_EQ(js(*cola::encolar_comandas(sin_uso, fuera)), "[]\n");
-  EXPECT_EQ(js(*cola::encolar_comandas(sin_uso, ValorRespuesta::lista({}))), "[]\n");
+TEST_F(Pedidos, ElTicketDeLaEstacionSeGuardaConElPedido) {
+  ASSERT_EQ(b.ejecutar("UPDATE estaciones SET ip = '127.0.0.9' WHERE id = 3"), "");
+  auto r = crear(pedido(1, "[{\"id_producto\": 1, \"cantidad\": 1}]"));
+  ASSERT_TRUE(r) << r.error();
+  const int64_t id = b.entero("SELECT id FROM pedidos");
+  const int64_t trabajo = b.entero("SELECT id FROM trabajos_impresion");
+  const std::string impresion = js(clave(*r, "impresion"));
+  EXPECT_EQ(impresion.substr(0, impresion.find("\"ticket\"")),
+            "[{\"estado\":\"pendiente\",\"id_estacion\":3,\"id_trabajo\":" + n(trabajo) +
+                ",\"impreso\":false,\"motivo\":\"en la fila de la impresora\",\"numero\":1,");
+  EXPECT_EQ(b.texto("SELECT id_pedido || ' ' || destino || ' ' || numero || ' ' || dispositivo FROM "
+                    "trabajos_impresion"),
+            n(id) + " estacion:3 1 red:127.0.0.9:9100");
 }
 
 }  // namespace
