@@ -79,8 +79,8 @@ Res<i128> monto_entero(const NumeroExacto& numero) {
   const double x = PROBAR(nucleo::a_flotante_representable(
       como_py, "Un monto del cierre de caja",
       "la suma de las ventas o los movimientos del turno da un número demasiado grande"));
-  // Through the float's shortest text, as the amounts were rounded before:
-  // 2.675 rounds from "2.675", not from its binary value.
+  // Python's round-half-away of Fraction(str(x)): the shortest text, read
+  // exactly, so a huge integer comes out as its nearest double's value.
   auto fraccion = puro::fraccion::desde_texto(py::numero_a_texto(NumeroExacto::Float(x)));
   if (!fraccion) return puro::falla(convertir_error_cantidad(std::move(fraccion).error()));
   const auto entero = puro::a_i128(puro::cantidades::redondear_fraccion(*fraccion));

@@ -33,7 +33,6 @@ TEST(MontoEntero, RedondeaDesdeElTextoDelFloat) {
       {NumeroExacto::Float(0.0), 0},
       {NumeroExacto::Float(-0.0), 0},
       {NumeroExacto::Float(1234.5), 1235},
-      // 2.675 is 2.67499999... in binary: the text "2.675" decides.
       {NumeroExacto::Float(0.5), 1},
       {NumeroExacto::Int(9007199254740993), 9007199254740992},
       {NumeroExacto::Int(-7), -7},
