@@ -10,6 +10,7 @@
 #include "caja/mesas/busqueda.h"
 #include "caja/mesas/cocina.h"
 #include "caja/mesas/comensales.h"
+#include "caja/mesas/cuenta.h"
 #include "caja/mesas/sesiones.h"
 #include "caja/mesas/tableros.h"
 #include "caja/py/respuesta.h"
@@ -137,6 +138,23 @@ RespuestaApi abrir_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
     }
     return RespuestaApi::json(201, ValorRespuesta::dict({{"id_sesion", valor_entero(*id)},
                                                          {"comensales", ValorRespuesta::lista(std::move(ids))}}));
+  });
+}
+
+RespuestaApi estado_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
+  return con_roles(s, p, kPersonal, [](Contexto& c) {
+    const std::string mesa(nucleo::arg_texto(c.peticion, "mesa").value_or(""));
+    const auto& ruta = base_de_la_peticion(c);
+    auto fila = db::sesion_abierta_por_mesa(ruta, mesa);
+    if (!fila) return nucleo::respuesta_error(fila.error());
+    if (!*fila)
+      return RespuestaApi::json(200, ValorRespuesta::dict({{"mesa", valor_texto(mesa)}, {"sesion", ValorRespuesta::nulo()}}));
+    const int64_t* id = (*fila)->celda("id").si_entero();
+    auto cuenta = mesas::cuenta::armar_cuenta(ruta, id ? *id : 0, std::nullopt);
+    if (!cuenta) return nucleo::respuesta_error(cuenta.error());
+    return RespuestaApi::json(200, ValorRespuesta::dict({{"mesa", valor_texto(mesa)},
+                                                         {"sesion", py::fila_a_valor_respuesta(std::move(**fila))},
+                                                         {"cuenta", std::move(*cuenta)}}));
   });
 }
 

@@ -166,7 +166,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"POST", "/api/linea/<int:id_detalle>/reintegro", "api_reintegrar_item", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/sugerencia-cancelacion", "api_corregir_sugerencia_cancelacion", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/llamado/<int:id_llamado>/atendido", "api_llamado_atendido", caja::rutas::api_llamado_atendido, GrupoRuta::Caja},
-    {"GET", "/api/mesa/<mesa>", "estado_mesa", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/mesa/<mesa>", "estado_mesa", caja::rutas::estado_mesa, GrupoRuta::Caja},
     {"POST", "/api/mesa/<mesa>/abrir", "abrir_mesa", caja::rutas::abrir_mesa, GrupoRuta::Caja},
     {"GET", "/api/mi-cuenta", "mi_cuenta", sin_manejador, GrupoRuta::Caja},
     {"GET", "/api/mozo/buscar", "api_mozo_buscar", caja::rutas::api_mozo_buscar, GrupoRuta::Caja},

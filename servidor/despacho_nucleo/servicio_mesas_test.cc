@@ -57,6 +57,7 @@ TEST(ServicioDeMesas, AbrirMesaYSusRechazos) {
   EXPECT_EQ(s.como(s.ana, "POST", "/api/mesa/5/abrir", "[1]"),
             error("El cuerpo del pedido tiene que ser un objeto JSON"));
 
+  EXPECT_EQ(s.como(s.ana, "GET", "/api/mesa/5"), (std::pair<int, std::string>{200, R"({"mesa":"5","sesion":null})"}));
   auto r = s.como(s.ana, "POST", "/api/mesa/5/abrir", R"({"comensales":3,"etiqueta":"Ana"})");
   ASSERT_EQ(r.first, 201) << r.second;
   const std::string id = s.l.uno("SELECT id FROM sesiones_mesa WHERE mesa = '5'");
@@ -88,6 +89,13 @@ TEST(ServicioDeMesas, AbrirMesaYSusRechazos) {
   const std::string cuenta = s.l.uno("SELECT max(id) FROM sesiones_mesa");
   EXPECT_EQ(s.l.uno("SELECT mesa || ' ' || tipo FROM sesiones_mesa WHERE id = " + cuenta), "LLEVAR llevar");
   EXPECT_NE(r.second.find("\"etiqueta\":"), std::string::npos) << r.second;
+
+  r = s.como(s.ana, "GET", "/api/mesa/5");
+  EXPECT_NE(r.second.find("\"cuenta\":{"), std::string::npos) << r.second;
+  EXPECT_NE(r.second.find("\"sesion\":{\"estado\":\"abierta\",\"fecha_apertura\":"), std::string::npos) << r.second;
+  EXPECT_NE(r.second.find("\"comensal\":\"Invitado 2\""), std::string::npos) << r.second;
+  r = s.como(s.caja, "GET", "/api/mesa/LLEVAR");
+  EXPECT_NE(r.second.find("\"id_sesion\":" + cuenta), std::string::npos) << r.second;
 }
 
 TEST(ServicioDeMesas, ResponsablesLlamadosYDeshacer) {
