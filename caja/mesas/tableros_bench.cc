@@ -68,6 +68,42 @@ void TableroMozo(benchmark::State& e) {
 }
 BENCHMARK(TableroMozo);
 
+// Both boards as the open sessions grow, each of 10 lines: 80 sessions
+// should cost at most two and a half times 40.
+std::string lote_de(int abiertas) {
+  const std::string n = std::to_string(abiertas);
+  return "INSERT INTO usuarios (id, nombre, rol, pin_hash, pin_salt) VALUES (1, 'Ana', 'mozo', x'00', x'00');"
+         "INSERT INTO usuario_roles VALUES (1, 'mozo');"
+         "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Sopa', 9000);"
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n + ") INSERT INTO "
+         "sesiones_mesa (mesa, estado, fecha_apertura, id_usuario) SELECT CAST(i AS TEXT), 'abierta', "
+         "datetime('now', '-30 minutes'), CASE WHEN i % 2 = 0 THEN 1 END FROM n;"
+         "INSERT INTO pedidos (id_sesion) SELECT id FROM sesiones_mesa;"
+         "INSERT INTO comensales (id_sesion, etiqueta, numero_cuenta) SELECT id, 'Comensal ' || id, id FROM sesiones_mesa;"
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) INSERT INTO detalle_pedido "
+         "(id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, estado_linea) SELECT pe.id, 1, 1000, "
+         "'unidad', 9000, CASE WHEN i % 2 = 0 THEN 'terminado' ELSE 'pendiente' END FROM n, pedidos pe;";
+}
+
+const caja::mesas::apoyo::BaseArmada& base_de(int abiertas) {
+  static const caja::mesas::apoyo::BaseArmada b40(lote_de(40));
+  static const caja::mesas::apoyo::BaseArmada b80(lote_de(80));
+  return abiertas == 40 ? b40 : b80;
+}
+
+void AmbosTableros(benchmark::State& e) {
+  const int abiertas = static_cast<int>(e.range(0));
+  const auto& b = base_de(abiertas);
+  caja::mesas::apoyo::medir_sobre(e, b.ruta, b.lista, b.error, [abiertas](const auto& r) {
+    auto c = caja::mesas::tablero_cajero(r);
+    auto m = caja::mesas::tablero_mozo(r, std::nullopt, true, 1);
+    benchmark::DoNotOptimize(c);
+    benchmark::DoNotOptimize(m);
+    return c.ok() && m.ok() && c->size() == static_cast<std::size_t>(abiertas);
+  });
+}
+BENCHMARK(AmbosTableros)->Arg(40)->Arg(80);
+
 void Buscar(benchmark::State& e, const char* q) {
   medir(e, [q](const auto& r) {
     auto t = caja::mesas::buscar_mesas_y_cuentas(r, q);

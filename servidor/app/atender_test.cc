@@ -163,7 +163,7 @@ TEST(AtenderPedido, CadenaDeRespuestasYSusFilas) {
       {"GET", "/API/menu", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
       {"GET", "/mozo/", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
       {"POST", "/cajero", 405, "text/plain; charset=utf-8", "405 Method Not Allowed", "/cajero"},
-      {"GET", "/mozo", 500, "text/plain; charset=utf-8", "500 Internal Server Error", "/mozo"},
+      {"GET", "/cocina", 500, "text/plain; charset=utf-8", "500 Internal Server Error", "/cocina"},
       {"GET", "/static/", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
       {"GET", "/static/img/../src/tailwind.css", 200, "text/css; charset=utf-8", "~@tailwind utilities;", nullptr},
       {"GET", "/static/no-existe.css", 404, "text/html; charset=utf-8", "~Esa página no existe", nullptr},
@@ -266,8 +266,8 @@ TEST(AtenderPedido, LimitesDelCuerpo) {
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "POST", "/api/config", {}, grande).result_int(), 413);
   // From this PC with a session token, whatever it says, the body is read and the dispatch decides.
   r = pedir("127.0.0.1", s.principal, "POST", "/api/config", {{"X-Auth-Token", "cualquiera"}}, grande);
-  EXPECT_EQ(r.result_int(), 404);
-  EXPECT_EQ(r.body(), "{\"error\":\"no encontrado\"}\n");
+  EXPECT_EQ(r.result_int(), 401);
+  EXPECT_EQ(r.body(), "{\"error\":\"no autenticado\"}\n");
   const auto filas = s.filas();
   ASSERT_EQ(filas.size(), 5u);
   EXPECT_EQ(filas[0][2], "/api/sesion/<int:id_sesion>/pedido");
