@@ -142,8 +142,6 @@ nucleo::RespuestaApi respuesta_creado(std::string_view clave, std::int64_t id) {
   return nucleo::RespuestaApi::json(201, nucleo::ValorRespuesta::dict({{std::string(clave), valor_entero(id)}}));
 }
 
-nucleo::ValorRespuesta valor_entero(std::int64_t n) { return nucleo::ValorRespuesta::entero(n); }
-nucleo::ValorRespuesta valor_texto(std::string_view s) { return nucleo::ValorRespuesta::texto(std::string(s)); }
 nucleo::ValorRespuesta entero_opcional_a_valor(std::optional<std::int64_t> n) {
   return n ? valor_entero(*n) : nucleo::ValorRespuesta::nulo();
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "caja/rutas/valores.h"
 #include "nucleo/error_negocio.h"
 #include "nucleo/filas.h"
 #include "nucleo/peticion.h"
@@ -98,8 +99,6 @@ nucleo::RespuestaApi responder_error_json(int estado, std::string mensaje);
 nucleo::RespuestaApi resultado_a_respuesta(puro::Resultado<nucleo::RespuestaApi, nucleo::ErrorNegocio> r);
 // {clave: id} with 201.
 nucleo::RespuestaApi respuesta_creado(std::string_view clave, std::int64_t id);
-nucleo::ValorRespuesta valor_entero(std::int64_t n);
-nucleo::ValorRespuesta valor_texto(std::string_view s);
 nucleo::ValorRespuesta entero_opcional_a_valor(std::optional<std::int64_t> n);
 // As Python's dict.get: the first entry with the key of a dict.
 const puro::ValorPy* obtener_clave(const puro::ValorPy& v, std::string_view clave);
