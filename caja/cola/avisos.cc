@@ -11,6 +11,7 @@
 #include "caja/py/respuesta.h"
 #include "caja/py/sentencias.h"
 #include "caja/rutas/valores.h"
+#include "nucleo/registros.h"
 #include "caja/valor_json.h"
 #include "caja/cola/reimpresion.h"
 #include "nucleo/difflib.h"
@@ -141,11 +142,11 @@ cola::Res<ValorRespuesta> avisos(nucleo::ConexionBd& s, bool es_admin) {
 }  // namespace
 
 cola::Res<ValorRespuesta> listar_avisos_impresion(const std::filesystem::path& ruta_bd, bool es_admin) {
-  return cola::en_conexion_propia(ruta_bd, [&](nucleo::ConexionBd& s) { return avisos(s, es_admin); });
+  return nucleo::en_sesion(ruta_bd, [&](nucleo::ConexionBd& s) { return avisos(s, es_admin); });
 }
 
 cola::Res<ValorRespuesta> marcar_aviso_resuelto(const std::filesystem::path& ruta_bd, int64_t id_trabajo) {
-  return cola::en_conexion_propia(ruta_bd, [&](nucleo::ConexionBd& s) -> cola::Res<ValorRespuesta> {
+  return nucleo::en_sesion(ruta_bd, [&](nucleo::ConexionBd& s) -> cola::Res<ValorRespuesta> {
     if (!PROBAR(cola::resolver_aviso(s, id_trabajo))) return puro::falla(ErrorNegocio::Valor("Ese aviso ya no está"));
     return ValorRespuesta::dict(
         {{"id_trabajo", rutas::valor_entero(id_trabajo)}, {"resuelto", ValorRespuesta::booleano(true)}});

@@ -9,6 +9,7 @@
 #include "caja/py/sentencias.h"
 #include "caja/reloj.h"
 #include "caja/rutas/valores.h"
+#include "nucleo/registros.h"
 #include "transversal/impresora/cierre.h"
 #include "transversal/impresora/cobro.h"
 #include "transversal/impresora/cuenta.h"
@@ -137,7 +138,7 @@ puro::Resultado<DocumentoEncolado, nucleo::ErrorNegocio> completar_y_encolar(nuc
 puro::Resultado<DocumentoEncolado, nucleo::ErrorNegocio> encolar_documento_caja(const std::filesystem::path& ruta_bd,
                                                                                std::string_view tipo,
                                                                                ValorRespuesta::Dict& documento) {
-  return cola::en_conexion_propia(ruta_bd,
+  return nucleo::en_sesion(ruta_bd,
                                   [&](nucleo::ConexionBd& s) { return completar_y_encolar(s, tipo, documento); });
 }
 

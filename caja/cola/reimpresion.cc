@@ -10,6 +10,7 @@
 #include "caja/py/sentencias.h"
 #include "caja/reloj.h"
 #include "caja/rutas/valores.h"
+#include "nucleo/registros.h"
 #include "caja/valor_json.h"
 #include "transversal/impresora/textos.h"
 
@@ -134,15 +135,15 @@ cola::Res<int64_t> prueba(nucleo::ConexionBd& s, std::string_view destino) {
 }  // namespace
 
 cola::Res<int64_t> encolar_reimpresion(const std::filesystem::path& ruta_bd, int64_t id_trabajo) {
-  return cola::en_conexion_propia(ruta_bd, [&](nucleo::ConexionBd& s) { return reimpresion(s, id_trabajo); });
+  return nucleo::en_sesion(ruta_bd, [&](nucleo::ConexionBd& s) { return reimpresion(s, id_trabajo); });
 }
 
 cola::Res<int64_t> encolar_prueba(const std::filesystem::path& ruta_bd, std::string_view destino) {
-  return cola::en_conexion_propia(ruta_bd, [&](nucleo::ConexionBd& s) { return prueba(s, destino); });
+  return nucleo::en_sesion(ruta_bd, [&](nucleo::ConexionBd& s) { return prueba(s, destino); });
 }
 
 cola::Res<std::optional<FilaPy>> leer_trabajo_impresion(const std::filesystem::path& ruta_bd, int64_t id_trabajo) {
-  return cola::en_conexion_propia(ruta_bd, [&](nucleo::ConexionBd& s) {
+  return nucleo::en_sesion(ruta_bd, [&](nucleo::ConexionBd& s) {
     const ValorSql id[] = {ValorSql::entero(id_trabajo)};
     return py::consultar_una_fila(s.conexion, kTrabajo, id);
   });

@@ -73,18 +73,4 @@ Res<bool> resolver_aviso(nucleo::ConexionBd& sesion, int64_t id_trabajo);
 // "%d/%m/%Y %H:%M", the time printed on the documents.
 std::string dia_y_hora(const puro::tiempo::FechaHora& t);
 
-// Runs `trabajo` on a connection of its own, closed with COMMIT after a
-// success (a failing COMMIT is the error) and with ROLLBACK after a
-// failure, which is returned.
-template <class F>
-auto en_conexion_propia(const std::filesystem::path& ruta_bd, F&& trabajo)
-    -> decltype(trabajo(std::declval<nucleo::ConexionBd&>())) {
-  auto s = nucleo::abrir_conexion(ruta_bd);
-  if (!s) return puro::falla(s.error());
-  auto r = trabajo(*s);
-  auto cerrada = nucleo::cerrar_conexion(std::move(*s), static_cast<bool>(r));
-  if (r && !cerrada) return puro::falla(cerrada.error());
-  return r;
-}
-
 }  // namespace caja::cola

@@ -4,26 +4,11 @@
 // answer, whatever the rollback says).
 #pragma once
 
-#include <filesystem>
-#include <type_traits>
-#include <utility>
-
-#include "nucleo/conexion.h"
-#include "nucleo/error_negocio.h"
-#include "puro/resultado.h"
+#include "nucleo/registros.h"
 
 namespace caja::configuracion {
 
 // `trabajo(nucleo::ConexionBd&)` returns a puro::Resultado<T, ErrorNegocio>.
-template <class Trabajo>
-auto en_sesion(const std::filesystem::path& ruta_bd, Trabajo&& trabajo)
-    -> std::invoke_result_t<Trabajo, nucleo::ConexionBd&> {
-  nucleo::ConexionBd sesion = PROBAR(nucleo::abrir_conexion(ruta_bd));
-  auto r = std::forward<Trabajo>(trabajo)(sesion);
-  const bool exito = r.ok();
-  auto cierre = nucleo::cerrar_conexion(std::move(sesion), exito);
-  if (exito && !cierre) return puro::falla(std::move(cierre).error());
-  return r;
-}
+using nucleo::en_sesion;
 
 }  // namespace caja::configuracion
