@@ -48,6 +48,9 @@ describe("reparto por estación", () => {
     assert.strictEqual(T.tituloMia(9, { 1: "Frío" }), "Mi estación · sin nombre");
     assert.strictEqual(T.tituloOtras(1), "Otras estaciones · 1 línea");
     assert.strictEqual(T.tituloOtras(3), "Otras estaciones · 3 líneas");
+    assert.strictEqual(T.textoCola(0, 0), "Sin comandas pendientes");
+    assert.strictEqual(T.textoCola(1, 0), "1 tarjeta en la cola · 0 más abajo");
+    assert.strictEqual(T.textoCola(5, 2), "5 tarjetas en la cola · 2 más abajo");
   });
 });
 

@@ -99,6 +99,13 @@
     return "Mi estación · " + (n ? n : "sin nombre");
   }
 
+  // The bottom bar: how many cards are queued and how many lie below what
+  // the screen shows.
+  function textoCola(tarjetas, abajo) {
+    if (!tarjetas) return "Sin comandas pendientes";
+    return plural(tarjetas, "tarjeta", "tarjetas") + " en la cola · " + abajo + " más abajo";
+  }
+
   function color(minutos) {
     if (minutos >= UMBRAL_DEMORA) return "rojo";
     if (minutos >= UMBRAL_ATENCION) return "ambar";
@@ -296,6 +303,7 @@
     textosDeConteo: textosDeConteo,
     tituloOtras: tituloOtras,
     tituloMia: tituloMia,
+    textoCola: textoCola,
     color: color,
     tarjetas: tarjetas,
     seguirRojas: seguirRojas,
