@@ -323,7 +323,7 @@
   async function unaCarga() {
     var res = await pedir("/api/cocina/comandas", { timeoutMs: 10000 });
     if (!res.ok || !Array.isArray(res.datos)) {
-      var m = motivo(res);
+      var m = describirFalla(res.red ? res.falla : res.ok ? null : res.respuesta);
       decir("No pude traer las comandas. " + m + " Lo que ves puede estar desactualizado; reintento en 5 s.");
       estado.bannerDelTablero = true;
       if (!estado.tablero) $("tarjetasMias").replaceChildren(elemento("p", "coc-vacio", "No pude traer las comandas. " + m));
@@ -397,6 +397,7 @@
     $("pantallaCocina").hidden = false;
     $("cajaMas").hidden = false;
     await leerMiEstacion();
+    $("tituloMia").textContent = T.tituloMia(estado.miEstacion, estado.nombres);
     ciclo();
   }
 
