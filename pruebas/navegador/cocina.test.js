@@ -50,7 +50,12 @@ async function conSesion(token, rol, { reloj = true, antes } = {}) {
       localStorage.setItem("velmo_rol", r);
     }, [token, rol]);
   }
-  if (reloj) await p.clock.install({ time: new Date("2026-12-27T12:00:00Z") });
+  // Installed and paused: the page's time moves only when the test says.
+  if (reloj) {
+    const inicio = new Date("2026-12-27T12:00:00Z");
+    await p.clock.install({ time: inicio });
+    await p.clock.pauseAt(inicio);
+  }
   if (antes) await antes(p);
   await p.goto(servidor.url + "/cocina");
   return p;
@@ -155,6 +160,206 @@ describe("la página y el ingreso", () => {
     assert.deepStrictEqual(await p.evaluate(() => [localStorage.getItem("velmo_token"), localStorage.getItem("velmo_rol")]),
       [null, null]);
     assert.strictEqual((await api("/api/mi-estacion", undefined, token)).estado, 401);
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+});
+
+// ---- the board's timing, from boards the test serves itself: the minutes
+// and the moments must be exact, which a running kitchen cannot give.
+
+function linea(id, extra = {}) {
+  return Object.assign({
+    id_detalle: id, comensal: "Sin asignar", producto: "Plato " + id, cantidad: 1.0, notas: null,
+    estado: "pendiente", pagada: false, unidad: "unidad", avisado: 0, agotada: false, modo_preparacion: "mesa",
+    id_estacion: null, minutos: 0, gasto_insumo_sugerido: null, cancelado_en: null, apurado: false,
+  }, extra);
+}
+function grupo(id_sesion, mesa, lineas) {
+  return {
+    id_sesion, mesa, tipo: "mesa", numero_cuenta: null, id_usuario: null, responsable: null, mia: false,
+    etiqueta: "Mesa " + mesa, canal: null, lineas,
+  };
+}
+
+// Serves the board the test holds in `t.comandas`, or a failure while
+// `t.estado` is not 200.
+async function tableroFijo(p) {
+  const t = { comandas: [], estado: 200 };
+  await p.route("**/api/cocina/comandas", (r) => r.fulfill({
+    status: t.estado, contentType: "application/json",
+    body: JSON.stringify(t.estado === 200 ? t.comandas : { error: "falla de prueba" }),
+  }));
+  return t;
+}
+
+// Records what the page posts to `patron` and answers each with the next
+// of `respuestas` (200 {} once they run out); "red" drops the connection.
+// `alPedir` sees each path first, as the server's state would change.
+async function registrar(p, patron, respuestas = [], alPedir = () => {}) {
+  const pedidos = [];
+  await p.route(patron, (r) => {
+    const q = r.request();
+    pedidos.push([new URL(q.url()).pathname, q.postData() ? q.postDataJSON() : null]);
+    alPedir(new URL(q.url()).pathname);
+    const a = respuestas.shift();
+    if (a === "red") return r.abort();
+    return r.fulfill({ status: a ? a[0] : 200, contentType: "application/json", body: JSON.stringify(a ? a[1] : {}) });
+  });
+  return pedidos;
+}
+
+const esperar = (p, fn, arg) => p.waitForFunction(fn, arg, { polling: 20, timeout: 10000 });
+const atributos = (p, sel, nombre) => p.$$eval(sel, (es, n) => es.map((e) => e.getAttribute(n)), nombre);
+
+describe("tiempos del tablero", () => {
+  let cocinero;
+  before(async () => {
+    await persona("Tito", ["produccion"]);
+    cocinero = await entrar("Tito", { id_estacion: estaciones["Frío"] });
+  });
+
+  it("ámbar a los 19 min; a los 20 rojo, con demora y parpadeando 25 s; una falla deja el último tablero", async () => {
+    let t;
+    const p = await conSesion(cocinero, "produccion", { antes: async (q) => { t = await tableroFijo(q); } });
+    t.estado = 500;
+    await esperar(p, () => /No pude traer las comandas\./.test(document.getElementById("tarjetasMias").textContent));
+    const falla = "No pude traer las comandas. La PC de la caja contestó con un problema (código 500). Probá de nuevo en un momento.";
+    assert.strictEqual(await texto(p, "#tarjetasMias"), falla);
+    assert.strictEqual(await texto(p, "#banner"), falla + " Lo que ves puede estar desactualizado; reintento en 5 s.");
+
+    t.estado = 200;
+    t.comandas = [grupo(1, "4", [linea(11, { minutos: 19, id_estacion: estaciones["Frío"] })])];
+    await p.clock.runFor(5000);
+    await esperar(p, () => document.querySelector(".coc-tarjeta"));
+    assert.strictEqual(await texto(p, "#banner"), "", "a success clears the board's failure");
+    assert.deepStrictEqual(await atributos(p, ".coc-tarjeta", "data-color"), ["ambar"]);
+    assert.strictEqual(await p.locator(".coc-parpadea").count(), 0);
+    assert.strictEqual(await texto(p, "#conteos"), "1 cuenta1 línea por preparar");
+
+    t.comandas = [grupo(1, "4", [linea(11, { minutos: 20, id_estacion: estaciones["Frío"] })])];
+    await p.clock.runFor(5000);
+    await esperar(p, () => document.querySelector(".coc-tarjeta").getAttribute("data-color") === "rojo");
+    assert.strictEqual(await p.locator(".coc-tarjeta.coc-parpadea").count(), 1);
+    assert.strictEqual(await texto(p, "#conteos"), "1 cuenta1 línea por preparar1 con demora");
+    assert.strictEqual(await texto(p, ".coc-reloj"), "20 min");
+
+    await p.clock.runFor(24000);
+    assert.strictEqual(await p.locator(".coc-tarjeta.coc-parpadea").count(), 1, "still within its 25 s");
+    await p.clock.runFor(1000);
+    await esperar(p, () => !document.querySelector(".coc-parpadea"));
+    assert.deepStrictEqual(await atributos(p, ".coc-tarjeta", "data-color"), ["rojo"]);
+
+    // A failing load keeps what is on screen and says so.
+    t.estado = 500;
+    await p.clock.runFor(5000);
+    await esperar(p, () => document.getElementById("banner").textContent !== "");
+    assert.strictEqual(await texto(p, "#banner"), falla + " Lo que ves puede estar desactualizado; reintento en 5 s.");
+    assert.strictEqual(await p.locator(".coc-tarjeta").count(), 1);
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+
+  // Web Audio as the page sees it, keeping every tone it plays.
+  function conAudio(q) {
+    return q.addInitScript(() => {
+      window.tonos = [];
+      const parametro = () => { const e = []; return { e, setValueAtTime: (v, t) => e.push(["fijar", v, t]),
+        exponentialRampToValueAtTime: (v, t) => e.push(["rampa", v, t]) }; };
+      window.AudioContext = class {
+        constructor() { this.currentTime = 0; this.state = "running"; this.destination = {}; }
+        createGain() { this.volumen = { gain: parametro(), connect() {} }; return this.volumen; }
+        createOscillator() {
+          const c = this;
+          const o = { type: "", frequency: parametro(), connect() {}, start(t) { o.inicio = t; },
+            stop(t) { window.tonos.push({ tipo: o.type, frecuencia: o.frequency.e, volumen: c.volumen.gain.e, inicio: o.inicio, fin: t }); } };
+          return o;
+        }
+        resume() { return Promise.resolve(); }
+      };
+    });
+  }
+
+  it("una cancelación suena una vez, parpadea 15 s y la tablet marca vistas sólo las de su estación", async () => {
+    let t, vistas, sugerencias;
+    const p = await conSesion(cocinero, "produccion", {
+      antes: async (q) => {
+        t = await tableroFijo(q);
+        t.comandas = [grupo(2, "8", [
+          linea(21, { estado: "cancelado", id_estacion: estaciones["Frío"], gasto_insumo_sugerido: true, producto: "Ensalada" }),
+          linea(22, { estado: "cancelado", id_estacion: estaciones.Parrilla, gasto_insumo_sugerido: false, producto: "Asado" }),
+          linea(23, { id_estacion: estaciones["Frío"] }),
+        ])];
+        // An acknowledged line leaves the board, as the server drops it.
+        vistas = await registrar(q, "**/api/linea/*/cancelacion-vista",
+          [[200, {}], [400, { error: "La línea no está cancelada" }], "red"], (ruta) => {
+            if (ruta === "/api/linea/21/cancelacion-vista") t.comandas[0].lineas.shift();
+          });
+        sugerencias = await registrar(q, "**/api/linea/*/sugerencia-cancelacion");
+        await conAudio(q);
+      },
+    });
+    await esperar(p, () => document.querySelectorAll(".coc-cancelada").length === 2);
+    const canceladas = await p.$$eval(".coc-cancelada", (es) => es.map((e) => ({
+      linea: e.getAttribute("data-linea"), parpadea: e.classList.contains("coc-parpadea"), texto: e.textContent,
+      marcados: Array.from(e.querySelectorAll("button[aria-pressed=true]"), (b) => b.textContent),
+    })));
+    for (const c of canceladas) {
+      assert.ok(c.parpadea, c.linea);
+      assert.match(c.texto, /Cancelado · No preparar/);
+      assert.match(c.texto, /¿Qué pasó con el insumo\? Propuesta para caja\./);
+      assert.match(c.texto, /Se gastó.*Volvió.*Visto/);
+    }
+    assert.deepStrictEqual(canceladas.map((c) => [c.linea, c.marcados]), [["21", ["Se gastó"]], ["22", ["Volvió"]]]);
+    assert.strictEqual(await texto(p, "#conteos"), "1 cuenta1 línea por preparar2 canceladas");
+    const tono = { tipo: "sine", frecuencia: [["fijar", 880, 0]],
+      volumen: [["fijar", 0.0001, 0], ["rampa", 0.25, 0.03], ["rampa", 0.0001, 0.4]], inicio: 0, fin: 0.45 };
+    assert.deepStrictEqual(await p.evaluate(() => window.tonos), [tono, tono]);
+
+    // "Volvió" proposes without acknowledging; later loads sound nothing more.
+    await p.click('.coc-cancelada[data-linea="21"] >> text=Volvió');
+    await esperar(p, (n) => document.querySelectorAll(".coc-cancelada").length === n, 2);
+    assert.deepStrictEqual(sugerencias, [["/api/linea/21/sugerencia-cancelacion", { gasto_insumo: false }]]);
+    await p.clock.runFor(5000);
+    assert.strictEqual(await p.evaluate(() => window.tonos.length), 2);
+    assert.deepStrictEqual(vistas, []);
+
+    // The window ends: the board is loaded again and only this station's line
+    // is acknowledged by the tablet; the other one waits for a tap.
+    await p.clock.runFor(10050);
+    await esperar(p, () => !document.querySelector(".coc-parpadea"));
+    await esperar(p, () => document.querySelectorAll(".coc-cancelada").length === 1);
+    assert.deepStrictEqual(vistas, [["/api/linea/21/cancelacion-vista", null]]);
+    await p.click('.coc-cancelada[data-linea="22"] .coc-nombre');
+    await esperar(p, () => document.getElementById("banner").textContent !== "");
+    assert.strictEqual(await texto(p, "#banner"), "La línea no está cancelada");
+    await p.click('.coc-cancelada[data-linea="22"] >> text=Visto');
+    await esperar(p, () => /Sin conexión/.test(document.getElementById("banner").textContent));
+    assert.strictEqual(await texto(p, "#banner"), "Sin conexión: la cancelación sigue en pantalla. Probá de nuevo.");
+    assert.deepStrictEqual(vistas.slice(1).map((v) => v[0]), ["/api/linea/22/cancelacion-vista", "/api/linea/22/cancelacion-vista"]);
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+
+  it("sin permiso no marca nada y sin audio queda en silencio", async () => {
+    await persona("Moni", ["mozo"]);
+    const mozo = await entrar("Moni");
+    let vistas;
+    const p = await conSesion(mozo, "mozo", {
+      antes: async (q) => {
+        const t = await tableroFijo(q);
+        t.comandas = [grupo(2, "8", [linea(31, { estado: "cancelado" })])];
+        vistas = await registrar(q, "**/api/linea/*/cancelacion-vista");
+        await q.addInitScript(() => { delete window.AudioContext; delete window.webkitAudioContext; });
+      },
+    });
+    await esperar(p, () => document.querySelector(".coc-cancelada"));
+    assert.strictEqual(await p.locator(".coc-cancelada >> text=Visto").count(), 0);
+    await p.click(".coc-cancelada .coc-nombre");
+    await p.clock.runFor(20000);
+    await esperar(p, () => !document.querySelector(".coc-parpadea"));
+    await p.waitForTimeout(100);
+    assert.deepStrictEqual(vistas, []);
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });
