@@ -364,3 +364,202 @@ describe("tiempos del tablero", () => {
     await p.context().close();
   });
 });
+
+// ---- the kitchen as it runs: products on stations, a waiter's orders, the
+// kitchen routes, and rows changed in the database the way the cash desk
+// would (payment) where its screen is not part of this test.
+
+const { execFileSync } = require("node:child_process");
+const path = require("node:path");
+
+function sql(sentencia, ...parametros) {
+  const base = path.join(servidor.carpeta, "data", "pos.db");
+  const valores = parametros.map((v) => (typeof v === "number" ? String(v) : "'" + String(v).replace(/'/g, "''") + "'"));
+  let i = 0;
+  const texto = sentencia.replace(/\?/g, () => valores[i++]);
+  return execFileSync("sqlite3", ["-cmd", ".timeout 5000", "-json", base, texto], { encoding: "utf8" });
+}
+
+describe("la cocina con sus rutas", () => {
+  let mozo, cocinero, insumo;
+  const productos = {};
+  const lineas = {};  // "mesa producto" → id_detalle
+
+  async function producto(nombre, vendido_por, estacion) {
+    const r = await api("/api/admin/productos", { nombre_plato: nombre, precio_venta: 10000, vendido_por }, admin);
+    assert.strictEqual(r.estado, 201, JSON.stringify(r.datos));
+    productos[nombre] = r.datos.id;
+    const receta = await api("/api/admin/productos/" + r.datos.id + "/receta",
+      { id_ingrediente: insumo, cantidad_necesaria: "0.1" }, admin);
+    assert.strictEqual(receta.estado, 201, JSON.stringify(receta.datos));
+    if (estacion) {
+      const a = await api("/api/admin/estaciones/asignar", { ids: [r.datos.id], id_estacion: estacion }, admin);
+      assert.strictEqual(a.estado, 200, JSON.stringify(a.datos));
+    }
+  }
+
+  async function pedido(mesa, items) {
+    const s = await api("/api/mesa/" + mesa + "/abrir", { comensales: 1 }, mozo);
+    assert.strictEqual(s.estado, 201, JSON.stringify(s.datos));
+    const r = await api("/api/sesion/" + s.datos.id_sesion + "/pedido", {
+      items: items.map(([nombre, cantidad]) => ({ id_producto: productos[nombre], cantidad })),
+      idempotency_key: require("node:crypto").randomUUID(),
+    }, mozo);
+    assert.strictEqual(r.estado, 201, JSON.stringify(r.datos));
+    for (const l of r.datos.comanda.lineas) lineas[mesa + " " + l.producto] = l.id_detalle;
+    return r.datos.comanda;
+  }
+
+  const tarjetas = (p, seccion) => p.$$eval(seccion + " .coc-tarjeta", (es) => es.map((e) => ({
+    titulo: e.querySelector(".coc-titulo").textContent,
+    lineas: Array.from(e.querySelectorAll(".coc-linea"), (l) => l.querySelector(".coc-nombre").textContent),
+  })));
+  const enTablero = (p, id) => p.locator('.coc-tarjeta .coc-linea[data-linea="' + id + '"]').count();
+
+  before(async () => {
+    await persona("Mara", ["mozo"]);
+    mozo = await entrar("Mara");
+    await persona("Fede", ["produccion"]);
+    cocinero = await entrar("Fede", { id_estacion: estaciones["Frío"] });
+    const i = await api("/api/admin/ingredientes", { nombre: "Sal", unidad_medida: "kg", cantidad: "50", sin_cargo: true }, admin);
+    assert.strictEqual(i.estado, 201, JSON.stringify(i.datos));
+    insumo = i.datos.id;
+    await producto("Ensalada", "unidad", estaciones["Frío"]);
+    await producto("Asado", "kg", estaciones.Parrilla);
+    await producto("Pan", "unidad", null);
+  });
+
+  it("sin nada pendiente: todo al día", async () => {
+    const p = await conSesion(cocinero, "produccion");
+    await esperar(p, () => /Todo al día/.test(document.getElementById("tarjetasMias").textContent));
+    assert.strictEqual(await texto(p, "#tarjetasMias"), "Todo al díaNo hay platos pendientes en esta estación.");
+    assert.strictEqual(await texto(p, "#textoCola"), "Sin comandas pendientes");
+    assert.ok(await p.locator("#verSiguientes").isDisabled());
+    assert.ok(!(await visible(p, "#seccionOtras")));
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+
+  it("reparte por estación y corta en tarjetas de 4", async () => {
+    await pedido(5, [["Ensalada", 1], ["Asado", "0.5"], ["Pan", 1]]);
+    await pedido(9, [1, 2, 3, 4, 5, 6].map(() => ["Ensalada", 1]));
+    const p = await conSesion(cocinero, "produccion");
+    await esperar(p, () => document.querySelectorAll(".coc-tarjeta").length === 4);
+    assert.deepStrictEqual(await tarjetas(p, "#tarjetasMias"), [
+      { titulo: "Mesa 5", lineas: ["1 × Ensalada", "1 × Pan"] },
+      { titulo: "Mesa 9 · 1/2", lineas: ["1 × Ensalada", "1 × Ensalada", "1 × Ensalada", "1 × Ensalada"] },
+      { titulo: "Mesa 9 · 2/2", lineas: ["1 × Ensalada", "1 × Ensalada"] },
+    ]);
+    assert.deepStrictEqual(await tarjetas(p, "#tarjetasOtras"), [{ titulo: "Mesa 5", lineas: ["0,5 × Asado"] }]);
+    assert.strictEqual(await texto(p, "#tituloOtras"), "Otras estaciones · 1 línea");
+    assert.match(await texto(p, "#seccionOtras"),
+      /También podés terminarlas si estás ayudando: queda registrado a tu nombre\./);
+    assert.strictEqual(await texto(p, "#tarjetasOtras .coc-estacion"), "Parrilla");
+    assert.strictEqual(await p.locator("#tarjetasMias .coc-estacion").count(), 0);
+    assert.strictEqual(await texto(p, "#conteos"), "2 cuentas9 líneas por preparar");
+    assert.deepStrictEqual(await atributos(p, ".coc-tarjeta", "data-color"), ["verde", "verde", "verde", "verde"]);
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+
+  it("un toque termina el plato, se deshace, y un rechazo lo deja hasta la próxima carga", async () => {
+    const p = await conSesion(cocinero, "produccion");
+    const estados = [];
+    p.on("request", (q) => { if (/\/api\/linea\/\d+\/estado$/.test(q.url())) estados.push([new URL(q.url()).pathname, q.postDataJSON()]); });
+    const pan = lineas["5 Pan"];
+    await esperar(p, (id) => document.querySelector('.coc-linea[data-linea="' + id + '"]'), pan);
+    await p.click('.coc-linea[data-linea="' + pan + '"] .coc-plato');
+    // Loaded again at once: no tick of the clock.
+    await esperar(p, (id) => !document.querySelector('.coc-linea[data-linea="' + id + '"]'), pan);
+    assert.deepStrictEqual(estados, [["/api/linea/" + pan + "/estado", { estado: "terminado" }]]);
+    await esperar(p, () => !document.getElementById("barraDeshacer").hidden);
+    assert.strictEqual(await texto(p, "#textoDeshacer"), "Terminado · 1 × Pan · Mesa 5 · hace 0 min");
+    await p.click("#botonDeshacer");
+    await esperar(p, () => /^Deshecho/.test(document.getElementById("banner").textContent));
+    assert.strictEqual(await texto(p, "#banner"), "Deshecho: Terminado · 1 × Pan · Mesa 5 · hace 0 min");
+    await esperar(p, (id) => document.querySelector('.coc-linea[data-linea="' + id + '"]'), pan);
+
+    // Cancelled meanwhile by the cash desk: the refusal is said and the line
+    // stays until a load no longer brings it as a dish to prepare.
+    const ensalada = lineas["5 Ensalada"];
+    sql("UPDATE detalle_pedido SET estado_linea = 'cancelado', estado_previo_cancelacion = 'pendiente', " +
+        "fecha_cancela = datetime('now') WHERE id = ?", ensalada);
+    await p.click('.coc-linea[data-linea="' + ensalada + '"] .coc-plato');
+    await esperar(p, () => document.getElementById("banner").textContent.startsWith("No pude"));
+    assert.strictEqual(await texto(p, "#banner"), "No pude marcar el plato como terminado. La línea está cancelada");
+    assert.strictEqual(await enTablero(p, ensalada), 1);
+    await p.clock.runFor(5000);
+    await esperar(p, (id) => document.querySelector('.coc-cancelada[data-linea="' + id + '"]'), ensalada);
+    assert.strictEqual(await enTablero(p, ensalada), 0);
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+
+  it("agotado: lo cobrado se avisa a caja, por peso pregunta cuánto, lo impago se cancela", async () => {
+    const [ensalada, asado, pan] = (await pedido(12, [["Ensalada", 1], ["Asado", "0.5"], ["Pan", 1]])).lineas.map((l) => l.id_detalle);
+    sql("UPDATE detalle_pedido SET estado_pago = 'pagado' WHERE id IN (?, ?)", ensalada, asado);
+    const p = await conSesion(cocinero, "produccion");
+    const avisos = [];
+    p.on("request", (q) => { if (/\/agotado/.test(q.url())) avisos.push([new URL(q.url()).pathname, q.postData() ? q.postDataJSON() : null]); });
+    const linea = (id) => '.coc-linea[data-linea="' + id + '"]';
+    await esperar(p, (s) => document.querySelector(s), linea(pan));
+    const cobrado = "Ya está cobrado: no se cancela. Se avisa a la caja para que lo reintegre, y el plato sale del menú del cliente hasta que la caja lo reactive.";
+
+    // A paid single unit: no question, everything owed is reported.
+    await p.click(linea(ensalada) + " >> text=Agotado");
+    await p.waitForSelector("#dialogoAgotado[open]");
+    assert.deepStrictEqual([await texto(p, "#agotadoTitulo"), await texto(p, "#agotadoProducto"), await texto(p, "#agotadoCuenta"),
+      await texto(p, "#agotadoTexto")], ["Marcar agotado", "Ensalada", "Mesa 12", cobrado]);
+    assert.ok(!(await visible(p, "#agotadoPregunta")));
+    await p.click("#agotadoConfirmar");
+    await esperar(p, (s) => document.querySelector(s + " .coc-agotada"), linea(ensalada));
+    assert.strictEqual(await p.getAttribute(linea(ensalada) + " .coc-agotada", "title"), "Agotado · Avisado a caja");
+    assert.strictEqual(await texto(p, linea(ensalada) + " .coc-avisado"), "1 avisado a caja: no se entrega");
+    assert.strictEqual(await p.locator(linea(ensalada) + " >> text=Agotado").count(), 0);
+    await p.click(linea(ensalada) + " >> text=Deshacer aviso");
+    await esperar(p, (s) => document.querySelector(s + " button.coc-plato"), linea(ensalada));
+
+    // Sold by weight: asks, proposing the line's quantity with a comma.
+    await p.click(linea(asado) + " >> text=Agotado");
+    await p.waitForSelector("#dialogoAgotado[open]");
+    assert.ok(await visible(p, "#agotadoPregunta"));
+    assert.strictEqual(await texto(p, "label[for=agotadoCantidad]"), "¿Cuántas no se pueden entregar?");
+    assert.strictEqual(await p.inputValue("#agotadoCantidad"), "0,5");
+    for (const [escrito, error] of [["", "Escribí cuántas no se pueden entregar"],
+      ["abc", "«abc» no es una cantidad: sólo números, en positivo."]]) {
+      await p.fill("#agotadoCantidad", escrito);
+      await p.click("#agotadoConfirmar");
+      assert.strictEqual(await texto(p, "#agotadoError"), error);
+    }
+    await p.fill("#agotadoCantidad", "5");
+    await p.click("#agotadoConfirmar");
+    await esperar(p, () => /A cocina le quedan/.test(document.getElementById("agotadoError").textContent));
+    assert.ok(await visible(p, "#dialogoAgotado"), "a refusal keeps the dialog for another quantity");
+    await p.fill("#agotadoCantidad", "0,2");
+    await p.click("#agotadoConfirmar");
+    await esperar(p, (s) => /0,2 avisado a caja/.test((document.querySelector(s) || {}).textContent), linea(asado));
+    assert.strictEqual(await texto(p, linea(asado) + " .coc-nombre"), "0,3 × Asado");
+
+    // Unpaid: Escape forgets it; confirmed, the line is cancelled and leaves.
+    await p.click(linea(pan) + " >> text=Agotado");
+    await p.waitForSelector("#dialogoAgotado[open]");
+    assert.strictEqual(await texto(p, "#agotadoTexto"),
+      "Se cancela este pedido y el plato sale del menú del cliente hasta que la caja lo reactive.");
+    await p.keyboard.press("Escape");
+    await esperar(p, () => !document.getElementById("dialogoAgotado").open);
+    await p.click(linea(pan) + " >> text=Agotado");
+    await p.click("#agotadoConfirmar");
+    await esperar(p, (s) => !document.querySelector(s), linea(pan));
+    assert.strictEqual(await p.locator('.coc-cancelada[data-linea="' + pan + '"]').count(), 0);
+
+    assert.deepStrictEqual(avisos, [
+      ["/api/linea/" + ensalada + "/agotado", {}],
+      ["/api/linea/" + ensalada + "/agotado/deshacer", null],
+      ["/api/linea/" + asado + "/agotado", { cantidad: 5 }],
+      ["/api/linea/" + asado + "/agotado", { cantidad: 0.2 }],
+      ["/api/linea/" + pan + "/agotado", {}],
+    ]);
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+});
