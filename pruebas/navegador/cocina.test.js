@@ -555,8 +555,8 @@ describe("la cocina con sus rutas", () => {
     assert.deepStrictEqual(avisos, [
       ["/api/linea/" + ensalada + "/agotado", {}],
       ["/api/linea/" + ensalada + "/agotado/deshacer", null],
-      ["/api/linea/" + asado + "/agotado", { cantidad: 5 }],
-      ["/api/linea/" + asado + "/agotado", { cantidad: 0.2 }],
+      ["/api/linea/" + asado + "/agotado", { cantidad: "5" }],
+      ["/api/linea/" + asado + "/agotado", { cantidad: "0.2" }],
       ["/api/linea/" + pan + "/agotado", {}],
     ]);
     assert.deepStrictEqual(p.errores, []);

@@ -461,7 +461,9 @@
         $("agotadoError").textContent = leido.error || "Escribí cuántas no se pueden entregar";
         return;
       }
-      cuerpo.cantidad = Number(leido.valor);
+      // The server reads quantities from decimal text only: a JSON number
+      // such as 0.2 would be refused.
+      cuerpo.cantidad = leido.valor;
     }
     enviarAgotado(abierto.linea, cuerpo, $("agotadoError"));
   });
