@@ -6,7 +6,7 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina, puertoLibre } = require("./velmora");
 
 let servidor;
 let navegador;
@@ -559,6 +559,51 @@ describe("la cocina con sus rutas", () => {
       ["/api/linea/" + asado + "/agotado", { cantidad: "0.2" }],
       ["/api/linea/" + pan + "/agotado", {}],
     ]);
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+
+  it("avisos de impresión de mi estación: reimprimir y «Ya salió»", async () => {
+    // Printers on a free loopback port: nothing listens, so every ticket fails.
+    const puerto = await puertoLibre();
+    for (const id of [estaciones["Frío"], estaciones.Parrilla]) {
+      const r = await api("/api/admin/estaciones/" + id + "/impresora", { tipo: "red", ip: "127.0.0.1", puerto }, admin, "PUT");
+      assert.strictEqual(r.estado, 200, JSON.stringify(r.datos));
+    }
+    // The sold-out test took its products off the menu.
+    await producto("Sopa", "unidad", estaciones["Frío"]);
+    await producto("Chorizo", "unidad", estaciones.Parrilla);
+    const pedidos = [await pedido(14, [["Sopa", 1], ["Chorizo", 1]]), await pedido(15, [["Sopa", 1]])];
+    let avisos = [];
+    for (let i = 0; i < 200 && avisos.filter((a) => a.estado === "fallo").length < 3; i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      avisos = (await api("/api/impresion/avisos", undefined, admin)).datos;
+    }
+    const de = (idPedido, estacion) => avisos.find((a) => a.id_pedido === idPedido && a.id_estacion === estacion);
+    const fallo = de(pedidos[0].id_pedido, estaciones["Frío"]);
+    const dudoso = de(pedidos[1].id_pedido, estaciones["Frío"]);
+    assert.ok(fallo && dudoso && de(pedidos[0].id_pedido, estaciones.Parrilla), JSON.stringify(avisos));
+    sql("UPDATE trabajos_impresion SET estado = 'desconocido' WHERE id = ?", dudoso.id);
+
+    const p = await conSesion(cocinero, "produccion");
+    const aviso = (id) => '.coc-aviso[data-trabajo="' + id + '"]';
+    await esperar(p, () => document.querySelectorAll(".coc-aviso").length === 2);
+    const vistos = await p.$$eval(".coc-aviso", (es) => es.map((e) => [e.getAttribute("data-trabajo"),
+      e.querySelector(".font-bold").textContent, Array.from(e.querySelectorAll("button"), (b) => b.textContent)]));
+    assert.deepStrictEqual(vistos, [
+      [String(fallo.id), "La comanda " + fallo.numero + " no se imprimió", ["Reimprimir"]],
+      [String(dudoso.id), "No se sabe si salió la comanda " + dudoso.numero, ["Reimprimir", "Ya salió"]],
+    ]);
+    assert.match(await texto(p, aviso(fallo.id)), /No responde la impresora/);
+
+    await p.click(aviso(dudoso.id) + " >> text=Ya salió");
+    await esperar(p, (s) => !document.querySelector(s), aviso(dudoso.id));
+    await p.click(aviso(fallo.id) + " >> text=Reimprimir");
+    await esperar(p, () => document.getElementById("banner").textContent !== "");
+    assert.strictEqual(await texto(p, "#banner"), "Reimprimiendo con la marca REIMPRESION");
+    await esperar(p, (s) => !document.querySelector(s), aviso(fallo.id));
+    const despues = (await api("/api/impresion/avisos", undefined, admin)).datos.map((a) => a.id);
+    assert.ok(!despues.includes(fallo.id) && !despues.includes(dudoso.id), JSON.stringify(despues));
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });
