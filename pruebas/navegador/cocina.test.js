@@ -144,6 +144,11 @@ describe("la página y el ingreso", () => {
     const token = await entrar("Sal", { id_estacion: estaciones.Parrilla });
     const p = await conSesion(token, "produccion", { reloj: false });
     await p.waitForFunction(() => document.getElementById("tituloMia").textContent === "Mi estación · Parrilla");
+    // The theme of this screen is kept on the tablet.
+    await p.click("#botonMas");
+    await p.click("#menuMas >> text=Oscuro");
+    assert.deepStrictEqual(await p.evaluate(() => [document.documentElement.classList.contains("dark"),
+      localStorage.getItem("velmo_tema_estaciones")]), [true, "oscuro"]);
     const orden = [];
     p.on("request", (q) => {
       if (q.url().endsWith("/api/logout")) orden.push(["logout", q.headers()["x-auth-token"]]);
@@ -288,7 +293,9 @@ describe("tiempos del tablero", () => {
         t.comandas = [grupo(2, "8", [
           linea(21, { estado: "cancelado", id_estacion: estaciones["Frío"], gasto_insumo_sugerido: true, producto: "Ensalada" }),
           linea(22, { estado: "cancelado", id_estacion: estaciones.Parrilla, gasto_insumo_sugerido: false, producto: "Asado" }),
-          linea(23, { id_estacion: estaciones["Frío"] }),
+          // Texts typed by customers and staff stay text.
+          linea(23, { id_estacion: estaciones["Frío"], estado: "en_preparacion", modo_preparacion: "llevar", apurado: true,
+            producto: '<img src=x onerror="window.colado=1">', comensal: "<b>Ana</b>", notas: "sin sal & <i>sin</i> ají" }),
         ])];
         // An acknowledged line leaves the board, as the server drops it.
         vistas = await registrar(q, "**/api/linea/*/cancelacion-vista",
@@ -312,6 +319,14 @@ describe("tiempos del tablero", () => {
     }
     assert.deepStrictEqual(canceladas.map((c) => [c.linea, c.marcados]), [["21", ["Se gastó"]], ["22", ["Volvió"]]]);
     assert.strictEqual(await texto(p, "#conteos"), "1 cuenta1 línea por preparar2 canceladas");
+    const viva = '.coc-linea[data-linea="23"]';
+    assert.strictEqual(await texto(p, viva + " .coc-nombre"), '1 × <img src=x onerror="window.colado=1">');
+    assert.strictEqual(await texto(p, viva + " .coc-detalle"), "<b>Ana</b>0 minPARA LLEVAR");
+    assert.strictEqual(await texto(p, viva + " .coc-notas"), "sin sal & <i>sin</i> ají");
+    assert.strictEqual(await p.getAttribute(viva + " .coc-apurado", "title"), "Apurado por el mozo");
+    assert.strictEqual(await p.getAttribute(viva + " .coc-plato", "data-estado"), "en_preparacion");
+    assert.strictEqual(await p.locator(".coc-linea img, .coc-linea b, .coc-linea i").count(), 0);
+    assert.strictEqual(await p.evaluate(() => window.colado), undefined);
     const tono = { tipo: "sine", frecuencia: [["fijar", 880, 0]],
       volumen: [["fijar", 0.0001, 0], ["rampa", 0.25, 0.03], ["rampa", 0.0001, 0.4]], inicio: 0, fin: 0.45 };
     assert.deepStrictEqual(await p.evaluate(() => window.tonos), [tono, tono]);
@@ -458,6 +473,17 @@ describe("la cocina con sus rutas", () => {
     assert.strictEqual(await p.locator("#tarjetasMias .coc-estacion").count(), 0);
     assert.strictEqual(await texto(p, "#conteos"), "2 cuentas9 líneas por preparar");
     assert.deepStrictEqual(await atributos(p, ".coc-tarjeta", "data-color"), ["verde", "verde", "verde", "verde"]);
+
+    // On a short screen the bottom bar counts the cards below and brings the
+    // next one up.
+    await p.setViewportSize({ width: 500, height: 700 });
+    await esperar(p, () => /más abajo/.test(document.getElementById("textoCola").textContent) &&
+      !document.getElementById("verSiguientes").disabled);
+    const abajo = async () => Number((await texto(p, "#textoCola")).match(/· (\d+) más abajo/)[1]);
+    const antes = await abajo();
+    assert.match(await texto(p, "#textoCola"), /^4 tarjetas en la cola · [1-4] más abajo$/);
+    await p.click("#verSiguientes");
+    await esperar(p, (n) => Number(document.getElementById("textoCola").textContent.match(/(\d+) más abajo/)[1]) < n, antes);
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });
@@ -491,6 +517,12 @@ describe("la cocina con sus rutas", () => {
     await p.clock.runFor(5000);
     await esperar(p, (id) => document.querySelector('.coc-cancelada[data-linea="' + id + '"]'), ensalada);
     assert.strictEqual(await enTablero(p, ensalada), 0);
+    // Its announcement over, this station's tablet acknowledges it and the
+    // board no longer brings it.
+    await p.clock.runFor(15050);
+    await esperar(p, (id) => !document.querySelector('.coc-cancelada[data-linea="' + id + '"]'), ensalada);
+    assert.deepStrictEqual(JSON.parse(sql("SELECT rol_vio_cancelacion FROM detalle_pedido WHERE id = ?", ensalada)),
+      [{ rol_vio_cancelacion: "produccion" }]);
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });
