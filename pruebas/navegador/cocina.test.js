@@ -6,7 +6,7 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { arrancar, abrirNavegador, abrirPagina, puertoLibre } = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina, puertoLibre, primerAdministrador } = require("./velmora");
 
 let servidor;
 let navegador;
@@ -67,9 +67,7 @@ const visible = (p, s) => p.locator(s).isVisible();
 before(async () => {
   servidor = await arrancar();
   navegador = await abrirNavegador();
-  const r = await api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
-  assert.strictEqual(r.estado, 201);
-  admin = r.datos.token;
+  admin = await primerAdministrador(servidor.url);
   for (const nombre of ["Frío", "Parrilla"]) {
     const e = await api("/api/admin/estaciones", { nombre_interno: nombre }, admin);
     assert.strictEqual(e.estado, 201, JSON.stringify(e.datos));
@@ -188,13 +186,16 @@ function grupo(id_sesion, mesa, lineas) {
 }
 
 // Serves the board the test holds in `t.comandas`, or a failure while
-// `t.estado` is not 200.
+// `t.estado` is not 200; `t.servidas` counts the loads.
 async function tableroFijo(p) {
-  const t = { comandas: [], estado: 200 };
-  await p.route("**/api/cocina/comandas", (r) => r.fulfill({
-    status: t.estado, contentType: "application/json",
-    body: JSON.stringify(t.estado === 200 ? t.comandas : { error: "falla de prueba" }),
-  }));
+  const t = { comandas: [], estado: 200, servidas: 0 };
+  await p.route("**/api/cocina/comandas", (r) => {
+    t.servidas++;
+    return r.fulfill({
+      status: t.estado, contentType: "application/json",
+      body: JSON.stringify(t.estado === 200 ? t.comandas : { error: "falla de prueba" }),
+    });
+  });
   return t;
 }
 
@@ -214,6 +215,12 @@ async function registrar(p, patron, respuestas = [], alPedir = () => {}) {
   return pedidos;
 }
 
+// What the test itself records (requests the page sent) fills in as the
+// answers arrive.
+async function hasta(condicion) {
+  for (let i = 0; i < 250 && !condicion(); i++) await new Promise((r) => setTimeout(r, 20));
+  assert.ok(condicion());
+}
 const esperar = (p, fn, arg) => p.waitForFunction(fn, arg, { polling: 20, timeout: 10000 });
 const atributos = (p, sel, nombre) => p.$$eval(sel, (es, n) => es.map((e) => e.getAttribute(n)), nombre);
 
@@ -262,6 +269,30 @@ describe("tiempos del tablero", () => {
     assert.strictEqual(await texto(p, "#banner"), falla + " Lo que ves puede estar desactualizado; reintento en 5 s.");
     assert.strictEqual(await p.locator(".coc-tarjeta").count(), 1);
     assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+
+  it("si no puede leer la estación ve todas las comandas juntas y lo sigue diciendo", async () => {
+    let estados, t;
+    const p = await conSesion(cocinero, "produccion", {
+      antes: async (q) => {
+        t = await tableroFijo(q);
+        t.comandas = [grupo(3, "2", [linea(41, { id_estacion: estaciones["Frío"] }), linea(42, { id_estacion: estaciones.Parrilla })])];
+        await q.route("**/api/mi-estacion", (r) => r.fulfill({ status: 500, contentType: "text/plain", body: "x" }));
+        estados = await registrar(q, "**/api/linea/*/estado");
+      },
+    });
+    const aviso = "No pude leer en qué estación entraste: por ahora ves TODAS las comandas juntas.";
+    await esperar(p, () => document.querySelectorAll(".coc-linea").length === 2);
+    assert.strictEqual(await texto(p, "#banner"), aviso);
+    assert.strictEqual(await texto(p, "#tituloMia"), "Comandas");
+    assert.strictEqual(await p.locator("#tarjetasMias .coc-linea").count(), 2);
+    assert.ok(!(await visible(p, "#seccionOtras")));
+    await p.click('.coc-linea[data-linea="42"] .coc-plato');
+    // Finished (the banner is written before the board is asked again).
+    await hasta(() => t.servidas === 2);
+    assert.deepStrictEqual(estados, [["/api/linea/42/estado", { estado: "terminado" }]]);
+    assert.strictEqual(await texto(p, "#banner"), aviso, "a later success does not hide it");
     await p.context().close();
   });
 

@@ -166,4 +166,15 @@ async function abrirPagina(navegador, url, opciones = {}) {
   return pagina;
 }
 
-module.exports = { arrancar, abrirNavegador, abrirPagina, puertoLibre };
+// Creates the first administrator of a server just started: its token.
+async function primerAdministrador(url) {
+  const r = await fetch(url + "/api/bootstrap-admin", {
+    method: "POST", headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ nombre: "admin", pin: "Clave1" }),
+  });
+  const datos = await r.json();
+  if (r.status !== 201) throw new Error("bootstrap-admin: " + r.status + " " + JSON.stringify(datos));
+  return datos.token;
+}
+
+module.exports = { arrancar, abrirNavegador, abrirPagina, puertoLibre, primerAdministrador };

@@ -27,8 +27,11 @@
 
   // ---- banner and requests
 
+  // With nothing else to say, the banner keeps saying what stays true (a
+  // station that could not be read).
+  var avisoFijo = "";
   function decir(texto) {
-    $("banner").textContent = texto || "";
+    $("banner").textContent = texto || avisoFijo;
     estado.bannerDelTablero = false;
   }
 
@@ -311,11 +314,14 @@
       return cargaEnCurso;
     }
     cargaEnCurso = (async function () {
-      do {
-        otraCarga = false;
-        await unaCarga();
-      } while (otraCarga);
-      cargaEnCurso = null;
+      try {
+        do {
+          otraCarga = false;
+          await unaCarga();
+        } while (otraCarga);
+      } finally {
+        cargaEnCurso = null;
+      }
     })();
     return cargaEnCurso;
   }
@@ -363,8 +369,14 @@
       if (t.detalle) textos.appendChild(elemento("div", "text-sm", t.detalle));
       d.appendChild(textos);
       var botones = elemento("div", "flex gap-2");
-      if (t.botones.indexOf("reimprimir") >= 0) botones.appendChild(boton("Reimprimir", "btn-ghost", function () { reimprimir(a.id); }));
-      if (t.botones.indexOf("ya_salio") >= 0) botones.appendChild(boton("Ya salió", "btn-ghost", function () { yaSalio(a.id); }));
+      if (t.botones.indexOf("reimprimir") >= 0) {
+        botones.appendChild(boton("Reimprimir", "btn-ghost", function () {
+          atenderAviso(a.id, "reimprimir", "Reimprimiendo con la marca REIMPRESION");
+        }));
+      }
+      if (t.botones.indexOf("ya_salio") >= 0) {
+        botones.appendChild(boton("Ya salió", "btn-ghost", function () { atenderAviso(a.id, "ya-salio", ""); }));
+      }
       d.appendChild(botones);
       return d;
     }));
@@ -380,7 +392,8 @@
     var res = await pedir("/api/mi-estacion");
     if (!res.ok || !res.datos || typeof res.datos !== "object") {
       estado.miEstacion = null;
-      decir("No pude leer en qué estación entraste: por ahora ves TODAS las comandas juntas.");
+      avisoFijo = "No pude leer en qué estación entraste: por ahora ves TODAS las comandas juntas.";
+      decir("");
       return;
     }
     var d = res.datos;
@@ -518,26 +531,13 @@
     if (respuestas.some(Boolean)) cargarTablero();
   }
 
-  async function reimprimir(idTrabajo) {
-    var res = await enviar("/api/impresion/" + idTrabajo + "/reimprimir");
-    if (res.ok) {
-      decir("Reimprimiendo con la marca REIMPRESION");
-      cargarTablero();
-      cargarAvisos();
-      return;
-    }
-    decir(motivo(res));
-  }
-
-  async function yaSalio(idTrabajo) {
-    var res = await enviar("/api/impresion/" + idTrabajo + "/ya-salio");
-    if (res.ok) {
-      decir("");
-      cargarTablero();
-      cargarAvisos();
-      return;
-    }
-    decir(motivo(res));
+  // "reimprimir" or "ya-salio" on a print notice.
+  async function atenderAviso(idTrabajo, que, exito) {
+    var res = await enviar("/api/impresion/" + idTrabajo + "/" + que);
+    decir(res.ok ? exito : motivo(res));
+    if (!res.ok) return;
+    cargarTablero();
+    cargarAvisos();
   }
 
   $("botonDeshacer").addEventListener("click", async function () {
