@@ -412,18 +412,19 @@ describe("tiempos del tablero", () => {
 });
 
 // ---- the kitchen as it runs: products on stations, a waiter's orders, the
-// kitchen routes, and rows changed in the database the way the cash desk
-// would (payment) where its screen is not part of this test.
+// kitchen, cancellation and printing routes, and rows put in the state the
+// cash desk or a printer would leave them (a paid line, a ticket of unknown
+// fate) straight in the database.
 
 const { execFileSync } = require("node:child_process");
 const path = require("node:path");
 
+// One statement on the server's database, opened as the server opens it;
+// the rows it answers.
 function sql(sentencia, ...parametros) {
   const base = path.join(servidor.carpeta, "data", "pos.db");
-  const valores = parametros.map((v) => (typeof v === "number" ? String(v) : "'" + String(v).replace(/'/g, "''") + "'"));
-  let i = 0;
-  const texto = sentencia.replace(/\?/g, () => valores[i++]);
-  return execFileSync("sqlite3", ["-cmd", ".timeout 5000", "-json", base, texto], { encoding: "utf8" });
+  const salida = execFileSync(process.env.VELMORA_SQL, [base, sentencia, ...parametros.map(String)], { encoding: "utf8" });
+  return salida.split("\n").filter(Boolean).map((l) => JSON.parse(l));
 }
 
 describe("la cocina con sus rutas", () => {
@@ -539,8 +540,8 @@ describe("la cocina con sus rutas", () => {
     // Cancelled meanwhile by the cash desk: the refusal is said and the line
     // stays until a load no longer brings it as a dish to prepare.
     const ensalada = lineas["5 Ensalada"];
-    sql("UPDATE detalle_pedido SET estado_linea = 'cancelado', estado_previo_cancelacion = 'pendiente', " +
-        "fecha_cancela = datetime('now') WHERE id = ?", ensalada);
+    const anulada = await api("/api/linea/" + ensalada + "/cancelar", {}, admin);
+    assert.strictEqual(anulada.estado, 200, JSON.stringify(anulada.datos));
     await p.click('.coc-linea[data-linea="' + ensalada + '"] .coc-plato');
     await esperar(p, () => document.getElementById("banner").textContent.startsWith("No pude"));
     assert.strictEqual(await texto(p, "#banner"), "No pude marcar el plato como terminado. La línea está cancelada");
@@ -552,7 +553,7 @@ describe("la cocina con sus rutas", () => {
     // board no longer brings it.
     await p.clock.runFor(15050);
     await esperar(p, (id) => !document.querySelector('.coc-cancelada[data-linea="' + id + '"]'), ensalada);
-    assert.deepStrictEqual(JSON.parse(sql("SELECT rol_vio_cancelacion FROM detalle_pedido WHERE id = ?", ensalada)),
+    assert.deepStrictEqual(sql("SELECT rol_vio_cancelacion FROM detalle_pedido WHERE id = ?", ensalada),
       [{ rol_vio_cancelacion: "produccion" }]);
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
