@@ -142,13 +142,7 @@ function iniciarCuenta(numero) {
 
   $("llamarMozo").addEventListener("click", function () {
     if (!cuenta) return;
-    abrirPopupMozo(async function (motivo) {
-      var r = await apiCliente("/api/sesion/" + cuenta.id_sesion + "/llamar", { method: "POST", body: JSON.stringify({ motivo: motivo }) });
-      var d = null;
-      try { d = await r.json(); } catch (x) {}
-      if (!r.ok) throw new Error((d && d.error) || "No se pudo avisar al mozo");
-      return d;
-    });
+    abrirPopupMozo(llamadoDelComensal(cuenta.id_sesion));
   });
 
   refrescar();

@@ -560,13 +560,7 @@ function iniciarMenu(mesa) {
 
   // ---- the waiter
   $("llamarMozo").addEventListener("click", function () {
-    abrirPopupMozo(async function (motivo) {
-      var r = await apiCliente("/api/sesion/" + sesion.id_sesion + "/llamar", { method: "POST", body: JSON.stringify({ motivo: motivo }) });
-      var d = null;
-      try { d = await r.json(); } catch (e) {}
-      if (!r.ok) throw new Error((d && d.error) || "No se pudo avisar al mozo");
-      return d;
-    });
+    abrirPopupMozo(llamadoDelComensal(sesion.id_sesion));
   });
 
   empezar();
