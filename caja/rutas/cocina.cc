@@ -12,9 +12,7 @@
 namespace caja::rutas {
 namespace {
 
-using nucleo::ErrorNegocio;
 using nucleo::RespuestaApi;
-using nucleo::ValorRespuesta;
 using puro::ValorPy;
 
 std::optional<int64_t> usuario(const Contexto& c) {
