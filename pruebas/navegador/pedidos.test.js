@@ -96,6 +96,20 @@ describe("pedidos", () => {
     assert.strictEqual(await p.title(), "Cuenta #31 — Velmo-lab");
     assert.deepStrictEqual(p.errores, []);
 
+    // With a live token the table's page goes straight to the menu; another table's page welcomes.
+    await p.goto(servidor.url + "/mesa/9");
+    await p.waitForSelector('.producto[data-producto="1"]');
+    assert.strictEqual(await p.isHidden("#bienvenida"), true);
+    await p.goto(servidor.url + "/mesa/5");
+    await p.waitForSelector("#bienvenida:not([hidden])");
+    assert.strictEqual(await p.textContent("#chipMesa"), "Estás en la Mesa 5");
+    assert.strictEqual(await p.inputValue("#nombre"), "Luz");
+    // Once the table is closed the page says goodbye once and forgets the diner.
+    sql("UPDATE sesiones_mesa SET estado = 'cerrada' WHERE mesa = '9'");
+    await p.goto(servidor.url + "/mesa/9");
+    await p.waitForSelector("#despedida:not([hidden])");
+    assert.strictEqual(await p.evaluate(() => localStorage.getItem("velmo_cliente")), null);
+
     // Another phone at the same address sees only the not-mine card.
     const otra = await abrirPagina(navegador, servidor.url + "/cuenta/31");
     await otra.waitForFunction(() => /consumo de cada comensal/.test(document.getElementById("area").textContent));
