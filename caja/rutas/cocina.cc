@@ -12,15 +12,8 @@
 namespace caja::rutas {
 namespace {
 
-using nucleo::ErrorNegocio;
 using nucleo::RespuestaApi;
-using nucleo::ValorRespuesta;
 using puro::ValorPy;
-
-RespuestaApi responder(puro::Resultado<ValorRespuesta, ErrorNegocio> r) {
-  if (!r) return nucleo::respuesta_error(r.error());
-  return RespuestaApi::json(200, std::move(r).valor());
-}
 
 std::optional<int64_t> usuario(const Contexto& c) {
   if (!c.identidad) return std::nullopt;
@@ -37,14 +30,14 @@ template <class F>
 RespuestaApi sobre_id(Contexto& c, std::string_view nombre, F&& operacion) {
   auto id = nucleo::arg_entero(c.peticion, nombre);
   if (!id) return nucleo::respuesta_error(id.error());
-  return responder(operacion(base_de_la_peticion(c), *id, usuario(c), rol(c)));
+  return nucleo::rutas::responder(operacion(base_de_la_peticion(c), *id, usuario(c), rol(c)));
 }
 
 }  // namespace
 
 RespuestaApi api_cocina_comandas(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kPersonalProduccion, [](Contexto& c) {
-    return responder(mesas::cocina::comandas_de_cocina(base_de_la_peticion(c), usuario(c)));
+    return nucleo::rutas::responder(mesas::cocina::comandas_de_cocina(base_de_la_peticion(c), usuario(c)));
   });
 }
 
@@ -65,7 +58,7 @@ RespuestaApi api_apurar_linea(nucleo::Servicios& s, const nucleo::PeticionHttp& 
 
 RespuestaApi api_mozo_platos_listos(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozo, [](Contexto& c) {
-    return responder(mesas::cocina::platos_listos_para_entregar(base_de_la_peticion(c), usuario(c)));
+    return nucleo::rutas::responder(mesas::cocina::platos_listos_para_entregar(base_de_la_peticion(c), usuario(c)));
   });
 }
 

@@ -70,12 +70,7 @@ Llamante quien_llama(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return responder_error_json(403, "requiere rol: mozo, cajero, admin");
 }
 
-RespuestaApi responder(puro::Resultado<ValorRespuesta, ErrorNegocio> r) {
-  if (!r) return nucleo::respuesta_error(r.error());
-  return RespuestaApi::json(200, std::move(r).valor());
-}
-
-RespuestaApi error_valor(std::string mensaje) { return nucleo::respuesta_error(ErrorNegocio::Valor(std::move(mensaje))); }
+RespuestaApi error_valor(std::string mensaje) { return responder_error_json(400, std::move(mensaje)); }
 
 // A customer puts lines only on his own share: an item without a diner gets
 // the token's, an item naming any other is refused.
@@ -182,7 +177,7 @@ RespuestaApi guardar_receptor(Contexto& c, const Llamante& quien) {
   if (comensal && *id_comensal != py::fila_entero(*comensal, "id_comensal")) return otra_sesion();
   auto id_sesion = nucleo::arg_entero(c.peticion, "id_sesion");
   if (!id_sesion) return nucleo::respuesta_error(id_sesion.error());
-  return responder(mesas::guardar_receptor(base_de_la_peticion(c), *id_sesion, *id_comensal,
+  return nucleo::rutas::responder(mesas::guardar_receptor(base_de_la_peticion(c), *id_sesion, *id_comensal,
                                            obtener_con_defecto(cuerpo, "documento", ValorPy::Str("")),
                                            obtener_con_defecto(cuerpo, "razon_social", ValorPy::Str(""))));
 }
@@ -279,7 +274,7 @@ RespuestaApi api_sesion_llamar(nucleo::Servicios& s, const nucleo::PeticionHttp&
     auto id_sesion = nucleo::arg_entero(c.peticion, "id_sesion");
     if (!id_sesion) return nucleo::respuesta_error(id_sesion.error());
     const int64_t id_comensal = py::fila_entero(std::get<FilaPy>(quien), "id_comensal");
-    return responder(mesas::llamar_mozo(base_de_la_peticion(c), *id_sesion,
+    return nucleo::rutas::responder(mesas::llamar_mozo(base_de_la_peticion(c), *id_sesion,
                                         obtener_con_defecto(cuerpo, "motivo", ValorPy::Str("consulta")), id_comensal));
   });
 }
