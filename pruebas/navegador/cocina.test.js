@@ -153,7 +153,7 @@ describe("la página y el ingreso", () => {
       if (q.url().endsWith("/login")) orden.push(["login", null]);
     });
     await p.click("#botonMas");
-    await p.click("#botonSalir");
+    await p.click("#btnSalir");
     await p.waitForSelector("#dialogoConfirmar[open]");
     assert.strictEqual(await texto(p, "#dialogoTitulo"), "Salir de tu estación");
     assert.strictEqual(await texto(p, "#dialogoTexto"), "Vas a necesitar tu contraseña para volver a entrar.");

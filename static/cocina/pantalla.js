@@ -581,7 +581,7 @@
   });
   // A shared tablet must not keep a live session behind: the server forgets
   // it first, then the browser.
-  $("botonSalir").addEventListener("click", async function () {
+  $("btnSalir").addEventListener("click", async function () {
     abrirMenu(false);
     var si = await confirmarDialogoPY("Salir de tu estación", {
       titulo: "Salir de tu estación",
