@@ -1,0 +1,113 @@
+// A kitchen ticket whose printer refuses the connection becomes a notice on
+// /cajero; "Reimprimir" sends the copy to the printer configured now and
+// the notice goes away. Chromium against velmo-rs on its own folder and
+// port, with a receipt printer stand-in of the test's own on loopback.
+"use strict";
+
+const { describe, it, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const net = require("node:net");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+const { arrancar, abrirNavegador, abrirPagina, puertoLibre } = require("./velmora");
+
+let servidor;
+let navegador;
+let admin;
+let impresora;
+
+async function api(ruta, cuerpo, token, metodo) {
+  const cabeceras = { "Content-Type": "application/json" };
+  if (token) cabeceras["X-Auth-Token"] = token;
+  const r = await fetch(servidor.url + ruta, {
+    method: metodo || (cuerpo === undefined ? "GET" : "POST"), headers: cabeceras,
+    body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
+  });
+  return { estado: r.status, datos: await r.json() };
+}
+
+// Writes to the business database the server is using, as another
+// program would (the order routes queue the same row).
+function sql(texto) {
+  const buscar = (dir) => fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
+    e.isDirectory() ? buscar(path.join(dir, e.name)) : e.name === "pos.db" ? [path.join(dir, e.name)] : []);
+  const [base] = buscar(path.join(servidor.carpeta, "data"));
+  execFileSync("python3", ["-c",
+    "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1], timeout=10)\nc.executescript(sys.argv[2])\nc.close()",
+    base, texto]);
+}
+
+// Answers every status query (DLE EOT n) with "online, paper present" and
+// keeps what else it receives.
+function impresoraFalsa() {
+  const recibido = [];
+  const s = net.createServer((c) => {
+    c.on("data", (d) => {
+      for (let i = 0; i + 2 < d.length + 1; i++) if (d[i] === 0x10 && d[i + 1] === 0x04) c.write(Buffer.from([0x12]));
+      if (!(d.length === 3 && d[0] === 0x10)) recibido.push(d);
+    });
+    c.on("error", () => {});
+  });
+  return new Promise((ok) => s.listen(0, "127.0.0.1", () => ok({ servidor: s, puerto: s.address().port, recibido })));
+}
+
+before(async () => {
+  servidor = await arrancar();
+  navegador = await abrirNavegador();
+  const r = await api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
+  assert.strictEqual(r.estado, 201);
+  admin = r.datos.token;
+  impresora = await impresoraFalsa();
+});
+after(async () => {
+  if (navegador) await navegador.close();
+  if (servidor) await servidor.parar();
+  if (impresora) impresora.servidor.close();
+});
+
+describe("avisos de impresión", () => {
+  it("un ticket que no salió se reimprime desde la caja", async () => {
+    const alta = await api("/api/usuarios", { nombre: "Caro", roles: ["cajero"], pin: "Clave1" }, admin);
+    assert.strictEqual(alta.estado, 201, JSON.stringify(alta.datos));
+    const cajero = (await api("/api/login", { nombre: "Caro", pin: "Clave1" })).datos.token;
+
+    // Nobody listens on the station's printer port.
+    const cerrado = await puertoLibre();
+    sql("INSERT INTO estaciones (id, nombre_interno, nombre_impresora, ip, puerto) VALUES " +
+        "(3, 'Parrilla', 'Parrilla', '127.0.0.1', " + cerrado + ");" +
+        "INSERT INTO trabajos_impresion (tipo, destino, id_estacion, fecha_local, numero, datos, dispositivo) " +
+        "VALUES ('comanda', 'estacion:3', 3, date('now', '-3 hours'), 12, " +
+        "'{\"mesa\": \"4\", \"lineas\": [{\"producto\": \"Lomito\", \"cantidad_base\": 1000, \"vendido_por\": \"unidad\"}]}', " +
+        "'red:127.0.0.1:" + cerrado + "')");
+    // The station's test page wakes the printer's worker, which tries both.
+    const prueba = await api("/api/admin/impresora/prueba", { destino: 3 }, admin);
+    assert.strictEqual(prueba.estado, 200, JSON.stringify(prueba.datos));
+    assert.strictEqual(prueba.datos.estado, "fallo");
+
+    const p = await abrirPagina(navegador, null);
+    await p.context().addInitScript((t) => {
+      localStorage.setItem("velmo_token", t);
+      localStorage.setItem("velmo_rol", "cajero");
+    }, cajero);
+    await p.goto(servidor.url + "/cajero");
+    await p.waitForFunction(() => /Comanda #12/.test(document.getElementById("listaAvisos").textContent));
+    const aviso = await p.textContent("#listaAvisos li");
+    assert.match(aviso, /Comanda #12 · Parrilla · Mesa 4: /);
+    assert.doesNotMatch(aviso, /127\.0\.0\.1/);  // the address is for the administrator
+    assert.strictEqual(await p.isVisible("#avisosImpresion"), true);
+
+    // The printer is back, somewhere else: the copy goes there.
+    const cambio = await api("/api/admin/estaciones/3/impresora",
+      { ip: "127.0.0.1", puerto: impresora.puerto }, admin, "PUT");
+    assert.strictEqual(cambio.estado, 200, JSON.stringify(cambio.datos));
+    await p.click("#listaAvisos li >> text=Reimprimir");
+    await p.waitForFunction(() => document.getElementById("avisosImpresion").hidden);
+    assert.strictEqual(await p.locator("#listaAvisos li").count(), 0);
+    const avisos = await api("/api/impresion/avisos", undefined, cajero);
+    assert.deepStrictEqual(avisos.datos, []);
+    for (let i = 0; i < 100 && impresora.recibido.length === 0; i++) await new Promise((r) => setTimeout(r, 100));
+    assert.ok(Buffer.concat(impresora.recibido).includes("Lomito"), "la copia llegó a la impresora");
+    assert.deepStrictEqual(p.errores, []);
+  });
+});
