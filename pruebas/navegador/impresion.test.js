@@ -33,7 +33,7 @@ function sql(texto) {
   const buscar = (dir) => fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
     e.isDirectory() ? buscar(path.join(dir, e.name)) : e.name === "pos.db" ? [path.join(dir, e.name)] : []);
   const [base] = buscar(path.join(servidor.carpeta, "data"));
-  execFileSync("python3", ["-c",
+  execFileSync("/usr/bin/python3", ["-c",
     "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1], timeout=10)\nc.executescript(sys.argv[2])\nc.close()",
     base, texto]);
 }
