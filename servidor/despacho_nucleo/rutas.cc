@@ -1,8 +1,10 @@
 #include "servidor/despacho_nucleo/rutas.h"
 
 #include "caja/rutas/administracion.h"
+#include "caja/rutas/cocina.h"
 #include "caja/rutas/datos.h"
 #include "caja/rutas/impresion.h"
+#include "caja/rutas/pedidos.h"
 #include "caja/rutas/servicio.h"
 #include "nucleo/rutas/alertas.h"
 #include "nucleo/rutas/catalogo.h"
@@ -142,7 +144,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"GET", "/api/cajero/mesas", "api_cajero_mesas", caja::rutas::api_cajero_mesas, GrupoRuta::Caja},
     {"GET", "/api/cajero/reintegros-pendientes", "api_reintegros_pendientes", sin_manejador, GrupoRuta::Caja},
     {"GET", "/api/cajero/solicitudes-cancelacion", "api_solicitudes_cancelacion", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/api/cocina/comandas", "api_cocina_comandas", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/cocina/comandas", "api_cocina_comandas", caja::rutas::api_cocina_comandas, GrupoRuta::Caja},
     {"GET", "/api/config", "api_config_get", caja::rutas::api_config_get, GrupoRuta::Caja},
     {"POST", "/api/config", "api_config_set", caja::rutas::api_config_set, GrupoRuta::Caja},
     {"GET", "/api/cuenta/<int:numero>", "cuenta_por_numero", sin_manejador, GrupoRuta::Caja},
@@ -157,12 +159,12 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"GET", "/api/impresion/avisos", "api_impresion_avisos", caja::rutas::api_impresion_avisos, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/agotado", "api_marcar_agotado", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/agotado/deshacer", "api_deshacer_aviso_agotado", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/linea/<int:id_detalle>/apurar", "api_apurar_linea", sin_manejador, GrupoRuta::Caja},
+    {"POST", "/api/linea/<int:id_detalle>/apurar", "api_apurar_linea", caja::rutas::api_apurar_linea, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/cancelacion-vista", "api_marcar_cancelacion_vista", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/cancelar", "cancelar", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/descuento", "api_aplicar_descuento", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/descuento/eliminar", "api_eliminar_descuento", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/linea/<int:id_detalle>/estado", "api_cambiar_estado_linea", sin_manejador, GrupoRuta::Caja},
+    {"POST", "/api/linea/<int:id_detalle>/estado", "api_cambiar_estado_linea", caja::rutas::api_cambiar_estado_linea, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/no-reintegro", "api_no_reintegrar_item", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/proponer-cancelacion", "proponer_cancelacion", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/reconciliar", "reconciliar", sin_manejador, GrupoRuta::Caja},
@@ -172,14 +174,14 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"POST", "/api/llamado/<int:id_llamado>/atendido", "api_llamado_atendido", caja::rutas::api_llamado_atendido, GrupoRuta::Caja},
     {"GET", "/api/mesa/<mesa>", "estado_mesa", caja::rutas::estado_mesa, GrupoRuta::Caja},
     {"POST", "/api/mesa/<mesa>/abrir", "abrir_mesa", caja::rutas::abrir_mesa, GrupoRuta::Caja},
-    {"GET", "/api/mi-cuenta", "mi_cuenta", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/mi-cuenta", "mi_cuenta", caja::rutas::mi_cuenta, GrupoRuta::Caja},
     {"GET", "/api/mozo/buscar", "api_mozo_buscar", caja::rutas::api_mozo_buscar, GrupoRuta::Caja},
     {"POST", "/api/mozo/deshacer", "api_mozo_deshacer", caja::rutas::api_mozo_deshacer, GrupoRuta::Caja},
     {"GET", "/api/mozo/llamados", "api_mozo_llamados", caja::rutas::api_mozo_llamados, GrupoRuta::Caja},
     {"GET", "/api/mozo/mesas", "api_mozo_mesas", caja::rutas::api_mozo_mesas, GrupoRuta::Caja},
-    {"GET", "/api/mozo/platos-listos", "api_mozo_platos_listos", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/mozo/platos-listos", "api_mozo_platos_listos", caja::rutas::api_mozo_platos_listos, GrupoRuta::Caja},
     {"GET", "/api/mozo/ultima-accion", "api_mozo_ultima_accion", caja::rutas::api_mozo_ultima_accion, GrupoRuta::Caja},
-    {"POST", "/api/plato-listo/<int:id_plato>/entregado", "api_plato_entregado", sin_manejador, GrupoRuta::Caja},
+    {"POST", "/api/plato-listo/<int:id_plato>/entregado", "api_plato_entregado", caja::rutas::api_plato_entregado, GrupoRuta::Caja},
     {"POST", "/api/reintegro/<int:id_reintegro>/resolver", "api_resolver_reintegro", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/canal", "api_cambiar_canal", caja::rutas::api_cambiar_canal, GrupoRuta::Caja},
     {"GET", "/api/sesion/<int:id_sesion>/cancelaciones", "cancelaciones", sin_manejador, GrupoRuta::Caja},
@@ -187,13 +189,13 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"POST", "/api/sesion/<int:id_sesion>/comensal", "add_comensal", caja::rutas::add_comensal, GrupoRuta::Caja},
     {"GET", "/api/sesion/<int:id_sesion>/cuenta", "cuenta", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/imprimir-cuenta", "api_imprimir_cuenta", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/sesion/<int:id_sesion>/llamar", "api_sesion_llamar", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/sesion/<int:id_sesion>/pedido", "nuevo_pedido", sin_manejador, GrupoRuta::Caja},
+    {"POST", "/api/sesion/<int:id_sesion>/llamar", "api_sesion_llamar", caja::rutas::api_sesion_llamar, GrupoRuta::Caja},
+    {"POST", "/api/sesion/<int:id_sesion>/pedido", "nuevo_pedido", caja::rutas::nuevo_pedido, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/reasignar", "api_reasignar_mesa", caja::rutas::api_reasignar_mesa, GrupoRuta::Caja},
-    {"POST", "/api/sesion/<int:id_sesion>/receptor", "api_sesion_receptor", sin_manejador, GrupoRuta::Caja},
+    {"POST", "/api/sesion/<int:id_sesion>/receptor", "api_sesion_receptor", caja::rutas::api_sesion_receptor, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/soltar", "api_soltar_mesa", caja::rutas::api_soltar_mesa, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/tomar", "api_tomar_mesa", caja::rutas::api_tomar_mesa, GrupoRuta::Caja},
-    {"GET", "/api/sesion/actual", "sesion_actual", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/sesion/actual", "sesion_actual", caja::rutas::sesion_actual, GrupoRuta::Caja},
     {"POST", "/api/solicitud-cancelacion/<int:id_solicitud>/resolver", "api_resolver_solicitud_cancelacion", sin_manejador, GrupoRuta::Caja},
     {"GET", "/api/turno", "api_turno_estado", sin_manejador, GrupoRuta::Caja},
     {"GET", "/api/turno/<int:id_turno>/cierre", "api_turno_cierre", sin_manejador, GrupoRuta::Caja},
@@ -201,8 +203,8 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"POST", "/api/turno/cerrar", "api_turno_cerrar", sin_manejador, GrupoRuta::Caja},
     {"GET", "/api/turno/movimientos", "api_turno_movimientos", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/turno/movimientos", "api_turno_movimiento", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/cuenta/<int:numero>", "vista_cuenta_cliente", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/mesa/<mesa>", "vista_mesa", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/cuenta/<int:numero>", "vista_cuenta_cliente", caja::rutas::vista_cuenta_cliente, GrupoRuta::Caja},
+    {"GET", "/mesa/<mesa>", "vista_mesa", caja::rutas::vista_mesa, GrupoRuta::Caja},
     {"POST", "/recuperacion/restaurar", "accion_restaurar_copia", sin_manejador, GrupoRuta::Recuperacion},
     {"POST", "/recuperacion/restaurar-y-volver", "accion_restaurar_y_volver", sin_manejador, GrupoRuta::Recuperacion},
     {"POST", "/recuperacion/volver-a-actualizar", "accion_volver_a_actualizar", sin_manejador, GrupoRuta::Recuperacion},
