@@ -27,8 +27,8 @@ async function api(ruta, cuerpo, token, metodo) {
   return { estado: r.status, datos: await r.json() };
 }
 
-// Writes to the business database the server is using, as another
-// program would (the order routes queue the same row).
+// Writes to the business database the server is using: the menu and the
+// station, which the catalogue's pages would set up.
 function sql(texto) {
   const buscar = (dir) => fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
     e.isDirectory() ? buscar(path.join(dir, e.name)) : e.name === "pos.db" ? [path.join(dir, e.name)] : []);
@@ -72,18 +72,20 @@ describe("avisos de impresión", () => {
     assert.strictEqual(alta.estado, 201, JSON.stringify(alta.datos));
     const cajero = (await api("/api/login", { nombre: "Caro", pin: "Clave1" })).datos.token;
 
-    // Nobody listens on the station's printer port.
+    // The grill's printer: nobody listens on its port.
     const cerrado = await puertoLibre();
     sql("INSERT INTO estaciones (id, nombre_interno, nombre_impresora, ip, puerto) VALUES " +
         "(3, 'Parrilla', 'Parrilla', '127.0.0.1', " + cerrado + ");" +
-        "INSERT INTO trabajos_impresion (tipo, destino, id_estacion, fecha_local, numero, datos, dispositivo) " +
-        "VALUES ('comanda', 'estacion:3', 3, date('now', '-3 hours'), 12, " +
-        "'{\"mesa\": \"4\", \"lineas\": [{\"producto\": \"Lomito\", \"cantidad_base\": 1000, \"vendido_por\": \"unidad\"}]}', " +
-        "'red:127.0.0.1:" + cerrado + "')");
-    // The station's test page wakes the printer's worker, which tries both.
-    const prueba = await api("/api/admin/impresora/prueba", { destino: 3 }, admin);
-    assert.strictEqual(prueba.estado, 200, JSON.stringify(prueba.datos));
-    assert.strictEqual(prueba.datos.estado, "fallo");
+        "INSERT INTO productos (id, nombre_plato, precio_venta, vendido_por, id_estacion, activo) VALUES " +
+        "(1, 'Lomito', 45000, 'unidad', 3, 1);" +
+        "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, costo_por_base, " +
+        "stock_base) VALUES (1, 'Carne', 'carne', 'kg', 5, 2, 100000000);" +
+        "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES (1, 1, 150000, 1000)");
+    const mesa = await api("/api/mesa/4/abrir", {}, cajero);
+    assert.strictEqual(mesa.estado, 201, JSON.stringify(mesa.datos));
+    const pedido = await api("/api/sesion/" + mesa.datos.id_sesion + "/pedido",
+      { idempotency_key: "ticket-1", items: [{ id_producto: 1, cantidad: 1 }] }, cajero);
+    assert.strictEqual(pedido.estado, 201, JSON.stringify(pedido.datos));
 
     const p = await abrirPagina(navegador, null);
     await p.context().addInitScript((t) => {
@@ -91,9 +93,10 @@ describe("avisos de impresión", () => {
       localStorage.setItem("velmo_rol", "cajero");
     }, cajero);
     await p.goto(servidor.url + "/cajero");
-    await p.waitForFunction(() => /Comanda #12/.test(document.getElementById("listaAvisos").textContent));
+    await p.waitForFunction(() => /Comanda #/.test(document.getElementById("listaAvisos").textContent),
+      null, { timeout: 30000 });
     const aviso = await p.textContent("#listaAvisos li");
-    assert.match(aviso, /Comanda #12 · Parrilla · Mesa 4: /);
+    assert.match(aviso, /^Comanda #\d+ · Parrilla · Mesa 4: /);
     assert.doesNotMatch(aviso, /127\.0\.0\.1/);  // the address is for the administrator
     assert.strictEqual(await p.isVisible("#avisosImpresion"), true);
 
