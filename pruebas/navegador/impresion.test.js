@@ -6,11 +6,9 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
 const net = require("node:net");
-const path = require("node:path");
-const { execFileSync } = require("node:child_process");
-const { arrancar, abrirNavegador, abrirPagina, puertoLibre } = require("./velmora");
+const v = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina, puertoLibre, primerAdmin } = v;
 
 let servidor;
 let navegador;
@@ -25,17 +23,6 @@ async function api(ruta, cuerpo, token, metodo) {
     body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
   });
   return { estado: r.status, datos: await r.json() };
-}
-
-// Writes to the business database the server is using: the menu and the
-// station, which the catalogue's pages would set up.
-function sql(texto) {
-  const buscar = (dir) => fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
-    e.isDirectory() ? buscar(path.join(dir, e.name)) : e.name === "pos.db" ? [path.join(dir, e.name)] : []);
-  const [base] = buscar(path.join(servidor.carpeta, "data"));
-  execFileSync("/usr/bin/python3", ["-c",
-    "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1], timeout=10)\nc.executescript(sys.argv[2])\nc.close()",
-    base, texto]);
 }
 
 // Answers every status query (DLE EOT n) with "online, paper present" and
@@ -55,9 +42,7 @@ function impresoraFalsa() {
 before(async () => {
   servidor = await arrancar();
   navegador = await abrirNavegador();
-  const r = await api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
-  assert.strictEqual(r.estado, 201);
-  admin = r.datos.token;
+  admin = await primerAdmin(servidor);
   impresora = await impresoraFalsa();
 });
 after(async () => {
@@ -74,7 +59,8 @@ describe("avisos de impresión", () => {
 
     // The grill's printer: nobody listens on its port.
     const cerrado = await puertoLibre();
-    sql("INSERT INTO estaciones (id, nombre_interno, nombre_impresora, ip, puerto) VALUES " +
+    // The menu and the station, as the catalogue's pages would set them up.
+    v.sql(servidor, "INSERT INTO estaciones (id, nombre_interno, nombre_impresora, ip, puerto) VALUES " +
         "(3, 'Parrilla', 'Parrilla', '127.0.0.1', " + cerrado + ");" +
         "INSERT INTO productos (id, nombre_plato, precio_venta, vendido_por, id_estacion, activo) VALUES " +
         "(1, 'Lomito', 45000, 'unidad', 3, 1);" +
