@@ -24,11 +24,6 @@ using nucleo::RespuestaApi;
 using nucleo::ValorRespuesta;
 using puro::ValorPy;
 
-RespuestaApi responder(puro::Resultado<ValorRespuesta, ErrorNegocio> r, int estado = 200) {
-  if (!r) return nucleo::respuesta_error(r.error());
-  return RespuestaApi::json(estado, std::move(r).valor());
-}
-
 RespuestaApi creado(puro::Resultado<int64_t, ErrorNegocio> r) {
   if (!r) return nucleo::respuesta_error(r.error());
   return respuesta_creado("id", *r);

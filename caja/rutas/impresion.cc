@@ -17,11 +17,6 @@ using nucleo::RespuestaApi;
 using nucleo::ValorRespuesta;
 using puro::ValorPy;
 
-RespuestaApi responder(puro::Resultado<ValorRespuesta, ErrorNegocio> r, int estado = 200) {
-  if (!r) return nucleo::respuesta_error(r.error());
-  return RespuestaApi::json(estado, std::move(r).valor());
-}
-
 RespuestaApi impresora_a_respuesta(puro::Resultado<configuracion::ImpresoraConfigurada, ErrorNegocio> r) {
   if (!r) return nucleo::respuesta_error(r.error());
   return RespuestaApi::json(200, py::fila_a_valor_respuesta(std::move(r).valor()));

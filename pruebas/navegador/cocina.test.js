@@ -6,7 +6,7 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { arrancar, abrirNavegador, abrirPagina, puertoLibre, primerAdministrador } = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina, puertoLibre, primerAdmin, sql } = require("./velmora");
 
 let servidor;
 let navegador;
@@ -67,7 +67,7 @@ const visible = (p, s) => p.locator(s).isVisible();
 before(async () => {
   servidor = await arrancar();
   navegador = await abrirNavegador();
-  admin = await primerAdministrador(servidor.url);
+  admin = await primerAdmin(servidor);
   for (const nombre of ["Frío", "Parrilla"]) {
     const e = await api("/api/admin/estaciones", { nombre_interno: nombre }, admin);
     assert.strictEqual(e.estado, 201, JSON.stringify(e.datos));
@@ -416,17 +416,6 @@ describe("tiempos del tablero", () => {
 // cash desk or a printer would leave them (a paid line, a ticket of unknown
 // fate) straight in the database.
 
-const { execFileSync } = require("node:child_process");
-const path = require("node:path");
-
-// One statement on the server's database, opened as the server opens it;
-// the rows it answers.
-function sql(sentencia, ...parametros) {
-  const base = path.join(servidor.carpeta, "data", "pos.db");
-  const salida = execFileSync(process.env.VELMORA_SQL, [base, sentencia, ...parametros.map(String)], { encoding: "utf8" });
-  return salida.split("\n").filter(Boolean).map((l) => JSON.parse(l));
-}
-
 describe("la cocina con sus rutas", () => {
   let mozo, cocinero, insumo;
   const productos = {};
@@ -553,15 +542,14 @@ describe("la cocina con sus rutas", () => {
     // board no longer brings it.
     await p.clock.runFor(15050);
     await esperar(p, (id) => !document.querySelector('.coc-cancelada[data-linea="' + id + '"]'), ensalada);
-    assert.deepStrictEqual(sql("SELECT rol_vio_cancelacion FROM detalle_pedido WHERE id = ?", ensalada),
-      [{ rol_vio_cancelacion: "produccion" }]);
+    assert.strictEqual(sql(servidor, "SELECT rol_vio_cancelacion FROM detalle_pedido WHERE id = " + ensalada), "produccion");
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });
 
   it("agotado: lo cobrado se avisa a caja, por peso pregunta cuánto, lo impago se cancela", async () => {
     const [ensalada, asado, pan] = (await pedido(12, [["Ensalada", 1], ["Asado", "0.5"], ["Pan", 1]])).lineas.map((l) => l.id_detalle);
-    sql("UPDATE detalle_pedido SET estado_pago = 'pagado' WHERE id IN (?, ?)", ensalada, asado);
+    sql(servidor, "UPDATE detalle_pedido SET estado_pago = 'pagado' WHERE id IN (" + ensalada + ", " + asado + ")");
     const p = await conSesion(cocinero, "produccion");
     const avisos = [];
     p.on("request", (q) => { if (/\/agotado/.test(q.url())) avisos.push([new URL(q.url()).pathname, q.postData() ? q.postDataJSON() : null]); });
@@ -647,7 +635,7 @@ describe("la cocina con sus rutas", () => {
     const fallo = de(pedidos[0].id_pedido, estaciones["Frío"]);
     const dudoso = de(pedidos[1].id_pedido, estaciones["Frío"]);
     assert.ok(fallo && dudoso && de(pedidos[0].id_pedido, estaciones.Parrilla), JSON.stringify(avisos));
-    sql("UPDATE trabajos_impresion SET estado = 'desconocido' WHERE id = ?", dudoso.id);
+    sql(servidor, "UPDATE trabajos_impresion SET estado = 'desconocido' WHERE id = " + dudoso.id);
 
     const p = await conSesion(cocinero, "produccion");
     const aviso = (id) => '.coc-aviso[data-trabajo="' + id + '"]';

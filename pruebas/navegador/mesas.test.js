@@ -4,7 +4,7 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { arrancar, abrirNavegador, abrirPagina, primerAdministrador } = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina, primerAdmin } = require("./velmora");
 
 let servidor;
 let navegador;
@@ -41,7 +41,7 @@ async function conSesion(token, rol, ruta) {
 before(async () => {
   servidor = await arrancar();
   navegador = await abrirNavegador();
-  admin = await primerAdministrador(servidor.url);
+  admin = await primerAdmin(servidor);
 });
 after(async () => {
   if (navegador) await navegador.close();
