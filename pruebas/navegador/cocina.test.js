@@ -6,25 +6,14 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { arrancar, abrirNavegador, abrirPagina, puertoLibre, primerAdmin, sql } = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina, puertoLibre, primerAdmin, sql, pedirApi } = require("./velmora");
 
 let servidor;
 let navegador;
 let admin;
 const estaciones = {};
 
-async function api(ruta, cuerpo, token, metodo) {
-  const cabeceras = { "Content-Type": "application/json" };
-  if (token) cabeceras["X-Auth-Token"] = token;
-  const r = await fetch(servidor.url + ruta, {
-    method: metodo || (cuerpo === undefined ? "GET" : "POST"), headers: cabeceras,
-    body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
-  });
-  const texto = await r.text();
-  let datos = null;
-  try { datos = JSON.parse(texto); } catch (e) { datos = texto; }
-  return { estado: r.status, datos, tipo: r.headers.get("content-type") };
-}
+const api = (ruta, cuerpo, token, metodo) => pedirApi(servidor, ruta, cuerpo, token, metodo);
 
 async function persona(nombre, roles) {
   const alta = await api("/api/usuarios", { nombre, roles, pin: "Clave1" }, admin);
