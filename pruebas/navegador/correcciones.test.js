@@ -1,0 +1,135 @@
+// A waiter proposes to cancel a line on /mozo, the cashier approves it on
+// /cajero, the kitchen's list shows the cancelled line until the kitchen
+// acknowledges it, the cashier reconciles it and closes the shift; in
+// Debian's chromium against velmo-rs on its own folder and port.
+"use strict";
+
+const { describe, it, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
+
+let servidor;
+let navegador;
+let admin;
+
+async function api(ruta, cuerpo, token) {
+  const cabeceras = { "Content-Type": "application/json" };
+  if (token) cabeceras["X-Auth-Token"] = token;
+  const r = await fetch(servidor.url + ruta, {
+    method: cuerpo === undefined ? "GET" : "POST", headers: cabeceras,
+    body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
+  });
+  const texto = await r.text();
+  let datos = null;
+  try { datos = JSON.parse(texto); } catch (e) { datos = texto; }
+  return { estado: r.status, datos };
+}
+
+// Rows no route of this test writes, straight into the business database.
+function sql(sentencias) {
+  const base = path.join(servidor.carpeta, "data", "pos.db");
+  execFileSync("python3", ["-c",
+    "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.commit()",
+    base, sentencias]);
+}
+
+async function persona(nombre, rol) {
+  const alta = await api("/api/usuarios", { nombre, roles: [rol], pin: "Clave1" }, admin);
+  assert.strictEqual(alta.estado, 201, JSON.stringify(alta.datos));
+  const r = await api("/api/login", { nombre, pin: "Clave1" });
+  assert.strictEqual(r.estado, 200, JSON.stringify(r.datos));
+  return { token: r.datos.token, id: alta.datos.id_usuario || alta.datos.id };
+}
+
+async function conSesion(token, rol, ruta) {
+  const p = await abrirPagina(navegador, null);
+  await p.context().addInitScript(([t, r]) => {
+    localStorage.setItem("velmo_token", t);
+    localStorage.setItem("velmo_rol", r);
+  }, [token, rol]);
+  await p.goto(servidor.url + ruta);
+  return p;
+}
+
+before(async () => {
+  servidor = await arrancar();
+  navegador = await abrirNavegador();
+  const r = await api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
+  assert.strictEqual(r.estado, 201);
+  admin = r.datos.token;
+});
+after(async () => {
+  if (navegador) await navegador.close();
+  if (servidor) await servidor.parar();
+});
+
+describe("correcciones de líneas y cierre de caja", () => {
+  it("el mozo propone, la caja aprueba, la cocina ve la cancelación, la caja reconcilia y cierra", async () => {
+    const mozo = await persona("Ana", "mozo");
+    const cajero = await persona("Caro", "cajero");
+    const cocina = await persona("Coci", "produccion");
+    const abierta = await api("/api/mesa/5/abrir", { etiqueta: "Luz" }, mozo.token);
+    assert.strictEqual(abierta.estado, 201, JSON.stringify(abierta.datos));
+    const sesion = abierta.datos.id_sesion;
+    sql("INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Milanesa', 20000);" +
+        "INSERT INTO cuentas_financieras (nombre, tipo) VALUES ('Caja', 'efectivo');" +
+        "INSERT INTO turnos_caja (id_cuenta, monto_apertura, id_usuario, rol_abre) " +
+        "SELECT id, 100000, (SELECT id FROM usuarios WHERE nombre = 'Caro'), 'cajero' FROM cuentas_financieras;" +
+        "INSERT INTO pedidos (id_sesion) VALUES (" + sesion + ");" +
+        "INSERT INTO detalle_pedido (id_pedido, id_producto, id_comensal, cantidad_base, vendido_por, precio_cobrado) " +
+        "SELECT (SELECT max(id) FROM pedidos), (SELECT id FROM productos), (SELECT min(id) FROM comensales), 1000, " +
+        "'unidad', 20000;");
+
+    // The waiter proposes on /mozo.
+    const m = await conSesion(mozo.token, "mozo", "/mozo");
+    await m.fill("#mesaLineas", "5");
+    await m.click("#verLineasMozo");
+    await m.waitForSelector("#lineasMozo li");
+    assert.match(await m.textContent("#lineasMozo"), /Milanesa × 1 · Luz/);
+    const linea = Number(await m.getAttribute("#lineasMozo li", "data-linea"));
+    await m.fill("#lineasMozo li input", "se equivocó de plato");
+    await m.click("#lineasMozo li button");
+    await m.waitForFunction(() => /Le pediste a la caja/.test(document.getElementById("avisoPropuesta").textContent));
+    await m.click("#lineasMozo li button");  // again: the server's refusal
+    await m.waitForFunction(() => /Ya hay una propuesta/.test(document.getElementById("avisoPropuesta").textContent));
+    assert.deepStrictEqual(m.errores, []);
+
+    // The cashier approves it on /cajero.
+    const c = await conSesion(cajero.token, "cajero", "/cajero");
+    await c.waitForFunction(() => /Mesa 5/.test(document.getElementById("propuestas").textContent));
+    assert.match(await c.textContent("#propuestas"), /Mesa 5 · Milanesa × 1 · Ana · se equivocó de plato/);
+    await c.click("#propuestas button:has-text('Aprobar')");
+    await c.waitForFunction(() => /Milanesa/.test(document.getElementById("porReconciliar").textContent));
+    assert.strictEqual(await c.textContent("#propuestas"), "");
+    assert.match(await c.textContent("#porReconciliar"), /Mesa 5 · Milanesa × 1 · Luz · cocina dice: no se gastó/);
+
+    // The kitchen's list keeps the cancelled line until it is acknowledged.
+    const enCocina = async () => JSON.stringify((await api("/api/cocina/comandas", undefined, cocina.token)).datos);
+    const lista = await api("/api/cocina/comandas", undefined, cocina.token);
+    assert.strictEqual(lista.estado, 200, JSON.stringify(lista.datos));
+    assert.ok(JSON.stringify(lista.datos).includes('"id_detalle":' + linea), JSON.stringify(lista.datos));
+    const vista = await api("/api/linea/" + linea + "/cancelacion-vista", {}, cocina.token);
+    assert.deepStrictEqual(vista.datos, { id_detalle: linea, nuevo: true, visto: true });
+    assert.ok(!(await enCocina()).includes('"id_detalle":' + linea));
+    assert.strictEqual((await api("/api/linea/" + linea + "/cancelacion-vista", {}, cocina.token)).datos.nuevo, false);
+
+    // The cashier reconciles it and closes the shift.
+    await c.click("#porReconciliar button:has-text('Se gastó')");
+    await c.waitForFunction(() => /merma/.test(document.getElementById("avisoCorreccion").textContent));
+    await c.waitForFunction(() => document.getElementById("porReconciliar").textContent === "");
+    await c.click("#abrirCierre");
+    await c.fill("#montoContado", "100.000");
+    await c.click("#confirmarCierre");
+    await c.waitForFunction(() => /Efectivo esperado/.test(document.getElementById("cierreDocumento").textContent));
+    const documento = await c.textContent("#cierreDocumento");
+    assert.match(documento, /Cajero responsable/);
+    assert.match(documento, /Cerró y contó/);
+    assert.match(await c.textContent("#avisoCorreccion"), /Caja cerrada: exacto/);
+    const turno = await api("/api/turno/1/cierre", undefined, cajero.token);
+    assert.strictEqual(turno.estado, 200, JSON.stringify(turno.datos));
+    assert.strictEqual(turno.datos.arqueo.contado, 100000);
+    assert.deepStrictEqual(c.errores, []);
+  });
+});
