@@ -8,24 +8,13 @@ const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
-const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
+const { arrancar, abrirNavegador } = require("./velmora");
+const personal = require("./personal");
 
 let servidor;
 let navegador;
 let admin;
-
-async function api(ruta, cuerpo, token) {
-  const cabeceras = { "Content-Type": "application/json" };
-  if (token) cabeceras["X-Auth-Token"] = token;
-  const r = await fetch(servidor.url + ruta, {
-    method: cuerpo === undefined ? "GET" : "POST", headers: cabeceras,
-    body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
-  });
-  const texto = await r.text();
-  let datos = null;
-  try { datos = JSON.parse(texto); } catch (e) { datos = texto; }
-  return { estado: r.status, datos };
-}
+let api;
 
 // Rows no route of this test writes, straight into the business database.
 function sql(sentencias) {
@@ -35,26 +24,12 @@ function sql(sentencias) {
     base, sentencias]);
 }
 
-async function persona(nombre, rol) {
-  const alta = await api("/api/usuarios", { nombre, roles: [rol], pin: "Clave1" }, admin);
-  assert.strictEqual(alta.estado, 201, JSON.stringify(alta.datos));
-  const r = await api("/api/login", { nombre, pin: "Clave1" });
-  assert.strictEqual(r.estado, 200, JSON.stringify(r.datos));
-  return { token: r.datos.token, id: alta.datos.id_usuario || alta.datos.id };
-}
-
-async function conSesion(token, rol, ruta) {
-  const p = await abrirPagina(navegador, null);
-  await p.context().addInitScript(([t, r]) => {
-    localStorage.setItem("velmo_token", t);
-    localStorage.setItem("velmo_rol", r);
-  }, [token, rol]);
-  await p.goto(servidor.url + ruta);
-  return p;
-}
+const persona = (nombre, rol) => personal.persona(api, admin, nombre, rol);
+const conSesion = (token, rol, ruta) => personal.conSesion(navegador, servidor.url, token, rol, ruta);
 
 before(async () => {
   servidor = await arrancar();
+  api = personal.clienteApi(servidor.url);
   navegador = await abrirNavegador();
   const r = await api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
   assert.strictEqual(r.estado, 201);
@@ -70,7 +45,7 @@ describe("correcciones de líneas y cierre de caja", () => {
     const mozo = await persona("Ana", "mozo");
     const cajero = await persona("Caro", "cajero");
     const cocina = await persona("Coci", "produccion");
-    const abierta = await api("/api/mesa/5/abrir", { etiqueta: "Luz" }, mozo.token);
+    const abierta = await api("/api/mesa/5/abrir", { etiqueta: "Luz" }, mozo);
     assert.strictEqual(abierta.estado, 201, JSON.stringify(abierta.datos));
     const sesion = abierta.datos.id_sesion;
     sql("INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Milanesa', 20000);" +
@@ -83,7 +58,7 @@ describe("correcciones de líneas y cierre de caja", () => {
         "'unidad', 20000;");
 
     // The waiter proposes on /mozo.
-    const m = await conSesion(mozo.token, "mozo", "/mozo");
+    const m = await conSesion(mozo, "mozo", "/mozo");
     await m.fill("#mesaLineas", "5");
     await m.click("#verLineasMozo");
     await m.waitForSelector("#lineasMozo li");
@@ -97,7 +72,7 @@ describe("correcciones de líneas y cierre de caja", () => {
     assert.deepStrictEqual(m.errores, []);
 
     // The cashier approves it on /cajero.
-    const c = await conSesion(cajero.token, "cajero", "/cajero");
+    const c = await conSesion(cajero, "cajero", "/cajero");
     await c.waitForFunction(() => /Mesa 5/.test(document.getElementById("propuestas").textContent));
     assert.match(await c.textContent("#propuestas"), /Mesa 5 · Milanesa × 1 · Ana · se equivocó de plato/);
     await c.click("#propuestas button:has-text('Aprobar')");
@@ -106,14 +81,14 @@ describe("correcciones de líneas y cierre de caja", () => {
     assert.match(await c.textContent("#porReconciliar"), /Mesa 5 · Milanesa × 1 · Luz · cocina dice: no se gastó/);
 
     // The kitchen's list keeps the cancelled line until it is acknowledged.
-    const enCocina = async () => JSON.stringify((await api("/api/cocina/comandas", undefined, cocina.token)).datos);
-    const lista = await api("/api/cocina/comandas", undefined, cocina.token);
+    const enCocina = async () => JSON.stringify((await api("/api/cocina/comandas", undefined, cocina)).datos);
+    const lista = await api("/api/cocina/comandas", undefined, cocina);
     assert.strictEqual(lista.estado, 200, JSON.stringify(lista.datos));
     assert.ok(JSON.stringify(lista.datos).includes('"id_detalle":' + linea), JSON.stringify(lista.datos));
-    const vista = await api("/api/linea/" + linea + "/cancelacion-vista", {}, cocina.token);
+    const vista = await api("/api/linea/" + linea + "/cancelacion-vista", {}, cocina);
     assert.deepStrictEqual(vista.datos, { id_detalle: linea, nuevo: true, visto: true });
     assert.ok(!(await enCocina()).includes('"id_detalle":' + linea));
-    assert.strictEqual((await api("/api/linea/" + linea + "/cancelacion-vista", {}, cocina.token)).datos.nuevo, false);
+    assert.strictEqual((await api("/api/linea/" + linea + "/cancelacion-vista", {}, cocina)).datos.nuevo, false);
 
     // The cashier reconciles it and closes the shift.
     await c.click("#porReconciliar button:has-text('Se gastó')");
@@ -127,7 +102,7 @@ describe("correcciones de líneas y cierre de caja", () => {
     assert.match(documento, /Cajero responsable/);
     assert.match(documento, /Cerró y contó/);
     assert.match(await c.textContent("#avisoCorreccion"), /Caja cerrada: exacto/);
-    const turno = await api("/api/turno/1/cierre", undefined, cajero.token);
+    const turno = await api("/api/turno/1/cierre", undefined, cajero);
     assert.strictEqual(turno.estado, 200, JSON.stringify(turno.datos));
     assert.strictEqual(turno.datos.arqueo.contado, 100000);
     assert.deepStrictEqual(c.errores, []);

@@ -4,42 +4,20 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
+const { arrancar, abrirNavegador } = require("./velmora");
+const personal = require("./personal");
 
 let servidor;
 let navegador;
 let admin;
 
-async function api(ruta, cuerpo, token) {
-  const cabeceras = { "Content-Type": "application/json" };
-  if (token) cabeceras["X-Auth-Token"] = token;
-  const r = await fetch(servidor.url + ruta, {
-    method: cuerpo === undefined ? "GET" : "POST", headers: cabeceras,
-    body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
-  });
-  return { estado: r.status, datos: await r.json() };
-}
-
-async function persona(nombre, rol) {
-  const alta = await api("/api/usuarios", { nombre, roles: [rol], pin: "Clave1" }, admin);
-  assert.strictEqual(alta.estado, 201, JSON.stringify(alta.datos));
-  const r = await api("/api/login", { nombre, pin: "Clave1" });
-  assert.strictEqual(r.estado, 200, JSON.stringify(r.datos));
-  return r.datos.token;
-}
-
-async function conSesion(token, rol, ruta) {
-  const p = await abrirPagina(navegador, null);
-  await p.context().addInitScript(([t, r]) => {
-    localStorage.setItem("velmo_token", t);
-    localStorage.setItem("velmo_rol", r);
-  }, [token, rol]);
-  await p.goto(servidor.url + ruta);
-  return p;
-}
+let api;
+const persona = (nombre, rol) => personal.persona(api, admin, nombre, rol);
+const conSesion = (token, rol, ruta) => personal.conSesion(navegador, servidor.url, token, rol, ruta);
 
 before(async () => {
   servidor = await arrancar();
+  api = personal.clienteApi(servidor.url);
   navegador = await abrirNavegador();
   const r = await api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
   assert.strictEqual(r.estado, 201);
