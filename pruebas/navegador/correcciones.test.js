@@ -4,41 +4,23 @@
 // Debian's chromium against velmo-rs on its own folder and port.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
-const { arrancar, abrirNavegador } = require("./velmora");
 const personal = require("./personal");
 
-let servidor;
-let navegador;
-let admin;
-let api;
+const l = personal.local();
+const { persona, conSesion } = l;
+const api = (...a) => l.api(...a);
 
 // Rows no route of this test writes, straight into the business database.
 function sql(sentencias) {
-  const base = path.join(servidor.carpeta, "data", "pos.db");
+  const base = path.join(l.servidor.carpeta, "data", "pos.db");
   execFileSync("python3", ["-c",
     "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.commit()",
     base, sentencias]);
 }
-
-const persona = (nombre, rol) => personal.persona(api, admin, nombre, rol);
-const conSesion = (token, rol, ruta) => personal.conSesion(navegador, servidor.url, token, rol, ruta);
-
-before(async () => {
-  servidor = await arrancar();
-  api = personal.clienteApi(servidor.url);
-  navegador = await abrirNavegador();
-  const r = await api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
-  assert.strictEqual(r.estado, 201);
-  admin = r.datos.token;
-});
-after(async () => {
-  if (navegador) await navegador.close();
-  if (servidor) await servidor.parar();
-});
 
 describe("correcciones de líneas y cierre de caja", () => {
   it("el mozo propone, la caja aprueba, la cocina ve la cancelación, la caja reconcilia y cierra", async () => {

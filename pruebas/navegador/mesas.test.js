@@ -2,31 +2,12 @@
 // in Debian's chromium against velmo-rs on its own folder and port.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
-const { arrancar, abrirNavegador } = require("./velmora");
 const personal = require("./personal");
 
-let servidor;
-let navegador;
-let admin;
-
-let api;
-const persona = (nombre, rol) => personal.persona(api, admin, nombre, rol);
-const conSesion = (token, rol, ruta) => personal.conSesion(navegador, servidor.url, token, rol, ruta);
-
-before(async () => {
-  servidor = await arrancar();
-  api = personal.clienteApi(servidor.url);
-  navegador = await abrirNavegador();
-  const r = await api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
-  assert.strictEqual(r.estado, 201);
-  admin = r.datos.token;
-});
-after(async () => {
-  if (navegador) await navegador.close();
-  if (servidor) await servidor.parar();
-});
+const l = personal.local();
+const { persona, conSesion } = l;
 
 describe("servicio de mesas", () => {
   it("el mozo sienta la mesa 5 y la caja ve su tarjeta", async () => {

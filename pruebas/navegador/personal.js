@@ -3,8 +3,9 @@
 // as the login screen stores it.
 "use strict";
 
+const { before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { abrirPagina } = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
 
 // api(ruta, cuerpo, token): GET without a body, POST with one; the answer's
 // status and its JSON (its text when it is not JSON).
@@ -42,4 +43,27 @@ async function conSesion(navegador, url, token, rol, ruta) {
   return p;
 }
 
-module.exports = { clienteApi, persona, conSesion };
+// The test file's server and browser, started before its tests and stopped
+// after them, with its first administrator: {servidor, navegador, api,
+// admin, persona(nombre, rol), conSesion(token, rol, ruta)}, filled once the
+// tests run.
+function local() {
+  const l = {};
+  before(async () => {
+    l.servidor = await arrancar();
+    l.api = clienteApi(l.servidor.url);
+    l.navegador = await abrirNavegador();
+    const r = await l.api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
+    assert.strictEqual(r.estado, 201);
+    l.admin = r.datos.token;
+  });
+  after(async () => {
+    if (l.navegador) await l.navegador.close();
+    if (l.servidor) await l.servidor.parar();
+  });
+  l.persona = (nombre, rol) => persona(l.api, l.admin, nombre, rol);
+  l.conSesion = (token, rol, ruta) => conSesion(l.navegador, l.servidor.url, token, rol, ruta);
+  return l;
+}
+
+module.exports = { clienteApi, persona, conSesion, local };
