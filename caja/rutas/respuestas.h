@@ -1,7 +1,7 @@
 // The few steps the cash desk's route bodies repeat around an operation:
-// its value or list answered 200 (its ErrorNegocio as the frame answers
-// errors), a refusal of the route's own, and who the caller is for the
-// operations that record it.
+// its value (nucleo::rutas::responder) or list answered 200, its
+// ErrorNegocio as the frame answers errors; a refusal of the route's own;
+// and who the caller is for the operations that record it.
 #pragma once
 
 #include <optional>
@@ -10,13 +10,11 @@
 #include "caja/mesas/sesiones.h"
 #include "caja/rutas/marco.h"
 #include "nucleo/respuesta_error.h"
+#include "nucleo/rutas.h"
 
 namespace caja::rutas {
 
-inline nucleo::RespuestaApi responder_valor(puro::Resultado<nucleo::ValorRespuesta, nucleo::ErrorNegocio> r) {
-  if (!r) return nucleo::respuesta_error(r.error());
-  return nucleo::RespuestaApi::json(200, std::move(r).valor());
-}
+using nucleo::rutas::responder;
 
 inline nucleo::RespuestaApi responder_lista(puro::Resultado<nucleo::ValorRespuesta::Lista, nucleo::ErrorNegocio> r) {
   if (!r) return nucleo::respuesta_error(r.error());

@@ -30,14 +30,16 @@ describe("correcciones de líneas y cierre de caja", () => {
     const abierta = await api("/api/mesa/5/abrir", { etiqueta: "Luz" }, mozo);
     assert.strictEqual(abierta.estado, 201, JSON.stringify(abierta.datos));
     const sesion = abierta.datos.id_sesion;
-    sql("INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Milanesa', 20000);" +
+    sql("INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Milanesa', 20000);" +
+        "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, costo_por_base, " +
+        "stock_base) VALUES (1, 'Carne', 'carne', 'kg', 5, 2, 1000000);" +
+        "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES (1, 1, 150000, 1000);" +
         "INSERT INTO cuentas_financieras (nombre, tipo) VALUES ('Caja', 'efectivo');" +
         "INSERT INTO turnos_caja (id_cuenta, monto_apertura, id_usuario, rol_abre) " +
-        "SELECT id, 100000, (SELECT id FROM usuarios WHERE nombre = 'Caro'), 'cajero' FROM cuentas_financieras;" +
-        "INSERT INTO pedidos (id_sesion) VALUES (" + sesion + ");" +
-        "INSERT INTO detalle_pedido (id_pedido, id_producto, id_comensal, cantidad_base, vendido_por, precio_cobrado) " +
-        "SELECT (SELECT max(id) FROM pedidos), (SELECT id FROM productos), (SELECT min(id) FROM comensales), 1000, " +
-        "'unidad', 20000;");
+        "SELECT id, 100000, (SELECT id FROM usuarios WHERE nombre = 'Caro'), 'cajero' FROM cuentas_financieras;");
+    const pedido = await api("/api/sesion/" + sesion + "/pedido",
+      { items: [{ id_producto: 1, cantidad: 1, id_comensal: abierta.datos.comensales[0] }], idempotency_key: "p1" }, mozo);
+    assert.strictEqual(pedido.estado, 201, JSON.stringify(pedido.datos));
 
     // The waiter proposes on /mozo.
     const m = await conSesion(mozo, "mozo", "/mozo");
