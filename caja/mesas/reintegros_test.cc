@@ -103,5 +103,30 @@ TEST_F(Reintegros, UnReintegroFallidoNoMueveLaCaja) {
   EXPECT_EQ(b.texto("SELECT count(*) || ' ' || (SELECT saldo_actual FROM cuentas_financieras) FROM movimientos_caja"), "0 0");
 }
 
+// Without an open cash shift nothing is refunded or settled, and the
+// refusals come in their order.
+TEST_F(Reintegros, SinCajaAbiertaNoSeEscribeNada) {
+  ASSERT_EQ(b.ejecutar("INSERT INTO no_entregados_item (id_detalle, cantidad_base) VALUES (" + n(linea) + ", 1000);"
+                       "UPDATE turnos_caja SET estado = 'cerrado'"),
+            "");
+  const ValorPy motivo = ValorPy::Str("x"), nada = ValorPy::Str("  ");
+  EXPECT_EQ(reintegrar("a").error(), ErrorNegocio::CajaCerrada("No hay caja abierta: abrí la caja para reintegrar. No se reintegró nada."));
+  struct Caso {
+    const ValorPy* motivo;
+    ValorPy clave;
+    ErrorNegocio error;
+  } casos[] = {
+      {&motivo, ValorPy::Int(1), ErrorNegocio::Valor("Falta la clave de la operación (idempotency_key)")},
+      {&nada, ValorPy::Str("n"), ErrorNegocio::Valor("Falta el motivo: «No se reintegra» siempre dice por qué")},
+      {nullptr, ValorPy::Str("n"), ErrorNegocio::Valor("Falta el motivo: «No se reintegra» siempre dice por qué")},
+      {&motivo, ValorPy::Str("n"), ErrorNegocio::CajaCerrada("No hay caja abierta: abrí la caja para resolverlo.")},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(no_reintegrar_item(b.ruta(), linea, nullptr, c.motivo, c.clave, Quien{}).error(), c.error) << c.error.mensaje;
+  EXPECT_EQ(b.texto("SELECT (SELECT count(*) FROM reintegros_item) + (SELECT count(*) FROM no_reintegrados_item) + "
+                    "(SELECT count(*) FROM movimientos_caja)"),
+            "0");
+}
+
 }  // namespace
 }  // namespace caja::mesas::reintegro

@@ -115,9 +115,13 @@ TEST(Correcciones, CancelarVerYReconciliar) {
               tiene(global, R"("mesa":"5")") && !tiene(global, "canal_del_titulo"))
       << global.second;
 
-  // The kitchen sees it once, and may correct its suggestion.
+  // The kitchen's list keeps it until the kitchen saw it; it may then
+  // correct its suggestion.
+  const std::string en_comanda = "\"id_detalle\":" + id + ",";
+  EXPECT_TRUE(tiene(s.como(s.cocina, "GET", "/api/cocina/comandas"), en_comanda));
   EXPECT_EQ(s.como(s.cocina, "POST", ruta + "/cancelacion-vista"),
             (Respuesta{200, R"({"id_detalle":)" + id + R"(,"nuevo":true,"visto":true})"}));
+  EXPECT_FALSE(tiene(s.como(s.cocina, "GET", "/api/cocina/comandas"), en_comanda));
   EXPECT_EQ(s.como(s.cocina, "POST", ruta + "/cancelacion-vista"),
             (Respuesta{200, R"({"id_detalle":)" + id + R"(,"nuevo":false,"visto":true})"}));
   EXPECT_EQ(s.l.uno("SELECT id_usuario_vio_cancelacion FROM detalle_pedido WHERE id = " + id), std::to_string(s.id_cocina));
