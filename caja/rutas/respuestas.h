@@ -1,5 +1,5 @@
 // The few steps the cash desk's route bodies repeat around an operation:
-// its value (nucleo::rutas::responder) or list answered 200, its
+// a list answered 200 (a value: the frame's responder), its
 // ErrorNegocio as the frame answers errors; a refusal of the route's own;
 // and who the caller is for the operations that record it.
 #pragma once
@@ -10,11 +10,8 @@
 #include "caja/mesas/sesiones.h"
 #include "caja/rutas/marco.h"
 #include "nucleo/respuesta_error.h"
-#include "nucleo/rutas.h"
 
 namespace caja::rutas {
-
-using nucleo::rutas::responder;
 
 inline nucleo::RespuestaApi responder_lista(puro::Resultado<nucleo::ValorRespuesta::Lista, nucleo::ErrorNegocio> r) {
   if (!r) return nucleo::respuesta_error(r.error());

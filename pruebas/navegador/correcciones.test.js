@@ -6,8 +6,7 @@
 
 const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
-const path = require("node:path");
-const { execFileSync } = require("node:child_process");
+const velmora = require("./velmora");
 const personal = require("./personal");
 
 const l = personal.local();
@@ -15,12 +14,7 @@ const { persona, conSesion } = l;
 const api = (...a) => l.api(...a);
 
 // Rows no route of this test writes, straight into the business database.
-function sql(sentencias) {
-  const base = path.join(l.servidor.carpeta, "data", "pos.db");
-  execFileSync("python3", ["-c",
-    "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.commit()",
-    base, sentencias]);
-}
+const sql = (texto) => velmora.sql(l.servidor, texto);
 
 describe("correcciones de líneas y cierre de caja", () => {
   it("el mozo propone, la caja aprueba, la cocina ve la cancelación, la caja reconcilia y cierra", async () => {

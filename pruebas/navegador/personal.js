@@ -5,7 +5,7 @@
 
 const { before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina, primerAdmin } = require("./velmora");
 
 // api(ruta, cuerpo, token): GET without a body, POST with one; the answer's
 // status and its JSON (its text when it is not JSON).
@@ -53,9 +53,7 @@ function local() {
     l.servidor = await arrancar();
     l.api = clienteApi(l.servidor.url);
     l.navegador = await abrirNavegador();
-    const r = await l.api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
-    assert.strictEqual(r.estado, 201);
-    l.admin = r.datos.token;
+    l.admin = await primerAdmin(l.servidor);
   });
   after(async () => {
     if (l.navegador) await l.navegador.close();
