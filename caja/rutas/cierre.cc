@@ -6,6 +6,7 @@
 #include "caja/py.h"
 #include "caja/py/filas.h"
 #include "caja/rutas/marco.h"
+#include "caja/rutas/respuestas.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
 #include "nucleo/respuesta_error.h"
@@ -14,11 +15,7 @@ namespace caja::rutas {
 namespace {
 
 using nucleo::ErrorNegocio;
-using nucleo::RespuestaApi;
-using nucleo::ValorRespuesta;
-using puro::ValorPy;
-
-RespuestaApi rechazo(std::string mensaje) { return nucleo::respuesta_error(ErrorNegocio::Valor(std::move(mensaje))); }
+using nucleo::RespuestaApi, nucleo::ValorRespuesta, puro::ValorPy;
 
 std::optional<std::string> rol_de(const Contexto& c) {
   if (!c.identidad) return std::nullopt;

@@ -13,37 +13,18 @@
 #include "caja/mesas/titulos.h"
 #include "caja/py.h"
 #include "caja/rutas/marco.h"
+#include "caja/rutas/respuestas.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
-#include "nucleo/respuesta_error.h"
 
 namespace caja::rutas {
 namespace {
 
 using nucleo::ErrorNegocio;
-using nucleo::RespuestaApi;
-using nucleo::ValorRespuesta;
-using puro::ValorPy;
+using nucleo::RespuestaApi, nucleo::ValorRespuesta, puro::ValorPy;
 
 template <class T>
 using Res = puro::Resultado<T, ErrorNegocio>;
-
-RespuestaApi a_json(Res<ValorRespuesta> r) {
-  if (!r) return nucleo::respuesta_error(r.error());
-  return RespuestaApi::json(200, std::move(r).valor());
-}
-
-RespuestaApi a_lista(Res<ValorRespuesta::Lista> r) {
-  if (!r) return nucleo::respuesta_error(r.error());
-  return RespuestaApi::json(200, ValorRespuesta::lista(std::move(r).valor()));
-}
-
-RespuestaApi rechazo(std::string mensaje) { return nucleo::respuesta_error(ErrorNegocio::Valor(std::move(mensaje))); }
-
-mesas::Quien quien_de(const Contexto& c) {
-  if (!c.identidad) return {};
-  return {c.identidad->id_usuario, c.identidad->rol};
-}
 
 std::optional<int64_t> id_usuario_de_identidad(const Contexto& c) {
   if (!c.identidad) return std::nullopt;
@@ -99,7 +80,7 @@ const ValorPy* presente(const ValorPy& cuerpo, std::string_view clave) { return 
 RespuestaApi cancelaciones(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kCajero, [](Contexto& c) {
     return con_id(c, "id_sesion",
-                  [&](int64_t id) { return a_lista(db::cancelaciones_de_sesion(base_de_la_peticion(c), id)); });
+                  [&](int64_t id) { return responder_lista(db::cancelaciones_de_sesion(base_de_la_peticion(c), id)); });
   });
 }
 
@@ -107,7 +88,7 @@ RespuestaApi proponer_cancelacion(nucleo::Servicios& s, const nucleo::PeticionHt
   return con_roles(s, p, kPersonal, [](Contexto& c) {
     return con_cuerpo_e_id(c, "id_detalle", [&](const ValorPy& cuerpo, int64_t id) {
       const ValorPy motivo = obtener_con_defecto(cuerpo, "motivo", ValorPy::Str(""));
-      return a_json(mesas::proponer_cancelacion_de_linea(base_de_la_peticion(c), id, quien_de(c), motivo));
+      return responder(mesas::proponer_cancelacion_de_linea(base_de_la_peticion(c), id, quien_de(c), motivo));
     });
   });
 }
@@ -116,7 +97,7 @@ RespuestaApi cancelar(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kCajero, [](Contexto& c) {
     return con_cuerpo_e_id(c, "id_detalle", [&](const ValorPy& cuerpo, int64_t id) {
       const ValorPy motivo = obtener_con_defecto(cuerpo, "motivo", ValorPy::Str(""));
-      return a_json(mesas::cancelar_linea(base_de_la_peticion(c), id, motivo, quien_de(c)));
+      return responder(mesas::cancelar_linea(base_de_la_peticion(c), id, motivo, quien_de(c)));
     });
   });
 }
@@ -125,7 +106,7 @@ RespuestaApi api_resolver_solicitud_cancelacion(nucleo::Servicios& s, const nucl
   return con_roles(s, p, kCajero, [](Contexto& c) {
     return con_booleano(c, "aprobar", "falta 'aprobar' (true/false)", "id_solicitud", "'aprobar'",
                         [&](int64_t id, bool aprobar) {
-                          return a_json(mesas::resolver_solicitud_cancelacion(base_de_la_peticion(c), id, aprobar,
+                          return responder(mesas::resolver_solicitud_cancelacion(base_de_la_peticion(c), id, aprobar,
                                                                               quien_de(c)));
                         });
   });
@@ -135,7 +116,7 @@ RespuestaApi api_corregir_sugerencia_cancelacion(nucleo::Servicios& s, const nuc
   return con_roles(s, p, kPersonalProduccion, [](Contexto& c) {
     return con_booleano(c, "gasto_insumo", "Falta gasto_insumo (true/false)", "id_detalle", "'gasto_insumo'",
                         [&](int64_t id, bool gasto) {
-                          return a_json(db::corregir_sugerencia_cancelacion(base_de_la_peticion(c), id, gasto));
+                          return responder(db::corregir_sugerencia_cancelacion(base_de_la_peticion(c), id, gasto));
                         });
   });
 }
@@ -144,7 +125,7 @@ RespuestaApi reconciliar(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kCajero, [](Contexto& c) {
     return con_booleano(c, "gasto_insumo", "falta gasto_insumo (true/false)", "id_detalle", "'gasto_insumo'",
                         [&](int64_t id, bool gasto) {
-                          return a_json(db::reconciliar_cancelacion(base_de_la_peticion(c), id, gasto));
+                          return responder(db::reconciliar_cancelacion(base_de_la_peticion(c), id, gasto));
                         });
   });
 }
@@ -152,7 +133,7 @@ RespuestaApi reconciliar(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
 RespuestaApi api_marcar_cancelacion_vista(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kProduccion, [](Contexto& c) {
     return con_id(c, "id_detalle", [&](int64_t id) {
-      return a_json(db::marcar_cancelacion_vista(base_de_la_peticion(c), quien_de(c), id));
+      return responder(db::marcar_cancelacion_vista(base_de_la_peticion(c), quien_de(c), id));
     });
   });
 }
@@ -168,7 +149,7 @@ RespuestaApi api_cancelaciones_globales(nucleo::Servicios& s, const nucleo::Peti
 
 RespuestaApi api_solicitudes_cancelacion(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kCajero,
-                   [](Contexto& c) { return a_lista(db::solicitudes_cancelacion_pendientes(base_de_la_peticion(c))); });
+                   [](Contexto& c) { return responder_lista(db::solicitudes_cancelacion_pendientes(base_de_la_peticion(c))); });
 }
 
 // --- discounts ---
@@ -207,7 +188,7 @@ RespuestaApi api_eliminar_descuento(nucleo::Servicios& s, const nucleo::Peticion
     if (auto alto = permiso_descuento_en_caja(c.identidad, c.servicios)) return std::move(*alto);
     return con_cuerpo_e_id(c, "id_detalle", [&](const ValorPy& cuerpo, int64_t id) {
       const ValorPy motivo = obtener_con_defecto(cuerpo, "motivo", ValorPy::Str(""));
-      return a_json(mesas::eliminar_descuento(base_de_la_peticion(c), id, id_usuario_de_identidad(c), motivo));
+      return responder(mesas::eliminar_descuento(base_de_la_peticion(c), id, id_usuario_de_identidad(c), motivo));
     });
   });
 }
@@ -217,7 +198,7 @@ RespuestaApi api_eliminar_descuento(nucleo::Servicios& s, const nucleo::Peticion
 RespuestaApi api_marcar_agotado(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kProduccion, [](Contexto& c) {
     return con_cuerpo_e_id(c, "id_detalle", [&](const ValorPy& cuerpo, int64_t id) {
-      return a_json(db::marcar_agotado(base_de_la_peticion(c), id, quien_de(c), presente(cuerpo, "cantidad")));
+      return responder(db::marcar_agotado(base_de_la_peticion(c), id, quien_de(c), presente(cuerpo, "cantidad")));
     });
   });
 }
@@ -225,14 +206,14 @@ RespuestaApi api_marcar_agotado(nucleo::Servicios& s, const nucleo::PeticionHttp
 RespuestaApi api_deshacer_aviso_agotado(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kProduccion, [](Contexto& c) {
     return con_id(c, "id_detalle", [&](int64_t id) {
-      return a_json(db::deshacer_aviso_no_entregado(base_de_la_peticion(c), id, quien_de(c)));
+      return responder(db::deshacer_aviso_no_entregado(base_de_la_peticion(c), id, quien_de(c)));
     });
   });
 }
 
 RespuestaApi api_avisos_agotado(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kCajero,
-                   [](Contexto& c) { return a_json(db::avisos_agotado_vigentes(base_de_la_peticion(c), "-15 seconds")); });
+                   [](Contexto& c) { return responder(db::avisos_agotado_vigentes(base_de_la_peticion(c), "-15 seconds")); });
 }
 
 // --- refunds ---
@@ -248,7 +229,7 @@ RespuestaApi api_reintegrar_item(nucleo::Servicios& s, const nucleo::PeticionHtt
     const mesas::Quien quien = quien_de(c);
     auto id = nucleo::arg_entero(c.peticion, "id_detalle");
     if (!id) return nucleo::respuesta_error(id.error());
-    return a_json(mesas::reintegro::reintegrar_item(base_de_la_peticion(c), *id, *cantidad,
+    return responder(mesas::reintegro::reintegrar_item(base_de_la_peticion(c), *id, *cantidad,
                                                     presente(*cuerpo, "motivo"), *clave, quien));
   });
 }
@@ -256,7 +237,7 @@ RespuestaApi api_reintegrar_item(nucleo::Servicios& s, const nucleo::PeticionHtt
 RespuestaApi api_estado_reintegro(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kCajero, [](Contexto& c) {
     return con_id(c, "id_detalle",
-                  [&](int64_t id) { return a_json(mesas::reintegro::estado_reintegro(base_de_la_peticion(c), id)); });
+                  [&](int64_t id) { return responder(mesas::reintegro::estado_reintegro(base_de_la_peticion(c), id)); });
   });
 }
 
@@ -265,7 +246,7 @@ RespuestaApi api_no_reintegrar_item(nucleo::Servicios& s, const nucleo::Peticion
     return con_cuerpo_e_id(c, "id_detalle", [&](const ValorPy& cuerpo, int64_t id) {
       static const ValorPy sin_clave = ValorPy::None();
       const ValorPy* clave = presente(cuerpo, "idempotency_key");
-      return a_json(mesas::reintegro::no_reintegrar_item(base_de_la_peticion(c), id, presente(cuerpo, "cantidad"),
+      return responder(mesas::reintegro::no_reintegrar_item(base_de_la_peticion(c), id, presente(cuerpo, "cantidad"),
                                                          presente(cuerpo, "motivo"), clave ? *clave : sin_clave,
                                                          quien_de(c)));
     });
@@ -276,7 +257,7 @@ RespuestaApi api_resolver_reintegro(nucleo::Servicios& s, const nucleo::Peticion
   return con_roles(s, p, kCajero, [](Contexto& c) {
     return con_booleano(c, "devuelto", "Falta 'devuelto' (true/false)", "id_reintegro", "'devuelto'",
                         [&](int64_t id, bool devuelto) {
-                          return a_json(
+                          return responder(
                               mesas::reintegro::resolver_reintegro(base_de_la_peticion(c), id, devuelto, quien_de(c)));
                         });
   });
@@ -284,7 +265,7 @@ RespuestaApi api_resolver_reintegro(nucleo::Servicios& s, const nucleo::Peticion
 
 RespuestaApi api_reintegros_pendientes(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kCajero,
-                   [](Contexto& c) { return a_json(db::reintegros_pendientes(base_de_la_peticion(c))); });
+                   [](Contexto& c) { return responder(db::reintegros_pendientes(base_de_la_peticion(c))); });
 }
 
 }  // namespace caja::rutas
