@@ -4,18 +4,19 @@
 // Playwright's clock, so nothing here waits in real time.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
-const { arrancar, abrirNavegador, abrirPagina, puertoLibre, primerAdmin, sql, pedirApi } = require("./velmora");
+const { abrirPagina, puertoLibre, sql } = require("./velmora");
+const personal = require("./personal");
 
+const l = personal.local();
 let servidor;
 let navegador;
 let admin;
+let api;
 const estaciones = {};
 
-const api = (ruta, cuerpo, token, metodo) => pedirApi(servidor, ruta, cuerpo, token, metodo);
-
-async function persona(nombre, roles) {
+async function darDeAlta(nombre, roles) {
   const alta = await api("/api/usuarios", { nombre, roles, pin: "Clave1" }, admin);
   assert.strictEqual(alta.estado, 201, JSON.stringify(alta.datos));
 }
@@ -53,22 +54,27 @@ async function conSesion(token, rol, { reloj = true, antes } = {}) {
 const texto = async (p, s) => (await p.textContent(s)).trim();
 const visible = (p, s) => p.locator(s).isVisible();
 
-before(async () => {
-  servidor = await arrancar();
-  navegador = await abrirNavegador();
-  admin = await primerAdmin(servidor);
-  for (const nombre of ["Frío", "Parrilla"]) {
-    const e = await api("/api/admin/estaciones", { nombre_interno: nombre }, admin);
-    assert.strictEqual(e.estado, 201, JSON.stringify(e.datos));
-    estaciones[nombre] = e.datos.id;
+// The server, browser and administrator of personal.local(), and two
+// stations; every group of tests asks for them first (root hooks of two
+// files do not wait for each other).
+let preparado = null;
+function preparar() {
+  if (!preparado) {
+    preparado = (async () => {
+      ({ servidor, navegador, admin, api } = l);
+      for (const nombre of ["Frío", "Parrilla"]) {
+        const e = await api("/api/admin/estaciones", { nombre_interno: nombre }, admin);
+        assert.strictEqual(e.estado, 201, JSON.stringify(e.datos));
+        estaciones[nombre] = e.datos.id;
+      }
+    })();
   }
-});
-after(async () => {
-  if (navegador) await navegador.close();
-  if (servidor) await servidor.parar();
-});
+  return preparado;
+}
 
 describe("la página y el ingreso", () => {
+  before(preparar);
+
   it("se sirve con su título y, sin sesión, pide entrar en la misma página", async () => {
     const r = await api("/cocina");
     assert.strictEqual(r.estado, 200);
@@ -88,7 +94,7 @@ describe("la página y el ingreso", () => {
   });
 
   it("con dos roles pregunta el rol, después la estación, y entra con los dos elegidos", async () => {
-    await persona("Lu", ["mozo", "produccion"]);
+    await darDeAlta("Lu", ["mozo", "produccion"]);
     const p = await conSesion(null, null, { reloj: false });
     const ingresos = [];
     p.on("request", (q) => { if (q.url().endsWith("/api/login")) ingresos.push(q.postDataJSON()); });
@@ -127,7 +133,7 @@ describe("la página y el ingreso", () => {
   });
 
   it("Salir cierra la sesión en el servidor antes de olvidarla en la tablet", async () => {
-    await persona("Sal", ["produccion"]);
+    await darDeAlta("Sal", ["produccion"]);
     const token = await entrar("Sal", { id_estacion: estaciones.Parrilla });
     const p = await conSesion(token, "produccion", { reloj: false });
     await p.waitForFunction(() => document.getElementById("tituloMia").textContent === "Mi estación · Parrilla");
@@ -216,7 +222,8 @@ const atributos = (p, sel, nombre) => p.$$eval(sel, (es, n) => es.map((e) => e.g
 describe("tiempos del tablero", () => {
   let cocinero;
   before(async () => {
-    await persona("Tito", ["produccion"]);
+    await preparar();
+    await darDeAlta("Tito", ["produccion"]);
     cocinero = await entrar("Tito", { id_estacion: estaciones["Frío"] });
   });
 
@@ -377,7 +384,7 @@ describe("tiempos del tablero", () => {
   });
 
   it("sin permiso no marca nada y sin audio queda en silencio", async () => {
-    await persona("Moni", ["mozo"]);
+    await darDeAlta("Moni", ["mozo"]);
     const mozo = await entrar("Moni");
     let vistas;
     const p = await conSesion(mozo, "mozo", {
@@ -442,9 +449,10 @@ describe("la cocina con sus rutas", () => {
   const enTablero = (p, id) => p.locator('.coc-tarjeta .coc-linea[data-linea="' + id + '"]').count();
 
   before(async () => {
-    await persona("Mara", ["mozo"]);
+    await preparar();
+    await darDeAlta("Mara", ["mozo"]);
     mozo = await entrar("Mara");
-    await persona("Fede", ["produccion"]);
+    await darDeAlta("Fede", ["produccion"]);
     cocinero = await entrar("Fede", { id_estacion: estaciones["Frío"] });
     const i = await api("/api/admin/ingredientes", { nombre: "Sal", unidad_medida: "kg", cantidad: "50", sin_cargo: true }, admin);
     assert.strictEqual(i.estado, 201, JSON.stringify(i.datos));
