@@ -1,6 +1,8 @@
 #include "servidor/despacho_nucleo/rutas.h"
 
+#include "caja/rutas/cobro.h"
 #include "caja/rutas/servicio.h"
+#include "caja/rutas/turno.h"
 #include "nucleo/rutas/alertas.h"
 #include "nucleo/rutas/catalogo.h"
 #include "nucleo/rutas/conteos.h"
@@ -134,7 +136,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"GET", "/api/cajero/avisos-agotado", "api_avisos_agotado", sin_manejador, GrupoRuta::Caja},
     {"GET", "/api/cajero/buscar", "api_cajero_buscar", caja::rutas::api_cajero_buscar, GrupoRuta::Caja},
     {"GET", "/api/cajero/cancelaciones-pendientes", "api_cancelaciones_globales", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/api/cajero/cuentas", "api_cajero_cuentas", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/cajero/cuentas", "api_cajero_cuentas", caja::rutas::api_cajero_cuentas, GrupoRuta::Caja},
     {"GET", "/api/cajero/listas-para-cobrar", "api_listas_para_cobrar", caja::rutas::api_listas_para_cobrar, GrupoRuta::Caja},
     {"GET", "/api/cajero/mesas", "api_cajero_mesas", caja::rutas::api_cajero_mesas, GrupoRuta::Caja},
     {"GET", "/api/cajero/reintegros-pendientes", "api_reintegros_pendientes", sin_manejador, GrupoRuta::Caja},
@@ -142,7 +144,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"GET", "/api/cocina/comandas", "api_cocina_comandas", sin_manejador, GrupoRuta::Caja},
     {"GET", "/api/config", "api_config_get", caja::rutas::api_config_get, GrupoRuta::Caja},
     {"POST", "/api/config", "api_config_set", caja::rutas::api_config_set, GrupoRuta::Caja},
-    {"GET", "/api/cuenta/<int:numero>", "cuenta_por_numero", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/cuenta/<int:numero>", "cuenta_por_numero", caja::rutas::cuenta_por_numero, GrupoRuta::Caja},
     {"POST", "/api/cuenta/abrir", "api_abrir_cuenta_sin_mesa", caja::rutas::api_abrir_cuenta_sin_mesa, GrupoRuta::Caja},
     {"GET", "/api/enlace-comunidad", "api_enlace_comunidad_get", caja::rutas::api_enlace_comunidad_get, GrupoRuta::Caja},
     {"PUT", "/api/enlace-comunidad", "api_enlace_comunidad_set", caja::rutas::api_enlace_comunidad_set, GrupoRuta::Caja},
@@ -180,10 +182,10 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"POST", "/api/reintegro/<int:id_reintegro>/resolver", "api_resolver_reintegro", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/canal", "api_cambiar_canal", caja::rutas::api_cambiar_canal, GrupoRuta::Caja},
     {"GET", "/api/sesion/<int:id_sesion>/cancelaciones", "cancelaciones", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/sesion/<int:id_sesion>/cobrar", "cobrar", sin_manejador, GrupoRuta::Caja},
+    {"POST", "/api/sesion/<int:id_sesion>/cobrar", "cobrar", caja::rutas::cobrar, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/comensal", "add_comensal", caja::rutas::add_comensal, GrupoRuta::Caja},
-    {"GET", "/api/sesion/<int:id_sesion>/cuenta", "cuenta", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/sesion/<int:id_sesion>/imprimir-cuenta", "api_imprimir_cuenta", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/sesion/<int:id_sesion>/cuenta", "cuenta", caja::rutas::cuenta, GrupoRuta::Caja},
+    {"POST", "/api/sesion/<int:id_sesion>/imprimir-cuenta", "api_imprimir_cuenta", caja::rutas::api_imprimir_cuenta, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/llamar", "api_sesion_llamar", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/pedido", "nuevo_pedido", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/reasignar", "api_reasignar_mesa", caja::rutas::api_reasignar_mesa, GrupoRuta::Caja},
@@ -192,12 +194,12 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"POST", "/api/sesion/<int:id_sesion>/tomar", "api_tomar_mesa", caja::rutas::api_tomar_mesa, GrupoRuta::Caja},
     {"GET", "/api/sesion/actual", "sesion_actual", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/solicitud-cancelacion/<int:id_solicitud>/resolver", "api_resolver_solicitud_cancelacion", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/api/turno", "api_turno_estado", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/turno", "api_turno_estado", caja::rutas::api_turno_estado, GrupoRuta::Caja},
     {"GET", "/api/turno/<int:id_turno>/cierre", "api_turno_cierre", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/turno/abrir", "api_turno_abrir", sin_manejador, GrupoRuta::Caja},
+    {"POST", "/api/turno/abrir", "api_turno_abrir", caja::rutas::api_turno_abrir, GrupoRuta::Caja},
     {"POST", "/api/turno/cerrar", "api_turno_cerrar", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/api/turno/movimientos", "api_turno_movimientos", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/turno/movimientos", "api_turno_movimiento", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/turno/movimientos", "api_turno_movimientos", caja::rutas::api_turno_movimientos, GrupoRuta::Caja},
+    {"POST", "/api/turno/movimientos", "api_turno_movimiento", caja::rutas::api_turno_movimiento, GrupoRuta::Caja},
     {"GET", "/cuenta/<int:numero>", "vista_cuenta_cliente", sin_manejador, GrupoRuta::Caja},
     {"GET", "/mesa/<mesa>", "vista_mesa", sin_manejador, GrupoRuta::Caja},
     {"POST", "/recuperacion/restaurar", "accion_restaurar_copia", sin_manejador, GrupoRuta::Recuperacion},
