@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "caja/mesas/apoyo_pruebas.h"
+#include "caja/mesas/cuenta.h"
 
 namespace caja::mesas::cobro {
 namespace {
@@ -148,6 +149,28 @@ TEST_F(Cobro, RechazosNoEscribenNada) {
   EXPECT_EQ(nada_escrito(), "0 0 1 abierta");
 }
 
+// A line that another charge or a cancellation took between the read and
+// the guarded update (a trigger stands in for the other writer) fails the
+// whole charge with the count, and nothing stays.
+TEST_F(Cobro, OtroEscritorSeAdelanta) {
+  struct Caso {
+    std::string cambio, error;
+  } casos[] = {
+      {"estado_pago = 'pagado'",
+       "409 Otro cobro se adelantó: 1 de 3 línea(s) ya se cobraron. Actualizá la cuenta y volvé a intentar."},
+      {"estado_linea = 'cancelado'",
+       "409 1 de 3 línea(s) se cancelaron mientras se cobraba. Actualizá la cuenta y volvé a intentar."},
+  };
+  for (const Caso& c : casos) {
+    ASSERT_EQ(b.ejecutar("DROP TRIGGER IF EXISTS otro; CREATE TRIGGER otro BEFORE UPDATE OF estado_pago ON "
+                         "detalle_pedido WHEN OLD.id = " + n(l2) + " AND NEW.estado_pago = 'pagado' BEGIN UPDATE "
+                         "detalle_pedido SET " + c.cambio + " WHERE id = OLD.id; SELECT RAISE(IGNORE); END"),
+              "");
+    EXPECT_EQ(texto(cobro_de_sesion(b.ruta(), 1, en_caja())), c.error);
+    EXPECT_EQ(nada_escrito(), "0 0 1 abierta") << c.cambio;
+  }
+}
+
 TEST_F(Cobro, ElReceptorEsElCliente) {
   SolicitudCobro s = en_caja();
   s.receptor = ReceptorCobro{ValorPy::Str(" 80012345 "), ValorPy::Str("ACME SA"), ValorPy::Str("ruc")};
@@ -160,6 +183,27 @@ TEST_F(Cobro, ElReceptorEsElCliente) {
                     "nombre_razon_social, ' ') FROM clientes"),
             "1:ruc:80012345:ACME SA 2:ci:4444:4444");
   EXPECT_EQ(b.texto("SELECT group_concat(id_cliente, ' ') FROM ventas"), "1 1 2");
+}
+
+// The printed bill: the bill without its receivers, what the sales paid
+// (tips included) and what is still to charge.
+TEST_F(Cobro, LaCuentaImpresa) {
+  ASSERT_EQ(b.ejecutar("UPDATE comensales SET ruc_solicitado = '800' WHERE id = 1;"
+                       "UPDATE configuracion_local SET nombre_local = 'El Patio', propina_activa = 1, "
+                       "taxa_servicio_porcentaje = 0.1"),
+            "");
+  SolicitudCobro s = en_caja();
+  s.propina = 200;
+  ASSERT_TRUE(cobro_de_comensal(b.ruta(), 1, 1, s));
+  auto d = cuenta::documento_cuenta(b.ruta(), 1);
+  ASSERT_TRUE(d) << d.error().mensaje;
+  const std::string t = js(*d);
+  EXPECT_EQ(t.find("receptor"), std::string::npos) << t;
+  EXPECT_EQ(js(clave(*d, "ya_pagado")) + js(clave(*d, "falta")) + js(clave(*d, "etiqueta")) + js(clave(*d, "mesa")) +
+                js(clave(*d, "tipo")) + js(clave(*d, "local")),
+            "2200\n2200.0\n\"Mesa 5\"\n\"5\"\n\"mesa\"\n\"El Patio\"\n");
+  EXPECT_EQ(js(clave(clave(*d, "cuenta"), "pendiente")), "2000.0\n");
+  EXPECT_EQ(cuenta::documento_cuenta(b.ruta(), 99).error().mensaje, "Sesión 99 no existe");
 }
 
 TEST_F(Cobro, SinUsuarioNoAlimentaLaLineaBase) {
