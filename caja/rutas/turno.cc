@@ -11,12 +11,11 @@
 namespace caja::rutas {
 namespace {
 
-using nucleo::ErrorNegocio;
 using nucleo::RespuestaApi;
 using nucleo::ValorRespuesta;
 using puro::ValorPy;
 
-RespuestaApi rechazo(std::string mensaje) { return nucleo::respuesta_error(ErrorNegocio::Valor(std::move(mensaje))); }
+RespuestaApi rechazo(std::string mensaje) { return responder_error_json(400, std::move(mensaje)); }
 
 // A user id of 0 is no user.
 std::optional<int64_t> usuario(const Contexto& c) {

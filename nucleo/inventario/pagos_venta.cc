@@ -29,17 +29,6 @@ std::string repr(const puro::ValorPy& v) {
   return r ? std::move(r).valor() : std::string();
 }
 
-// The cell as the storage layer's debug form names it.
-std::string forma_de_celda(const ValorSql& c) {
-  switch (c.tipo()) {
-    case ValorSql::Tipo::Null: return "Null";
-    case ValorSql::Tipo::Int: return "Integer(" + std::to_string(*c.si_entero()) + ")";
-    case ValorSql::Tipo::Real: return "Real(" + puro::pyrepr::repr_float(*c.si_real()) + ")";
-    case ValorSql::Tipo::Text: return "Text(\"" + *c.si_texto() + "\")";
-    case ValorSql::Tipo::Blob: return "Blob(" + lista_de_bytes(*c.si_blob()) + ")";
-  }
-  return "Null";
-}
 
 }  // namespace
 
@@ -150,7 +139,7 @@ Res<PagoPreparado> preparar_pago(Conexion& c, const LineaDePago& linea, std::opt
   } else if (const int64_t* n = pct.si_entero()) {
     return puro::falla(ErrorNegocio::Interno("comision_porcentaje entero: " + std::to_string(*n)));
   } else if (pct.tipo() != ValorSql::Tipo::Null) {
-    return puro::falla(ErrorNegocio::Interno("comision_porcentaje: " + forma_de_celda(pct)));
+    return puro::falla(ErrorNegocio::Interno("comision_porcentaje: " + celda_en_depuracion(pct)));
   }
   if (!std::isfinite(p.comision))
     return puro::falla(ErrorNegocio::Valor("La comisión de la venta se sale de lo que el sistema puede representar: el "

@@ -30,21 +30,11 @@ constexpr std::string_view kSeSale = " se sale de lo que el sistema puede repres
 ValorSql opcional(const std::optional<int64_t>& n) { return n ? ValorSql::entero(*n) : ValorSql::nulo(); }
 ValorSql opcional(const std::optional<std::string>& s) { return s ? ValorSql::texto(*s) : ValorSql::nulo(); }
 
-std::string forma_de_celda(const ValorSql& c) {
-  switch (c.tipo()) {
-    case ValorSql::Tipo::Null: return "Null";
-    case ValorSql::Tipo::Int: return "Integer(" + std::to_string(*c.si_entero()) + ")";
-    case ValorSql::Tipo::Real: return "Real(" + puro::pyrepr::repr_float(*c.si_real()) + ")";
-    case ValorSql::Tipo::Text: return "Text(\"" + *c.si_texto() + "\")";
-    case ValorSql::Tipo::Blob: return "Blob(" + lista_de_bytes(*c.si_blob()) + ")";
-  }
-  return "Null";
-}
 
 Res<int64_t> entero_fiscal(const ValorSql& c, int64_t si_nulo) {
   if (c.tipo() == ValorSql::Tipo::Null) return si_nulo;
   if (const int64_t* n = c.si_entero()) return *n;
-  return puro::falla(ErrorNegocio::Interno("int() de " + forma_de_celda(c)));
+  return puro::falla(ErrorNegocio::Interno("int() de " + celda_en_depuracion(c)));
 }
 
 Res<double> finito(double x, std::string_view campo, std::string_view detalle) {
