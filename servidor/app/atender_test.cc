@@ -237,7 +237,7 @@ TEST(AtenderPedido, PuertaPrincipalConPuertaDelPersonal) {
   EXPECT_NE(pedir("127.0.0.2", s.principal, "GET", "/admin").body().find("Esa página no existe"), std::string::npos);
   EXPECT_EQ(pedir("127.0.0.2", s.principal, "GET", "/api/salud").result_int(), 200);
   EXPECT_EQ(pedir("127.0.0.2", s.principal, "GET", "/static/src/tailwind.css").result_int(), 200);
-  EXPECT_EQ(pedir("127.0.0.2", s.principal, "GET", "/llevar").result_int(), 500) << "served (menu.html not built)";
+  EXPECT_EQ(pedir("127.0.0.2", s.principal, "GET", "/llevar").result_int(), 200);
   // The staff door serves everything; this PC is served on both.
   EXPECT_EQ(pedir("127.0.0.2", s.personal, "GET", "/api/admin/qr/estado").result_int(), 401);
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/admin/qr/estado").result_int(), 401);
@@ -259,8 +259,9 @@ TEST(AtenderPedido, LimitesDelCuerpo) {
   EXPECT_EQ(r.result_int(), 413);
   EXPECT_EQ(r.body(), "413 Request Entity Too Large");
   con_cabeceras_de_seguridad(r, "413");
+  // One within the limit reaches the route, which refuses a phone without its token.
   EXPECT_EQ(pedir("127.0.0.2", s.principal, "POST", "/api/sesion/1/pedido", {}, std::string(65536, 'x')).result_int(),
-            404);
+            403);
   // A staff route from a phone that does not sign is refused before its body.
   EXPECT_EQ(pedir("127.0.0.2", s.principal, "POST", "/api/config", {}, grande).result_int(), 401);
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "POST", "/api/config", {}, grande).result_int(), 413);
