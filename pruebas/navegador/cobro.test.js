@@ -5,7 +5,6 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
@@ -24,34 +23,9 @@ async function api(ruta, cuerpo, token) {
   return { estado: r.status, datos: await r.json() };
 }
 
-function buscarBase(carpeta) {
-  for (const e of fs.readdirSync(carpeta, { withFileTypes: true })) {
-    const p = path.join(carpeta, e.name);
-    if (e.isDirectory()) {
-      const h = buscarBase(p);
-      if (h) return h;
-    } else if (e.name === "pos.db") {
-      return p;
-    }
-  }
-  return null;
-}
-
-// The order the kitchen is still preparing, written straight into the
-// business database (the page under test only charges it).
-function pedidoEnCocina(idSesion, idComensal) {
-  const base = buscarBase(path.join(servidor.carpeta, "data"));
-  assert.ok(base, "pos.db");
-  execFileSync("python3", ["-c",
-    "import sqlite3, sys\n" +
-    "c = sqlite3.connect(sys.argv[1], timeout=10)\n" +
-    "c.executescript(sys.argv[2])\n" +
-    "c.close()\n",
-    base,
-    "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (900, 'Sopa', 1500);" +
-    `INSERT INTO pedidos (id, id_sesion) VALUES (900, ${idSesion});` +
-    "INSERT INTO detalle_pedido (id_pedido, id_comensal, id_producto, cantidad_base, vendido_por, precio_cobrado) " +
-    `VALUES (900, ${idComensal}, 900, 2000, 'unidad', 1500);`]);
+function sql(texto) {
+  return execFileSync("sqlite3", ["-cmd", ".timeout 5000", path.join(servidor.carpeta, "data", "pos.db"), texto])
+    .toString("utf8").trim();
 }
 
 before(async () => {
@@ -73,7 +47,15 @@ describe("cobro en la caja", () => {
     const cajero = (await api("/api/login", { nombre: "Caro", pin: "Clave1" })).datos.token;
     const mesa = await api("/api/mesa/5/abrir", { comensales: 1, etiqueta: "Ana" }, cajero);
     assert.strictEqual(mesa.estado, 201, JSON.stringify(mesa.datos));
-    pedidoEnCocina(mesa.datos.id_sesion, mesa.datos.comensales[0]);
+    // Two soups the kitchen is still making: the table stays open once paid.
+    sql("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, costo_por_base, stock_base) " +
+        "VALUES (900, 'Zapallo', 'zapallo', 'kg', 5, 2, 100000000);" +
+        "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (900, 'Sopa', 1500);" +
+        "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES (900, 900, 150000, 1000)");
+    const pedido = await api(`/api/sesion/${mesa.datos.id_sesion}/pedido`, {
+      items: [{ id_producto: 900, cantidad: 2, id_comensal: mesa.datos.comensales[0] }], idempotency_key: "p1",
+    }, cajero);
+    assert.strictEqual(pedido.estado, 201, JSON.stringify(pedido.datos));
 
     const p = await abrirPagina(navegador, null);
     await p.context().addInitScript((t) => {
@@ -111,7 +93,7 @@ describe("cobro en la caja", () => {
     assert.match(await p.textContent("#faltaCuenta"), /Falta cobrar Gs\. 0$/);
     assert.deepStrictEqual(p.errores, []);
 
-    const venta = await api("/api/turno", undefined, cajero);
-    assert.strictEqual(venta.datos.abierto, true);
+    assert.strictEqual(sql("SELECT estado || ' ' || total || ' ' || metodo_pago FROM ventas"), "pagada 3000 efectivo");
+    assert.strictEqual(sql("SELECT estado FROM sesiones_mesa"), "abierta");
   });
 });
