@@ -5,9 +5,4 @@
 
 #include "nucleo/servicios.h"
 
-namespace caja::rutas {
-
-// POST /api/admin/impresora/prueba, the test print (roles ["admin"]).
-nucleo::RespuestaApi entrada_api_imprimir_prueba(nucleo::Servicios& servicios, const nucleo::PeticionHttp& peticion);
-
-}  // namespace caja::rutas
+namespace caja::rutas {}  // namespace caja::rutas

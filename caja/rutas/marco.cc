@@ -133,6 +133,11 @@ nucleo::RespuestaApi responder_error_json(int estado, std::string mensaje) {
   return nucleo::rutas::armar_error_json(estado, std::move(mensaje));
 }
 
+nucleo::RespuestaApi responder(puro::Resultado<nucleo::ValorRespuesta, nucleo::ErrorNegocio> r, int estado) {
+  if (!r) return nucleo::respuesta_error(r.error());
+  return nucleo::RespuestaApi::json(estado, std::move(r).valor());
+}
+
 nucleo::RespuestaApi resultado_a_respuesta(puro::Resultado<nucleo::RespuestaApi, nucleo::ErrorNegocio> r) {
   if (!r) return nucleo::respuesta_error(r.error());
   return std::move(r).valor();

@@ -97,6 +97,8 @@ nucleo::RespuestaApi frenada(nucleo::Servicios& servicios, const nucleo::Peticio
 
 nucleo::RespuestaApi responder_error_json(int estado, std::string mensaje);
 nucleo::RespuestaApi resultado_a_respuesta(puro::Resultado<nucleo::RespuestaApi, nucleo::ErrorNegocio> r);
+// The value as JSON with the status, or the error's answer.
+nucleo::RespuestaApi responder(puro::Resultado<nucleo::ValorRespuesta, nucleo::ErrorNegocio> r, int estado = 200);
 // {clave: id} with 201.
 nucleo::RespuestaApi respuesta_creado(std::string_view clave, std::int64_t id);
 nucleo::ValorRespuesta entero_opcional_a_valor(std::optional<std::int64_t> n);

@@ -29,11 +29,6 @@ using puro::ValorPy;
 template <class T>
 using Res = puro::Resultado<T, ErrorNegocio>;
 
-RespuestaApi responder(Res<ValorRespuesta> r, int estado = 200) {
-  if (!r) return nucleo::respuesta_error(r.error());
-  return RespuestaApi::json(estado, std::move(r).valor());
-}
-
 RespuestaApi lista(Res<std::vector<ValorRespuesta>> r) {
   if (!r) return nucleo::respuesta_error(r.error());
   return RespuestaApi::json(200, ValorRespuesta::lista(std::move(r).valor()));

@@ -4,7 +4,7 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina, primerAdmin } = require("./velmora");
 
 let servidor;
 let navegador;
@@ -41,9 +41,7 @@ async function conSesion(token, rol, ruta) {
 before(async () => {
   servidor = await arrancar();
   navegador = await abrirNavegador();
-  const r = await api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
-  assert.strictEqual(r.estado, 201);
-  admin = r.datos.token;
+  admin = await primerAdmin(servidor);
 });
 after(async () => {
   if (navegador) await navegador.close();

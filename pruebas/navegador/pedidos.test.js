@@ -5,17 +5,15 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const path = require("node:path");
-const { execFileSync } = require("node:child_process");
-const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
+const velmora = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina } = velmora;
 
 let servidor;
 let navegador;
 let admin;
 
 function sql(texto) {
-  return execFileSync("sqlite3", ["-cmd", ".timeout 5000", path.join(servidor.carpeta, "data", "pos.db"), texto])
-    .toString("utf8").trim();
+  return velmora.sql(servidor, texto);
 }
 
 async function api(ruta, cuerpo, cabeceras = {}) {
@@ -38,9 +36,7 @@ async function persona(nombre, rol, extra = {}) {
 before(async () => {
   servidor = await arrancar();
   navegador = await abrirNavegador();
-  const r = await api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
-  assert.strictEqual(r.estado, 201);
-  admin = r.datos.token;
+  admin = await velmora.primerAdmin(servidor);
   // A small menu: Milanesa by unit (station 3), Queso by kilogram.
   sql("INSERT INTO estaciones (id, nombre_interno) VALUES (3, 'Parrilla');" +
       "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, costo_por_base, stock_base) " +

@@ -11,7 +11,7 @@
 // (default /usr/bin/chromium).
 "use strict";
 
-const { spawn } = require("node:child_process");
+const { execFileSync, spawn } = require("node:child_process");
 const fs = require("node:fs");
 const net = require("node:net");
 const os = require("node:os");
@@ -166,4 +166,23 @@ async function abrirPagina(navegador, url, opciones = {}) {
   return pagina;
 }
 
-module.exports = { arrancar, abrirNavegador, abrirPagina, puertoLibre };
+// Runs SQL on the business database of a running server through sqlite3's
+// shell (waiting up to 5 s for the server's locks); what it printed.
+function sql(servidor, texto) {
+  return execFileSync("sqlite3", ["-cmd", ".timeout 5000", path.join(servidor.carpeta, "data", "pos.db"), texto])
+    .toString("utf8").trim();
+}
+
+// Makes the first administrator of a new server, "admin" with "Clave1";
+// its session token.
+async function primerAdmin(servidor) {
+  const r = await fetch(servidor.url + "/api/bootstrap-admin", {
+    method: "POST", headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ nombre: "admin", pin: "Clave1" }),
+  });
+  const datos = await r.json();
+  if (r.status !== 201) throw new Error("no se creó el primer administrador: " + JSON.stringify(datos));
+  return datos.token;
+}
+
+module.exports = { arrancar, abrirNavegador, abrirPagina, puertoLibre, sql, primerAdmin };

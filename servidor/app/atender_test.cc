@@ -415,7 +415,7 @@ TEST(AtenderPedido, CerrojoDeDatosDuranteUnaRestauracion) {
   });
   tomado.get_future().wait();
   // The backup state and the health probe do not wait for the restore.
-  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/backup/estado").result_int(), 404);
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/backup/estado").result_int(), 401);
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/salud").result_int(), 200);
   auto menu = std::async(std::launch::async, [&] { return pedir("127.0.0.1", s.principal, "GET", "/api/menu"); });
   auto mozo = std::async(std::launch::async, [&] { return pedir("127.0.0.1", s.principal, "GET", "/mozo"); });

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "caja/rutas/costuras.h"
+#include "caja/rutas/impresion.h"
 #include "nucleo/json_respuesta.h"
 #include "nucleo/respuesta_error.h"
 #include "servidor/acceso_http/sesion.h"

@@ -1,7 +1,10 @@
 #include "servidor/despacho_nucleo/rutas.h"
 
+#include "caja/rutas/administracion.h"
 #include "caja/rutas/cobro.h"
 #include "caja/rutas/cocina.h"
+#include "caja/rutas/datos.h"
+#include "caja/rutas/impresion.h"
 #include "caja/rutas/pedidos.h"
 #include "caja/rutas/servicio.h"
 #include "caja/rutas/turno.h"
@@ -113,28 +116,28 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"GET", "/api/reposicion", "api_reposicion", nucleo::rutas::api_reposicion, GrupoRuta::Nucleo},
     {"GET", "/api/stock-bajo", "api_stock_bajo", nucleo::rutas::api_stock_bajo, GrupoRuta::Nucleo},
     // The second half: cash desk, the test print, invoicing and the recovery actions.
-    {"GET", "/api/admin/backup/descargar", "api_admin_backup_descargar", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/admin/backup/descargar", "api_admin_backup_descargar", caja::rutas::api_admin_backup_descargar, GrupoRuta::Caja},
     {"POST", "/api/admin/backup/restaurar", "api_admin_backup_restaurar", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/api/admin/categorias-gastos", "api_listar_categorias_gastos", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/admin/categorias-gastos", "api_crear_categoria_gasto", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/admin/categorias-gastos", "api_listar_categorias_gastos", caja::rutas::api_listar_categorias_gastos, GrupoRuta::Caja},
+    {"POST", "/api/admin/categorias-gastos", "api_crear_categoria_gasto", caja::rutas::api_crear_categoria_gasto, GrupoRuta::Caja},
     {"GET", "/api/admin/cierres", "api_admin_cierres", sin_manejador, GrupoRuta::Caja},
     {"GET", "/api/admin/costo-real", "api_admin_costo_real", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/api/admin/cuentas", "api_listar_cuentas", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/admin/cuentas", "api_crear_cuenta", sin_manejador, GrupoRuta::Caja},
-    {"PUT", "/api/admin/cuentas/<int:id_cuenta>", "api_editar_cuenta", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/api/admin/datos", "api_admin_datos", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/admin/cuentas", "api_listar_cuentas", caja::rutas::api_listar_cuentas, GrupoRuta::Caja},
+    {"POST", "/api/admin/cuentas", "api_crear_cuenta", caja::rutas::api_crear_cuenta, GrupoRuta::Caja},
+    {"PUT", "/api/admin/cuentas/<int:id_cuenta>", "api_editar_cuenta", caja::rutas::api_editar_cuenta, GrupoRuta::Caja},
+    {"GET", "/api/admin/datos", "api_admin_datos", caja::rutas::api_admin_datos, GrupoRuta::Caja},
     {"GET", "/api/admin/estado-resultados", "api_admin_estado_resultados", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/api/admin/gastos", "api_listar_gastos", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/admin/gastos", "api_registrar_gasto", sin_manejador, GrupoRuta::Caja},
-    {"PUT", "/api/admin/gastos/caja/<int:id_movimiento>/categoria", "api_recategorizar_gasto_de_caja", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/api/admin/impresora-caja", "api_impresora_caja_get", sin_manejador, GrupoRuta::Caja},
-    {"PUT", "/api/admin/impresora-caja", "api_impresora_caja_put", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/admin/gastos", "api_listar_gastos", caja::rutas::api_listar_gastos, GrupoRuta::Caja},
+    {"POST", "/api/admin/gastos", "api_registrar_gasto", caja::rutas::api_registrar_gasto, GrupoRuta::Caja},
+    {"PUT", "/api/admin/gastos/caja/<int:id_movimiento>/categoria", "api_recategorizar_gasto_de_caja", caja::rutas::api_recategorizar_gasto_de_caja, GrupoRuta::Caja},
+    {"GET", "/api/admin/impresora-caja", "api_impresora_caja_get", caja::rutas::api_impresora_caja_get, GrupoRuta::Caja},
+    {"PUT", "/api/admin/impresora-caja", "api_impresora_caja_put", caja::rutas::api_impresora_caja_put, GrupoRuta::Caja},
     {"POST", "/api/admin/impresora/prueba", "api_imprimir_prueba", sin_manejador, GrupoRuta::Impresion},
     {"GET", "/api/admin/qr/estado", "api_admin_qr_estado", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/admin/qr/svg", "api_admin_qr_svg", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/api/admin/resumen", "api_admin_resumen", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/api/admin/ventas-por-dia", "api_admin_ventas_dia", sin_manejador, GrupoRuta::Caja},
-    {"GET", "/api/backup/estado", "api_backup_estado", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/admin/resumen", "api_admin_resumen", caja::rutas::api_admin_resumen, GrupoRuta::Caja},
+    {"GET", "/api/admin/ventas-por-dia", "api_admin_ventas_dia", caja::rutas::api_admin_ventas_dia, GrupoRuta::Caja},
+    {"GET", "/api/backup/estado", "api_backup_estado", caja::rutas::api_backup_estado, GrupoRuta::Caja},
     {"GET", "/api/cajero/avisos-agotado", "api_avisos_agotado", sin_manejador, GrupoRuta::Caja},
     {"GET", "/api/cajero/buscar", "api_cajero_buscar", caja::rutas::api_cajero_buscar, GrupoRuta::Caja},
     {"GET", "/api/cajero/cancelaciones-pendientes", "api_cancelaciones_globales", sin_manejador, GrupoRuta::Caja},
@@ -155,7 +158,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"POST", "/api/facturacion/instalacion/confirmar", "api_facturacion_instalacion_confirmar", sin_manejador, GrupoRuta::Facturacion},
     {"POST", "/api/facturacion/numeracion/confirmar-nueva", "api_facturacion_numeracion_confirmar_nueva", sin_manejador, GrupoRuta::Facturacion},
     {"GET", "/api/facturacion/sin-conciliar", "api_facturacion_sin_conciliar", sin_manejador, GrupoRuta::Facturacion},
-    {"GET", "/api/impresion/avisos", "api_impresion_avisos", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/impresion/avisos", "api_impresion_avisos", caja::rutas::api_impresion_avisos, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/agotado", "api_marcar_agotado", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/agotado/deshacer", "api_deshacer_aviso_agotado", sin_manejador, GrupoRuta::Caja},
     {"POST", "/api/linea/<int:id_detalle>/apurar", "api_apurar_linea", caja::rutas::api_apurar_linea, GrupoRuta::Caja},
@@ -249,9 +252,9 @@ constexpr RutaRegistrada kAnalisis[] = {
 static_assert(std::size(kAnalisis) == 21);
 
 constexpr RutaRegistrada kImpresion[] = {
-    {"POST", "/api/impresion/<int:id_trabajo>/reimprimir", "api_impresion_reimprimir", sin_manejador, GrupoRuta::Impresion},
-    {"POST", "/api/impresion/<int:id_trabajo>/ya-salio", "api_impresion_ya_salio", sin_manejador, GrupoRuta::Impresion},
-    {"GET", "/api/admin/impresoras-windows", "api_impresoras_windows", sin_manejador, GrupoRuta::Impresion},
+    {"POST", "/api/impresion/<int:id_trabajo>/reimprimir", "api_impresion_reimprimir", caja::rutas::api_impresion_reimprimir, GrupoRuta::Impresion},
+    {"POST", "/api/impresion/<int:id_trabajo>/ya-salio", "api_impresion_ya_salio", caja::rutas::api_impresion_ya_salio, GrupoRuta::Impresion},
+    {"GET", "/api/admin/impresoras-windows", "api_impresoras_windows", caja::rutas::api_impresoras_windows, GrupoRuta::Impresion},
 };
 static_assert(std::size(kImpresion) == 3);
 
