@@ -22,6 +22,7 @@
 #include "nucleo/inventario/cuentas.h"
 #include "nucleo/inventario/explosion.h"
 #include "nucleo/inventario/lineas_venta.h"
+#include "nucleo/inventario/ventas.h"
 #include "nucleo/texto.h"
 #include "puro/numeros.h"
 #include "puro/resultado.h"
@@ -75,6 +76,11 @@ inline puro::Resultado<puro::Nada, ErrorNegocio> explotar_receta(
 // one of its own), and a line's cost from it.
 using inventario::costo_de_linea;
 using inventario::costo_receta_producto;
+
+// A charged table recorded as a sale inside the charge's transaction, from
+// lines built by nueva_linea_venta.
+using inventario::nueva_linea_venta;
+using inventario::registrar_venta;
 
 // A name in its comparison form.
 using texto::normalizar_texto;

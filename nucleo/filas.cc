@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "puro/diagnostico.h"
 #include "puro/pyrepr.h"
 #include "puro/utf8.h"
 
@@ -75,6 +76,17 @@ bool celda_verdadera(const ValorSql& celda) {
     case ValorSql::Tipo::Blob: return !celda.si_blob()->empty();
   }
   return false;
+}
+
+std::string celda_en_depuracion(const ValorSql& c) {
+  switch (c.tipo()) {
+    case ValorSql::Tipo::Null: return "Null";
+    case ValorSql::Tipo::Int: return "Integer(" + std::to_string(*c.si_entero()) + ")";
+    case ValorSql::Tipo::Real: return "Real(" + puro::pyrepr::repr_float(*c.si_real()) + ")";
+    case ValorSql::Tipo::Text: return "Text(" + puro::diagnostico::citar(*c.si_texto()) + ")";
+    case ValorSql::Tipo::Blob: break;
+  }
+  return "Blob(" + lista_de_bytes(*c.si_blob()) + ")";
 }
 
 std::string str_de_celda(const ValorSql& celda) {

@@ -73,6 +73,10 @@ struct FilaPy {
 // a list ("[1, 255]", "[]").
 std::string str_de_celda(const ValorSql& celda);
 
+// The cell as the storage layer's debug form writes it, for internal
+// errors: Null, Integer(5), Real(2.5), Text("x"), Blob([1, 255]).
+std::string celda_en_depuracion(const ValorSql& celda);
+
 // Python's truthiness of a cell: NULL false, a number not zero (NaN is
 // true), a text or blob not empty.
 bool celda_verdadera(const ValorSql& celda);

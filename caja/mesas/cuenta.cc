@@ -6,7 +6,9 @@
 
 #include "caja/configuracion/ajustes.h"
 #include "caja/configuracion/sesion.h"
+#include "caja/mesas/sesiones.h"
 #include "caja/mesas/tableros.h"
+#include "caja/mesas/titulos.h"
 #include "caja/py.h"
 #include "caja/py/respuesta.h"
 #include "caja/py/sentencias.h"
@@ -178,7 +180,53 @@ Res<ValorRespuesta> armar(nucleo::ConexionBd& s, int64_t id_sesion, std::optiona
   return ValorRespuesta::dict(std::move(cuenta));
 }
 
+// The value without any entry named receptor, at any depth.
+void quitar_receptores(ValorRespuesta& v) {
+  if (auto* d = v.si_dict()) {
+    std::erase_if(*d, [](const auto& e) { return e.clave == "receptor"; });
+    for (auto& e : *d) quitar_receptores(e.valor);
+  } else if (auto* l = v.si_lista()) {
+    for (auto& e : *l) quitar_receptores(e);
+  }
+}
+
+const ValorRespuesta* entrada(const ValorRespuesta& v, std::string_view k) {
+  if (const auto* d = v.si_dict())
+    for (const auto& e : *d)
+      if (e.clave == k) return &e.valor;
+  return nullptr;
+}
+
 }  // namespace
+
+Res<ValorRespuesta> documento_cuenta(const std::filesystem::path& ruta_bd, int64_t id_sesion) {
+  return configuracion::en_sesion(ruta_bd, [&](nucleo::ConexionBd& s) -> Res<ValorRespuesta> {
+    ValorRespuesta cuenta = PROBAR(armar(s, id_sesion, std::nullopt));
+    const nucleo::Conexion& c = s.conexion;
+    const ValorSql p[] = {ValorSql::entero(id_sesion)};
+    const auto sesion = PROBAR(py::consultar_una_fila(c, "SELECT mesa, tipo FROM sesiones_mesa WHERE id = ?", p));
+    if (!sesion) return puro::falla(ErrorNegocio::Valor("Sesión " + std::to_string(id_sesion) + " no existe"));
+    const std::string titulo = titulo_de_sesion(PROBAR(datos_de_titulo(c, id_sesion)));
+    const ValorSql pagado = PROBAR(py::consultar_escalar(
+        c, "SELECT COALESCE(SUM(total + COALESCE(propina, 0)), 0) FROM ventas WHERE id_sesion = ? AND estado = 'pagada'",
+        p));
+    const auto config = PROBAR(configuracion::leer_configuracion(c));
+    quitar_receptores(cuenta);
+    NumeroExacto falta = NumeroExacto::Int(0);
+    for (const char* k : {"pendiente", "propina_a_cobrar"})
+      if (const ValorRespuesta* x = entrada(cuenta, k)) {
+        if (const auto* n = x->si_entero()) falta = PROBAR(py::sumar_numeros(falta, NumeroExacto::Int(static_cast<puro::i128>(*n))));
+        if (const double* f = x->si_calculado()) falta = PROBAR(py::sumar_numeros(falta, NumeroExacto::Float(*f)));
+      }
+    return ValorRespuesta::dict({{"cuenta", std::move(cuenta)},
+                                 {"mesa", py::celda_a_valor_respuesta(sesion->celda("mesa"))},
+                                 {"tipo", py::celda_a_valor_respuesta(sesion->celda("tipo"))},
+                                 {"etiqueta", ValorRespuesta::texto(titulo)},
+                                 {"ya_pagado", py::celda_a_valor_respuesta(pagado)},
+                                 {"falta", v(falta)},
+                                 {"local", py::celda_a_valor_respuesta(config.celda("nombre_local"))}});
+  });
+}
 
 Res<ValorRespuesta> armar_cuenta(const std::filesystem::path& ruta_bd, int64_t id_sesion,
                                  std::optional<int64_t> id_comensal) {

@@ -20,4 +20,10 @@ puro::Resultado<nucleo::ValorRespuesta, nucleo::ErrorNegocio> armar_cuenta(const
                                                                            int64_t id_sesion,
                                                                            std::optional<int64_t> id_comensal);
 
+// The printable bill: {cuenta (the bill without any receptor), mesa, tipo,
+// etiqueta (the session's title), ya_pagado (the paid sales with their
+// tips), falta (what is still to charge, tip included), local}.
+puro::Resultado<nucleo::ValorRespuesta, nucleo::ErrorNegocio> documento_cuenta(const std::filesystem::path& ruta_bd,
+                                                                               int64_t id_sesion);
+
 }  // namespace caja::mesas::cuenta

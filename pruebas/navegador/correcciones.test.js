@@ -1,7 +1,9 @@
 // A waiter proposes to cancel a line on /mozo, the cashier approves it on
 // /cajero, the kitchen's list shows the cancelled line until the kitchen
-// acknowledges it, the cashier reconciles it and closes the shift; in
-// Debian's chromium against velmo-rs on its own folder and port.
+// acknowledges it, the cashier reconciles it and closes the shift; then a
+// charged dish the kitchen cannot deliver is refunded from /cajero and its
+// goods go back to stock. In Debian's chromium against velmo-rs on its own
+// folder and port.
 "use strict";
 
 const { describe, it } = require("node:test");
@@ -28,9 +30,10 @@ describe("correcciones de líneas y cierre de caja", () => {
         "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, costo_por_base, " +
         "stock_base) VALUES (1, 'Carne', 'carne', 'kg', 5, 2, 1000000);" +
         "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES (1, 1, 150000, 1000);" +
-        "INSERT INTO cuentas_financieras (nombre, tipo) VALUES ('Caja', 'efectivo');" +
-        "INSERT INTO turnos_caja (id_cuenta, monto_apertura, id_usuario, rol_abre) " +
-        "SELECT id, 100000, (SELECT id FROM usuarios WHERE nombre = 'Caro'), 'cajero' FROM cuentas_financieras;");
+        "INSERT OR IGNORE INTO cuentas_financieras (nombre, tipo) VALUES ('Caja', 'efectivo');");
+    const caja = Number(sql("SELECT id FROM cuentas_financieras WHERE nombre = 'Caja'"));
+    const turno = await api("/api/turno/abrir", { id_cuenta: caja, monto_apertura: 100000 }, cajero);
+    assert.strictEqual(turno.estado, 201, JSON.stringify(turno.datos));
     const pedido = await api("/api/sesion/" + sesion + "/pedido",
       { items: [{ id_producto: 1, cantidad: 1, id_comensal: abierta.datos.comensales[0] }], idempotency_key: "p1" }, mozo);
     assert.strictEqual(pedido.estado, 201, JSON.stringify(pedido.datos));
@@ -80,9 +83,49 @@ describe("correcciones de líneas y cierre de caja", () => {
     assert.match(documento, /Cajero responsable/);
     assert.match(documento, /Cerró y contó/);
     assert.match(await c.textContent("#avisoCorreccion"), /Caja cerrada: exacto/);
-    const turno = await api("/api/turno/1/cierre", undefined, cajero);
-    assert.strictEqual(turno.estado, 200, JSON.stringify(turno.datos));
-    assert.strictEqual(turno.datos.arqueo.contado, 100000);
+    const cierre = await api("/api/turno/" + turno.datos.id_turno + "/cierre", undefined, cajero);
+    assert.strictEqual(cierre.estado, 200, JSON.stringify(cierre.datos));
+    assert.strictEqual(cierre.datos.arqueo.contado, 100000);
+    assert.deepStrictEqual(c.errores, []);
+  });
+
+  it("la cocina no entrega un plato cobrado y la caja lo reintegra y resuelve su stock", async () => {
+    const mozo = await persona("Beto", "mozo");
+    const cajero = await persona("Cora", "cajero");
+    const cocina = await persona("Cata", "produccion");
+    const caja = Number(sql("SELECT id FROM cuentas_financieras WHERE nombre = 'Caja'"));
+    const turno = await api("/api/turno/abrir", { id_cuenta: caja, monto_apertura: 50000 }, cajero);
+    assert.strictEqual(turno.estado, 201, JSON.stringify(turno.datos));
+    const abierta = await api("/api/mesa/6/abrir", { etiqueta: "Sol" }, mozo);
+    assert.strictEqual(abierta.estado, 201, JSON.stringify(abierta.datos));
+    const sesion = abierta.datos.id_sesion;
+    const pedido = await api("/api/sesion/" + sesion + "/pedido",
+      { items: [{ id_producto: 1, cantidad: 1, id_comensal: abierta.datos.comensales[0] }], idempotency_key: "p2" }, mozo);
+    assert.strictEqual(pedido.estado, 201, JSON.stringify(pedido.datos));
+    const linea = Number(sql("SELECT max(id) FROM detalle_pedido"));
+    const cobro = await api("/api/sesion/" + sesion + "/cobrar", { id_cuenta_destino: caja }, cajero);
+    assert.strictEqual(cobro.estado, 200, JSON.stringify(cobro.datos));
+    const agotado = await api("/api/linea/" + linea + "/agotado", {}, cocina);
+    assert.strictEqual(agotado.datos.estado, "avisado", JSON.stringify(agotado.datos));
+
+    const c = await conSesion(cajero, "cajero", "/cajero");
+    await c.waitForFunction(() => /Milanesa/.test(document.getElementById("noEntregados").textContent));
+    assert.match(await c.textContent("#noEntregados"), /Cocina no lo entrega: Mesa 6 · Milanesa × 1 · Sol/);
+    await c.waitForFunction(() => /Se agotó: Milanesa/.test(document.getElementById("avisoAgotado").textContent));
+    await c.click("#noEntregados button:has-text('Reintegrar')");
+    await c.waitForFunction(() => /Reintegrado: Mesa 6/.test(document.getElementById("reintegrosAbiertos").textContent));
+    assert.strictEqual(await c.textContent("#noEntregados"), "");
+    assert.match(await c.textContent("#reintegrosAbiertos"), /Gs\. 20\.000 · cocina dice: volvió/);
+    await c.click("#reintegrosAbiertos button:has-text('Volvió al stock')");
+    await c.waitForFunction(() => document.getElementById("reintegrosAbiertos").textContent === "");
+    assert.strictEqual(sql("SELECT monto || ' ' || resolucion_stock FROM reintegros_item"), "20000 devuelto");
+    assert.strictEqual(sql("SELECT count(*) FROM movimientos_inventario WHERE nota LIKE 'Devolucion reintegro #%'"), "1");
+    // The drawer holds the opening and the sale, less the refund.
+    await c.click("#abrirCierre");
+    await c.fill("#montoContado", "50.000");
+    await c.click("#confirmarCierre");
+    await c.waitForFunction(() => /Efectivo esperado/.test(document.getElementById("cierreDocumento").textContent));
+    assert.match(await c.textContent("#avisoCorreccion"), /Caja cerrada: exacto/);
     assert.deepStrictEqual(c.errores, []);
   });
 });

@@ -79,6 +79,18 @@ struct Local5 {
     return l.uno("SELECT max(id) FROM turnos_caja");
   }
 
+  // Table 5's pending lines charged in cash through the cash desk, the
+  // shift opened first (with 100000) when none is.
+  void cobrar() {
+    l.ejecutar("INSERT OR IGNORE INTO cuentas_financieras (nombre, tipo) VALUES ('Caja', 'efectivo')");
+    const std::string cuenta = l.uno("SELECT id FROM cuentas_financieras WHERE nombre = 'Caja'");
+    if (l.uno("SELECT count(*) FROM turnos_caja WHERE estado = 'abierto'") == "0") {
+      EXPECT_EQ(como(caja, "POST", "/api/turno/abrir", R"({"monto_apertura":100000,"id_cuenta":)" + cuenta + "}").first, 201);
+    }
+    auto r = como(caja, "POST", "/api/sesion/" + sesion + "/cobrar", R"({"id_cuenta_destino":)" + cuenta + "}");
+    EXPECT_EQ(r.first, 200) << r.second;
+  }
+
   Respuesta como(const std::string& token, std::string_view metodo, std::string_view ruta, std::string cuerpo = "") {
     auto r = cuerpo.empty() ? l.pedir(kPc, metodo, ruta, {{"X-Auth-Token", token}})
                             : l.json(kPc, metodo, ruta, std::move(cuerpo), {{"X-Auth-Token", token}});
@@ -287,8 +299,10 @@ TEST(Correcciones, Agotados) {
 
 TEST(Correcciones, Reintegros) {
   Local5 s;
+  // Three units at 1000 charged in cash; then another, unpaid, line.
+  const std::string pagada = s.linea({{"cantidad_base", "3000"}, {"precio_cobrado", "1000"}});
+  s.cobrar();
   const std::string impaga = s.linea();
-  const std::string pagada = s.linea({{"estado_pago", "'pagado'"}, {"cantidad_base", "3000"}, {"precio_cobrado", "1000"}});
   const std::string ruta = "/api/linea/" + pagada + "/reintegro";
 
   // The route's own checks come before the path; the operation's after.
@@ -312,12 +326,17 @@ TEST(Correcciones, Reintegros) {
             error("Sólo se reintegra un ítem ya cobrado. Si todavía no se cobró, se cancela la línea."));
   EXPECT_EQ(s.como(s.caja, "POST", "/api/linea/999/reintegro", R"({"idempotency_key":"k","cantidad":1})"),
             error("La línea no existe"));
+  // Once the shift is closed nothing is refunded until another opens.
+  ASSERT_EQ(s.como(s.caja, "POST", "/api/turno/cerrar", R"({"monto_contado":103000})").first, 200);
   EXPECT_EQ(s.como(s.caja, "POST", ruta, R"({"idempotency_key":"k","cantidad":1,"motivo":"x"})"),
             error("No hay caja abierta: abrí la caja para reintegrar. No se reintegró nada.", 409));
   EXPECT_EQ(s.l.uno("SELECT (SELECT count(*) FROM reintegros_item) + (SELECT count(*) FROM movimientos_caja)"), "0");
+  const std::string abrir = R"({"monto_apertura":0,"id_cuenta":)" + s.l.uno("SELECT id FROM cuentas_financieras") + "}";
+  ASSERT_EQ(s.como(s.caja, "POST", "/api/turno/abrir", abrir).first, 201);
+  const std::string turno = s.l.uno("SELECT max(id) FROM turnos_caja");
+  const std::string saldo = s.l.uno("SELECT saldo_actual FROM cuentas_financieras WHERE nombre = 'Caja'");
 
   // A kitchen notice for 2 of the 3; one key refunds once.
-  const std::string turno = s.turno();
   ASSERT_EQ(s.como(s.cocina, "POST", "/api/linea/" + pagada + "/agotado", R"({"cantidad":2})").first, 200);
   const std::string cuerpo = R"({"idempotency_key":" clave-1 ","cantidad":1})";
   auto r = s.como(s.caja, "POST", ruta, cuerpo);
@@ -331,7 +350,7 @@ TEST(Correcciones, Reintegros) {
   EXPECT_EQ(s.l.uno("SELECT count(*) || '|' || idempotency_key FROM reintegros_item"), "1|clave-1");
   EXPECT_EQ(s.l.uno("SELECT count(*) || '|' || tipo || '|' || monto || '|' || id_turno_caja || '|' || motivo FROM movimientos_caja"),
             "1|reintegro|1000|" + turno + "|Reintegro por ítem no entregado: Milanesa (Cocina avisó que no se puede entregar)");
-  EXPECT_EQ(s.l.uno("SELECT saldo_actual FROM cuentas_financieras WHERE nombre = 'Caja'"), "-100000");  // hundredths
+  EXPECT_EQ(s.l.uno("SELECT " + saldo + " - saldo_actual FROM cuentas_financieras WHERE nombre = 'Caja'"), "100000");  // hundredths
 
   // What is still to decide: one unit reported, one refund without outcome.
   auto pendientes = s.como(s.caja, "GET", "/api/cajero/reintegros-pendientes");
@@ -381,9 +400,8 @@ TEST(Correcciones, Reintegros) {
 // A line sold by weight is refunded in steps that add up to its price.
 TEST(Correcciones, ReintegrosPorPesoSumanLoCobrado) {
   Local5 s;
-  s.turno();
-  const std::string id =
-      s.linea({{"estado_pago", "'pagado'"}, {"vendido_por", "'kg'"}, {"cantidad_base", "1000000"}, {"precio_cobrado", "1000"}});
+  const std::string id = s.linea({{"vendido_por", "'kg'"}, {"cantidad_base", "1000000"}, {"precio_cobrado", "1000"}});
+  s.cobrar();
   for (const char* paso : {"0.3335", "0.3335", "0.333"}) {
     auto r = s.como(s.caja, "POST", "/api/linea/" + id + "/reintegro",
                     std::string(R"({"motivo":"x","idempotency_key":")") + paso + s.l.uno("SELECT count(*) FROM reintegros_item") +

@@ -2,12 +2,14 @@
 
 #include "caja/rutas/administracion.h"
 #include "caja/rutas/cierre.h"
+#include "caja/rutas/cobro.h"
 #include "caja/rutas/cocina.h"
 #include "caja/rutas/correcciones.h"
 #include "caja/rutas/datos.h"
 #include "caja/rutas/impresion.h"
 #include "caja/rutas/pedidos.h"
 #include "caja/rutas/servicio.h"
+#include "caja/rutas/turno.h"
 #include "nucleo/rutas/alertas.h"
 #include "nucleo/rutas/catalogo.h"
 #include "nucleo/rutas/conteos.h"
@@ -141,7 +143,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"GET", "/api/cajero/avisos-agotado", "api_avisos_agotado", caja::rutas::api_avisos_agotado, GrupoRuta::Caja},
     {"GET", "/api/cajero/buscar", "api_cajero_buscar", caja::rutas::api_cajero_buscar, GrupoRuta::Caja},
     {"GET", "/api/cajero/cancelaciones-pendientes", "api_cancelaciones_globales", caja::rutas::api_cancelaciones_globales, GrupoRuta::Caja},
-    {"GET", "/api/cajero/cuentas", "api_cajero_cuentas", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/cajero/cuentas", "api_cajero_cuentas", caja::rutas::api_cajero_cuentas, GrupoRuta::Caja},
     {"GET", "/api/cajero/listas-para-cobrar", "api_listas_para_cobrar", caja::rutas::api_listas_para_cobrar, GrupoRuta::Caja},
     {"GET", "/api/cajero/mesas", "api_cajero_mesas", caja::rutas::api_cajero_mesas, GrupoRuta::Caja},
     {"GET", "/api/cajero/reintegros-pendientes", "api_reintegros_pendientes", caja::rutas::api_reintegros_pendientes, GrupoRuta::Caja},
@@ -149,7 +151,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"GET", "/api/cocina/comandas", "api_cocina_comandas", caja::rutas::api_cocina_comandas, GrupoRuta::Caja},
     {"GET", "/api/config", "api_config_get", caja::rutas::api_config_get, GrupoRuta::Caja},
     {"POST", "/api/config", "api_config_set", caja::rutas::api_config_set, GrupoRuta::Caja},
-    {"GET", "/api/cuenta/<int:numero>", "cuenta_por_numero", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/cuenta/<int:numero>", "cuenta_por_numero", caja::rutas::cuenta_por_numero, GrupoRuta::Caja},
     {"POST", "/api/cuenta/abrir", "api_abrir_cuenta_sin_mesa", caja::rutas::api_abrir_cuenta_sin_mesa, GrupoRuta::Caja},
     {"GET", "/api/enlace-comunidad", "api_enlace_comunidad_get", caja::rutas::api_enlace_comunidad_get, GrupoRuta::Caja},
     {"PUT", "/api/enlace-comunidad", "api_enlace_comunidad_set", caja::rutas::api_enlace_comunidad_set, GrupoRuta::Caja},
@@ -187,10 +189,10 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"POST", "/api/reintegro/<int:id_reintegro>/resolver", "api_resolver_reintegro", caja::rutas::api_resolver_reintegro, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/canal", "api_cambiar_canal", caja::rutas::api_cambiar_canal, GrupoRuta::Caja},
     {"GET", "/api/sesion/<int:id_sesion>/cancelaciones", "cancelaciones", caja::rutas::cancelaciones, GrupoRuta::Caja},
-    {"POST", "/api/sesion/<int:id_sesion>/cobrar", "cobrar", sin_manejador, GrupoRuta::Caja},
+    {"POST", "/api/sesion/<int:id_sesion>/cobrar", "cobrar", caja::rutas::cobrar, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/comensal", "add_comensal", caja::rutas::add_comensal, GrupoRuta::Caja},
-    {"GET", "/api/sesion/<int:id_sesion>/cuenta", "cuenta", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/sesion/<int:id_sesion>/imprimir-cuenta", "api_imprimir_cuenta", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/sesion/<int:id_sesion>/cuenta", "cuenta", caja::rutas::cuenta, GrupoRuta::Caja},
+    {"POST", "/api/sesion/<int:id_sesion>/imprimir-cuenta", "api_imprimir_cuenta", caja::rutas::api_imprimir_cuenta, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/llamar", "api_sesion_llamar", caja::rutas::api_sesion_llamar, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/pedido", "nuevo_pedido", caja::rutas::nuevo_pedido, GrupoRuta::Caja},
     {"POST", "/api/sesion/<int:id_sesion>/reasignar", "api_reasignar_mesa", caja::rutas::api_reasignar_mesa, GrupoRuta::Caja},
@@ -199,12 +201,12 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"POST", "/api/sesion/<int:id_sesion>/tomar", "api_tomar_mesa", caja::rutas::api_tomar_mesa, GrupoRuta::Caja},
     {"GET", "/api/sesion/actual", "sesion_actual", caja::rutas::sesion_actual, GrupoRuta::Caja},
     {"POST", "/api/solicitud-cancelacion/<int:id_solicitud>/resolver", "api_resolver_solicitud_cancelacion", caja::rutas::api_resolver_solicitud_cancelacion, GrupoRuta::Caja},
-    {"GET", "/api/turno", "api_turno_estado", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/turno", "api_turno_estado", caja::rutas::api_turno_estado, GrupoRuta::Caja},
     {"GET", "/api/turno/<int:id_turno>/cierre", "api_turno_cierre", caja::rutas::api_turno_cierre, GrupoRuta::Caja},
-    {"POST", "/api/turno/abrir", "api_turno_abrir", sin_manejador, GrupoRuta::Caja},
+    {"POST", "/api/turno/abrir", "api_turno_abrir", caja::rutas::api_turno_abrir, GrupoRuta::Caja},
     {"POST", "/api/turno/cerrar", "api_turno_cerrar", caja::rutas::api_turno_cerrar, GrupoRuta::Caja},
-    {"GET", "/api/turno/movimientos", "api_turno_movimientos", sin_manejador, GrupoRuta::Caja},
-    {"POST", "/api/turno/movimientos", "api_turno_movimiento", sin_manejador, GrupoRuta::Caja},
+    {"GET", "/api/turno/movimientos", "api_turno_movimientos", caja::rutas::api_turno_movimientos, GrupoRuta::Caja},
+    {"POST", "/api/turno/movimientos", "api_turno_movimiento", caja::rutas::api_turno_movimiento, GrupoRuta::Caja},
     {"GET", "/cuenta/<int:numero>", "vista_cuenta_cliente", caja::rutas::vista_cuenta_cliente, GrupoRuta::Caja},
     {"GET", "/mesa/<mesa>", "vista_mesa", caja::rutas::vista_mesa, GrupoRuta::Caja},
     {"POST", "/recuperacion/restaurar", "accion_restaurar_copia", sin_manejador, GrupoRuta::Recuperacion},
