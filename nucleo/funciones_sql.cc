@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
+#include "nucleo/binario.h"
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/filas.h"
 #include "puro/cantidades.h"
@@ -14,22 +17,22 @@ namespace {
 
 struct FuncionSql {
   const char* nombre;
+  int argumentos;
   void (*cuerpo)(sqlite3_context*, int, sqlite3_value**);
 };
 
-// Every function registered on every connection. The refunds' share of a
-// line amount, monto_tramo_reintegro, joins this table when its arithmetic
-// exists (it must live in nucleo or below).
+// Every function registered on every connection.
 constexpr FuncionSql kFunciones[] = {
-    {"monto_linea", &funciones_sql::monto_linea},
-    {"costo_unitario", &funciones_sql::costo_unitario},
+    {"monto_linea", 3, &funciones_sql::monto_linea},
+    {"costo_unitario", 3, &funciones_sql::costo_unitario},
+    {"monto_tramo_reintegro", 4, &funciones_sql::monto_tramo_reintegro},
 };
 
 }  // namespace
 
 puro::Resultado<puro::Nada, ErrorSqlite> registrar_funciones_sql(sqlite3* db) {
   for (const FuncionSql& f : kFunciones) {
-    int rc = sqlite3_create_function_v2(db, f.nombre, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+    int rc = sqlite3_create_function_v2(db, f.nombre, f.argumentos, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                         f.cuerpo, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return puro::falla(leer_error_sqlite(db, rc));
   }
@@ -92,32 +95,68 @@ void costo_unitario(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_double(ctx, *x);
 }
 
-void monto_linea(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  if (argc != 3) return fallar(ctx, "monto_linea necesita 3 argumentos");
+namespace {
+
+// The arithmetic of monto_linea over (cantidad, unidad, precio); false when
+// the statement has already been failed.
+bool calcular(sqlite3_context* ctx, sqlite3_value* arg_cantidad, sqlite3_value* arg_unidad, sqlite3_value* arg_precio,
+              std::optional<double>& monto) {
   std::optional<puro::Entero> cantidad;
-  switch (sqlite3_value_type(argv[0])) {
+  switch (sqlite3_value_type(arg_cantidad)) {
     case SQLITE_NULL: break;
-    case SQLITE_INTEGER: cantidad = puro::Entero(sqlite3_value_int64(argv[0])); break;
-    default: return fallar(ctx, "argumento no entero: " + forma_valor_sql(argv[0]));
+    case SQLITE_INTEGER: cantidad = puro::Entero(sqlite3_value_int64(arg_cantidad)); break;
+    default: return fallar(ctx, "argumento no entero: " + forma_valor_sql(arg_cantidad)), false;
   }
   puro::ValorPy unidad;
-  switch (sqlite3_value_type(argv[1])) {
-    case SQLITE_INTEGER: unidad = puro::ValorPy::Int(sqlite3_value_int64(argv[1])); break;
-    case SQLITE_FLOAT: unidad = puro::ValorPy::Float(sqlite3_value_double(argv[1])); break;
-    case SQLITE_TEXT: unidad = puro::ValorPy::Str(puro::utf8::reparar(texto_de(argv[1]))); break;
+  switch (sqlite3_value_type(arg_unidad)) {
+    case SQLITE_INTEGER: unidad = puro::ValorPy::Int(sqlite3_value_int64(arg_unidad)); break;
+    case SQLITE_FLOAT: unidad = puro::ValorPy::Float(sqlite3_value_double(arg_unidad)); break;
+    case SQLITE_TEXT: unidad = puro::ValorPy::Str(puro::utf8::reparar(texto_de(arg_unidad))); break;
     default: break;  // NULL and BLOB read as None
   }
   std::optional<puro::numeros::NumeroPy> precio;
-  switch (sqlite3_value_type(argv[2])) {
+  switch (sqlite3_value_type(arg_precio)) {
     case SQLITE_NULL: break;
-    case SQLITE_INTEGER: precio = puro::Entero(sqlite3_value_int64(argv[2])); break;
-    case SQLITE_FLOAT: precio = sqlite3_value_double(argv[2]); break;
-    default: return fallar(ctx, "precio no numérico: " + forma_valor_sql(argv[2]));
+    case SQLITE_INTEGER: precio = puro::Entero(sqlite3_value_int64(arg_precio)); break;
+    case SQLITE_FLOAT: precio = sqlite3_value_double(arg_precio); break;
+    default: return fallar(ctx, "precio no numérico: " + forma_valor_sql(arg_precio)), false;
   }
   auto r = puro::cantidades::calcular_monto_linea(cantidad, unidad, precio);
-  if (!r.ok()) return fallar(ctx, r.error().mensaje);
-  if (!r->has_value()) return sqlite3_result_null(ctx);
-  sqlite3_result_double(ctx, **r);
+  if (!r.ok()) return fallar(ctx, r.error().mensaje), false;
+  monto = *r;
+  return true;
+}
+
+// Python's round() of a line amount, which is a float.
+std::optional<puro::Entero> redondeado(sqlite3_context* ctx, double x) {
+  if (std::isnan(x)) return fallar(ctx, "cannot convert float NaN to integer"), std::nullopt;
+  if (std::isinf(x)) return fallar(ctx, "cannot convert float infinity to integer"), std::nullopt;
+  return entero_exacto_de_float(redondear_float(x, 0));
+}
+
+}  // namespace
+
+void monto_linea(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != 3) return fallar(ctx, "monto_linea necesita 3 argumentos");
+  std::optional<double> monto;
+  if (!calcular(ctx, argv[0], argv[1], argv[2], monto)) return;
+  if (!monto) return sqlite3_result_null(ctx);
+  sqlite3_result_double(ctx, *monto);
+}
+
+void monto_tramo_reintegro(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != 4) return fallar(ctx, "monto_tramo_reintegro necesita 4 argumentos");
+  std::optional<double> desde, hasta;
+  if (!calcular(ctx, argv[0], argv[2], argv[3], desde) || !calcular(ctx, argv[1], argv[2], argv[3], hasta)) return;
+  if (!desde || !hasta) return sqlite3_result_null(ctx);
+  const auto a = redondeado(ctx, *desde);
+  if (!a) return;
+  const auto b = redondeado(ctx, *hasta);
+  if (!b) return;
+  const puro::Entero tramo = *b - *a;
+  const auto n = puro::a_i64(tramo);
+  if (!n) return fallar(ctx, "Python int too large to convert to SQLite INTEGER");
+  sqlite3_result_int64(ctx, *n);
 }
 
 }  // namespace nucleo::funciones_sql

@@ -13,8 +13,7 @@ struct sqlite3_value;
 
 namespace nucleo {
 
-// Registers every function of the system on `db` (three arguments each,
-// UTF-8, deterministic).
+// Registers every function of the system on `db` (UTF-8, deterministic).
 puro::Resultado<puro::Nada, ErrorSqlite> registrar_funciones_sql(sqlite3* db);
 
 namespace funciones_sql {
@@ -25,6 +24,13 @@ namespace funciones_sql {
 // INTEGER or REAL, TEXT and BLOB fail with "precio no numérico: " + its
 // form; an ErrorCantidad fails the statement with its message.
 void monto_linea(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+
+// monto_tramo_reintegro(desde, hasta, unidad, precio): what a refund of the
+// quantities from `desde` to `hasta` of a line gives back, Python's round()
+// of monto_linea at `hasta` minus the same at `desde`, so a line's refunds
+// add up to what it was charged. NULL where monto_linea is; its failures,
+// and a float it cannot round, fail the statement.
+void monto_tramo_reintegro(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
 // costo_unitario(costo_valor, costo_por_base, unidad_medida): guaraníes per
 // one unit of the ingredient's unit, costo_valor * factor / (costo_por_base

@@ -86,6 +86,31 @@ TEST_F(FuncionesSql, CostoUnitario) {
   for (const auto& c : casos) EXPECT_EQ(consultar(c.args, "costo_unitario"), c.resultado) << c.args;
 }
 
+// A line's refunds, taken in steps, add up to what the whole line was
+// charged: each step is the difference of the rounded amounts.
+TEST_F(FuncionesSql, MontoTramoReintegro) {
+  struct Caso {
+    const char* args;
+    const char* resultado;
+  } casos[] = {
+      {"0, 333500, 'kg', 1000", "334"},
+      {"333500, 667000, 'kg', 1000", "333"},
+      {"667000, 1000000, 'kg', 1000", "333"},
+      {"0, 1000000, 'kg', 1000", "1000"},
+      {"1000, 3000, 'unidad', 1500", "3000"},
+      {"0, 1000, 'unidad', 2.5", "3"},
+      {"2, 2, 'kg', 999", "0"},
+      {"NULL, 1000, 'unidad', 1500", "NULL"},
+      {"0, 1000, 'caja', 1500", "NULL"},
+      {"0, 1000, 'unidad', NULL", "NULL"},
+      {"0, 1.5, 'kg', 1", "error: argumento no entero: Real(1.5)"},
+      {"0, 1000, 'kg', '3'", "error: precio no numérico: Text(\"3\")"},
+      {"1000, 2000, 'unidad', 9e999", "error: cannot convert float infinity to integer"},
+      {"0, 1000, 'unidad', 9e999", "error: cannot convert float NaN to integer"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(consultar(c.args, "monto_tramo_reintegro"), c.resultado) << c.args;
+}
+
 // Both functions are on every session, inside queries and in the schema's
 // own views and triggers.
 TEST(FuncionesSqlEnSesion, RegistradasAlAbrir) {

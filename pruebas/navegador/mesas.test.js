@@ -2,51 +2,12 @@
 // in Debian's chromium against velmo-rs on its own folder and port.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
-const { arrancar, abrirNavegador, abrirPagina, primerAdmin } = require("./velmora");
+const personal = require("./personal");
 
-let servidor;
-let navegador;
-let admin;
-
-async function api(ruta, cuerpo, token) {
-  const cabeceras = { "Content-Type": "application/json" };
-  if (token) cabeceras["X-Auth-Token"] = token;
-  const r = await fetch(servidor.url + ruta, {
-    method: cuerpo === undefined ? "GET" : "POST", headers: cabeceras,
-    body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
-  });
-  return { estado: r.status, datos: await r.json() };
-}
-
-async function persona(nombre, rol) {
-  const alta = await api("/api/usuarios", { nombre, roles: [rol], pin: "Clave1" }, admin);
-  assert.strictEqual(alta.estado, 201, JSON.stringify(alta.datos));
-  const r = await api("/api/login", { nombre, pin: "Clave1" });
-  assert.strictEqual(r.estado, 200, JSON.stringify(r.datos));
-  return r.datos.token;
-}
-
-async function conSesion(token, rol, ruta) {
-  const p = await abrirPagina(navegador, null);
-  await p.context().addInitScript(([t, r]) => {
-    localStorage.setItem("velmo_token", t);
-    localStorage.setItem("velmo_rol", r);
-  }, [token, rol]);
-  await p.goto(servidor.url + ruta);
-  return p;
-}
-
-before(async () => {
-  servidor = await arrancar();
-  navegador = await abrirNavegador();
-  admin = await primerAdmin(servidor);
-});
-after(async () => {
-  if (navegador) await navegador.close();
-  if (servidor) await servidor.parar();
-});
+const l = personal.local();
+const { persona, conSesion } = l;
 
 describe("servicio de mesas", () => {
   it("el mozo sienta la mesa 5 y la caja ve su tarjeta", async () => {

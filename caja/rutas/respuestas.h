@@ -1,0 +1,32 @@
+// The few steps the cash desk's route bodies repeat around an operation:
+// a list answered 200 (a value: the frame's responder), its
+// ErrorNegocio as the frame answers errors; a refusal of the route's own;
+// and who the caller is for the operations that record it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "caja/mesas/sesiones.h"
+#include "caja/rutas/marco.h"
+#include "nucleo/respuesta_error.h"
+
+namespace caja::rutas {
+
+inline nucleo::RespuestaApi responder_lista(puro::Resultado<nucleo::ValorRespuesta::Lista, nucleo::ErrorNegocio> r) {
+  if (!r) return nucleo::respuesta_error(r.error());
+  return nucleo::RespuestaApi::json(200, nucleo::ValorRespuesta::lista(std::move(r).valor()));
+}
+
+// 400 {"error": mensaje}.
+inline nucleo::RespuestaApi rechazo(std::string mensaje) {
+  return nucleo::respuesta_error(nucleo::ErrorNegocio::Valor(std::move(mensaje)));
+}
+
+// The session's user and role; nobody for a request let through without one.
+inline mesas::Quien quien_de(const Contexto& c) {
+  if (!c.identidad) return {};
+  return {c.identidad->id_usuario, c.identidad->rol};
+}
+
+}  // namespace caja::rutas

@@ -1,0 +1,67 @@
+// The staff of a page test: JSON requests to the server, people with a
+// role and their own session, and a page opened with that session stored
+// as the login screen stores it.
+"use strict";
+
+const { before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { arrancar, abrirNavegador, abrirPagina, primerAdmin } = require("./velmora");
+
+// api(ruta, cuerpo, token): GET without a body, POST with one; the answer's
+// status and its JSON (its text when it is not JSON).
+function clienteApi(url) {
+  return async function api(ruta, cuerpo, token) {
+    const cabeceras = { "Content-Type": "application/json" };
+    if (token) cabeceras["X-Auth-Token"] = token;
+    const r = await fetch(url + ruta, {
+      method: cuerpo === undefined ? "GET" : "POST", headers: cabeceras,
+      body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
+    });
+    const texto = await r.text();
+    let datos;
+    try { datos = JSON.parse(texto); } catch (e) { datos = texto; }
+    return { estado: r.status, datos };
+  };
+}
+
+// A new person with one role, logged in: the session's token.
+async function persona(api, admin, nombre, rol) {
+  const alta = await api("/api/usuarios", { nombre, roles: [rol], pin: "Clave1" }, admin);
+  assert.strictEqual(alta.estado, 201, JSON.stringify(alta.datos));
+  const r = await api("/api/login", { nombre, pin: "Clave1" });
+  assert.strictEqual(r.estado, 200, JSON.stringify(r.datos));
+  return r.datos.token;
+}
+
+async function conSesion(navegador, url, token, rol, ruta) {
+  const p = await abrirPagina(navegador, null);
+  await p.context().addInitScript(([t, r]) => {
+    localStorage.setItem("velmo_token", t);
+    localStorage.setItem("velmo_rol", r);
+  }, [token, rol]);
+  await p.goto(url + ruta);
+  return p;
+}
+
+// The test file's server and browser, started before its tests and stopped
+// after them, with its first administrator: {servidor, navegador, api,
+// admin, persona(nombre, rol), conSesion(token, rol, ruta)}, filled once the
+// tests run.
+function local() {
+  const l = {};
+  before(async () => {
+    l.servidor = await arrancar();
+    l.api = clienteApi(l.servidor.url);
+    l.navegador = await abrirNavegador();
+    l.admin = await primerAdmin(l.servidor);
+  });
+  after(async () => {
+    if (l.navegador) await l.navegador.close();
+    if (l.servidor) await l.servidor.parar();
+  });
+  l.persona = (nombre, rol) => persona(l.api, l.admin, nombre, rol);
+  l.conSesion = (token, rol, ruta) => conSesion(l.navegador, l.servidor.url, token, rol, ruta);
+  return l;
+}
+
+module.exports = { clienteApi, persona, conSesion, local };
