@@ -115,6 +115,17 @@ class Local {
     return pedir(desde, metodo, objetivo, cabeceras, std::move(cuerpo));
   }
 
+  // A request from this PC with the session's token (a JSON body when one is
+  // given): its status and its body without the final newline.
+  std::pair<int, std::string> como(const std::string& token, std::string_view metodo, std::string_view objetivo,
+                                   std::string cuerpo = "") const {
+    auto r = cuerpo.empty() ? pedir("127.0.0.1", metodo, objetivo, {{"X-Auth-Token", token}})
+                            : json("127.0.0.1", metodo, objetivo, std::move(cuerpo), {{"X-Auth-Token", token}});
+    std::string b = r.body();
+    if (!b.empty() && b.back() == '\n') b.pop_back();
+    return {r.result_int(), b};
+  }
+
   // One value of a query on pos.db with acceso.db attached ("NULL", "" for no row).
   std::string uno(const std::string& sql) const { return plana()->uno(sql); }
   void ejecutar(const std::string& sql) const { EXPECT_EQ(plana()->ejecutar(sql), "") << sql; }

@@ -29,11 +29,7 @@ struct Oficina {
   std::string admin = l.primer_admin();
 
   Par como(const std::string& token, std::string_view metodo, std::string_view ruta, std::string cuerpo = "") {
-    auto r = cuerpo.empty() ? l.pedir(kPc, metodo, ruta, {{"X-Auth-Token", token}})
-                            : l.json(kPc, metodo, ruta, std::move(cuerpo), {{"X-Auth-Token", token}});
-    std::string b = r.body();
-    if (!b.empty() && b.back() == '\n') b.pop_back();
-    return {r.result_int(), b};
+    return l.como(token, metodo, ruta, std::move(cuerpo));
   }
   Par pedir(std::string_view metodo, std::string_view ruta, std::string cuerpo = "") {
     return como(admin, metodo, ruta, std::move(cuerpo));

@@ -11,8 +11,6 @@ namespace {
 using acceso_http::pruebas_acceso::Local;
 using Respuesta = std::pair<int, std::string>;
 
-constexpr const char* kPc = "127.0.0.1";
-
 // The text as the answers write it: every character beyond ASCII as \uXXXX.
 std::string j(std::string_view s) {
   std::string r;
@@ -50,11 +48,7 @@ struct Caja {
                "'Caja', 'efectivo', 150000, 50000, 1), (2, 'Banco', 'banco', 0, 0, 1), (3, 'Vieja', 'efectivo', 0, 0, 0)");
   }
   Respuesta como(const std::string& token, std::string_view metodo, std::string_view ruta, std::string cuerpo = "") {
-    auto r = cuerpo.empty() ? l.pedir(kPc, metodo, ruta, {{"X-Auth-Token", token}})
-                            : l.json(kPc, metodo, ruta, std::move(cuerpo), {{"X-Auth-Token", token}});
-    std::string b = r.body();
-    if (!b.empty() && b.back() == '\n') b.pop_back();
-    return {r.result_int(), b};
+    return l.como(token, metodo, ruta, std::move(cuerpo));
   }
   // Table 5 with diners Ana (account number 7) and Beto, and one ready line
   // each, priced 1000 a unit: Ana 2 units, Beto 1.

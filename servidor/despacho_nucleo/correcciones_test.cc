@@ -17,8 +17,6 @@ namespace {
 using acceso_http::pruebas_acceso::Local;
 using Respuesta = std::pair<int, std::string>;
 
-constexpr const char* kPc = "127.0.0.1";
-
 // As the server writes a text: non-ASCII escaped.
 std::string js(const std::string& t) {
   std::string r = nucleo::serializar_json(nucleo::ValorRespuesta::texto(t)).value_or("?");
@@ -92,11 +90,7 @@ struct Local5 {
   }
 
   Respuesta como(const std::string& token, std::string_view metodo, std::string_view ruta, std::string cuerpo = "") {
-    auto r = cuerpo.empty() ? l.pedir(kPc, metodo, ruta, {{"X-Auth-Token", token}})
-                            : l.json(kPc, metodo, ruta, std::move(cuerpo), {{"X-Auth-Token", token}});
-    std::string b = r.body();
-    if (!b.empty() && b.back() == '\n') b.pop_back();
-    return {r.result_int(), b};
+    return l.como(token, metodo, ruta, std::move(cuerpo));
   }
 };
 
