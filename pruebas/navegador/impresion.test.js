@@ -15,15 +15,7 @@ let navegador;
 let admin;
 let impresora;
 
-async function api(ruta, cuerpo, token, metodo) {
-  const cabeceras = { "Content-Type": "application/json" };
-  if (token) cabeceras["X-Auth-Token"] = token;
-  const r = await fetch(servidor.url + ruta, {
-    method: metodo || (cuerpo === undefined ? "GET" : "POST"), headers: cabeceras,
-    body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
-  });
-  return { estado: r.status, datos: await r.json() };
-}
+const api = (ruta, cuerpo, token, metodo) => v.pedirApi(servidor, ruta, cuerpo, token, metodo);
 
 // Answers every status query (DLE EOT n) with "online, paper present" and
 // keeps what else it receives.

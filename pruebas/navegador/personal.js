@@ -5,23 +5,12 @@
 
 const { before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { arrancar, abrirNavegador, abrirPagina, primerAdmin } = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina, primerAdmin, pedirApi } = require("./velmora");
 
-// api(ruta, cuerpo, token): GET without a body, POST with one; the answer's
-// status and its JSON (its text when it is not JSON).
+// api(ruta, cuerpo, token, metodo): GET without a body, POST with one (or
+// `metodo`); velmora.js's pedirApi on this server.
 function clienteApi(url) {
-  return async function api(ruta, cuerpo, token) {
-    const cabeceras = { "Content-Type": "application/json" };
-    if (token) cabeceras["X-Auth-Token"] = token;
-    const r = await fetch(url + ruta, {
-      method: cuerpo === undefined ? "GET" : "POST", headers: cabeceras,
-      body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
-    });
-    const texto = await r.text();
-    let datos;
-    try { datos = JSON.parse(texto); } catch (e) { datos = texto; }
-    return { estado: r.status, datos };
-  };
+  return (ruta, cuerpo, token, metodo) => pedirApi({ url }, ruta, cuerpo, token, metodo);
 }
 
 // A new person with one role, logged in: the session's token.

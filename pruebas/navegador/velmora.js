@@ -185,4 +185,20 @@ async function primerAdmin(servidor) {
   return datos.token;
 }
 
-module.exports = { arrancar, abrirNavegador, abrirPagina, puertoLibre, sql, primerAdmin };
+// A JSON request to a running server: a GET without `cuerpo`, else a POST
+// (or `metodo`), with the session token when given. The status, the answer
+// read as JSON (its text when it is not JSON) and its media type.
+async function pedirApi(servidor, ruta, cuerpo, token, metodo) {
+  const cabeceras = { "Content-Type": "application/json" };
+  if (token) cabeceras["X-Auth-Token"] = token;
+  const r = await fetch(servidor.url + ruta, {
+    method: metodo || (cuerpo === undefined ? "GET" : "POST"), headers: cabeceras,
+    body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
+  });
+  const texto = await r.text();
+  let datos;
+  try { datos = JSON.parse(texto); } catch (e) { datos = texto; }
+  return { estado: r.status, datos, tipo: r.headers.get("content-type") };
+}
+
+module.exports = { arrancar, abrirNavegador, abrirPagina, puertoLibre, sql, primerAdmin, pedirApi };

@@ -163,7 +163,7 @@ TEST(AtenderPedido, CadenaDeRespuestasYSusFilas) {
       {"GET", "/API/menu", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
       {"GET", "/mozo/", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
       {"POST", "/cajero", 405, "text/plain; charset=utf-8", "405 Method Not Allowed", "/cajero"},
-      {"GET", "/cocina", 500, "text/plain; charset=utf-8", "500 Internal Server Error", "/cocina"},
+      {"GET", "/puesta-en-marcha", 500, "text/plain; charset=utf-8", "500 Internal Server Error", "/puesta-en-marcha"},
       {"GET", "/static/", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
       {"GET", "/static/img/../src/tailwind.css", 200, "text/css; charset=utf-8", "~@tailwind utilities;", nullptr},
       {"GET", "/static/no-existe.css", 404, "text/html; charset=utf-8", "~Esa página no existe", nullptr},
