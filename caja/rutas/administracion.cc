@@ -8,6 +8,7 @@
 #include "caja/informes/ventas_dia.h"
 #include "caja/py.h"
 #include "caja/reloj.h"
+#include "caja/rutas/respuestas.h"
 #include "nucleo/cubo_consulta/peticion.h"
 #include "nucleo/entrada.h"
 #include "nucleo/respuesta_error.h"
@@ -27,16 +28,6 @@ using puro::ValorPy;
 RespuestaApi creado(puro::Resultado<int64_t, ErrorNegocio> r) {
   if (!r) return nucleo::respuesta_error(r.error());
   return respuesta_creado("id", *r);
-}
-
-std::optional<int64_t> id_usuario(const Contexto& c) {
-  if (!c.identidad) return std::nullopt;
-  return c.identidad->id_usuario;
-}
-
-std::optional<std::string> rol(const Contexto& c) {
-  if (!c.identidad) return std::nullopt;
-  return c.identidad->rol;
 }
 
 bool tiene_clave(const ValorPy& cuerpo, std::string_view clave) { return obtener_clave(cuerpo, clave) != nullptr; }
@@ -125,7 +116,7 @@ RespuestaApi api_registrar_gasto(nucleo::Servicios& s, const nucleo::PeticionHtt
     return creado(contabilidad::registrar_gasto(
         base_de_la_peticion(c), campo("id_categoria", ValorPy::None()), campo("id_cuenta_origen", ValorPy::None()),
         campo("monto", ValorPy::None()), campo("descripcion", ValorPy::Str("")),
-        campo("recurrente", ValorPy::Bool(false)), id_usuario(c), rol(c), campo("salio_del_cajon", ValorPy::Bool(false))));
+        campo("recurrente", ValorPy::Bool(false)), usuario_de(c), rol_de(c), campo("salio_del_cajon", ValorPy::Bool(false))));
   });
 }
 

@@ -17,11 +17,6 @@ namespace {
 using nucleo::ErrorNegocio;
 using nucleo::RespuestaApi, nucleo::ValorRespuesta, puro::ValorPy;
 
-std::optional<std::string> rol_de(const Contexto& c) {
-  if (!c.identidad) return std::nullopt;
-  return c.identidad->rol;
-}
-
 // The list's limit as the query gives it: 60 when absent, not an integer
 // literal, or 0.
 puro::Resultado<int64_t, ErrorNegocio> limite_de(const std::optional<std::string>& texto) {

@@ -6,6 +6,7 @@
 #include "caja/db/cocina.h"
 #include "caja/mesas/cocina.h"
 #include "caja/rutas/marco.h"
+#include "caja/rutas/respuestas.h"
 #include "nucleo/respuesta_error.h"
 #include "nucleo/rutas.h"
 
@@ -15,29 +16,19 @@ namespace {
 using nucleo::RespuestaApi;
 using puro::ValorPy;
 
-std::optional<int64_t> usuario(const Contexto& c) {
-  if (!c.identidad) return std::nullopt;
-  return c.identidad->id_usuario;
-}
-
-std::optional<std::string> rol(const Contexto& c) {
-  if (!c.identidad) return std::nullopt;
-  return c.identidad->rol;
-}
-
 // A route on one path id: the id read, then the operation with the caller.
 template <class F>
 RespuestaApi sobre_id(Contexto& c, std::string_view nombre, F&& operacion) {
   auto id = nucleo::arg_entero(c.peticion, nombre);
   if (!id) return nucleo::respuesta_error(id.error());
-  return nucleo::rutas::responder(operacion(base_de_la_peticion(c), *id, usuario(c), rol(c)));
+  return nucleo::rutas::responder(operacion(base_de_la_peticion(c), *id, usuario_de(c), rol_de(c)));
 }
 
 }  // namespace
 
 RespuestaApi api_cocina_comandas(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kPersonalProduccion, [](Contexto& c) {
-    return nucleo::rutas::responder(mesas::cocina::comandas_de_cocina(base_de_la_peticion(c), usuario(c)));
+    return nucleo::rutas::responder(mesas::cocina::comandas_de_cocina(base_de_la_peticion(c), usuario_de(c)));
   });
 }
 
@@ -58,7 +49,7 @@ RespuestaApi api_apurar_linea(nucleo::Servicios& s, const nucleo::PeticionHttp& 
 
 RespuestaApi api_mozo_platos_listos(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozo, [](Contexto& c) {
-    return nucleo::rutas::responder(mesas::cocina::platos_listos_para_entregar(base_de_la_peticion(c), usuario(c)));
+    return nucleo::rutas::responder(mesas::cocina::platos_listos_para_entregar(base_de_la_peticion(c), usuario_de(c)));
   });
 }
 

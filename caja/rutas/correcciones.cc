@@ -26,11 +26,6 @@ using nucleo::RespuestaApi, nucleo::ValorRespuesta, puro::ValorPy;
 template <class T>
 using Res = puro::Resultado<T, ErrorNegocio>;
 
-std::optional<int64_t> id_usuario_de_identidad(const Contexto& c) {
-  if (!c.identidad) return std::nullopt;
-  return c.identidad->id_usuario;
-}
-
 // A body, then a path integer, then the handler's work; each step's refusal
 // is the answer. `trabajo(ValorPy& cuerpo, int64_t id)` answers.
 template <class F>
@@ -176,7 +171,7 @@ RespuestaApi api_aplicar_descuento(nucleo::Servicios& s, const nucleo::PeticionH
     const ValorPy* confirmar = presente(*cuerpo, "confirmar_bajo_costo");
     const bool confirmado = confirmar && py::valor_py_verdadero(*confirmar);
     const ValorPy motivo = obtener_con_defecto(*cuerpo, "motivo", ValorPy::Str(""));
-    auto hecho = mesas::aplicar_descuento(base_de_la_peticion(c), *id, *precio, id_usuario_de_identidad(c), motivo,
+    auto hecho = mesas::aplicar_descuento(base_de_la_peticion(c), *id, *precio, usuario_de(c), motivo,
                                           confirmado);
     if (!hecho) return nucleo::respuesta_error(hecho.error());
     return RespuestaApi::json(hecho->requiere_confirmacion ? 409 : 200, std::move(hecho->respuesta));
@@ -188,7 +183,7 @@ RespuestaApi api_eliminar_descuento(nucleo::Servicios& s, const nucleo::Peticion
     if (auto alto = permiso_descuento_en_caja(c.identidad, c.servicios)) return std::move(*alto);
     return con_cuerpo_e_id(c, "id_detalle", [&](const ValorPy& cuerpo, int64_t id) {
       const ValorPy motivo = obtener_con_defecto(cuerpo, "motivo", ValorPy::Str(""));
-      return responder(mesas::eliminar_descuento(base_de_la_peticion(c), id, id_usuario_de_identidad(c), motivo));
+      return responder(mesas::eliminar_descuento(base_de_la_peticion(c), id, usuario_de(c), motivo));
     });
   });
 }

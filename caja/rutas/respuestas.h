@@ -4,6 +4,7 @@
 // and who the caller is for the operations that record it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,18 @@ inline nucleo::RespuestaApi rechazo(std::string mensaje) {
 inline mesas::Quien quien_de(const Contexto& c) {
   if (!c.identidad) return {};
   return {c.identidad->id_usuario, c.identidad->rol};
+}
+
+// The session's user id, or none.
+inline std::optional<int64_t> usuario_de(const Contexto& c) {
+  if (!c.identidad) return std::nullopt;
+  return c.identidad->id_usuario;
+}
+
+// The session's role, or none.
+inline std::optional<std::string> rol_de(const Contexto& c) {
+  if (!c.identidad) return std::nullopt;
+  return c.identidad->rol;
 }
 
 }  // namespace caja::rutas

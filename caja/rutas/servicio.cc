@@ -15,6 +15,7 @@
 #include "caja/mesas/tableros.h"
 #include "caja/py/respuesta.h"
 #include "caja/rutas/marco.h"
+#include "caja/rutas/respuestas.h"
 #include "nucleo/entrada.h"
 #include "nucleo/respuesta_error.h"
 
@@ -32,18 +33,6 @@ using Res = puro::Resultado<T, ErrorNegocio>;
 RespuestaApi lista(Res<std::vector<ValorRespuesta>> r) {
   if (!r) return nucleo::respuesta_error(r.error());
   return RespuestaApi::json(200, ValorRespuesta::lista(std::move(r).valor()));
-}
-
-RespuestaApi error_valor(std::string mensaje) { return nucleo::respuesta_error(ErrorNegocio::Valor(std::move(mensaje))); }
-
-mesas::Quien quien(const Contexto& c) {
-  if (!c.identidad) return {};
-  return {c.identidad->id_usuario, c.identidad->rol};
-}
-
-std::optional<std::string> rol(const Contexto& c) {
-  if (!c.identidad) return std::nullopt;
-  return c.identidad->rol;
 }
 
 bool es_texto_o_nulo(const ValorPy* v) { return !v || v->es(ValorPy::Tipo::None) || v->es(ValorPy::Tipo::Str); }
@@ -81,7 +70,7 @@ RespuestaApi api_config_set(nucleo::Servicios& s, const nucleo::PeticionHttp& p)
   return con_roles(s, p, kAdmin, [](Contexto& c) {
     ValorPy cuerpo = CUERPO(c);
     puro::DictPy entradas = quitar_actor(std::move(*cuerpo.como_dict()));
-    const auto q = quien(c);
+    const auto q = quien_de(c);
     return responder(configuracion::guardar_configuracion(base_de_la_peticion(c), Actor{q.id_usuario, q.rol},
                                                           std::move(entradas), mesas::cocina::cambio_de_modalidad));
   });
@@ -114,16 +103,16 @@ RespuestaApi abrir_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
     int64_t comensales = 1;
     if (const ValorPy* v = obtener_clave(cuerpo, "comensales"); v && !v->es(ValorPy::Tipo::None)) {
       auto n = nucleo::a_entero(*v, "La cantidad de comensales");
-      if (!n) return error_valor(n.error());
+      if (!n) return rechazo(n.error());
       comensales = *n;
     }
     if (comensales < 1 || comensales > 100)
-      return error_valor("La cantidad de comensales tiene que estar entre 1 y 100 (recibido " + std::to_string(comensales) + ")");
+      return rechazo("La cantidad de comensales tiene que estar entre 1 y 100 (recibido " + std::to_string(comensales) + ")");
     const ValorPy* etiqueta = obtener_clave(cuerpo, "etiqueta");
-    if (!es_texto_o_nulo(etiqueta)) return error_valor("El nombre del comensal tiene que ser texto");
+    if (!es_texto_o_nulo(etiqueta)) return rechazo("El nombre del comensal tiene que ser texto");
     if (etiqueta && etiqueta->es(ValorPy::Tipo::None)) etiqueta = nullptr;
     const ValorPy nota = obtener_con_defecto(cuerpo, "nota", ValorPy::Str(""));
-    auto id = mesas::abrir_sesion(base_de_la_peticion(c), mesa, nota, nullptr, quien(c));
+    auto id = mesas::abrir_sesion(base_de_la_peticion(c), mesa, nota, nullptr, quien_de(c));
     if (!id) return nucleo::respuesta_error(id.error());
     ValorRespuesta::Lista ids;
     for (int64_t i = 0; i < comensales; ++i) {
@@ -167,13 +156,13 @@ RespuestaApi api_abrir_cuenta_sin_mesa(nucleo::Servicios& s, const nucleo::Petic
   return con_roles(s, p, kPersonal, [](Contexto& c) {
     ValorPy cuerpo = CUERPO(c);
     const ValorPy* canal = obtener_clave(cuerpo, "id_canal");
-    if (!canal) return error_valor("Elegí el canal de la cuenta");
+    if (!canal) return rechazo("Elegí el canal de la cuenta");
     const ValorPy* etiqueta = obtener_clave(cuerpo, "etiqueta");
-    if (!es_texto_o_nulo(etiqueta)) return error_valor("El nombre del comensal tiene que ser texto");
+    if (!es_texto_o_nulo(etiqueta)) return rechazo("El nombre del comensal tiene que ser texto");
     if (etiqueta && etiqueta->es(ValorPy::Tipo::None)) etiqueta = nullptr;
-    if (auto n = nucleo::a_entero(*canal, "El canal"); !n) return error_valor(n.error());
+    if (auto n = nucleo::a_entero(*canal, "El canal"); !n) return rechazo(n.error());
     const auto& ruta = base_de_la_peticion(c);
-    auto id = mesas::abrir_sesion(ruta, std::nullopt, ValorPy::Str(""), canal, quien(c));
+    auto id = mesas::abrir_sesion(ruta, std::nullopt, ValorPy::Str(""), canal, quien_de(c));
     if (!id) return nucleo::respuesta_error(id.error());
     auto d = mesas::agregar_comensal(ruta, *id, etiqueta);
     if (!d) return nucleo::respuesta_error(d.error());
@@ -189,7 +178,7 @@ RespuestaApi api_cambiar_canal(nucleo::Servicios& s, const nucleo::PeticionHttp&
   return con_roles(s, p, kPersonal, [](Contexto& c) {
     ValorPy cuerpo = CUERPO(c);
     const ValorPy* canal = obtener_clave(cuerpo, "id_canal");
-    if (!canal) return error_valor("Elegí el canal");
+    if (!canal) return rechazo("Elegí el canal");
     const int64_t id_sesion = ENTERO_DE_RUTA(c, "id_sesion");
     return responder(db::cambiar_canal(base_de_la_peticion(c), *canal, id_sesion));
   });
@@ -200,16 +189,16 @@ RespuestaApi api_cambiar_canal(nucleo::Servicios& s, const nucleo::PeticionHttp&
 RespuestaApi api_tomar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozo, [](Contexto& c) {
     const int64_t id_sesion = ENTERO_DE_RUTA(c, "id_sesion");
-    if (!c.identidad || c.identidad->id_usuario == 0) return error_valor("Falta el mozo que toma la mesa");
-    return responder(db::tomar_mesa(base_de_la_peticion(c), id_sesion, c.identidad->id_usuario, rol(c)));
+    if (!c.identidad || c.identidad->id_usuario == 0) return rechazo("Falta el mozo que toma la mesa");
+    return responder(db::tomar_mesa(base_de_la_peticion(c), id_sesion, c.identidad->id_usuario, rol_de(c)));
   });
 }
 
 RespuestaApi api_soltar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozo, [](Contexto& c) {
     const int64_t id_sesion = ENTERO_DE_RUTA(c, "id_sesion");
-    if (!c.identidad || c.identidad->id_usuario == 0) return error_valor("Falta el mozo que suelta la mesa");
-    return responder(db::soltar_mesa(base_de_la_peticion(c), id_sesion, c.identidad->id_usuario, rol(c)));
+    if (!c.identidad || c.identidad->id_usuario == 0) return rechazo("Falta el mozo que suelta la mesa");
+    return responder(db::soltar_mesa(base_de_la_peticion(c), id_sesion, c.identidad->id_usuario, rol_de(c)));
   });
 }
 
@@ -219,17 +208,17 @@ RespuestaApi api_reasignar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp
     const ValorPy* nuevo = obtener_clave(cuerpo, "id_usuario");
     const ValorPy* antes = obtener_clave(cuerpo, "id_usuario_antes");
     if (!nuevo || !antes)
-      return error_valor("Faltan id_usuario (el mozo nuevo) e id_usuario_antes (quien la tenía, o null si estaba en el pool)");
+      return rechazo("Faltan id_usuario (el mozo nuevo) e id_usuario_antes (quien la tenía, o null si estaba en el pool)");
     auto id_nuevo = nucleo::a_entero(*nuevo, "El mozo nuevo");
-    if (!id_nuevo) return error_valor(id_nuevo.error());
+    if (!id_nuevo) return rechazo(id_nuevo.error());
     std::optional<int64_t> id_antes;
     if (!antes->es(ValorPy::Tipo::None)) {
       auto n = nucleo::a_entero(*antes, "El responsable anterior");
-      if (!n) return error_valor(n.error());
+      if (!n) return rechazo(n.error());
       id_antes = *n;
     }
     const int64_t id_sesion = ENTERO_DE_RUTA(c, "id_sesion");
-    return responder(mesas::reasignar_mesa(base_de_la_peticion(c), id_sesion, *id_nuevo, id_antes, quien(c)));
+    return responder(mesas::reasignar_mesa(base_de_la_peticion(c), id_sesion, *id_nuevo, id_antes, quien_de(c)));
   });
 }
 
@@ -271,15 +260,15 @@ RespuestaApi api_listas_para_cobrar(nucleo::Servicios& s, const nucleo::Peticion
 RespuestaApi api_llamado_atendido(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozo, [](Contexto& c) {
     const int64_t id = ENTERO_DE_RUTA(c, "id_llamado");
-    const auto q = quien(c);
+    const auto q = quien_de(c);
     return responder(db::atender_llamado(base_de_la_peticion(c), id, q.id_usuario, q.rol));
   });
 }
 
 RespuestaApi api_mozo_deshacer(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozoProduccion, [](Contexto& c) {
-    if (!c.identidad) return error_valor("Para deshacer hay que saber quién sos: entrá con tu PIN");
-    return responder(db::deshacer_ultima_accion(base_de_la_peticion(c), c.identidad->id_usuario, rol(c)));
+    if (!c.identidad) return rechazo("Para deshacer hay que saber quién sos: entrá con tu PIN");
+    return responder(db::deshacer_ultima_accion(base_de_la_peticion(c), c.identidad->id_usuario, rol_de(c)));
   });
 }
 
