@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "caja/rutas/costuras.h"
 #include "caja/rutas/impresion.h"
 #include "nucleo/json_respuesta.h"
 #include "nucleo/respuesta_error.h"

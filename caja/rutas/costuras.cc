@@ -1,1 +1,0 @@
-#include "caja/rutas/costuras.h"
