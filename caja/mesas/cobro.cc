@@ -215,7 +215,7 @@ Res<ResultadoCobro> cobrar_lineas(nucleo::ConexionBd& sesion, const std::filesys
   pedido.id_usuario_cobra = s.id_usuario_cobra;
   pedido.rol_cobra = s.rol_cobra;
   pedido.propina = s.propina.value_or(0);
-  auto venta = PROBAR(nucleo::api::registrar_venta(sesion, ruta, std::move(pedido)));
+  auto venta = PROBAR(nucleo::api::registrar_venta(sesion, std::move(pedido)));
 
   PROBAR(nucleo::ejecutar_cacheada(c, "UPDATE detalle_pedido SET id_venta = ? WHERE id IN (SELECT value FROM json_each(?))",
                                    {ValorSql::entero(venta.id_venta), ValorSql::texto(ids)}));

@@ -87,7 +87,7 @@ double sumar_y_redondear(const std::vector<double>& valores) {
   return redondear_float(suma.total(), 2);
 }
 
-Res<VentaRegistrada> registrar_venta(ConexionBd& sesion, const std::filesystem::path& ruta, PedidoVenta pedido) {
+Res<VentaRegistrada> registrar_venta(ConexionBd& sesion, PedidoVenta pedido) {
   Conexion& c = sesion.conexion;
 
   // Phase 1: every check; nothing is written.

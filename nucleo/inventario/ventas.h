@@ -80,7 +80,6 @@ struct VentaRegistrada {
 
 // Every check (lines, tip, payments, accounts) runs before the first write;
 // after a failure the caller must roll back.
-puro::Resultado<VentaRegistrada, ErrorNegocio> registrar_venta(ConexionBd& sesion, const std::filesystem::path& ruta,
-                                                               PedidoVenta pedido);
+puro::Resultado<VentaRegistrada, ErrorNegocio> registrar_venta(ConexionBd& sesion, PedidoVenta pedido);
 
 }  // namespace nucleo::inventario

@@ -65,7 +65,7 @@ class RegistrarVenta : public ::testing::Test {
   // JSON, or the error's text after a rollback.
   std::string registrar(PedidoVenta p) {
     auto s = abrir_conexion(ruta);
-    auto r = registrar_venta(*s, ruta, std::move(p));
+    auto r = registrar_venta(*s, std::move(p));
     (void)cerrar_conexion(std::move(s).valor(), r.ok());
     if (!r) return "error: " + r.error().mensaje;
     return serializar_json(r->resumen).value_or("?");

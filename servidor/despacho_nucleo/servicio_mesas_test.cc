@@ -167,8 +167,12 @@ TEST(ServicioDeMesas, TablerosYBusqueda) {
     auto m = s.como(s.ana, "GET", "/api/mozo/buscar?" + q);
     EXPECT_EQ(m.first, 200);
     EXPECT_EQ(s.como(s.caja, "GET", "/api/cajero/buscar?" + q), m) << q;
-    if (q == "" || q == "q=" || q == "q=%23") EXPECT_EQ(m.second, "[]") << q;
-    if (q == "q=rosa") EXPECT_NE(m.second.find("\"comensal\":\"Rosa\""), std::string::npos) << m.second;
+    if (q == "" || q == "q=" || q == "q=%23") {
+      EXPECT_EQ(m.second, "[]") << q;
+    }
+    if (q == "q=rosa") {
+      EXPECT_NE(m.second.find("\"comensal\":\"Rosa\""), std::string::npos) << m.second;
+    }
   }
   EXPECT_EQ(s.como(s.caja, "GET", "/api/mozo/buscar?q=1").first, 403);
 }
