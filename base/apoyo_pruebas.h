@@ -17,6 +17,10 @@ class Conexion {
     if (sqlite3_open_v2(ruta.c_str(), &db_, banderas, nullptr) != SQLITE_OK) {
       ADD_FAILURE() << "no se abrió " << ruta << ": " << sqlite3_errmsg(db_);
     }
+    // A server under test closes connections all the time, and the last one
+    // to close a file holds it alone while it checkpoints: wait for it as the
+    // server's own connections do instead of failing with "database is locked".
+    sqlite3_busy_timeout(db_, 5000);
   }
   ~Conexion() { sqlite3_close_v2(db_); }
   Conexion(const Conexion&) = delete;
