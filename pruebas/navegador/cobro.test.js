@@ -5,35 +5,21 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const path = require("node:path");
-const { execFileSync } = require("node:child_process");
-const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
+const { conSesion } = require("./personal");
+const velmora = require("./velmora");
+const { arrancar, abrirNavegador } = velmora;
 
 let servidor;
 let navegador;
 let admin;
 
-async function api(ruta, cuerpo, token) {
-  const cabeceras = { "Content-Type": "application/json" };
-  if (token) cabeceras["X-Auth-Token"] = token;
-  const r = await fetch(servidor.url + ruta, {
-    method: cuerpo === undefined ? "GET" : "POST", headers: cabeceras,
-    body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
-  });
-  return { estado: r.status, datos: await r.json() };
-}
-
-function sql(texto) {
-  return execFileSync("sqlite3", ["-cmd", ".timeout 5000", path.join(servidor.carpeta, "data", "pos.db"), texto])
-    .toString("utf8").trim();
-}
+const api = (ruta, cuerpo, token) => velmora.pedirApi(servidor, ruta, cuerpo, token);
+const sql = (texto) => velmora.sql(servidor, texto);
 
 before(async () => {
   servidor = await arrancar();
   navegador = await abrirNavegador();
-  const r = await api("/api/bootstrap-admin", { nombre: "admin", pin: "Clave1" });
-  assert.strictEqual(r.estado, 201);
-  admin = r.datos.token;
+  admin = await velmora.primerAdmin(servidor);
 });
 after(async () => {
   if (navegador) await navegador.close();
@@ -57,12 +43,7 @@ describe("cobro en la caja", () => {
     }, cajero);
     assert.strictEqual(pedido.estado, 201, JSON.stringify(pedido.datos));
 
-    const p = await abrirPagina(navegador, null);
-    await p.context().addInitScript((t) => {
-      localStorage.setItem("velmo_token", t);
-      localStorage.setItem("velmo_rol", "cajero");
-    }, cajero);
-    await p.goto(servidor.url + "/cajero");
+    const p = await conSesion(navegador, servidor.url, cajero, "cajero", "/cajero");
     await p.waitForFunction(() => document.getElementById("estadoTurno").textContent === "Caja cerrada");
     assert.ok((await p.locator("#cuentaTurno option").count()) >= 1);
     await p.fill("#montoApertura", "100000");
@@ -90,7 +71,8 @@ describe("cobro en la caja", () => {
       const li = document.querySelector(`#tablero li[data-sesion="${id}"]`);
       return li && /falta cobrar Gs\. 0(?!\.)/.test(li.textContent);
     }, mesa.datos.id_sesion);
-    assert.match(await p.textContent("#faltaCuenta"), /Falta cobrar Gs\. 0$/);
+    // The board and the bill reload apart after the charge: wait for both.
+    await p.waitForFunction(() => /Falta cobrar Gs\. 0$/.test(document.getElementById("faltaCuenta").textContent));
     assert.deepStrictEqual(p.errores, []);
 
     assert.strictEqual(sql("SELECT estado || ' ' || total || ' ' || metodo_pago FROM ventas"), "pagada 3000 efectivo");

@@ -6,9 +6,10 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
+const { conSesion } = require("./personal");
 const net = require("node:net");
 const v = require("./velmora");
-const { arrancar, abrirNavegador, abrirPagina, puertoLibre, primerAdmin } = v;
+const { arrancar, abrirNavegador, puertoLibre, primerAdmin } = v;
 
 let servidor;
 let navegador;
@@ -65,12 +66,7 @@ describe("avisos de impresión", () => {
       { idempotency_key: "ticket-1", items: [{ id_producto: 1, cantidad: 1 }] }, cajero);
     assert.strictEqual(pedido.estado, 201, JSON.stringify(pedido.datos));
 
-    const p = await abrirPagina(navegador, null);
-    await p.context().addInitScript((t) => {
-      localStorage.setItem("velmo_token", t);
-      localStorage.setItem("velmo_rol", "cajero");
-    }, cajero);
-    await p.goto(servidor.url + "/cajero");
+    const p = await conSesion(navegador, servidor.url, cajero, "cajero", "/cajero");
     await p.waitForFunction(() => /Comanda #/.test(document.getElementById("listaAvisos").textContent),
       null, { timeout: 30000 });
     const aviso = await p.textContent("#listaAvisos li");

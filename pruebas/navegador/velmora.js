@@ -166,10 +166,12 @@ async function abrirPagina(navegador, url, opciones = {}) {
   return pagina;
 }
 
-// Runs SQL on the business database of a running server through sqlite3's
-// shell (waiting up to 5 s for the server's locks); what it printed.
+// Runs SQL on the business database of a running server, opened as the
+// server opens it (this build's SQLite and the system's SQL functions,
+// waiting for the server's write lock): the rows it printed, one a line,
+// cells joined by "|".
 function sql(servidor, texto) {
-  return execFileSync("sqlite3", ["-cmd", ".timeout 5000", path.join(servidor.carpeta, "data", "pos.db"), texto])
+  return execFileSync(process.env.VELMORA_SQL, [path.join(servidor.carpeta, "data", "pos.db"), texto])
     .toString("utf8").trim();
 }
 
