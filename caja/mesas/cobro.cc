@@ -90,7 +90,7 @@ Res<ResultadoCobro> tras_el_commit(const std::filesystem::path& ruta, Res<Result
 Res<ResultadoCobro> cobrar(const std::filesystem::path& ruta, int64_t id_sesion, const FiltroCobro& filtro,
                            const SolicitudCobro& s) {
   auto r = nucleo::en_sesion(ruta, [&](nucleo::ConexionBd& sesion) {
-    return cobrar_lineas(sesion, ruta, id_sesion, filtro, s);
+    return cobrar_lineas(sesion, id_sesion, filtro, s);
   });
   if (r) encolar_para_facturar(ruta, r->id_venta);
   return tras_el_commit(ruta, std::move(r), s);
@@ -98,8 +98,8 @@ Res<ResultadoCobro> cobrar(const std::filesystem::path& ruta, int64_t id_sesion,
 
 }  // namespace
 
-Res<ResultadoCobro> cobrar_lineas(nucleo::ConexionBd& sesion, const std::filesystem::path& ruta, int64_t id_sesion,
-                                  const FiltroCobro& filtro, const SolicitudCobro& s) {
+Res<ResultadoCobro> cobrar_lineas(nucleo::ConexionBd& sesion, int64_t id_sesion, const FiltroCobro& filtro,
+                                  const SolicitudCobro& s) {
   if (s.consumo_esperado && es_negativo(*s.consumo_esperado))
     return puro::falla(ErrorNegocio::Valor("El consumo que viste no puede ser negativo"));
   nucleo::Conexion& c = *PROBAR(nucleo::iniciar_escritura(sesion));

@@ -64,9 +64,8 @@ struct FiltroCobro {
 //                kind, and the sale's own (payments, accounts, amounts)
 //   CuentaCambio "{n} de {m} línea(s) se cancelaron mientras se cobraba. ...",
 //                "Otro cobro se adelantó: {n} de {m} línea(s) ya se cobraron. ..."
-puro::Resultado<ResultadoCobro, nucleo::ErrorNegocio> cobrar_lineas(nucleo::ConexionBd& sesion,
-                                                                   const std::filesystem::path& ruta_bd,
-                                                                   int64_t id_sesion, const FiltroCobro& filtro,
+puro::Resultado<ResultadoCobro, nucleo::ErrorNegocio> cobrar_lineas(nucleo::ConexionBd& sesion, int64_t id_sesion,
+                                                                   const FiltroCobro& filtro,
                                                                    const SolicitudCobro& solicitud);
 
 // The three charges on a connection of their own, with the signals after

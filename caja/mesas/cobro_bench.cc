@@ -68,7 +68,7 @@ void Cobrar(benchmark::State& estado) {
     const int64_t id = sesion_nueva(b.ruta, estado.range(0));
     estado.ResumeTiming();
     auto r = nucleo::en_sesion(b.ruta, [&](nucleo::ConexionBd& c) {
-      return caja::mesas::cobro::cobrar_lineas(c, b.ruta, id, {}, s);
+      return caja::mesas::cobro::cobrar_lineas(c, id, {}, s);
     });
     if (!r || r->lineas_pagadas.size() != static_cast<std::size_t>(estado.range(0)))
       return estado.SkipWithError(r ? "faltan líneas" : r.error().mensaje.c_str());
