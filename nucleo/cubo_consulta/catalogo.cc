@@ -54,6 +54,13 @@ const T* buscar(std::span<const T> tabla, std::string_view nombre) {
   return it == tabla.end() ? nullptr : &*it;
 }
 
+template <class T>
+std::vector<std::string_view> nombres_de(std::span<const T> tabla) {
+  std::vector<std::string_view> nombres;
+  for (const T& e : tabla) nombres.push_back(e.nombre);
+  return nombres;
+}
+
 bool alguno_es(std::span<const std::string_view> nombres, std::initializer_list<std::string_view> buscados) {
   return std::any_of(nombres.begin(), nombres.end(), [&](std::string_view n) {
     return std::find(buscados.begin(), buscados.end(), n) != buscados.end();
@@ -66,6 +73,9 @@ std::string_view nombre_de_hecho(HechoCubo hecho) { return hecho == Lineas ? "li
 
 std::span<const MedidaCubo> medidas_cubo() { return kMedidas; }
 std::span<const DimensionCubo> dimensiones_cubo() { return kDimensiones; }
+
+std::vector<std::string_view> nombres_de_medidas() { return nombres_de(medidas_cubo()); }
+std::vector<std::string_view> nombres_de_dimensiones() { return nombres_de(dimensiones_cubo()); }
 
 const MedidaCubo* medida_cubo(std::string_view nombre) { return buscar(medidas_cubo(), nombre); }
 const DimensionCubo* dimension_cubo(std::string_view nombre) { return buscar(dimensiones_cubo(), nombre); }

@@ -47,6 +47,10 @@ struct DimensionCubo {
 std::span<const MedidaCubo> medidas_cubo();
 std::span<const DimensionCubo> dimensiones_cubo();
 
+// Their names, in the same order.
+std::vector<std::string_view> nombres_de_medidas();
+std::vector<std::string_view> nombres_de_dimensiones();
+
 // The entry of that name; null for a name that is not one.
 const MedidaCubo* medida_cubo(std::string_view nombre);
 const DimensionCubo* dimension_cubo(std::string_view nombre);

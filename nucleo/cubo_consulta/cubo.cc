@@ -15,13 +15,6 @@ namespace nucleo::cubo_consulta {
 
 namespace {
 
-template <class T>
-std::vector<std::string_view> nombres_de(std::span<const T> tabla) {
-  std::vector<std::string_view> nombres;
-  for (const T& e : tabla) nombres.push_back(e.nombre);
-  return nombres;
-}
-
 ErrorNegocio error_de_cruce(std::string_view nombre, HechoCubo hecho) {
   const std::string n(nombre);
   if (hecho == HechoCubo::Pagos)
@@ -39,14 +32,14 @@ Res<std::vector<std::string>> validar_nombres(const ConsultaCubo& consulta) {
   std::vector<std::string> dimensiones = PROBAR(lista_por_comas(consulta.dimensiones, "Las dimensiones"));
   if (consulta.medidas.empty()) return puro::falla(ErrorNegocio::Valor("Pedí al menos una medida"));
   for (const std::string& m : consulta.medidas)
-    if (!medida_cubo(m)) return puro::falla(error_nombre_inexistente("La medida", m, nombres_de(medidas_cubo())));
+    if (!medida_cubo(m)) return puro::falla(error_nombre_inexistente("La medida", m, nombres_de_medidas()));
   for (const std::string& d : dimensiones)
     if (!dimension_cubo(d))
-      return puro::falla(error_nombre_inexistente("La dimensión", d, nombres_de(dimensiones_cubo())));
+      return puro::falla(error_nombre_inexistente("La dimensión", d, nombres_de_dimensiones()));
   if (dimensiones.size() > 4) return puro::falla(ErrorNegocio::Valor("Se cruzan hasta 4 dimensiones a la vez"));
   for (const FiltroCubo& f : consulta.filtros)
     if (!dimension_cubo(f.nombre))
-      return puro::falla(error_nombre_inexistente("El filtro", f.nombre, nombres_de(dimensiones_cubo())));
+      return puro::falla(error_nombre_inexistente("El filtro", f.nombre, nombres_de_dimensiones()));
   const std::string vendidas = medidas_del_hecho(consulta.medidas, HechoCubo::Lineas);
   const std::string cobradas = medidas_del_hecho(consulta.medidas, HechoCubo::Pagos);
   if (!vendidas.empty() && !cobradas.empty())

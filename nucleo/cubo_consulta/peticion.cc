@@ -25,12 +25,6 @@ std::vector<std::string_view> partir(std::string_view texto, char sep) {
   }
 }
 
-std::vector<std::string_view> nombres_de_dimensiones() {
-  std::vector<std::string_view> nombres;
-  for (const DimensionCubo& d : dimensiones_cubo()) nombres.push_back(d.nombre);
-  return nombres;
-}
-
 Res<std::optional<puro::tiempo::Fecha>> leer_fecha(std::string_view parametro, const std::optional<std::string>& texto) {
   if (!texto || texto->empty()) return std::optional<puro::tiempo::Fecha>();
   auto fecha = fecha_de_texto(*texto, true);
