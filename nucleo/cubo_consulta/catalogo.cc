@@ -23,29 +23,26 @@ constexpr MedidaCubo kMedidas[] = {
     {"cobros", "COUNT(*)", Pagos, "líneas de pago"},
 };
 
-constexpr FuenteEtiquetas kPlato{"plato", "SELECT id, nombre_plato FROM productos"};
-constexpr FuenteEtiquetas kCategoria{"categoria", "SELECT id, nombre FROM categorias_productos"};
-constexpr FuenteEtiquetas kUsuario{"usuario", "SELECT id, nombre FROM usuarios"};
-constexpr FuenteEtiquetas kCanal{"canal", "SELECT id, nombre FROM canales_venta"};
+constexpr std::string_view kUsuarios = "SELECT id, nombre FROM usuarios";
 
 constexpr DimensionCubo kDimensiones[] = {
-    {"dia", "substr(v.fecha_local, 1, 10)", true, true, TipoFiltro::Texto, nullptr},
-    {"semana", "date(substr(v.fecha_local, 1, 10), 'weekday 0', '-6 days')", true, true, TipoFiltro::Texto, nullptr},
-    {"mes", "substr(v.fecha_local, 1, 7)", true, true, TipoFiltro::Texto, nullptr},
-    {"anio", "substr(v.fecha_local, 1, 4)", true, true, TipoFiltro::Texto, nullptr},
-    {"dia_semana", "CAST(strftime('%w', v.fecha_local) AS INTEGER)", true, true, TipoFiltro::Entero, nullptr},
-    {"hora", "CAST(substr(v.fecha_local, 12, 2) AS INTEGER)", true, true, TipoFiltro::Entero, nullptr},
-    {"plato", "dv.id_producto", true, false, TipoFiltro::Entero, &kPlato},
-    {"categoria", "p.id_categoria", true, false, TipoFiltro::Entero, &kCategoria},
-    {"mozo", "v.id_usuario", true, true, TipoFiltro::Entero, &kUsuario},
-    {"quien_cobro", "v.id_usuario_cobra", true, true, TipoFiltro::Entero, &kUsuario},
-    {"mesa", "CASE WHEN s.id IS NULL OR s.tipo = 'mesa' THEN v.mesa END", true, true, TipoFiltro::Texto, nullptr},
-    {"turno", "v.id_turno_caja", true, true, TipoFiltro::Entero, nullptr},
+    {"dia", "substr(v.fecha_local, 1, 10)", true, true, TipoFiltro::Texto, ""},
+    {"semana", "date(substr(v.fecha_local, 1, 10), 'weekday 0', '-6 days')", true, true, TipoFiltro::Texto, ""},
+    {"mes", "substr(v.fecha_local, 1, 7)", true, true, TipoFiltro::Texto, ""},
+    {"anio", "substr(v.fecha_local, 1, 4)", true, true, TipoFiltro::Texto, ""},
+    {"dia_semana", "CAST(strftime('%w', v.fecha_local) AS INTEGER)", true, true, TipoFiltro::Entero, ""},
+    {"hora", "CAST(substr(v.fecha_local, 12, 2) AS INTEGER)", true, true, TipoFiltro::Entero, ""},
+    {"plato", "dv.id_producto", true, false, TipoFiltro::Entero, "SELECT id, nombre_plato FROM productos"},
+    {"categoria", "p.id_categoria", true, false, TipoFiltro::Entero, "SELECT id, nombre FROM categorias_productos"},
+    {"mozo", "v.id_usuario", true, true, TipoFiltro::Entero, kUsuarios},
+    {"quien_cobro", "v.id_usuario_cobra", true, true, TipoFiltro::Entero, kUsuarios},
+    {"mesa", "CASE WHEN s.id IS NULL OR s.tipo = 'mesa' THEN v.mesa END", true, true, TipoFiltro::Texto, ""},
+    {"turno", "v.id_turno_caja", true, true, TipoFiltro::Entero, ""},
     {"tipo_sesion", "CASE WHEN s.id IS NULL THEN NULL WHEN s.tipo = 'mesa' THEN 'con mesa' ELSE 'sin mesa' END", true,
-     true, TipoFiltro::Texto, nullptr},
+     true, TipoFiltro::Texto, ""},
     {"medio_pago", "(CASE WHEN pv.id IS NULL THEN COALESCE(v.metodo_pago, 'efectivo') ELSE pv.metodo_pago END)", false,
-     true, TipoFiltro::Texto, nullptr},
-    {"canal", "v.id_canal", true, true, TipoFiltro::Entero, &kCanal},
+     true, TipoFiltro::Texto, ""},
+    {"canal", "v.id_canal", true, true, TipoFiltro::Entero, "SELECT id, nombre FROM canales_venta"},
 };
 
 template <class T>

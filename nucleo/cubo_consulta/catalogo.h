@@ -26,12 +26,6 @@ struct MedidaCubo {
   std::string_view escala;  // the unit the answer names
 };
 
-// The table that names a dimension's values: a query of (id, name) pairs.
-struct FuenteEtiquetas {
-  std::string_view nombre;
-  std::string_view sql;
-};
-
 enum class TipoFiltro { Texto, Entero };
 
 struct DimensionCubo {
@@ -40,7 +34,8 @@ struct DimensionCubo {
   bool con_lineas;  // can be crossed with the fact lineas
   bool con_pagos;   // with pagos
   TipoFiltro filtro;
-  const FuenteEtiquetas* etiquetas;  // null when its values have no names
+  // The query of (id, name) pairs that names its values; empty when none.
+  std::string_view etiquetas;
 };
 
 // The nine measures and the fifteen dimensions, in the catalogue's order.

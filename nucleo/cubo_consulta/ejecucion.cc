@@ -45,13 +45,13 @@ Res<EjecucionCubo> ejecutar(const Conexion& conexion, const SqlCubo& sql) {
   r.total = PROBAR(medidas_de_fila(sql.columnas_medida, sql.medidas, celdas));
 
   // mozo and quien_cobro share the users' names: each source is read once.
-  std::vector<std::pair<const FuenteEtiquetas*, NombresPorId>> leidas;
+  std::vector<std::pair<std::string_view, NombresPorId>> leidas;
   for (std::size_t i = 0; i < n_dimensiones; ++i) {
-    const FuenteEtiquetas* fuente = dimension_cubo(sql.dimensiones[i])->etiquetas;
-    if (!fuente) continue;
+    const std::string_view fuente = dimension_cubo(sql.dimensiones[i])->etiquetas;
+    if (fuente.empty()) continue;
     auto it = std::find_if(leidas.begin(), leidas.end(), [&](const auto& l) { return l.first == fuente; });
     if (it == leidas.end()) {
-      leidas.emplace_back(fuente, nombres_por_id(PROBAR(leer_filas(conexion, fuente->sql))));
+      leidas.emplace_back(fuente, nombres_por_id(PROBAR(leer_filas(conexion, fuente))));
       it = std::prev(leidas.end());
     }
     r.etiquetas.push_back({sql.dimensiones[i], PROBAR(etiquetas_de_dimension(filas, i, it->second))});
@@ -59,7 +59,7 @@ Res<EjecucionCubo> ejecutar(const Conexion& conexion, const SqlCubo& sql) {
   return r;
 }
 
-// The cell's text for the internal errors of a cell of an unexpected kind.
+// Interno: the text, then the debug form of a cell of a kind not expected.
 ErrorNegocio interno_de_celda(std::string_view texto, const ValorSql& celda) {
   return ErrorNegocio::Interno(std::string(texto) + celda_en_depuracion(celda));
 }
