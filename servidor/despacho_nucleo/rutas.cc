@@ -13,6 +13,7 @@
 #include "nucleo/rutas/alertas.h"
 #include "nucleo/rutas/catalogo.h"
 #include "nucleo/rutas/conteos.h"
+#include "nucleo/rutas/cubo.h"
 #include "nucleo/rutas/inventario.h"
 #include "nucleo/rutas/recetas.h"
 #include "servidor/despacho_nucleo/mi_estacion.h"
@@ -43,7 +44,7 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"GET", "/api/admin/conteos", "api_conteos_bandeja", sin_manejador, GrupoRuta::Nucleo},
     {"GET", "/api/admin/conteos/<int:id_sesion>", "api_conteo_detalle", nucleo::rutas::api_conteo_detalle, GrupoRuta::Nucleo},
     {"POST", "/api/admin/conteos/<int:id_sesion>/revision", "api_revisar_conteo", nucleo::rutas::api_revisar_conteo, GrupoRuta::Nucleo},
-    {"GET", "/api/admin/cubo", "api_admin_cubo", sin_manejador, GrupoRuta::Nucleo},
+    {"GET", "/api/admin/cubo", "api_admin_cubo", nucleo::rutas::api_admin_cubo, GrupoRuta::Nucleo},
     {"POST", "/api/admin/discrepancia-stock", "api_discrepancia_stock", sin_manejador, GrupoRuta::Nucleo},
     {"GET", "/api/admin/estaciones", "api_listar_estaciones", nucleo::rutas::api_listar_estaciones, GrupoRuta::Nucleo},
     {"POST", "/api/admin/estaciones", "api_crear_estacion", nucleo::rutas::api_crear_estacion, GrupoRuta::Nucleo},
