@@ -13,6 +13,7 @@
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/conexion.h"
 #include "nucleo/error_negocio.h"
+#include "nucleo/valor_respuesta.h"
 #include "puro/entero.h"
 #include "puro/resultado.h"
 
@@ -71,6 +72,13 @@ namespace nucleo {
 // A quantity of base units shown in its unit, as the nearest double: the
 // exact base / 10^d, d the digits of the unit's factor minus one (so 2500
 // in unidad is 2.5). An unknown unit is Valor "Unidad desconocida: ...".
-puro::Resultado<double, ErrorNegocio> cantidad_base_a_valor(int64_t cantidad_base, std::string_view unidad);
+puro::Resultado<double, ErrorNegocio> cantidad_base_a_valor(const puro::Entero& cantidad_base, std::string_view unidad);
+
+namespace inventario {
+
+// cantidad_base_a_valor as an answer's float (Calculado).
+puro::Resultado<ValorRespuesta, ErrorNegocio> valor_en_unidad(std::string_view unidad, const puro::Entero& cantidad);
+
+}  // namespace inventario
 
 }  // namespace nucleo
