@@ -263,18 +263,22 @@ Res<ValorRespuesta> planilla_conteo(const std::filesystem::path& ruta, const Val
 }
 
 Res<std::vector<FilaPy>> bandeja_conteos(const std::filesystem::path& ruta) {
-  // The sessions are chosen before their lines are counted, so the tray
-  // costs the same however many counts are stored.
+  // The sessions are chosen first, by their ids alone, and only their
+  // lines are counted: the tray costs the same however many counts are
+  // stored.
   static const std::string sql =
-      "SELECT s.id AS id_sesion, s.estado, s.nota, s.fecha_apertura, s.fecha_cierre, s.fecha_revision, s.conto, "
-      "ur.nombre AS reviso, COUNT(l.id) AS total, COUNT(l.cantidad_observada_base) AS contadas, "
-      "COUNT(CASE WHEN l.cantidad_observada_base IS NOT NULL AND l.stock_al_aplicar_base IS NULL AND " +
+      "SELECT s.id AS id_sesion, s.estado, s.nota, s.fecha_apertura, s.fecha_cierre, s.fecha_revision, "
+      "uc.nombre AS conto, ur.nombre AS reviso, "
+      "(SELECT COUNT(*) FROM conteos_linea l WHERE l.id_sesion = s.id) AS total, "
+      "(SELECT COUNT(l.cantidad_observada_base) FROM conteos_linea l WHERE l.id_sesion = s.id) AS contadas, "
+      "(SELECT COUNT(*) FROM conteos_linea l WHERE l.id_sesion = s.id AND l.cantidad_observada_base IS NOT NULL "
+      "AND l.stock_al_aplicar_base IS NULL AND " +
       sql_superada("'pendiente_revision', 'aprobada'") +
-      " THEN 1 END) AS superadas "
-      "FROM (SELECT cs.*, uc.nombre AS conto FROM conteos_sesion cs JOIN usuarios uc ON uc.id = "
-      "cs.id_usuario_conteo ORDER BY cs.fecha_apertura DESC, cs.id DESC LIMIT ?) s "
-      "LEFT JOIN usuarios ur ON ur.id = s.id_usuario_revision LEFT JOIN conteos_linea l ON l.id_sesion = s.id "
-      "GROUP BY s.id ORDER BY s.fecha_apertura DESC, s.id DESC";
+      ") AS superadas "
+      "FROM (SELECT cs.id FROM conteos_sesion cs JOIN usuarios u ON u.id = cs.id_usuario_conteo "
+      "ORDER BY cs.fecha_apertura DESC, cs.id DESC LIMIT ?) elegidas JOIN conteos_sesion s ON s.id = elegidas.id "
+      "JOIN usuarios uc ON uc.id = s.id_usuario_conteo LEFT JOIN usuarios ur ON ur.id = s.id_usuario_revision "
+      "ORDER BY s.fecha_apertura DESC, s.id DESC";
   return en_sesion(ruta, [&](ConexionBd& s) { return leer_filas(s.conexion, sql, {ValorSql::entero(100)}); });
 }
 
