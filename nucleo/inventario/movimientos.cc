@@ -110,6 +110,10 @@ puro::Resultado<std::optional<ParCosto>, ErrorNegocio> leer_par_de_costo(Conexio
   return par_de_fila(filas.front());
 }
 
+puro::Resultado<ValorRespuesta, ErrorNegocio> valor_en_unidad(std::string_view unidad, const puro::Entero& cantidad) {
+  return ValorRespuesta::calculado(PROBAR(cantidad_base_a_valor(cantidad, unidad)));
+}
+
 }  // namespace nucleo::inventario
 
 namespace nucleo {
@@ -118,11 +122,6 @@ puro::Resultado<double, ErrorNegocio> cantidad_base_a_valor(const puro::Entero& 
   auto r = base_a_float_en_unidad(cantidad_base, unidad);
   if (!r) return puro::falla(cantidades_plata::error_cantidad_a_negocio(std::move(r).error()));
   return *r;
-}
-
-puro::Resultado<ValorRespuesta, ErrorNegocio> inventario::valor_en_unidad(std::string_view unidad,
-                                                                        const puro::Entero& cantidad) {
-  return ValorRespuesta::calculado(PROBAR(cantidad_base_a_valor(cantidad, unidad)));
 }
 
 }  // namespace nucleo

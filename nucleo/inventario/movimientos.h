@@ -65,6 +65,9 @@ puro::Resultado<int64_t, ErrorNegocio> registrar_movimiento_leido(ConexionBd& se
                                                                  std::optional<std::string_view> tipo_referencia,
                                                                  std::string_view nota);
 
+// cantidad_base_a_valor (below) as an answer's float (Calculado).
+puro::Resultado<ValorRespuesta, ErrorNegocio> valor_en_unidad(std::string_view unidad, const puro::Entero& cantidad);
+
 }  // namespace nucleo::inventario
 
 namespace nucleo {
@@ -73,12 +76,5 @@ namespace nucleo {
 // exact base / 10^d, d the digits of the unit's factor minus one (so 2500
 // in unidad is 2.5). An unknown unit is Valor "Unidad desconocida: ...".
 puro::Resultado<double, ErrorNegocio> cantidad_base_a_valor(const puro::Entero& cantidad_base, std::string_view unidad);
-
-namespace inventario {
-
-// cantidad_base_a_valor as an answer's float (Calculado).
-puro::Resultado<ValorRespuesta, ErrorNegocio> valor_en_unidad(std::string_view unidad, const puro::Entero& cantidad);
-
-}  // namespace inventario
 
 }  // namespace nucleo
