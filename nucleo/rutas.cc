@@ -166,7 +166,9 @@ bool tiene_clave(const puro::ValorPy& cuerpo, std::string_view nombre) {
   return tomar_campo_presente(cuerpo, nombre).has_value();
 }
 
-std::string texto_o_vacio(const puro::ValorPy& v) { return py::es_verdadero(v) ? py::texto_de_valor(v) : std::string(); }
+std::string texto_o_vacio(const puro::ValorPy& v) {
+  return py::es_verdadero(v) ? py::texto_de_valor(v) : std::string();
+}
 
 puro::ValorPy copiar_valor(const puro::ValorPy& v) { return v; }
 

@@ -78,11 +78,11 @@ Res<ValorRespuesta> comparar_conteo_fisico(const std::filesystem::path& ruta, in
     const std::optional<int64_t> d = puro::a_i64(diferencia);
     if (!d) return falla(ErrorNegocio::FueraDeRango());
     const bool sobra = *d > 0;
+    const std::string nota = "Reconciliación: el conteo físico difiere en " + std::string(sobra ? "+" : "") +
+                             PROBAR(cantidad_base_con_unidad(*d, unidad)) + " del stock estimado por el sistema";
     ajuste = V::dict({{"cantidad", V::texto(PROBAR(ingredientes::cantidad_base_a_texto(*d, unidad)))},
                       {"tipo", V::texto(sobra ? "ajuste" : "merma")},
-                      {"nota", V::texto("Reconciliación: el conteo físico difiere en " + std::string(sobra ? "+" : "") +
-                                        PROBAR(cantidad_base_con_unidad(*d, unidad)) +
-                                        " del stock estimado por el sistema")}});
+                      {"nota", V::texto(nota)}});
   }
   V sistema = PROBAR(valor_en_unidad(unidad, *stock));
   V fisico = PROBAR(valor_en_unidad(unidad, contado));

@@ -118,7 +118,8 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> valor_en_unidad(std::string_view u
 
 namespace nucleo {
 
-puro::Resultado<double, ErrorNegocio> cantidad_base_a_valor(const puro::Entero& cantidad_base, std::string_view unidad) {
+puro::Resultado<double, ErrorNegocio> cantidad_base_a_valor(const puro::Entero& cantidad_base,
+                                                            std::string_view unidad) {
   auto r = base_a_float_en_unidad(cantidad_base, unidad);
   if (!r) return puro::falla(cantidades_plata::error_cantidad_a_negocio(std::move(r).error()));
   return *r;

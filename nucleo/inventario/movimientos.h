@@ -75,6 +75,7 @@ namespace nucleo {
 // A quantity of base units shown in its unit, as the nearest double: the
 // exact base / 10^d, d the digits of the unit's factor minus one (so 2500
 // in unidad is 2.5). An unknown unit is Valor "Unidad desconocida: ...".
-puro::Resultado<double, ErrorNegocio> cantidad_base_a_valor(const puro::Entero& cantidad_base, std::string_view unidad);
+puro::Resultado<double, ErrorNegocio> cantidad_base_a_valor(const puro::Entero& cantidad_base,
+                                                            std::string_view unidad);
 
 }  // namespace nucleo

@@ -147,7 +147,8 @@ RespuestaApi api_movimiento_manual(Servicios& s, const PeticionHttp& p) {
     // The class is a key of a fixed table: exact text, and a list or an
     // object cannot even be looked up.
     const ValorPy clase = campo_del_cuerpo(cuerpo, "clase");
-    if (clase.como_lista() || clase.como_dict()) return respuesta_error(ErrorNegocio::Interno("TypeError: unhashable type"));
+    if (clase.como_lista() || clase.como_dict())
+      return respuesta_error(ErrorNegocio::Interno("TypeError: unhashable type"));
     const std::string* nombre = clase.como_str();
     const bool entrada = nombre && *nombre == "entrada";
     if (!entrada && !(nombre && *nombre == "merma"))
