@@ -8,6 +8,7 @@
 #include "nucleo/ingredientes/resolucion.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
+#include "nucleo/inventario/manual.h"
 #include "nucleo/productos/reventa.h"
 #include "puro/pytexto.h"
 #include "nucleo/reportes_inventario/reposicion.h"
@@ -135,6 +136,30 @@ RespuestaApi api_crear_producto_de_reventa(Servicios& s, const PeticionHttp& p) 
                                    {"estado", ValorRespuesta::texto("parecido")},
                                    {"candidatos", quitar_costos(*ocultar, std::move(parecidos.candidatos),
                                                                 {"costo_promedio"})}}));
+  });
+}
+
+RespuestaApi api_movimiento_manual(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    if (!tiene_clave(cuerpo, "id_ingrediente") || !tiene_clave(cuerpo, "clase") || !tiene_clave(cuerpo, "cantidad"))
+      return armar_error_json(400, "Faltan id_ingrediente, clase o cantidad");
+    // The class is a key of a fixed table: exact text, and a list or an
+    // object cannot even be looked up.
+    const ValorPy clase = campo_del_cuerpo(cuerpo, "clase");
+    if (clase.como_lista() || clase.como_dict())
+      return respuesta_error(ErrorNegocio::Interno("TypeError: unhashable type"));
+    const std::string* nombre = clase.como_str();
+    const bool entrada = nombre && *nombre == "entrada";
+    if (!entrada && !(nombre && *nombre == "merma"))
+      return armar_error_json(400, "La clase del movimiento tiene que ser 'entrada' o 'merma'");
+    auto id = a_entero(campo_del_cuerpo(cuerpo, "id_ingrediente"), "El ingrediente");
+    if (!id) return armar_error_json(400, std::move(id).error());
+    const std::string nota(puro::pytexto::prefijo_caracteres(texto_o_vacio(campo_del_cuerpo(cuerpo, "nota")), 200));
+    auto hecho = inventario::movimiento_manual(c.servicios.ruta_base(), *id, campo_del_cuerpo(cuerpo, "cantidad"),
+                                               entrada ? "ajuste" : "merma", nota, entrada ? 1 : -1);
+    if (!hecho) return respuesta_error(hecho.error());
+    return RespuestaApi::json(200, ValorRespuesta::dict({{"ok", ValorRespuesta::booleano(true)}}));
   });
 }
 

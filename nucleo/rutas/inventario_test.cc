@@ -113,6 +113,110 @@ TEST_F(RutasInventario, CategoriasYListaConCostos) {
   EXPECT_EQ(pedir(api_listar_ingredientes, gerencia, "GET", kIngredientes), (Respondido{200, categoria + costo + fila}));
 }
 
+// Harina in kg holds 1 kg, Huevo in unidad nothing, Sal in g nothing, Viejo
+// (kg) is archived and Lleno (unidad) is 0.807 unidades short of the
+// largest stock the system holds.
+struct MovimientoManual : RutasInventario {
+  void SetUp() override {
+    ASSERT_EQ(base.ejecutar("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, stock_base, "
+                            "activo) VALUES (1, 'Harina', 'harina', 'kg', 1000000, 1), (2, 'Huevo', 'huevo', "
+                            "'unidad', 0, 1), (3, 'Sal', 'sal', 'g', 0, 1), (4, 'Viejo', 'viejo', 'kg', 0, 0), "
+                            "(5, 'Lleno', 'lleno', 'unidad', 9223372036854775000, 1)"),
+              "");
+  }
+  Respondido mover(const std::string& cuerpo, ServiciosDePrueba* quien = nullptr) {
+    return pedir(api_movimiento_manual, quien ? *quien : admin, "POST", "/api/admin/movimiento-manual", {}, cuerpo);
+  }
+  // The movements as "ingrediente:tipo:cantidad:costo_valor:costo_por_base:id_referencia:tipo_referencia:nota",
+  // and then the stocks.
+  std::string escrito() {
+    return base.celda("SELECT coalesce((SELECT group_concat(id_ingrediente || ':' || tipo || ':' || cantidad_base || "
+                      "':' || quote(costo_valor) || ':' || quote(costo_por_base) || ':' || quote(id_referencia) || "
+                      "':' || quote(tipo_referencia) || ':' || quote(nota), ' | ') FROM movimientos_inventario), '') "
+                      "|| ' / ' || (SELECT group_concat(stock_base, ' ') FROM ingredientes)");
+  }
+  const std::string intacto = " / 1000000 0 0 0 9223372036854775000";
+};
+
+TEST_F(MovimientoManual, LasNegativasNoEscribenNada) {
+  const std::string positivo = "La cantidad se escribe en positivo: el signo lo pone el tipo de movimiento";
+  const std::string clase = "La clase del movimiento tiene que ser 'entrada' o 'merma'";
+  struct Caso {
+    std::string cuerpo;
+    Respondido esperado;
+  } casos[] = {
+      {R"({"id_ingrediente": 1, "clase": "merma", "nota": "x"})", error(400, "Faltan id_ingrediente, clase o cantidad")},
+      {R"({"clase": "merma", "cantidad": "1"})", error(400, "Faltan id_ingrediente, clase o cantidad")},
+      {R"({"id_ingrediente": 1, "clase": "Entrada", "cantidad": "1"})", error(400, clase)},
+      {R"({"id_ingrediente": 1, "clase": null, "cantidad": "1"})", error(400, clase)},
+      {R"({"id_ingrediente": 1, "clase": 1, "cantidad": "1"})", error(400, clase)},
+      // The class is looked at before the ingredient.
+      {R"({"id_ingrediente": true, "clase": "ajuste", "cantidad": "1"})", error(400, clase)},
+      {R"({"id_ingrediente": 1, "clase": ["merma"], "cantidad": "1"})", kPagina500},
+      {R"({"id_ingrediente": 1, "clase": {}, "cantidad": "1"})", kPagina500},
+      {R"({"id_ingrediente": true, "clase": "merma", "cantidad": "1"})",
+       error(400, "El ingrediente tiene que ser un n\u00famero entero (recibido True)")},
+      {R"({"id_ingrediente": "1", "clase": "merma", "cantidad": "1"})",
+       error(400, "El ingrediente tiene que ser un n\u00famero entero (recibido '1')")},
+      {R"({"id_ingrediente": 18446744073709551616, "clase": "merma", "cantidad": "1"})",
+       error(400, "El ingrediente est\u00e1 fuera de rango (recibido 18446744073709551616)")},
+      {R"({"id_ingrediente": 999, "clase": "merma", "cantidad": "1"})", error(400, "Ingrediente inexistente")},
+      // The sign comes from the class alone.
+      {R"({"id_ingrediente": 1, "clase": "merma", "cantidad": "0"})", error(400, positivo)},
+      {R"({"id_ingrediente": 1, "clase": "entrada", "cantidad": "-1"})", error(400, positivo)},
+      {R"({"id_ingrediente": 1, "clase": "entrada", "cantidad": -1})", error(400, positivo)},
+      {R"({"id_ingrediente": 2, "clase": "entrada", "cantidad": "1.5"})",
+       error(400, "La cantidad en unidad va entera (recibido '1.5')")},
+      {R"({"id_ingrediente": 3, "clase": "entrada", "cantidad": "0.0015"})",
+       error(400, "La cantidad: g admite hasta 3 decimales (recibido '0.0015')")},
+      {R"({"id_ingrediente": 1, "clase": "entrada", "cantidad": 0.25})",
+       error(400, "La cantidad viaja como texto decimal, no como n\u00famero JSON (recibido 0.25)")},
+      {R"({"id_ingrediente": 1, "clase": "entrada", "cantidad": null})",
+       error(400, "La cantidad no puede quedar en blanco")},
+      {R"({"id_ingrediente": 1, "clase": "entrada", "cantidad": "1000001"})",
+       error(400, "La cantidad est\u00e1 fuera de rango (recibido '1000001')")},
+      {R"({"id_ingrediente": 5, "clase": "entrada", "cantidad": "1"})",
+       error(400, "El stock que quedar\u00eda se sale de lo que el sistema puede representar: la cantidad es "
+                  "demasiado grande para el stock que ya hay")},
+      {"[1]", error(400, "El cuerpo del pedido tiene que ser un objeto JSON")},
+  };
+  for (const auto& c : casos) EXPECT_EQ(mover(c.cuerpo), c.esperado) << c.cuerpo;
+  EXPECT_EQ(mover(R"({"id_ingrediente": 1, "clase": "merma", "cantidad": "1"})", &gerencia),
+            error(403, "requiere rol: admin"));
+  EXPECT_EQ(escrito(), intacto);
+}
+
+TEST_F(MovimientoManual, LaClaseDaElTipoYElSigno) {
+  const Respondido hecho{200, "{\"ok\":true}"};
+  EXPECT_EQ(mover(R"({"id_ingrediente": 1, "clase": "merma", "cantidad": "0.25", "nota": "se cayó"})"), hecho);
+  EXPECT_EQ(escrito(), "1:merma:-250000:NULL:NULL:NULL:NULL:'se cayó' / 750000 0 0 0 9223372036854775000");
+  ASSERT_EQ(base.ejecutar("DELETE FROM movimientos_inventario"), "");
+  // A loss beyond the stock is recorded whole; an archived ingredient
+  // still takes movements; 0.001 g is one base unit.
+  const std::string cuerpos[] = {
+      R"({"id_ingrediente": 2, "clase": "entrada", "cantidad": "2", "nota": 5})",
+      R"({"id_ingrediente": 1, "clase": "merma", "cantidad": "1", "nota": false})",
+      R"({"id_ingrediente": 4, "clase": "entrada", "cantidad": 3, "nota": 0})",
+      R"({"id_ingrediente": 3, "clase": "entrada", "cantidad": "0.001", "nota": ""})",
+  };
+  for (const auto& c : cuerpos) EXPECT_EQ(mover(c), hecho) << c;
+  EXPECT_EQ(escrito(),
+            "2:ajuste:2000:NULL:NULL:NULL:NULL:'5' | 1:merma:-1000000:NULL:NULL:NULL:NULL:NULL | "
+            "4:ajuste:3000000:NULL:NULL:NULL:NULL:NULL | 3:ajuste:1:NULL:NULL:NULL:NULL:NULL / "
+            "-250000 2000 1 3000000 9223372036854775000");
+  // The note is cut to 200 characters, not bytes.
+  EXPECT_EQ(mover(R"({"id_ingrediente": 2, "clase": "entrada", "cantidad": "1", "nota": ")" + std::string(125, 'x') +
+                  [] {
+                    std::string n;
+                    for (int i = 0; i < 125; ++i) n += "ñ";
+                    return n;
+                  }() + "\"}"),
+            hecho);
+  EXPECT_EQ(base.celda("SELECT length(nota) || ' ' || substr(nota, 200) FROM movimientos_inventario ORDER BY id DESC "
+                       "LIMIT 1"),
+            "200 ñ");
+}
+
 TEST_F(RutasInventario, StockBajoYReposicion) {
   ASSERT_EQ(base.ejecutar("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, stock_base, "
                           "stock_minimo_base) VALUES (1, 'Sal', 'sal', 'g', -1, 0)"),
