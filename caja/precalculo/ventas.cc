@@ -36,6 +36,12 @@ Res<std::vector<FilaPy>> filas_en_vivo(nucleo::ConexionBd& c, std::string_view s
   return py::consultar_todas_las_filas(c.conexion, sql, p);
 }
 
+// The one row of an aggregate; no row reads as all Null.
+Res<FilaPy> fila_en_vivo(nucleo::ConexionBd& c, std::string_view sql, const Tramo& t) {
+  auto filas = PROBAR(filas_en_vivo(c, sql, t));
+  return filas.empty() ? FilaPy{} : std::move(filas.front());
+}
+
 // A live amount in hundredths: Null 0, Int n/100.
 Res<FraccionPy> centesimos_estrictos(const ValorSql& celda) {
   if (celda.tipo() == ValorSql::Tipo::Null) return FraccionPy{};
@@ -145,25 +151,22 @@ Res<TotalesVentas> totales_de_ventas(nucleo::ConexionBd& conexion, std::string_v
         sumar_fraccion(t.cmv, centesimos_o_cero(f, 5));
         return Nada{};
       }));
-  const FilaPy vacia;
   for (const auto& tramo : cobertura.tramos) {
-    const auto ventas = PROBAR(filas_en_vivo(
+    const FilaPy v = PROBAR(fila_en_vivo(
         conexion,
         "SELECT COUNT(*), SUM(total), SUM(comision_aplicada), SUM(propina), SUM(typeof(propina) = 'real') FROM "
         "ventas WHERE estado = 'pagada' AND fecha_venta >= ? AND fecha_venta < ?",
         tramo));
-    const FilaPy& v = ventas.empty() ? vacia : ventas.front();
     PROBAR(sumar_a(t.cobros, entero_o_cero(v, 0)));
     sumar_fraccion(t.total, PROBAR(fraccion_de_celda(celda_en(v, 1))));
     sumar_fraccion(t.comision, PROBAR(centesimos_estrictos(celda_en(v, 2))));
     sumar_fraccion(t.propina, PROBAR(fraccion_de_celda(celda_en(v, 3))));
     t.propina_real = t.propina_real || nucleo::celda_verdadera(celda_en(v, 4));
-    const auto lineas = PROBAR(filas_en_vivo(
+    const FilaPy l = PROBAR(fila_en_vivo(
         conexion,
         "SELECT COUNT(dv.costo_total_linea), SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON "
         "v.id = dv.id_venta WHERE v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ?",
         tramo));
-    const FilaPy& l = lineas.empty() ? vacia : lineas.front();
     PROBAR(sumar_a(t.lineas, entero_o_cero(l, 0)));
     sumar_fraccion(t.cmv, PROBAR(centesimos_estrictos(celda_en(l, 1))));
   }
