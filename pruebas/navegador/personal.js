@@ -43,8 +43,8 @@ async function conSesion(navegador, url, token, rol, ruta, { antes } = {}) {
 
 // The test file's server and browser, started before its tests and stopped
 // after them, with its first administrator: {servidor, navegador, api,
-// admin, persona(nombre, rol), conSesion(token, rol, ruta, opciones)}, filled once the
-// tests run.
+// admin, persona(nombre, rol), conSesion(token, rol, ruta, opciones)},
+// filled once the tests run.
 function local() {
   const l = {};
   before(async () => {

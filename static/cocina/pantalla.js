@@ -2,9 +2,9 @@
 // the taps that finish, mark sold out, acknowledge and undo. What to show
 // is decided by TableroCocina (tablero.js); requests, session, dialogs,
 // number readers and formats are the frame's, with the staff screens'
-// shared helpers and login door (static/pantallas/). Server texts go in through
-// textContent only: diner labels, notes and product names are typed by
-// customers and staff.
+// shared helpers and login door (static/pantallas/). Server texts go in
+// through textContent only: diner labels, notes and product names are typed
+// by customers and staff.
 (function () {
   "use strict";
   var T = window.TableroCocina;
