@@ -143,6 +143,16 @@ describe("platos", () => {
     await p.fill("#prodPrecio", "5,5");
     await p.click("#prodGuardar");
     await esperar(p, () => document.getElementById("prodError").textContent.startsWith("Los guaraníes"));
+    // Another dish's name: the server would answer a failure without a
+    // sentence, so the sheet says it and sends nothing.
+    await p.click("#hojaCerrar");
+    await abrirHoja(p, e.id);
+    const cambios = grabar(p, "/api/admin/productos/" + e.id);
+    await p.fill("#prodNombre", "Milanesa");
+    await p.click("#prodGuardar");
+    await esperar(p, () => document.getElementById("prodError").textContent !== "");
+    assert.strictEqual(await texto(p, "#prodError"), "Ya hay otro plato que se llama «Milanesa».");
+    assert.deepStrictEqual(cambios, []);
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });

@@ -531,6 +531,9 @@
     $("fotoMensaje").textContent = "";
     $("recError").textContent = "";
     ponerForm(hoja.original);
+    // Until their lists arrive the selects count as unreadable: a save
+    // meanwhile leaves those fields alone.
+    Object.keys(SELECT_DE).forEach(function (k) { $(SELECT_DE[k]).disabled = true; });
     $("hojaExtras").hidden = !p;
     if (!d.open) d.showModal();
     if (!p) $("prodNombre").focus();
@@ -594,6 +597,11 @@
       return;
     }
     var id = hoja.id;
+    // The server takes a name used by another dish for a failure of its
+    // own (a page without a sentence): said here instead.
+    if (c.nombre_plato !== undefined && (productos || []).some(function (p) { return p.id !== id && p.nombre_plato === c.nombre_plato; })) {
+      return errorHoja("Ya hay otro plato que se llama «" + c.nombre_plato + "».");
+    }
     var res = await A.enviar("/api/admin/productos/" + id, "PUT", c);
     if (!res.ok) {
       if (abiertaPara(g)) errorHoja(A.motivo(res));
