@@ -23,18 +23,14 @@ namespace {
 
 using puro::ValorPy;
 
-ValorRespuesta lista_de_textos(std::vector<std::string> textos) {
-  ValorRespuesta::Lista r;
-  r.reserve(textos.size());
-  for (std::string& t : textos) r.push_back(ValorRespuesta::texto(std::move(t)));
-  return ValorRespuesta::lista(std::move(r));
-}
+// An item names its ingredient by id unless the id is absent or 0.
+bool por_id(const ItemCompraNuevo& item) { return item.id_ingrediente && !item.id_ingrediente->is_zero(); }
 
 // The item's ingredient: by id when it names one, else by name (created
 // when new). Its unit is the one the stock is kept in.
 puro::Resultado<ingredientes::IngredienteEncontrado, ErrorNegocio> ingrediente_del_item(ConexionBd& s,
                                                                                       const ItemCompraNuevo& item) {
-  if (!item.id_ingrediente || item.id_ingrediente->is_zero()) {
+  if (!por_id(item)) {
     if (!ingredientes::es_unidad_valida(item.unidad))
       return puro::falla(ErrorNegocio::Valor("unidad_medida inválida: " + py::texto_de_valor(item.unidad)));
     return *PROBAR(ingredientes::obtener_o_crear_ingrediente(s, item.nombre, item.unidad, true));
@@ -116,8 +112,7 @@ puro::Resultado<int64_t, ErrorNegocio> resolver_y_guardar(const std::filesystem:
       } else if (vistos.insert(ing.id).second) {
         resolucion.actualizados.push_back(item.nombre);
       }
-      const bool por_id = item.id_ingrediente && !item.id_ingrediente->is_zero();
-      if (por_id && item.texto_original && !item.texto_original->empty())
+      if (por_id(item) && item.texto_original && !item.texto_original->empty())
         resolucion.alias.push_back({*item.texto_original, ing.id});
       lineas.push_back({std::move(ing.unidad_medida), ing.id, cantidad_base, precio_ingrediente,
                         item.texto_original ? ValorPy::Str(*item.texto_original) : ValorPy::None()});
