@@ -89,8 +89,6 @@ Lector& lector() {
   return l;
 }
 
-int64_t entero_de(const FilaPy& f, std::string_view columna) { return py::fila_entero(f, columna); }
-
 // An INTEGER as itself, a REAL as the float, anything else 0.
 NumeroExacto numero_de_celda(const ValorSql& celda) {
   if (const int64_t* n = celda.si_entero()) return NumeroExacto::Int(*n);
@@ -108,9 +106,7 @@ std::optional<NumeroExacto> costo_de_celda(const ValorSql& celda) {
 }
 
 ValorRespuesta calculado(double x) { return ValorRespuesta::calculado(x); }
-ValorRespuesta redondeado(double x, uint32_t decimales = 2) {
-  return calculado(py::redondear_decimales(x, decimales));
-}
+ValorRespuesta redondeado(double x, uint32_t decimales = 2) { return calculado(py::redondear_decimales(x, decimales)); }
 // A float rounded, an integer as it is.
 ValorRespuesta redondeado(const NumeroExacto& n, uint32_t decimales = 2) {
   if (const double* x = n.como_float()) return redondeado(*x, decimales);
@@ -150,11 +146,11 @@ Res<Perdidas> perdidas_del_periodo(const nucleo::Conexion& c, std::string_view d
   Perdidas r;
   const ValorSql periodo[] = {ValorSql::texto(std::string(desde)), ValorSql::texto(std::string(hasta))};
   for (const FilaPy& f : PROBAR(py::consultar_todas_las_filas(c, kMermasYDiferencias, periodo)))
-    r[entero_de(f, "ing")].push_back(
-        {py::celda_a_str(f.celda("fecha")), entero_de(f, "decl"), entero_de(f, "dif")});
+    r[py::fila_entero(f, "ing")].push_back(
+        {py::celda_a_str(f.celda("fecha")), py::fila_entero(f, "decl"), py::fila_entero(f, "dif")});
   const ValorSql tres[] = {periodo[0], periodo[0], periodo[1]};
   for (const FilaPy& f : PROBAR(py::consultar_todas_las_filas(c, kCanceladasPerdidas, tres)))
-    r[entero_de(f, "ing")].push_back({py::celda_a_str(f.celda("fecha")), entero_de(f, "perdido"), 0});
+    r[py::fila_entero(f, "ing")].push_back({py::celda_a_str(f.celda("fecha")), py::fila_entero(f, "perdido"), 0});
   return r;
 }
 
@@ -201,7 +197,7 @@ struct Acumulado {
 Res<ValorRespuesta> fila_de_ingrediente(const FilaPy& fila, const std::vector<Conteo>* conteos, Ventanas& ventanas,
                                         const Perdidas* perdidas, std::string_view desde, std::string_view hasta,
                                         Acumulado& suma) {
-  const int64_t id = entero_de(fila, "id");
+  const int64_t id = py::fila_entero(fila, "id");
   const std::string unidad = py::celda_a_str(fila.celda("unidad"));
   const bool dos = conteos && conteos->size() >= 2;
   const precalculo::TotalesMovimientos& movimientos =
@@ -239,8 +235,8 @@ Res<ValorRespuesta> fila_de_ingrediente(const FilaPy& fila, const std::vector<Co
   if (!dos) {
     d.push_back({"desde", rutas::valor_texto(desde)});
     d.push_back({"hasta", rutas::valor_texto(hasta)});
-    for (const char* k : {"conteo_inicial", "conteo_final", "uso_real", "costo_real", "diferencia", "diferencia_pct",
-                          "valor_desvio"})
+    for (const char* k :
+         {"conteo_inicial", "conteo_final", "uso_real", "costo_real", "diferencia", "diferencia_pct", "valor_desvio"})
       d.push_back({k, ValorRespuesta::nulo()});
     d.push_back({"sin_dato", ValorRespuesta::booleano(true)});
     d.push_back({"motivo", rutas::valor_texto(conteos ? kUnSoloConteo : kSinConteo)});
@@ -275,12 +271,6 @@ Res<ValorRespuesta> fila_de_ingrediente(const FilaPy& fila, const std::vector<Co
   d.push_back({"sin_dato", ValorRespuesta::booleano(false)});
   d.push_back({"motivo", ValorRespuesta::nulo()});
   return ValorRespuesta::dict(std::move(d));
-}
-
-// Rows in byte order of Python's str() of a column, equal texts in query order.
-template <class Fila>
-void ordenar_por_texto(std::vector<std::pair<std::string, Fila>>& filas) {
-  std::stable_sort(filas.begin(), filas.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 // --- dishes ----------------------------------------------------------------
@@ -337,8 +327,7 @@ Res<std::vector<VentaPlatoAcumulada>> ventas_acumuladas(ConexionBd& conexion, st
                                                         std::string_view hasta) {
   std::map<int64_t, Producto> productos;
   for (FilaPy& f : PROBAR(py::consultar_todas_las_filas(conexion.conexion, kProductos, {})))
-    productos[entero_de(f, "id")] =
-        Producto{f.celda("nombre_plato"), py::celda_a_str(f.celda("vendido_por"))};
+    productos[py::fila_entero(f, "id")] = Producto{f.celda("nombre_plato"), py::celda_a_str(f.celda("vendido_por"))};
 
   std::vector<std::pair<std::string, precalculo::VentaPlato>> registros;
   for (precalculo::VentaPlato& v : PROBAR(precalculo::ventas_por_plato(conexion, desde, hasta))) {
@@ -366,13 +355,14 @@ Res<std::vector<VentaPlatoAcumulada>> ventas_acumuladas(ConexionBd& conexion, st
         a.cantidad, PROBAR(puro::fraccion::nueva(puro::Entero(v.base), puro::Entero(factor_venta))));
     a.ingresos = a.ingresos + static_cast<double>(v.ing);
     if (v.vendido_por == producto.vendido_por) {
-      a.base_producto = precalculo::sumar_fracciones(a.base_producto, puro::fraccion::desde_entero(puro::Entero(v.base)));
+      a.base_producto =
+          precalculo::sumar_fracciones(a.base_producto, puro::fraccion::desde_entero(puro::Entero(v.base)));
     } else {
       // Sold in the other unit: as many units of the present one.
       const int64_t factor_producto = PROBAR(factor_de_unidad(producto.vendido_por));
       a.base_producto = precalculo::sumar_fracciones(
-          a.base_producto, PROBAR(puro::fraccion::nueva(puro::Entero(v.base) * factor_producto,
-                                                                 puro::Entero(factor_venta))));
+          a.base_producto,
+          PROBAR(puro::fraccion::nueva(puro::Entero(v.base) * factor_producto, puro::Entero(factor_venta))));
     }
   }
   return platos;
@@ -390,7 +380,8 @@ Res<ValorRespuesta> fila_de_plato(ConexionBd& conexion, const VentaPlatoAcumulad
   ValorRespuesta::Dict d;
   d.push_back({"id_producto", rutas::valor_entero(a.id_producto)});
   d.push_back({"plato", py::celda_a_valor_respuesta(a.plato)});
-  d.push_back({"unidades", calculado(PROBAR(py::dividir_enteros_grandes(a.cantidad.numerador, a.cantidad.denominador)))});
+  d.push_back(
+      {"unidades", calculado(PROBAR(py::dividir_enteros_grandes(a.cantidad.numerador, a.cantidad.denominador)))});
   d.push_back({"ingresos", redondeado(a.ingresos)});
   const auto cerrar = [&](ValorRespuesta costo_teorico, ValorRespuesta margen_teorico, ValorRespuesta costo_real,
                           ValorRespuesta margen_real, ValorRespuesta motivo) {
@@ -505,7 +496,7 @@ Res<puro::tiempo::RangoUtc> periodo_mes_en_curso() {
 }
 
 Res<ValorRespuesta> costo_real_del_periodo(const Ruta& ruta_bd, std::optional<Fecha> desde,
-                                          std::optional<Fecha> hasta) {
+                                           std::optional<Fecha> hasta) {
   puro::tiempo::RangoUtc periodo;
   if (desde && hasta) {
     auto r = puro::tiempo::rango_utc_de_fechas(*desde, *hasta);
@@ -518,7 +509,7 @@ Res<ValorRespuesta> costo_real_del_periodo(const Ruta& ruta_bd, std::optional<Fe
 }
 
 Res<CostoRealPeriodo> calcular_costo_real(ConexionBd& conexion, std::string_view desde, std::string_view hasta,
-                                         bool incluir_mermas) {
+                                          bool incluir_mermas) {
   const nucleo::Conexion& c = conexion.conexion;
   std::vector<std::pair<std::string, FilaPy>> ingredientes;
   for (FilaPy& f : PROBAR(py::consultar_todas_las_filas(c, kIngredientes, {})))
@@ -527,18 +518,21 @@ Res<CostoRealPeriodo> calcular_costo_real(ConexionBd& conexion, std::string_view
   const ValorSql periodo[] = {ValorSql::texto(std::string(desde)), ValorSql::texto(std::string(hasta))};
   std::map<int64_t, std::vector<Conteo>> conteos;
   for (const FilaPy& f : PROBAR(py::consultar_todas_las_filas(c, kConteos, periodo)))
-    conteos[entero_de(f, "ing")].push_back({py::celda_a_str(f.celda("fecha")), entero_de(f, "cantidad_base")});
+    conteos[py::fila_entero(f, "ing")].push_back(
+        {py::celda_a_str(f.celda("fecha")), py::fila_entero(f, "cantidad_base")});
 
   std::optional<Perdidas> perdidas;
   if (incluir_mermas) perdidas = PROBAR(perdidas_del_periodo(c, desde, hasta));
 
-  ordenar_por_texto(ingredientes);
+  // By name, byte for byte as Python compares texts; equal names in query order.
+  std::stable_sort(ingredientes.begin(), ingredientes.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   Ventanas ventanas(conexion, desde, hasta);
   Acumulado suma;
   ValorRespuesta::Lista filas;
   filas.reserve(ingredientes.size());
   for (const auto& [nombre, fila] : ingredientes) {
-    const auto it = conteos.find(entero_de(fila, "id"));
+    const auto it = conteos.find(py::fila_entero(fila, "id"));
     filas.push_back(PROBAR(fila_de_ingrediente(fila, it == conteos.end() ? nullptr : &it->second, ventanas,
                                                perdidas ? &*perdidas : nullptr, desde, hasta, suma)));
   }
@@ -547,7 +541,8 @@ Res<CostoRealPeriodo> calcular_costo_real(ConexionBd& conexion, std::string_view
   r.corte = PROBAR(corte_de_datos(conexion.ruta));
   // Recipe waste counts only for a period that lies wholly before the cut-off.
   const bool con_merma_de_receta = r.corte && hasta <= r.corte->utc;
-  ValorRespuesta::Lista platos = PROBAR(costo_real_por_plato(conexion, desde, hasta, suma.razones, con_merma_de_receta));
+  ValorRespuesta::Lista platos =
+      PROBAR(costo_real_por_plato(conexion, desde, hasta, suma.razones, con_merma_de_receta));
 
   r.con_dos_conteos = suma.con_dos_conteos;
   r.sin_dos_conteos = static_cast<int64_t>(ingredientes.size()) - suma.con_dos_conteos;
@@ -572,23 +567,24 @@ Res<CostoRealPeriodo> calcular_costo_real(ConexionBd& conexion, std::string_view
 }
 
 Res<ValorRespuesta::Lista> costo_real_por_plato(ConexionBd& conexion, std::string_view desde, std::string_view hasta,
-                                               const RazonesDeUso& razones, bool con_merma_de_receta) {
+                                                const RazonesDeUso& razones, bool con_merma_de_receta) {
   const std::vector<VentaPlatoAcumulada> platos = PROBAR(ventas_acumuladas(conexion, desde, hasta));
   ValorRespuesta::Lista r;
   r.reserve(platos.size());
-  for (const VentaPlatoAcumulada& a : platos) r.push_back(PROBAR(fila_de_plato(conexion, a, razones, con_merma_de_receta)));
+  for (const VentaPlatoAcumulada& a : platos)
+    r.push_back(PROBAR(fila_de_plato(conexion, a, razones, con_merma_de_receta)));
   return r;
 }
 
 Res<ValorRespuesta> estado_de_resultados(const Ruta& ruta_bd, int64_t dias, std::optional<Fecha> desde,
-                                        std::optional<Fecha> hasta) {
+                                         std::optional<Fecha> hasta) {
   auto periodo = puro::tiempo::resolver_periodo(desde, hasta, dias, reloj::reloj_caja());
   if (!periodo) return puro::falla(convertir_error_cantidad(std::move(periodo).error()));
   return db::estado_de_resultados(ruta_bd, *periodo, dias);
 }
 
 Res<ValorRespuesta> calcular_estado_de_resultados(const puro::tiempo::RangoUtc& periodo, int64_t dias,
-                                                 ConexionBd& conexion) {
+                                                  ConexionBd& conexion) {
   const precalculo::TotalesVentas t = PROBAR(precalculo::totales_de_ventas(conexion, periodo.desde, periodo.hasta));
   const NumeroExacto brutos = PROBAR(precalculo::fraccion_a_numero(t.total, t.cobros > 0, true));
   const NumeroExacto comisiones = PROBAR(precalculo::fraccion_a_numero(t.comision, t.cobros > 0, false));

@@ -52,7 +52,7 @@ struct CostoRealPeriodo {
   nucleo::ValorRespuesta respuesta;          // the answer Dict
   int64_t sin_dos_conteos = 0;
   int64_t con_dos_conteos = 0;
-  std::optional<CorteDeDatos> corte;         // as read for the answer's fecha_corte
+  std::optional<CorteDeDatos> corte;  // as read for the answer's fecha_corte
 };
 
 // kelp.db belongs to the access subsystem, which sits above the cash desk:
@@ -75,27 +75,27 @@ Res<puro::tiempo::RangoUtc> periodo_mes_en_curso();
 // month), losses included: "la fecha 'desde' (...) es posterior a 'hasta'
 // (...)", "el período no puede superar 366 días".
 Res<nucleo::ValorRespuesta> costo_real_del_periodo(const Ruta& ruta_bd, std::optional<Fecha> desde,
-                                                  std::optional<Fecha> hasta);
+                                                   std::optional<Fecha> hasta);
 
 // On the caller's session, over the UTC bounds of a period. The answer's
 // ingredient rows carry merma_declarada and diferencia_de_conteo only with
 // `incluir_mermas`.
-Res<CostoRealPeriodo> calcular_costo_real(nucleo::ConexionBd& conexion, std::string_view desde,
-                                         std::string_view hasta, bool incluir_mermas);
+Res<CostoRealPeriodo> calcular_costo_real(nucleo::ConexionBd& conexion, std::string_view desde, std::string_view hasta,
+                                          bool incluir_mermas);
 
 // One Dict per dish sold in the period, in byte order of its name.
 // `con_merma_de_receta` counts each recipe line's waste.
 Res<nucleo::ValorRespuesta::Lista> costo_real_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
-                                                       std::string_view hasta, const RazonesDeUso& razones,
-                                                       bool con_merma_de_receta);
+                                                        std::string_view hasta, const RazonesDeUso& razones,
+                                                        bool con_merma_de_receta);
 
 // The income statement of desde..hasta when both are given, else of the
 // last `dias` days ending today; periodo_dias answers `dias` as given.
 Res<nucleo::ValorRespuesta> estado_de_resultados(const Ruta& ruta_bd, int64_t dias, std::optional<Fecha> desde,
-                                                std::optional<Fecha> hasta);
+                                                 std::optional<Fecha> hasta);
 
 Res<nucleo::ValorRespuesta> calcular_estado_de_resultados(const puro::tiempo::RangoUtc& periodo, int64_t dias,
-                                                         nucleo::ConexionBd& conexion);
+                                                          nucleo::ConexionBd& conexion);
 
 // a over b in percent, round(a / b * 100.0, 2) as Calculado; Int 0 when b is
 // zero.

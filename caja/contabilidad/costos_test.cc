@@ -104,7 +104,9 @@ class Costos : public ::testing::Test {
     EXPECT_TRUE(r) << r.error();
     return r ? std::move(r).valor() : CostoRealPeriodo{};
   }
-  CostoRealPeriodo junio(bool mermas = false) { return real(medianoche("2024-06-01"), medianoche("2024-07-01"), mermas); }
+  CostoRealPeriodo junio(bool mermas = false) {
+    return real(medianoche("2024-06-01"), medianoche("2024-07-01"), mermas);
+  }
 
   puro::tiempo::HoraFijaDelHilo hora{precalculo::apoyo::kJulio};
   precalculo::apoyo::BaseResumida b;
@@ -138,7 +140,8 @@ TEST_F(Costos, ElPeriodoEsElMesEnCursoOLasFechasDadas) {
 
   // The statement: the last `dias` days up to today, or the dates given;
   // periodo_dias is what was asked for either way.
-  for (const auto& [dias, primero] : {std::pair{30, "2024-06-16"}, std::pair{1, "2024-07-15"}, std::pair{0, "2024-07-15"}}) {
+  for (const auto& [dias, primero] :
+       {std::pair{30, "2024-06-16"}, std::pair{1, "2024-07-15"}, std::pair{0, "2024-07-15"}}) {
     r = estado_de_resultados(b.ruta(), dias, std::nullopt, std::nullopt);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(j(de(*r, "desde")), "\"" + medianoche(primero) + "\"") << dias;
@@ -166,7 +169,8 @@ TEST_F(Costos, SinDosConteosNoHayCostoRealPeroSiUsoTeoricoYCompras) {
     return "{" + principio + ", \"merma_declarada\": 0.0, \"diferencia_de_conteo\": 0.0, \"desde\": \"" + desde +
            "\", \"hasta\": \"" + hasta +
            "\", \"conteo_inicial\": null, \"conteo_final\": null, \"uso_real\": null, \"costo_real\": null, "
-           "\"diferencia\": null, \"diferencia_pct\": null, \"valor_desvio\": null, \"sin_dato\": true, \"motivo\": \"" +
+           "\"diferencia\": null, \"diferencia_pct\": null, \"valor_desvio\": null, \"sin_dato\": true, "
+           "\"motivo\": \"" +
            motivo + "\"}";
   };
   EXPECT_EQ(j(*r),
@@ -250,7 +254,8 @@ TEST_F(Costos, ElUsoRealVaDelPrimerAlUltimoConteo) {
   vendido(4, 2000, "unidad", 100000);
   vendido(5, 1000, "unidad", 5000);
   const ValorRespuesta platos = de(junio().respuesta, "platos");
-  EXPECT_EQ(j(de(elemento(platos, 0), "costo_teorico")) + " " + j(de(elemento(platos, 0), "costo_real")), "1000.0 1500.0");
+  EXPECT_EQ(j(de(elemento(platos, 0), "costo_teorico")) + " " + j(de(elemento(platos, 0), "costo_real")),
+            "1000.0 1500.0");
   EXPECT_EQ(j(de(elemento(platos, 1), "motivo")),
             "\"sin costo real: Harina no tiene dos conteos aprobados en el período (o no tuvo uso teórico contra el "
             "cual medir el desvío)\"");

@@ -33,6 +33,15 @@ RespuestaApi creado(puro::Resultado<int64_t, ErrorNegocio> r) {
 
 bool tiene_clave(const ValorPy& cuerpo, std::string_view clave) { return obtener_clave(cuerpo, clave) != nullptr; }
 
+// Python's int() of a query text, within 64 bits.
+puro::Resultado<int64_t, ErrorNegocio> entero_de_texto(std::string_view texto) {
+  const auto n = py::int_desde_texto(texto);
+  if (!n) return puro::falla(py::error_int_base_10(texto));
+  const auto chico = puro::a_i64(*n);
+  if (!chico) return puro::falla(ErrorNegocio::FueraDeRango());
+  return *chico;
+}
+
 }  // namespace
 
 // --- query readers ---
@@ -54,19 +63,6 @@ puro::Resultado<std::pair<FechaOpcional, FechaOpcional>, ErrorNegocio> rango_des
   if (desde->has_value() != hasta->has_value()) return puro::falla(ErrorNegocio::Valor("desde y hasta van juntos"));
   return std::pair{*desde, *hasta};
 }
-
-namespace {
-
-// Python's int() of a query text, within 64 bits.
-puro::Resultado<int64_t, ErrorNegocio> entero_de_texto(std::string_view texto) {
-  const auto n = py::int_desde_texto(texto);
-  if (!n) return puro::falla(py::error_int_base_10(texto));
-  const auto chico = puro::a_i64(*n);
-  if (!chico) return puro::falla(ErrorNegocio::FueraDeRango());
-  return *chico;
-}
-
-}  // namespace
 
 puro::Resultado<int64_t, ErrorNegocio> entero_de_consulta(const Contexto& c, std::string_view nombre, int64_t defecto) {
   const auto texto = parametro_de_consulta(c, nombre);

@@ -1,8 +1,8 @@
 // The administration's money map and its reports: financial accounts,
 // expenses of both doors and their categories, the summary of the business
 // now, the paid sales per day, the real cost of goods sold and the income
-// statement; with the readers of a report period from
-// the query string that the analysis endpoints share.
+// statement; with the readers of a report period from the query string that
+// the analysis endpoints share.
 #pragma once
 
 #include <cstdint>
