@@ -9,7 +9,7 @@
 // own, losses included): the ingredient rows read the one window between the
 // two counts once, whatever the menu; every dish reads its recipe and one
 // ingredient row per need. With 200 dishes it must cost at most 5 times what
-// it costs with 50. "PlatosDelMes" is the dishes' part alone, which grows
+// it costs with 50. "PlatosDelMes" is the work of the dishes alone, which grows
 // with the menu. June's days and month are summarised, as the summary job
 // leaves a past month: only the partial first and last days of the window
 // are read live.
