@@ -39,7 +39,7 @@
 
   function decir(caja, texto) { caja.textContent = texto || ""; }
 
-  function conUnidad(v, unidad) { return cantPY(v) + " " + unidad; }
+  function conUnidad(v, unidad) { return v === null || v === undefined ? "—" : cantPY(v) + " " + unidad; }
 
   // A number the server gave, as the decimal text it reads back.
   function textoDecimal(n) {
@@ -1270,11 +1270,15 @@
     return (v > 0 ? "+" : "") + cantPY(v);
   }
 
+  // Every column has its width, so that texts wrap inside it; the five
+  // quantity columns have 160 px.
+  var CANTIDAD = "160px";
   var COLUMNAS_CONTEO = [
-    ["Ingrediente", ""], ["Stock teórico", "adm-num"], ["Contado", "adm-num"], ["Desvío", "adm-num"], ["Stock ahora", "adm-num"],
-    ["Cantidad a aprobar", "adm-num"], ["Costo", "adm-num"], ["", ""]
+    ["Ingrediente", "", "220px"], ["Stock teórico", "adm-num", CANTIDAD], ["Contado", "adm-num", CANTIDAD],
+    ["Desvío", "adm-num", CANTIDAD], ["Stock ahora", "adm-num", CANTIDAD], ["A aprobar", "adm-num", CANTIDAD],
+    ["Costo", "adm-num", "110px"], ["", "", "260px"]
   ];
-  var ANCHO_TABLA_CONTEO = "1100px", ANCHO_CANTIDAD = "160px";
+  var ANCHO_TABLA_CONTEO = "1100px";
 
   function dibujarConteo(d) {
     var partes = [(ESTADOS_CONTEO[d.estado] || [d.estado])[0], "contó " + (d.conto || "—"),
@@ -1282,12 +1286,15 @@
     if (d.reviso) partes.push("revisó " + d.reviso);
     if (d.nota) partes.push("«" + d.nota + "»");
     decir($("conteoResumen"), partes.join(" · "));
+    // As wide as its columns ask, never less than its minimum: fitted to
+    // the box around, it would squeeze the quantity columns below theirs.
     var tabla = el("table", "adm-tabla");
+    tabla.style.width = "max-content";
     tabla.style.minWidth = ANCHO_TABLA_CONTEO;
     var cabeza = el("tr");
     COLUMNAS_CONTEO.forEach(function (c) {
       var th = el("th", c[1], c[0]);
-      if (c[1] === "adm-num" && c[0] !== "Costo") th.style.width = ANCHO_CANTIDAD;
+      th.style.width = c[2];
       cabeza.appendChild(th);
     });
     tabla.appendChild(cabeza);
@@ -1314,6 +1321,9 @@
     var aprobar = el("td", "adm-num");
     if (enRevision(d, l)) {
       var i = A.entrada(aCampoPY(l.cantidad_observada), { inputMode: "decimal" });
+      // A small field of its own size that fills its column.
+      i.size = 6;
+      i.style.width = "100%";
       i.setAttribute("data-aprobar", String(l.id_linea));
       i.setAttribute("aria-label", "Cantidad a aprobar de " + l.ingrediente + " (" + u + ")");
       aprobar.appendChild(i);
