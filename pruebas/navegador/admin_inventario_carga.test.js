@@ -9,6 +9,7 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
+const { conRelojDeFilas } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
@@ -24,24 +25,15 @@ function sembrar(desde, hasta) {
 // the rows were put in, when the list arrived, and the requests the page
 // made to the API.
 async function medir(cuantos) {
-  const p = await velmora.abrirPagina(l.navegador, null);
-  await p.context().addInitScript(([t]) => {
-    localStorage.setItem("velmo_token", t);
-    localStorage.setItem("velmo_rol", "admin");
-    new MutationObserver((cambios, yo) => {
-      if (!document.querySelector("#listaIngredientes [data-ingrediente]")) return;
-      yo.disconnect();
-      requestAnimationFrame(() => { window.filasPintadas = performance.now(); });
-    }).observe(document, { childList: true, subtree: true });
-  }, [l.admin]);
+  const p = await conRelojDeFilas(l.navegador, l.admin, "#listaIngredientes [data-ingrediente]");
   const pedidos = [];
   p.on("request", (q) => {
     const u = new URL(q.url());
     if (u.pathname.startsWith("/api/")) pedidos.push(q.method() + " " + u.pathname + u.search);
   });
   await p.goto(l.servidor.url + "/admin#inventario/lista");
-  await p.waitForFunction(() => window.filasPintadas !== undefined);
-  const ms = await p.evaluate(() => window.filasPintadas);
+  await p.waitForFunction(() => window.primerasFilas !== undefined);
+  const ms = await p.evaluate(() => window.primerasFilas);
   const lista = await p.evaluate(() => performance.getEntriesByType("resource")
     .filter((e) => new URL(e.name).pathname === "/api/admin/ingredientes")[0].responseEnd);
   assert.strictEqual(await p.locator("#listaIngredientes [data-ingrediente]").count(), cuantos);

@@ -11,22 +11,11 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
+const { texto, esperar, toastEs, grabar } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
 const api = (...a) => l.api(...a);
-
-const texto = async (p, s) => (await p.textContent(s)).trim();
-const esperar = (p, fn, arg) => p.waitForFunction(fn, arg, { polling: 20, timeout: 15000 });
-const toastEs = (p, t) => esperar(p, (x) => document.getElementById("toast").textContent === x, t);
-
-function grabar(p, ruta) {
-  const pedidos = [];
-  p.on("request", (q) => {
-    if (q.method() !== "GET" && new URL(q.url()).pathname === ruta) pedidos.push([q.method(), q.postDataJSON()]);
-  });
-  return pedidos;
-}
 
 async function ingrediente(nombre) {
   return (await api("/api/admin/ingredientes", undefined, l.admin)).datos.find((i) => i.nombre === nombre);

@@ -9,13 +9,12 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
+const { texto, esperar } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
 const api = (...a) => l.api(...a);
 
-const texto = async (p, s) => (await p.textContent(s)).trim();
-const esperar = (p, fn, arg) => p.waitForFunction(fn, arg, { polling: 20, timeout: 15000 });
 const cant = (v, u) => (v === null ? "—" : Number(v).toLocaleString("es-PY", { maximumFractionDigits: 6 }) + " " + u);
 
 async function ingrediente(nombre) {

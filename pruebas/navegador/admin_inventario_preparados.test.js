@@ -8,23 +8,13 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
+const { texto, esperar, toastEs, grabar } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
 const api = (...a) => l.api(...a);
 
-const texto = async (p, s) => (await p.textContent(s)).trim();
-const esperar = (p, fn, arg) => p.waitForFunction(fn, arg, { polling: 20, timeout: 15000 });
-const toastEs = (p, t) => esperar(p, (x) => document.getElementById("toast").textContent === x, t);
 const gs = (n) => "Gs. " + n.toLocaleString("es-PY", { maximumFractionDigits: 0 });
-
-function grabar(p, ruta) {
-  const pedidos = [];
-  p.on("request", (q) => {
-    if (q.method() !== "GET" && new URL(q.url()).pathname === ruta) pedidos.push([q.method(), q.postDataJSON()]);
-  });
-  return pedidos;
-}
 
 const preparados = async () => (await api("/api/admin/preparados?todos=1", undefined, l.admin)).datos;
 const preparado = async (nombre) => (await preparados()).find((x) => x.nombre === nombre);

@@ -27,6 +27,7 @@
     compras: "/api/admin/compras",
     conteos: "/api/admin/conteos"
   };
+  var UNIDADES = ["kg", "g", "litro", "ml", "unidad"];
   // How long typing must pause before a purchase line's name is looked up.
   var PAUSA_MS = 350;
   var QUE_PASO = [["perdida", "Pérdida o merma"], ["correccion_conteo", "Corrección de conteo"], ["otro", "Otro ajuste"]];
@@ -50,6 +51,15 @@
   function mismoNombre(a, b) {
     return A.normalizar(a).replace(/\s+/g, " ").trim() === A.normalizar(b).replace(/\s+/g, " ").trim();
   }
+
+  // A select of the units, after an empty choice when one is given.
+  function llenarUnidades(sel, primera) {
+    A.llenarSelect(sel, primera, UNIDADES, function (u) { return u; }, function (u) { return u; });
+    return sel;
+  }
+  llenarUnidades($("ingUnidad"), "Elegí…");
+  llenarUnidades($("prepUnidad"));
+  llenarUnidades($("prepEditUnidad"));
 
   function visible(panel) { return !$("sec-inventario").hidden && !$(panel).hidden; }
 
@@ -303,30 +313,27 @@
   async function cargarArchivados() {
     var caja = $("listaArchivadosIng");
     var res = await A.pedir("/api/admin/archivados/ingrediente");
-    if (!A.filas(res)) {
-      A.noCargo(caja, "No se pudo consultar lo archivado.", res, cargarArchivados);
-      return;
-    }
-    if (!res.datos.length) {
-      caja.replaceChildren(el("p", "adm-nota", "Nada archivado."));
-      return;
-    }
-    caja.replaceChildren.apply(caja, res.datos.map(function (f) {
-      var fila = el("div", "adm-tarjeta adm-linea");
-      fila.setAttribute("data-archivado", String(f.id));
-      fila.appendChild(el("span", "flex-1", f.nombre));
-      var volver = boton("Volver a usar", "btn-ghost", function () {
-        A.ocupado(volver, async function () {
-          var r = await A.escribir(R.ingredientes + "/" + f.id + "/restaurar", "POST");
-          if (!r.ok) return;
-          toast("«" + f.nombre + "» vuelve a usarse.");
-          stockCambio();
-          await cargarArchivados();
+    A.pintarLista(caja, res, {
+      falla: "No se pudo consultar lo archivado.",
+      reintentar: cargarArchivados,
+      vacia: el("p", "adm-nota", "Nada archivado."),
+      fila: function (f) {
+        var fila = el("div", "adm-tarjeta adm-linea");
+        fila.setAttribute("data-archivado", String(f.id));
+        fila.appendChild(el("span", "flex-1", f.nombre));
+        var volver = boton("Volver a usar", "btn-ghost", function () {
+          A.ocupado(volver, async function () {
+            var r = await A.escribir(R.ingredientes + "/" + f.id + "/restaurar", "POST");
+            if (!r.ok) return;
+            toast("«" + f.nombre + "» vuelve a usarse.");
+            stockCambio();
+            await cargarArchivados();
+          });
         });
-      });
-      fila.appendChild(volver);
-      return fila;
-    }));
+        fila.appendChild(volver);
+        return fila;
+      }
+    });
   }
   $("bloqueArchivadosIng").addEventListener("toggle", function () { if (this.open) cargarArchivados(); });
 
@@ -335,19 +342,16 @@
   async function cargarCategorias() {
     var caja = $("listaCategoriasIng");
     var res = await A.lista(R.categorias, true);
-    if (!A.filas(res)) {
-      A.noCargo(caja, "No se pudieron cargar las categorías.", res, cargarCategorias);
-      return;
-    }
-    if (!res.datos.length) {
-      caja.replaceChildren(el("p", "adm-nota", "Todavía no hay categorías."));
-      return;
-    }
-    caja.replaceChildren.apply(caja, res.datos.map(function (c) {
-      var fila = el("div", "adm-tarjeta", c.nombre);
-      fila.setAttribute("data-categoria-ingrediente", String(c.id));
-      return fila;
-    }));
+    A.pintarLista(caja, res, {
+      falla: "No se pudieron cargar las categorías.",
+      reintentar: cargarCategorias,
+      vacia: el("p", "adm-nota", "Todavía no hay categorías."),
+      fila: function (c) {
+        var fila = el("div", "adm-tarjeta", c.nombre);
+        fila.setAttribute("data-categoria-ingrediente", String(c.id));
+        return fila;
+      }
+    });
   }
   $("bloqueCategoriasIng").addEventListener("toggle", function () { if (this.open) cargarCategorias(); });
 
@@ -512,13 +516,6 @@
 
   var renglones = [];
 
-  function unidadSelect() {
-    var sel = el("select", "input");
-    sel.appendChild(A.opcion("", "—"));
-    ["kg", "g", "litro", "ml", "unidad"].forEach(function (u) { sel.appendChild(A.opcion(u, u)); });
-    return sel;
-  }
-
   function celda(nodo, clase) {
     var td = el("td", clase || "");
     td.appendChild(nodo);
@@ -538,7 +535,7 @@
     primera.appendChild(r.nombre);
     primera.appendChild(r.estado);
     r.tr.appendChild(primera);
-    r.unidad = unidadSelect();
+    r.unidad = llenarUnidades(el("select", "input"), "—");
     r.unidad.setAttribute("aria-label", "Unidad");
     r.unidad.setAttribute("data-campo", "unidad");
     r.tr.appendChild(celda(r.unidad));
@@ -800,25 +797,22 @@
   async function cargarCompras() {
     var caja = $("listaCompras");
     var res = await A.pedir(R.compras);
-    if (!A.filas(res)) {
-      A.noCargo(caja, "No se pudieron cargar las compras.", res, cargarCompras);
-      return;
-    }
-    if (!res.datos.length) {
-      caja.replaceChildren(el("p", "adm-nota", "Todavía no hay compras."));
-      return;
-    }
-    caja.replaceChildren.apply(caja, res.datos.map(function (c) {
-      var fila = el("div", "adm-tarjeta adm-linea");
-      fila.setAttribute("data-compra", String(c.id));
-      var partes = ["#" + c.id, fmtFechaHora(c.fecha_compra), c.proveedor || "Sin proveedor"];
-      if (c.cuenta) partes.push("pagada con " + c.cuenta);
-      partes.push(A.cuantas(c.items, "1 renglón", "renglones"));
-      if (c.nota) partes.push(c.nota);
-      fila.appendChild(el("span", "flex-1", partes.join(" · ")));
-      fila.appendChild(conDato("total", A.costo(c, "total")));
-      return fila;
-    }));
+    A.pintarLista(caja, res, {
+      falla: "No se pudieron cargar las compras.",
+      reintentar: cargarCompras,
+      vacia: el("p", "adm-nota", "Todavía no hay compras."),
+      fila: function (c) {
+        var fila = el("div", "adm-tarjeta adm-linea");
+        fila.setAttribute("data-compra", String(c.id));
+        var partes = ["#" + c.id, fmtFechaHora(c.fecha_compra), c.proveedor || "Sin proveedor"];
+        if (c.cuenta) partes.push("pagada con " + c.cuenta);
+        partes.push(A.cuantas(c.items, "1 renglón", "renglones"));
+        if (c.nota) partes.push(c.nota);
+        fila.appendChild(el("span", "flex-1", partes.join(" · ")));
+        fila.appendChild(conDato("total", A.costo(c, "total")));
+        return fila;
+      }
+    });
   }
 
   // ---- a purchase pasted from an AI's reading of the invoice: it fills the
@@ -976,28 +970,25 @@
   async function cargarPreparados() {
     var caja = $("listaPreparados");
     var res = await A.lista(rutaPreparados(), true);
-    if (!A.filas(res)) {
-      A.noCargo(caja, "No se pudieron cargar los preparados.", res, cargarPreparados);
-      return null;
-    }
-    preparados = res.datos;
-    if (!preparados.length) {
-      caja.replaceChildren(A.vacio("Todavía no hay preparados."));
-      return preparados;
-    }
-    caja.replaceChildren.apply(caja, preparados.map(function (p) {
-      var b = el("button", "adm-fila");
-      b.type = "button";
-      b.setAttribute("data-preparado", String(p.id));
-      var texto = el("span", "adm-fila-texto");
-      texto.appendChild(el("span", "adm-fila-nombre", p.nombre));
-      texto.appendChild(el("span", "adm-fila-detalle", "Rinde en " + p.unidad_medida));
-      b.appendChild(texto);
-      if (p.activo !== 1) b.appendChild(A.insignia("Dado de baja"));
-      b.addEventListener("click", function () { abrirPreparado(p); });
-      return b;
-    }));
-    return preparados;
+    if (A.filas(res)) preparados = res.datos;
+    A.pintarLista(caja, res, {
+      falla: "No se pudieron cargar los preparados.",
+      reintentar: cargarPreparados,
+      vacia: A.vacio("Todavía no hay preparados."),
+      fila: function (p) {
+        var b = el("button", "adm-fila");
+        b.type = "button";
+        b.setAttribute("data-preparado", String(p.id));
+        var texto = el("span", "adm-fila-texto");
+        texto.appendChild(el("span", "adm-fila-nombre", p.nombre));
+        texto.appendChild(el("span", "adm-fila-detalle", "Rinde en " + p.unidad_medida));
+        b.appendChild(texto);
+        if (p.activo !== 1) b.appendChild(A.insignia("Dado de baja"));
+        b.addEventListener("click", function () { abrirPreparado(p); });
+        return b;
+      }
+    });
+    return A.filas(res);
   }
 
   function preparadosViejos() { A.vieja(R.preparados, R.preparadosTodos); }
@@ -1201,33 +1192,30 @@
   async function cargarConteos() {
     var caja = $("listaConteos");
     var res = await A.pedir(R.conteos);
-    if (!A.filas(res)) {
-      A.noCargo(caja, "No se pudieron cargar los conteos.", res, cargarConteos);
-      return;
-    }
-    if (!res.datos.length) {
-      caja.replaceChildren(A.vacio("Todavía no hay conteos. Se hacen desde la pantalla de conteo."));
-      return;
-    }
-    caja.replaceChildren.apply(caja, res.datos.map(function (c) {
-      var b = el("button", "adm-fila");
-      b.type = "button";
-      b.setAttribute("data-conteo", String(c.id_sesion));
-      var texto = el("span", "adm-fila-texto");
-      texto.appendChild(el("span", "adm-fila-nombre", "Conteo #" + c.id_sesion));
-      var partes = ["Contó " + (c.conto || "—"), fmtFechaHora(c.fecha_apertura)];
-      if (c.reviso) partes.push("revisó " + c.reviso);
-      if (c.nota) partes.push(c.nota);
-      texto.appendChild(el("span", "adm-fila-detalle", partes.join(" · ")));
-      b.appendChild(texto);
-      var marcas = el("span", "adm-insignias");
-      marcas.appendChild(insigniaDe(ESTADOS_CONTEO, c.estado));
-      if (c.superadas > 0) marcas.appendChild(A.insignia(A.cuantas(c.superadas, "1 línea superada", "líneas superadas"), "badge-warning"));
-      b.appendChild(marcas);
-      b.appendChild(conDato("contadas", el("span", "adm-precio", c.contadas + " de " + c.total + " contadas")));
-      b.addEventListener("click", function () { abrirConteo(c.id_sesion); });
-      return b;
-    }));
+    A.pintarLista(caja, res, {
+      falla: "No se pudieron cargar los conteos.",
+      reintentar: cargarConteos,
+      vacia: A.vacio("Todavía no hay conteos. Se hacen desde la pantalla de conteo."),
+      fila: function (c) {
+        var b = el("button", "adm-fila");
+        b.type = "button";
+        b.setAttribute("data-conteo", String(c.id_sesion));
+        var texto = el("span", "adm-fila-texto");
+        texto.appendChild(el("span", "adm-fila-nombre", "Conteo #" + c.id_sesion));
+        var partes = ["Contó " + (c.conto || "—"), fmtFechaHora(c.fecha_apertura)];
+        if (c.reviso) partes.push("revisó " + c.reviso);
+        if (c.nota) partes.push(c.nota);
+        texto.appendChild(el("span", "adm-fila-detalle", partes.join(" · ")));
+        b.appendChild(texto);
+        var marcas = el("span", "adm-insignias");
+        marcas.appendChild(insigniaDe(ESTADOS_CONTEO, c.estado));
+        if (c.superadas > 0) marcas.appendChild(A.insignia(A.cuantas(c.superadas, "1 línea superada", "líneas superadas"), "badge-warning"));
+        b.appendChild(marcas);
+        b.appendChild(conDato("contadas", el("span", "adm-precio", c.contadas + " de " + c.total + " contadas")));
+        b.addEventListener("click", function () { abrirConteo(c.id_sesion); });
+        return b;
+      }
+    });
   }
 
   var conteo = { id: null, generacion: 0, datos: null };

@@ -139,6 +139,22 @@
     else fallaDeCarga(caja, que, res, reintentar);
   }
 
+  // A list the server answered, painted in its box: the failure with a
+  // retry, o.vacia (a node) when it is empty, else o.fila(row) for each
+  // row. Whether there were rows.
+  function pintarLista(caja, res, o) {
+    if (!filas(res)) {
+      noCargo(caja, o.falla, res, o.reintentar);
+      return false;
+    }
+    if (!res.datos.length) {
+      caja.replaceChildren(o.vacia);
+      return false;
+    }
+    caja.replaceChildren.apply(caja, res.datos.map(o.fila));
+    return true;
+  }
+
   // Lists the sections share (ingredients, prepared items, suppliers...),
   // read once until a write makes them old: the answer's promise by path.
   // A list that failed is not kept.
@@ -733,6 +749,7 @@
     costo: costo,
     filas: filas,
     noCargo: noCargo,
+    pintarLista: pintarLista,
     lista: lista,
     vieja: vieja,
     normalizar: normalizar,
