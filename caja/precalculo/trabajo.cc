@@ -1,6 +1,9 @@
 #include "caja/precalculo/trabajo.h"
 
 #include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <system_error>
 
 #include "caja/fondo.h"
@@ -29,10 +32,42 @@ uint32_t nanos_del_reloj() {
   return ahora.fecha < Fecha{1970, 1, 1} ? 0 : static_cast<uint32_t>(ahora.nanos);
 }
 
+// The runs started by encolar and not ended yet. Never destroyed: a run
+// may still end while the process does.
+struct Encoladas {
+  std::mutex m;
+  std::condition_variable cambio;
+  int64_t n = 0;
+
+  void sumar(int64_t k) {
+    std::lock_guard l(m);
+    n += k;
+    if (n == 0) cambio.notify_all();
+  }
+};
+
+Encoladas& encoladas() {
+  static Encoladas* e = new Encoladas;
+  return *e;
+}
+
 }  // namespace
 
 void encolar(const std::filesystem::path& ruta, const std::optional<std::string>& carpeta_de_trabajos) {
-  fondo::lanzar_trabajo(carpeta_de_trabajos, "precalculo.encolar", [ruta] { ejecutar_precalculo(ruta); });
+  // Counted until the job lets its body go: after the run and its marker,
+  // also when the job skips the run or its thread never starts.
+  struct Ficha {
+    Ficha() { encoladas().sumar(1); }
+    ~Ficha() { encoladas().sumar(-1); }
+  };
+  fondo::lanzar_trabajo(carpeta_de_trabajos, "precalculo.encolar",
+                        [ruta, ficha = std::make_shared<Ficha>()] { ejecutar_precalculo(ruta); });
+}
+
+void esperar_corridas() {
+  Encoladas& e = encoladas();
+  std::unique_lock l(e.m);
+  e.cambio.wait(l, [&] { return e.n == 0; });
 }
 
 std::mutex& cerrojo_del_trabajo() {

@@ -31,6 +31,11 @@ namespace caja::precalculo {
 // `carpeta_de_trabajos` when given, and it holds the data lock shared).
 void encolar(const std::filesystem::path& ruta, const std::optional<std::string>& carpeta_de_trabajos);
 
+// Waits until every run that encolar started in this process has ended. For
+// the tests of what queues runs: a run left working when its process ends
+// would read data that the end of the process has already destroyed.
+void esperar_corridas();
+
 // One run, on the calling thread. Nothing when the file at `ruta` cannot be
 // found, and nothing when another run holds the job's lock.
 void ejecutar_precalculo(const std::filesystem::path& ruta);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -193,7 +192,7 @@ TEST(ConsolidarMes, SoloConTodosLosDiasConfiablesYUnaVez) {
   EXPECT_EQ(mes(), "2024-04|30|2|200 / 1|último; 2|None / 0|2|200 / 0");
 }
 
-TEST(Encolar, CorreEnSuHiloConSuMarca) {
+TEST(Encolar, CorreEnSuHiloYQuitaSuMarca) {
   { std::lock_guard espera(cerrojo_del_trabajo()); }
   BaseResumida b;
   const auto hoy = reloj::hoy_local();
@@ -202,12 +201,8 @@ TEST(Encolar, CorreEnSuHiloConSuMarca) {
   const auto trabajos = b.carpeta().ruta() / "trabajos";
   std::filesystem::create_directories(trabajos);
   encolar(b.ruta(), trabajos.string());
-  const auto marcas = [&] {
-    return std::distance(std::filesystem::directory_iterator(trabajos), std::filesystem::directory_iterator());
-  };
-  for (int i = 0; i < 1000 && (marcas() > 0 || b.entero("SELECT count(*) FROM resumen_dia") < 2); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(marcas(), 0);
+  esperar_corridas();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(trabajos), std::filesystem::directory_iterator()), 0);
   EXPECT_EQ(b.entero("SELECT count(*) FROM resumen_dia"), 2);
 }
 
