@@ -57,6 +57,16 @@ void comparar_grupo(std::vector<std::string>& lineas, std::string_view nombre, c
                        lados.second.value_or("None"));
 }
 
+// A Python tuple's text from its items' texts: "(12, 'kg', 0)".
+std::string tupla(std::initializer_list<std::string> items) {
+  std::string t = "(";
+  for (const auto& i : items) {
+    if (t.size() > 1) t += ", ";
+    t += i;
+  }
+  return t += ")";
+}
+
 template <std::size_t N>
 std::string lista(const std::array<int64_t, N>& valores) {
   return lista_de_enteros_como_texto(std::vector<int64_t>(valores.begin(), valores.end()));
@@ -173,22 +183,20 @@ std::vector<std::string> comparar_resumenes(const ResumenCalculado& guardado, co
   comparar_grupo(
       lineas, "plato", guardado.plato, ventas.plato,
       [&](const R::Plato& p) {
-        return "(" + std::to_string(p.id_producto) + ", " + repr(p.vendido_por) + ", " + std::to_string(p.id_turno) +
-               ")";
+        return tupla({std::to_string(p.id_producto), repr(p.vendido_por), std::to_string(p.id_turno)});
       },
       [](const R::Plato& p) { return lista(p.valores); });
   comparar_grupo(
       lineas, "nombre", guardado.nombre, ventas.nombre, [](const R::Nombre& n) { return std::to_string(n.id_producto); },
       [&](const R::Nombre& n) {
-        return "(" + repr(n.ult_fecha) + ", " + std::to_string(n.ult_id) + ", " +
-               (n.ult_desc ? repr(*n.ult_desc) : std::string("None")) + ")";
+        return tupla({repr(n.ult_fecha), std::to_string(n.ult_id), n.ult_desc ? repr(*n.ult_desc) : "None"});
       });
   comparar_grupo(
       lineas, "turno", guardado.turno, ventas.turno, [](const R::Turno& t) { return std::to_string(t.id_turno); },
       [](const R::Turno& t) { return lista(t.valores); });
   comparar_grupo(
       lineas, "mov", guardado.mov, ventas.mov,
-      [&](const R::Mov& m) { return "(" + std::to_string(m.id_ingrediente) + ", " + repr(m.tipo) + ")"; },
+      [&](const R::Mov& m) { return tupla({std::to_string(m.id_ingrediente), repr(m.tipo)}); },
       [](const R::Mov& m) { return lista(m.valores); });
   return lineas;
 }
