@@ -40,8 +40,6 @@ Res<Nada> sumar_entrada(std::vector<T>& lista, const T& e, MismaClave misma) {
   return sumar_valores(en->valores, e.valores);
 }
 
-const std::string* texto_de(const ValorSql& c) { return c.si_texto(); }
-
 Res<std::vector<FilaPy>> filas_del_dia(nucleo::ConexionBd& c, std::string_view sql,
                                        std::initializer_list<ValorSql> parametros) {
   const std::vector<ValorSql> p(parametros);
@@ -50,12 +48,10 @@ Res<std::vector<FilaPy>> filas_del_dia(nucleo::ConexionBd& c, std::string_view s
 
 NoResumible no_resumible(std::string motivo) { return NoResumible{std::move(motivo)}; }
 
-// The day's sales are found through idx_ventas_fecha: the "+" keeps the
-// planner off idx_ventas_estado, which would walk every paid sale of the
-// history for each day.
-
 // The paid sales of the day into `r`; a NoResumible when one cannot be
-// summed.
+// summed. The day's sales are found through idx_ventas_fecha: the "+" keeps
+// the planner off idx_ventas_estado, which would walk every paid sale of the
+// history for each day.
 Res<std::optional<NoResumible>> sumar_ventas(nucleo::ConexionBd& c, const ValorSql& ini, const ValorSql& fin,
                                              ResumenCalculado& r) {
   for (const FilaPy& f :
@@ -93,7 +89,7 @@ Res<std::optional<NoResumible>> sumar_lineas(nucleo::ConexionBd& c, const ValorS
            {ini, fin}))) {
     const int64_t* cantidad = celda_en(f, 4).si_entero();
     const int64_t* importe = celda_en(f, 5).si_entero();
-    const std::string* vendido_por = texto_de(celda_en(f, 3));
+    const std::string* vendido_por = celda_en(f, 3).si_texto();
     if (!cantidad || !importe || !vendido_por || !puro::cantidades::buscar_unidad(*vendido_por))
       return no_resumible("línea");
     const auto costo = entero_de_centesimos(celda_en(f, 6));
@@ -101,7 +97,7 @@ Res<std::optional<NoResumible>> sumar_lineas(nucleo::ConexionBd& c, const ValorS
     const int64_t id_producto = entero_o_cero(f, 2);
     PROBAR(r.sumar_plato({id_producto, *vendido_por, entero_o_cero(f, 0), {1, *cantidad, *importe, *costo}}));
     PROBAR(sumar_valores(r.totales, {0, 0, 0, 0, 1, *costo, 0}));
-    const std::string* desc = texto_de(celda_en(f, 7));
+    const std::string* desc = celda_en(f, 7).si_texto();
     r.tomar_nombre({id_producto, py::celda_a_str(celda_en(f, 8)), entero_o_cero(f, 1),
                     desc ? std::optional<std::string>(*desc) : std::nullopt});
   }

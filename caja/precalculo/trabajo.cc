@@ -20,7 +20,6 @@
 namespace caja::precalculo {
 namespace {
 
-using nucleo::ErrorNegocio;
 using nucleo::ValorSql;
 using puro::Nada;
 using puro::tiempo::Fecha;

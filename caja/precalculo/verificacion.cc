@@ -28,12 +28,6 @@ Res<std::vector<FilaPy>> filas_de(nucleo::ConexionBd& c, std::string_view inicio
   return py::consultar_todas_las_filas(c.conexion, sql, p);
 }
 
-std::string unir(const std::vector<std::string>& lineas) {
-  std::string t;
-  for (const auto& l : lineas) t += (t.empty() ? "" : "; ") + l;
-  return t;
-}
-
 // Per key text, the value text of each side (none where the key is missing).
 using Grupo = std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>>;
 
@@ -58,12 +52,9 @@ void comparar_grupo(std::vector<std::string>& lineas, std::string_view nombre, c
 }
 
 // A Python tuple's text from its items' texts: "(12, 'kg', 0)".
-std::string tupla(std::initializer_list<std::string> items) {
+std::string tupla(const std::vector<std::string>& items) {
   std::string t = "(";
-  for (const auto& i : items) {
-    if (t.size() > 1) t += ", ";
-    t += i;
-  }
+  t += puro::pytexto::unir(items, ", ");
   return t += ")";
 }
 
@@ -85,7 +76,7 @@ Res<ResultadoVerificacion> verificar(const std::filesystem::path& ruta, std::str
     const auto* r = std::get_if<ResumenCalculado>(&ventas);
     std::vector<std::string> lineas =
         r ? comparar_resumenes(*guardado, *r) : std::vector<std::string>{std::string(kAvisoNoResumible)};
-    if (!lineas.empty()) PROBAR(marcar_desconfiado(conexion, clave, tabla, unir(lineas)));
+    if (!lineas.empty()) PROBAR(marcar_desconfiado(conexion, clave, tabla, puro::pytexto::unir(lineas, "; ")));
     return ResultadoVerificacion(std::move(lineas));
   });
 }

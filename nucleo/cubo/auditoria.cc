@@ -95,13 +95,13 @@ Res<std::vector<DiferenciaDerivada>> avisar_diferencias(ConexionBd& conexion, st
                                                         std::span<const int64_t> parametros, std::string_view periodo) {
   auto diferencias = PROBAR(revisar_derivados(conexion, condicion, parametros));
   if (diferencias.empty()) return diferencias;
-  std::string lista;
+  std::vector<std::string> primeras;
   for (std::size_t i = 0; i < std::min(diferencias.size(), kDiferenciasEnAviso); ++i) {
     const auto& d = diferencias[i];
-    lista += (i ? "; " : "") + d.campo + " #" + std::to_string(d.id) + ": guardado " + d.guardado + " / recalculado " +
-             d.recalculado;
+    primeras.push_back(d.campo + " #" + std::to_string(d.id) + ": guardado " + d.guardado + " / recalculado " +
+                       d.recalculado);
   }
-  const std::string detalle = std::to_string(diferencias.size()) + " diferencia(s) en lo derivado: " + lista;
+  const std::string detalle = std::to_string(diferencias.size()) + " diferencia(s) en lo derivado: " + puro::pytexto::unir(primeras, "; ");
   Conexion* c = PROBAR(iniciar_escritura(conexion));
   auto hecho = ejecutar_sentencia(*c, "INSERT INTO resumen_avisos (periodo, detalle) VALUES (?, ?)",
                                   {ValorSql::texto(std::string(periodo)),
