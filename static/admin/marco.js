@@ -1,9 +1,11 @@
 // The frame of /admin: who may see it, which section and tab the address
 // "#seccion/pestaña" opens, the tab bars, the toast, the page's modal, the
-// requests of every section and leaving. Each section is a
-// <section id="sec-{nombre}" data-seccion="{nombre}"> of the template with
-// its tab bar ([data-pestana] buttons) and panels ([data-panel]); its own
-// script registers what to do when one of its tabs opens:
+// requests of every section, what the sections share (the lists they all
+// read, pieces of forms and lists, the recipe editor) and leaving. Each
+// section is a <section id="sec-{nombre}" data-seccion="{nombre}"> of the
+// template with its tab bar ([data-pestana] buttons) and panels
+// ([data-panel]); its own script registers what to do when one of its tabs
+// opens:
 //
 //   Admin.registrar("menu", { abrir: function (pestana, detalle, primeraVez) {} });
 //
@@ -298,7 +300,8 @@
   //   var r = editorReceta({caja, form, componente, cantidad, tituloCantidad,
   //                         merma, nota, error, agregar});
   //   r.abrir({ruta: ".../receta", por: "por unidad vendida",
-  //            costoDe: "Costo por unidad:", excluir: id of a prepared item,
+  //            costoDe: "Costo por unidad:", sinLineas: "what an empty recipe says",
+  //            excluir: id of a prepared item left out of the components,
   //            costear: function (lineas) -> promise, alCambiar: function (n)});
   //   r.cerrar();   // answers meant for it are dropped from then on
   //
