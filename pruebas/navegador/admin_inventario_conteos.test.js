@@ -153,10 +153,15 @@ describe("conteos", () => {
     const fideo = await ingrediente("Fideo");
     const sal = await ingrediente("Sal");
     // The noodles of the same count moved by a movement after counting;
-    // the salt, which never moved, by a change of stock without one.
+    // the salt by yesterday's purchase, entered after counting: its stock
+    // changed with no movement dated after the count.
     const m = await api("/api/admin/movimiento-manual", { id_ingrediente: fideo.id, clase: "entrada", cantidad: "1" }, l.admin);
     assert.strictEqual(m.estado, 200, JSON.stringify(m.datos));
-    sql(`UPDATE ingredientes SET stock_base = stock_base + 500000 WHERE id = ${sal.id}`);
+    const prov = await api("/api/admin/proveedores", { nombre: "Salinas" }, l.admin);
+    const ayer = new Date(Date.now() - 2 * 86400000).toISOString().slice(0, 10);
+    const compra = await api("/api/admin/compras", { id_proveedor: prov.datos.id, fecha_compra: ayer,
+      items: [{ nombre: "Sal", id_ingrediente: sal.id, unidad: "g", cantidad: "500", precio_unitario: 10 }] }, l.admin);
+    assert.strictEqual(compra.estado, 201, JSON.stringify(compra.datos));
     const p = await abrirConteos();
     await abrirDetalle(p, id);
     const d = await detalle(id);
