@@ -28,35 +28,31 @@ using nucleo::ValorRespuesta;
 using nucleo::ValorSql;
 using py::NumeroExacto;
 
-struct Textos {
-  std::string_view nombre, no_mide, motivo_exclusion;
-};
-
-constexpr Textos kVentasMesa{
+constexpr TextosDeMetrica kVentasMesa{
     "vendido por mesa (D130.1: la mesa de la sesión, ventas.id_sesion)",
     "el texto libre ventas.mesa: es de antes de que existieran las sesiones (D101) y puede no coincidir con la mesa "
     "de su sesión",
     "ninguna: las cuentas sin mesa y la venta sin cuenta, de antes de la migración 21, van en \"Sin mesa\", no "
     "desaparecen"};
-constexpr Textos kLlamadosMesa{"llamados por mesa (pedido_nuevo, cobro, consulta)",
+constexpr TextosDeMetrica kLlamadosMesa{"llamados por mesa (pedido_nuevo, cobro, consulta)",
                                "quién resolvió cada llamado: eso lo da `llamado_a_atendido_por_persona`",
                                "ninguna: cada llamado nace con sesión y hora"};
-constexpr Textos kAgotados{"agotados por plato (avisos de la cocina)",
+constexpr TextosDeMetrica kAgotados{"agotados por plato (avisos de la cocina)",
                            "el stock: agotado no toca inventario (D118); es la cocina diciendo que ahora no sale",
                            "ninguna: cada aviso nace con plato y hora (migración 76)"};
-constexpr Textos kVentasPersona{
+constexpr TextosDeMetrica kVentasPersona{
     "vendido por persona (responsable de la mesa al cobrar, ventas.id_usuario)",
     "quién cobró: es otro dato (id_usuario_cobra, D91) -- acá va el responsable de la mesa, el mismo que usa el "
     "resto del P&G",
     "ninguna: la fila sin persona queda en su propio grupo \"Sin persona asignada\", no desaparece"};
-constexpr Textos kPedidosPorFranja{"pedidos por franja horaria (hora del pedido, no del cobro)",
+constexpr TextosDeMetrica kPedidosPorFranja{"pedidos por franja horaria (hora del pedido, no del cobro)",
                                    "cuánto se cobró en esa franja: la venta se cobra después (`ventas.fecha_venta`)",
                                    "ninguna: todo pedido nace con hora"};
-constexpr Textos kApuros{"apuros del mozo a cocina, por plato y franja horaria",
+constexpr TextosDeMetrica kApuros{"apuros del mozo a cocina, por plato y franja horaria",
                          "la impaciencia del cliente: el apuro lo pide el mozo (D85), y una línea admite una sola "
                          "señal vigente a la vez",
                          "ninguna: el apuro nace con plato y hora (migración 46)"};
-constexpr Textos kTicket{"ticket promedio por cobro (ventas ÷ cantidad de cobros)",
+constexpr TextosDeMetrica kTicket{"ticket promedio por cobro (ventas ÷ cantidad de cobros)",
                          "gasto por persona: un comensal es una cuenta, no una cabeza, y no hay campo de cantidad de "
                          "personas. Tampoco la propina: `total` es el consumo (D102)",
                          "ninguna: toda venta nace con total y hora"};
@@ -88,17 +84,13 @@ constexpr std::string_view kSqlTicket =
     "SELECT COUNT(*) AS cobros, COALESCE(SUM(total), 0) AS total FROM ventas WHERE estado = 'pagada' AND "
     "fecha_venta >= ? AND fecha_venta < ?";
 
-ResultadoMetrica resultado(const Textos& t, ValorRespuesta::Lista filas) {
-  return resultado_metrica(t.nombre, t.no_mide, std::move(filas), 0, t.motivo_exclusion);
-}
-
 // The rows of one statement over the period, each shaped by `formar`.
 template <class Formar>
 Res<ResultadoMetrica> agrupada_en_sql(const std::filesystem::path& ruta_bd, const PeriodoConsulta& periodo,
-                                      std::string_view sql, const Textos& textos, Formar formar) {
+                                      std::string_view sql, const TextosDeMetrica& textos, Formar formar) {
   const auto rango = PROBAR(periodo_de_metrica(periodo, kDiasDeMetrica));
   auto filas = PROBAR(filas_del_periodo(ruta_bd, rango, sql));
-  return resultado(textos, formar(std::move(filas)));
+  return resultado_metrica(textos, formar(std::move(filas)), 0);
 }
 
 ValorRespuesta::Lista como_dicts(std::vector<FilaPy> filas) {
@@ -164,7 +156,7 @@ Res<ResultadoMetrica> pedidos_por_franja(const std::filesystem::path& ruta_bd, c
     if (por_hora[h])
       r.push_back(ValorRespuesta::dict(
           {{"franja", ValorRespuesta::texto(franja_de(h))}, {"pedidos", rutas::valor_entero(por_hora[h])}}));
-  return resultado(kPedidosPorFranja, std::move(r));
+  return resultado_metrica(kPedidosPorFranja, std::move(r), 0);
 }
 
 Res<ResultadoMetrica> apuros_por_plato_y_franja(const std::filesystem::path& ruta_bd, const PeriodoConsulta& periodo) {
@@ -215,7 +207,7 @@ Res<ResultadoMetrica> apuros_por_plato_y_franja(const std::filesystem::path& rut
                                       {"franja", ValorRespuesta::texto(franja_de(g.hora))},
                                       {"apuros", rutas::valor_entero(g.apuros)}}));
   }
-  return resultado(kApuros, std::move(r));
+  return resultado_metrica(kApuros, std::move(r), 0);
 }
 
 Res<ResultadoMetrica> ticket_promedio_por_cobro(const std::filesystem::path& ruta_bd, const PeriodoConsulta& periodo) {
@@ -241,7 +233,7 @@ Res<ResultadoMetrica> ticket_promedio_por_cobro(const std::filesystem::path& rut
   r.push_back(ValorRespuesta::dict({{"cobros", rutas::valor_entero(cobros)},
                                     {"total", py::numero_a_valor_respuesta(PROBAR(py::redondear_a_entero(total)))},
                                     {"ticket_promedio", std::move(ticket)}}));
-  return resultado(kTicket, std::move(r));
+  return resultado_metrica(kTicket, std::move(r), 0);
 }
 
 }  // namespace caja::informes

@@ -10,8 +10,8 @@
 // by dish and hour slot (arguments: rows, dishes): 20,000 and 200,000 rows
 // of 208 dishes (3,919 and 4,992 groups), and 20,000 rows of 21 dishes
 // (504 groups). Ten times the rows may cost at most 12 times the time, with
-// the same groups and with ten times as many: a search of the groups built
-// so far for every row would cost a hundred times in the second case.
+// about as many groups and with ten times as many: a search of the groups
+// built so far for every row would cost a hundred times in the second case.
 #include <benchmark/benchmark.h>
 
 #include <map>

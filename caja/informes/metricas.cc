@@ -88,6 +88,10 @@ ResultadoMetrica resultado_metrica(std::string_view nombre, std::string_view no_
                                {"motivo_exclusion", rutas::valor_texto(motivo_exclusion)}});
 }
 
+ResultadoMetrica resultado_metrica(const TextosDeMetrica& textos, ValorRespuesta::Lista filas, int64_t excluidas) {
+  return resultado_metrica(textos.nombre, textos.no_mide, std::move(filas), excluidas, textos.motivo_exclusion);
+}
+
 Res<puro::tiempo::RangoUtc> periodo_de_metrica(const PeriodoConsulta& periodo, int64_t dias_por_defecto) {
   auto rango = puro::tiempo::resolver_periodo(periodo.desde, periodo.hasta, periodo.dias.value_or(dias_por_defecto),
                                               reloj::reloj_caja());

@@ -73,6 +73,14 @@ ResultadoMetrica resultado_metrica(std::string_view nombre, std::string_view no_
                                    nucleo::ValorRespuesta::Lista filas, int64_t excluidas,
                                    std::string_view motivo_exclusion);
 
+// A metric's three fixed texts: what it measures, what it does not, and
+// what it leaves out and why ("ninguna: ..." when nothing).
+struct TextosDeMetrica {
+  std::string_view nombre, no_mide, motivo_exclusion;
+};
+ResultadoMetrica resultado_metrica(const TextosDeMetrica& textos, nucleo::ValorRespuesta::Lista filas,
+                                   int64_t excluidas);
+
 // The UTC bounds of a metric's period: desde..hasta when both are given,
 // else the last `dias` days ending today in Paraguay (`dias_por_defecto`
 // without one; today alone below 2), read from the cash desk's clock. The

@@ -14,25 +14,21 @@ using nucleo::ValorRespuesta;
 using nucleo::ValorSql;
 using Filas = std::pair<ValorRespuesta::Lista, int64_t>;
 
-struct Textos {
-  std::string_view nombre, no_mide, motivo_exclusion;
-};
-
-constexpr Textos kLlamadoAtendido{
+constexpr TextosDeMetrica kLlamadoAtendido{
     "llamado → atendido por persona (hasta que el mozo marca atendido)",
     "cuándo llegó a la mesa: es la hora del toque, y se puede marcar en tanda. Los llamados que vencieron solos "
     "(D96) no son de nadie y no entran",
     "llamados atendidos sin persona (sin sesión de personal, POS_SIN_AUTH): no se les inventa un mozo"};
-constexpr Textos kListoEntregado{
+constexpr TextosDeMetrica kListoEntregado{
     "plato listo → entregado por persona (hasta que el mozo marca entregado)",
     "cuándo llegó el plato a la mesa: es la hora del toque",
     "entregas sin persona (sin sesión de personal, POS_SIN_AUTH): no se les inventa un mozo"};
-constexpr Textos kPermanencia{
+constexpr TextosDeMetrica kPermanencia{
     "permanencia y rotación por mesa (sesiones cerradas que pidieron algo)",
     "cuántas personas se sentaron: una sesión es una cuenta, no cabezas (D93). La mesa que nunca pidió no cuenta "
     "como ocupación (D97), y una cuenta sin mesa no es una mesa",
     "sesiones cerradas sin hora de cierre: no se inventa una"};
-constexpr Textos kTardanza{
+constexpr TextosDeMetrica kTardanza{
     "tardanza por plato (desde que entró el pedido hasta que cocina marcó terminado)",
     "cuándo se empezó a cocinar: no hay marca intermedia, se retiró por sesgo (D116). Ni cuándo llegó a la mesa: "
     "eso es plato listo → entregado",
@@ -77,14 +73,14 @@ Res<Filas> dos_lecturas(nucleo::ConexionBd& c, std::string_view principal, std::
 
 template <class Leer>
 Res<ResultadoMetrica> metrica(const std::filesystem::path& ruta_bd, const PeriodoConsulta& periodo,
-                              const Textos& textos, Leer leer) {
+                              const TextosDeMetrica& textos, Leer leer) {
   const auto rango = PROBAR(periodo_de_metrica(periodo, kDiasDeMetrica));
   auto [filas, excluidas] = PROBAR(nucleo::en_sesion(ruta_bd, [&](nucleo::ConexionBd& c) { return leer(c, rango); }));
-  return resultado_metrica(textos.nombre, textos.no_mide, std::move(filas), excluidas, textos.motivo_exclusion);
+  return resultado_metrica(textos, std::move(filas), excluidas);
 }
 
 Res<ResultadoMetrica> por_persona(const std::filesystem::path& ruta_bd, const PeriodoConsulta& periodo,
-                                  const Textos& textos, std::string_view tabla, std::string_view estado,
+                                  const TextosDeMetrica& textos, std::string_view tabla, std::string_view estado,
                                   std::string_view condicion) {
   return metrica(ruta_bd, periodo, textos, [&](nucleo::ConexionBd& c, const puro::tiempo::RangoUtc& r) {
     return tiempos_de_resolucion(c, tabla, estado, r.desde, r.hasta, condicion);
@@ -93,7 +89,7 @@ Res<ResultadoMetrica> por_persona(const std::filesystem::path& ruta_bd, const Pe
 
 // A main and a count statement over the period alone.
 Res<ResultadoMetrica> del_periodo(const std::filesystem::path& ruta_bd, const PeriodoConsulta& periodo,
-                                  const Textos& textos, std::string_view principal, std::string_view cuenta) {
+                                  const TextosDeMetrica& textos, std::string_view principal, std::string_view cuenta) {
   return metrica(ruta_bd, periodo, textos, [&](nucleo::ConexionBd& c, const puro::tiempo::RangoUtc& r) {
     const ValorSql parametros[] = {ValorSql::texto(r.desde), ValorSql::texto(r.hasta)};
     return dos_lecturas(c, principal, cuenta, parametros);
