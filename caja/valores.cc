@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 
 #include "caja/py.h"
 
@@ -10,25 +11,26 @@ namespace caja {
 using nucleo::ValorRespuesta;
 using nucleo::ValorSql;
 
+namespace {
+
+std::optional<py::NumeroExacto> numero_de(const ValorSql& celda) {
+  if (const int64_t* n = celda.si_entero()) return py::NumeroExacto::Int(*n);
+  if (const double* x = celda.si_real()) return py::NumeroExacto::Float(*x);
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::weak_ordering comparar_celdas(const ValorSql& a, const ValorSql& b) {
   if (a.si_texto() && b.si_texto()) return a.si_texto()->compare(*b.si_texto()) <=> 0;
-  const int64_t* ia = a.si_entero();
-  const int64_t* ib = b.si_entero();
-  const double* fa = a.si_real();
-  const double* fb = b.si_real();
-  if (ia && ib) return *ia <=> *ib;
-  if ((ia || fa) && (ib || fb)) {
-    py::Orden o;
-    if (fa && fb) {
-      o = *fa < *fb ? py::Orden::Menor : *fa > *fb ? py::Orden::Mayor : py::Orden::Igual;
-    } else if (ia) {
-      o = py::comparar_entero_con_float(*ia, *fb);
-    } else {
-      const py::Orden inversa = py::comparar_entero_con_float(*ib, *fa);
-      o = inversa == py::Orden::Menor ? py::Orden::Mayor : inversa == py::Orden::Mayor ? py::Orden::Menor : inversa;
+  const auto x = numero_de(a), y = numero_de(b);
+  if (x && y) {
+    // Exact between an integer and a float; NaN orders nothing.
+    switch (py::comparar_numeros(*x, *y)) {
+      case py::Orden::Menor: return std::weak_ordering::less;
+      case py::Orden::Mayor: return std::weak_ordering::greater;
+      default: break;
     }
-    if (o == py::Orden::Menor) return std::weak_ordering::less;
-    if (o == py::Orden::Mayor) return std::weak_ordering::greater;
   }
   return std::weak_ordering::equivalent;
 }

@@ -16,6 +16,7 @@
 #include "caja/py/sentencias.h"
 #include "caja/rutas/valores.h"
 #include "caja/valores.h"
+#include "nucleo/py/respuesta.h"
 #include "nucleo/registros.h"
 #include "puro/tiempo_texto.h"
 
@@ -94,10 +95,7 @@ Res<ResultadoMetrica> agrupada_en_sql(const std::filesystem::path& ruta_bd, cons
 }
 
 ValorRespuesta::Lista como_dicts(std::vector<FilaPy> filas) {
-  ValorRespuesta::Lista r;
-  r.reserve(filas.size());
-  for (FilaPy& f : filas) r.push_back(py::fila_a_valor_respuesta(std::move(f)));
-  return r;
+  return std::move(*nucleo::py::filas_a_lista(std::move(filas)).si_lista());
 }
 
 // The Paraguay hour (0 to 23) of a stored UTC time stamp.

@@ -18,11 +18,12 @@ namespace {
 using nucleo::ErrorNegocio;
 using nucleo::ValorRespuesta;
 
-// A metric whose operation is not built yet, named by its clave.
+// A metric whose operation is not built yet, named by its clave (a
+// literal as a template argument, hence the implicit constructor).
 template <size_t N>
 struct Clave {
   char texto[N];
-  constexpr Clave(const char (&t)[N]) { std::copy_n(t, N, texto); }  // NOLINT: a literal as a template argument
+  constexpr Clave(const char (&t)[N]) { std::copy_n(t, N, texto); }
 };
 template <Clave clave>
 Res<ResultadoMetrica> pendiente(const std::filesystem::path&, const PeriodoConsulta&) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "caja/py/respuesta.h"
 #include "caja/py/sentencias.h"
+#include "nucleo/py/respuesta.h"
 #include "nucleo/registros.h"
 
 namespace caja::informes {
@@ -65,10 +65,7 @@ Res<Filas> dos_lecturas(nucleo::ConexionBd& c, std::string_view principal, std::
                         std::span<const ValorSql> parametros) {
   auto filas = PROBAR(py::consultar_todas_las_filas(c.conexion, principal, parametros));
   const ValorSql n = PROBAR(py::consultar_escalar(c.conexion, cuenta, parametros));
-  ValorRespuesta::Lista r;
-  r.reserve(filas.size());
-  for (auto& f : filas) r.push_back(py::fila_a_valor_respuesta(std::move(f)));
-  return Filas{std::move(r), n.si_entero() ? *n.si_entero() : 0};
+  return Filas{std::move(*nucleo::py::filas_a_lista(std::move(filas)).si_lista()), n.si_entero() ? *n.si_entero() : 0};
 }
 
 template <class Leer>
