@@ -32,7 +32,7 @@ using puro::tiempo::Fecha;
 const puro::tiempo::FechaHora kHoy{{2024, 7, 15}, 15 * 3600, 0};
 const inf::PeriodoConsulta kPeriodo{{}, Fecha{2024, 4, 1}, Fecha{2024, 7, 10}};
 
-// `filas` orders 26 seconds apart from 1 May 2024 (200,000 of them reach
+// `filas` orders from 1 May 2024, one every 26 seconds (200,000 of them reach
 // 30 June), each with one line of one of `platos` dishes and its rush
 // request.
 std::string historia(int filas, int platos) {

@@ -40,7 +40,7 @@ constexpr C kEstacion[] = {"estacion"};
 constexpr C kCajero[] = {"cajero"};
 constexpr std::span<const C> kNinguna;
 
-// Registry order is part of what the routes answer; the sorted list of
+// The routes answer in registry order; the sorted list of
 // claves is theirs to make.
 constexpr std::array<MetricaRegistrada, 24> kMetricas{{
     {"llamado-atendido", "llamado_a_atendido_por_persona", llamado_a_atendido_por_persona, 30, false, kUsuario},
