@@ -3,6 +3,7 @@
 #include "caja/cola/documentos.h"
 #include "caja/contabilidad/cierre.h"
 #include "caja/contabilidad/turnos.h"
+#include "caja/informes/valores.h"
 #include "caja/py.h"
 #include "caja/py/filas.h"
 #include "caja/rutas/marco.h"
@@ -32,11 +33,8 @@ puro::Resultado<int64_t, ErrorNegocio> limite_de(const std::optional<std::string
 }  // namespace
 
 ValorRespuesta valor_de_clave(const ValorRespuesta& v, std::string_view clave) {
-  ValorRespuesta r = ValorRespuesta::nulo();
-  if (const auto* d = v.si_dict())
-    for (const auto& e : *d)
-      if (e.clave == clave) r = e.valor;
-  return r;
+  const auto* d = v.si_dict();
+  return d ? informes::valor_de_clave(*d, clave) : ValorRespuesta::nulo();
 }
 
 RespuestaApi api_turno_cerrar(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
