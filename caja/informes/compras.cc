@@ -104,6 +104,15 @@ struct FilaProveedor {
   ValorSql ingrediente;
 };
 
+// The group of the row's ingredient, by its (id_ingrediente, ingrediente)
+// cells.
+template <class Grupo>
+Grupo& grupo_del_ingrediente(GruposPorClave<Grupo>& grupos, const FilaPy& f) {
+  const ValorSql& id = f.celda("id_ingrediente");
+  const ValorSql& nombre = f.celda("ingrediente");
+  return grupos.buscar_o_crear(clave_de_celdas({&id, &nombre}), [&] { return Grupo{id, nombre}; });
+}
+
 Res<puro::tiempo::RangoUtc> periodo_de_compras(int64_t dias, const std::optional<puro::tiempo::Fecha>& desde,
                                                const std::optional<puro::tiempo::Fecha>& hasta) {
   return periodo_de_metrica({dias, desde, hasta}, dias);
@@ -117,12 +126,10 @@ Res<ResultadoMetrica> inflacion_por_ingrediente(const std::filesystem::path& rut
 
   GruposPorClave<Precios> grupos;
   for (const FilaPy& f : filas) {
-    const ValorSql& id = f.celda("id_ingrediente");
-    const ValorSql& nombre = f.celda("ingrediente");
+    Precios& g = grupo_del_ingrediente(grupos, f);
     const ValorSql& precio = f.celda("precio_unitario");
-    Precios& g = grupos.buscar_o_crear(clave_de_celdas({&id, &nombre}), [&] { return Precios{id, nombre, precio}; });
+    if (g.compras++ == 0) g.primera = precio;
     g.ultima = precio;
-    ++g.compras;
   }
 
   int64_t excluidas = 0;
@@ -157,9 +164,7 @@ Res<ResultadoMetrica> proveedor_mas_frecuente_por_ingrediente(const std::filesys
 
   GruposPorClave<Proveedores> grupos;
   for (const FilaPy& f : filas) {
-    const ValorSql& id = f.celda("id_ingrediente");
-    const ValorSql& nombre = f.celda("ingrediente");
-    Proveedores& g = grupos.buscar_o_crear(clave_de_celdas({&id, &nombre}), [&] { return Proveedores{id, nombre}; });
+    Proveedores& g = grupo_del_ingrediente(grupos, f);
     ++g.compras;
     const ValorSql& id_proveedor = f.celda("id_proveedor");
     if (id_proveedor.tipo() == ValorSql::Tipo::Null) continue;
