@@ -185,7 +185,10 @@ Res<ResultadoMetrica> uso_teorico_por_ingrediente(const std::filesystem::path& r
     const ValorSql& unidad = f->celda("unidad_medida");
     Uso& u = usos.buscar_o_crear(clave_de_celdas({&id, &nombre, &unidad}), [&] { return Uso{id, nombre, unidad}; });
     PROBAR(precalculo::sumar_a(u.uso, consumo.consumo));
-    u.dias.merge(consumo.dias);
+    // Each id is summarised once, so its accumulator is new: take its days
+    // whole rather than one by one.
+    if (u.dias.empty()) u.dias.swap(consumo.dias);
+    else u.dias.merge(consumo.dias);
   }
   for (FilaPy& f : vivas) {
     const ValorSql& id = f.celda("id_ingrediente");

@@ -3,14 +3,14 @@
 // The history: 40 ingredients and 500 sale movements a day from 4 July 2023
 // to 3 July 2024 (183,000 movements), today 3 July 2024, every past day
 // stored by the summary job. Only months before the current one are read
-// from the summaries, so the year ("Anio") reads 363 days from
-// resumen_dia_mov (40 rows a day) and 1 to 3 July movement by movement;
-// "TresDias" is the same metric over 1 to 3 July alone, all live. The year
-// may cost at most 3 times the three days: reading its summarised days
-// movement by movement would cost about 120 times.
+// from the summaries, so the year ("Anio") takes 363 days from
+// resumen_dia_mov and reads 1 to 3 July movement by movement; "TresDias" is
+// the same metric over 1 to 3 July alone, all live. The year may cost at
+// most 3 times the three days.
 //
 // "AnioSinResumenes" reads the whole year live on a copy whose summaries
-// were deleted, and checks that it answers the same rows.
+// were deleted (about 80 times the three days), and checks that it answers
+// the same rows.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
