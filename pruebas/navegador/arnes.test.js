@@ -10,18 +10,20 @@ const fs = require("node:fs");
 const path = require("node:path");
 
 // A node process that starts a server with the harness, tells its pid and
-// folder, and then ends as `como` says (or waits for a signal).
+// folder, and, once told to on its standard input, ends as `como` says (or
+// waits for a signal).
 function arrancarHijo(como) {
   const guion = `
     const v = require(${JSON.stringify(path.join(__dirname, "velmora.js"))});
     v.arrancar().then((s) => {
       process.stdout.write(JSON.stringify({ pid: s.proceso.pid, carpeta: s.carpeta }) + "\\n");
-      const como = ${JSON.stringify(como)};
-      if (como === "exit") process.exit(3);
-      if (como === "excepcion") setTimeout(() => { throw new Error("a propósito"); }, 0);
-      else setInterval(() => {}, 1000);
+      process.stdin.once("data", () => {
+        const como = ${JSON.stringify(como)};
+        if (como === "exit") process.exit(3);
+        if (como === "excepcion") throw new Error("a propósito");
+      });
     }, (e) => { console.error(e); process.exit(9); });`;
-  const hijo = spawn(process.execPath, ["-e", guion], { stdio: ["ignore", "pipe", "pipe"] });
+  const hijo = spawn(process.execPath, ["-e", guion], { stdio: ["pipe", "pipe", "pipe"] });
   let salida = "", errores = "";
   hijo.stderr.on("data", (d) => { errores += d; });
   const fin = new Promise((r) => hijo.once("exit", (codigo, senal) => r({ codigo, senal })));
@@ -58,6 +60,7 @@ describe("el arnés de las pruebas de páginas", () => {
       const { pid, carpeta } = await servidor;
       assert.ok(corre(pid));
       if (como.startsWith("SIG")) hijo.kill(como);
+      else hijo.stdin.write("ya\n");
       await fin;
       assert.ok(await esperarQueTermine(pid, 10000), "velmo-rs " + pid + " sigue andando");
       // Killed outright, the harness had no chance to clean its folder.
