@@ -46,7 +46,8 @@ int abrir_para_agregar(const std::string& ruta) {
 
 // Room kept allocated past the end of the file (its size unchanged), so that
 // a full disk still takes the records that tell of it: the failures of a
-// full disk are logged at a bounded rate, and this holds an hour of them.
+// full disk are logged at a bounded rate, and this holds most of an hour
+// of them.
 constexpr off_t kReserva = 128 * 1024;
 
 void reservar(int fd) {
