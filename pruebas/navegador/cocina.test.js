@@ -33,9 +33,11 @@ function conSesion(token, rol, { reloj = true, antes } = {}) {
   return personal.conSesion(navegador, servidor.url, token, rol, "/cocina", {
     antes: async (p) => {
       // Installed and paused: the page's time moves only when the test says.
+      // The installed clock runs until paused, so it starts a minute early:
+      // pausing at a moment already gone is refused.
       if (reloj) {
         const inicio = new Date("2026-12-27T12:00:00Z");
-        await p.clock.install({ time: inicio });
+        await p.clock.install({ time: new Date(inicio.getTime() - 60000) });
         await p.clock.pauseAt(inicio);
       }
       if (antes) await antes(p);
