@@ -7,7 +7,7 @@
 const vm = require("node:vm");
 
 // The pages' CustomEvent: Node has it from 19 on; Debian 12's Node 18 has
-// only Event.
+// only Event (and its Web Crypto only as crypto.webcrypto).
 const EventoConDetalle = globalThis.CustomEvent || class extends Event {
   constructor(tipo, opciones = {}) {
     super(tipo, opciones);
@@ -95,7 +95,7 @@ function cargarMarco(html, {
     addEventListener: () => {},
     setTimeout, clearTimeout, setInterval, clearInterval,
     AbortController, Response, Headers, CustomEvent: EventoConDetalle,
-    crypto: globalThis.crypto,
+    crypto: globalThis.crypto || require("node:crypto").webcrypto,
     navigator: {},
     isSecureContext: false,
   };

@@ -10,10 +10,10 @@
 #include "puro/cantidades.h"
 #include "puro/dec.h"
 #include "puro/numeros.h"
-#include "puro/tiempo_texto.h"
 #include "puro/pyrepr.h"
 #include "puro/pytexto.h"
 #include "puro/tiempo.h"
+#include "puro/tiempo_texto.h"
 
 namespace transversal::impresora {
 namespace {
