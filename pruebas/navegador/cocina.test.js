@@ -36,6 +36,9 @@ function conSesion(token, rol, { reloj = true, antes } = {}) {
       // The installed clock runs until paused, so it starts a minute early:
       // pausing at a moment already gone is refused.
       if (reloj) {
+        // Installed a minute early: the installed clock runs on until the
+        // pause, and a pause at the very moment it was installed at fails as
+        // soon as one millisecond has gone by.
         const inicio = new Date("2026-12-27T12:00:00Z");
         await p.clock.install({ time: new Date(inicio.getTime() - 60000) });
         await p.clock.pauseAt(inicio);
