@@ -33,8 +33,6 @@ function conSesion(token, rol, { reloj = true, antes } = {}) {
   return personal.conSesion(navegador, servidor.url, token, rol, "/cocina", {
     antes: async (p) => {
       // Installed and paused: the page's time moves only when the test says.
-      // The installed clock runs until paused, so it starts a minute early:
-      // pausing at a moment already gone is refused.
       if (reloj) {
         // Installed a minute early: the installed clock runs on until the
         // pause, and a pause at the very moment it was installed at fails as
