@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -803,9 +805,24 @@ TEST(VelmoRs, UnDiscoLlenoNoCierraLaSesionYQuedaEnElLog) {
                             "(1, 1, 150000, 1000);"
                             "UPDATE configuracion_local SET backup_disparadores = ''");
   const int puerto = pruebas::puerto_libre();
+  // Every mount is made private first, so the small disk is seen by the
+  // server alone. In a chroot "/" is no mount point and cannot be changed:
+  // the small disk is made private once mounted, and a copy of it that its
+  // parent's propagation may have brought to this side is taken away at the
+  // end (after the server, whose own stays until it ends).
   const std::string montar =
-      "mount -t tmpfs -o size=24m velmora-prueba \"$0\" && cp \"$1\"/pos.db \"$0\"/ && shift && exec \"$@\"";
-  EnMarcha s("/usr/bin/unshare", {"--mount", "--propagation", "private", "sh", "-c", montar, l.casa.string(),
+      "{ mount --make-rprivate / 2>/dev/null || true; } && mount -t tmpfs -o size=24m velmora-prueba \"$0\" && "
+      "mount --make-private \"$0\" && cp \"$1\"/pos.db \"$0\"/ && shift && exec \"$@\"";
+  struct SinCopiaDelDisco {
+    fs::path punto;
+    ~SinCopiaDelDisco() {
+      struct stat aca {}, arriba {};
+      if (::stat(punto.c_str(), &aca) == 0 && ::stat(punto.parent_path().c_str(), &arriba) == 0 &&
+          aca.st_dev != arriba.st_dev)
+        (void)::umount2(punto.c_str(), MNT_DETACH);
+    }
+  } sin_copia{l.casa};
+  EnMarcha s("/usr/bin/unshare", {"--mount", "--propagation", "unchanged", "sh", "-c", montar, l.casa.string(),
                                   semilla.string(), VELMO_RS, "--puerto", std::to_string(puerto)},
              l.solo_local(), l.t.ruta());
   ASSERT_TRUE(s.esperar_salida("escuchando")) << s.error();
