@@ -102,6 +102,12 @@ async function pasar(p, ms, paso = 50) {
     await p.waitForTimeout(1);
   }
 }
+// Longer than a poll's wait, no request of the screen's.
+async function noPideMas(p) {
+  const pedidos = p.pedidos.length;
+  await p.waitForTimeout(2500);
+  assert.strictEqual(p.pedidos.length, pedidos);
+}
 const texto = (p, id) => p.evaluate((i) => document.getElementById(i).textContent, id);
 const visible = (p, id) => p.evaluate((i) => !document.getElementById(i).hidden, id);
 const estadoDe = async (nonce) => pedirApi(servidor, "/api/admin/probar-celular/" + encodeURIComponent(nonce), undefined, admin);
@@ -147,9 +153,7 @@ describe("probá con tu celular", () => {
     await p.waitForFunction(() => !document.getElementById("pcVencio").hidden, null, { timeout: 5000 });
     assert.strictEqual(await texto(p, "pcVencio"), "Este código venció.");
     assert.strictEqual((await estadoDe(datos.nonce)).estado, 404);
-    const pedidos = p.pedidos.length;
-    await p.waitForTimeout(2500);
-    assert.strictEqual(p.pedidos.length, pedidos);
+    await noPideMas(p);
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });
@@ -171,9 +175,7 @@ describe("probá con tu celular", () => {
     assert.deepStrictEqual([await visible(p, "pcEsperando"), await visible(p, "pcNoLlego")], [false, false]);
     assert.strictEqual(await p.getAttribute("#pcLlego a", "href"), "/admin?desde=puesta-en-marcha#local/salon");
     // Arrived, the screen asks nothing more.
-    const pedidos = p.pedidos.length;
-    await p.waitForTimeout(2500);
-    assert.strictEqual(p.pedidos.length, pedidos);
+    await noPideMas(p);
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });

@@ -6,6 +6,7 @@
   "use strict";
   if (!requiereLogin()) return;
   var $ = function (id) { return document.getElementById(id); };
+  var C = PantallaComun;
   var SONDEO_MS = 2000;
   var intento = 0;
   var nonce = null;
@@ -27,13 +28,6 @@
 
   function mostrar(cual) {
     ["pcEsperando", "pcLlego", "pcNoLlego"].forEach(function (id) { $(id).hidden = id !== cual; });
-  }
-
-  async function leerJson(r) {
-    try { return await r.json(); } catch (e) { return null; }
-  }
-  function errorDe(r, d) {
-    return d && typeof d.error === "string" && d.error ? d.error : describirFalla(r);
   }
 
   // The server's picture, its view box set to its own size so that it
@@ -85,24 +79,19 @@
   }
 
   async function sondear(mio) {
-    var r, d;
-    try {
-      r = await api(ruta(), { timeoutMs: 8000 });
-      d = await leerJson(r);
-    } catch (e) {
-      if (mio !== intento) return;
-      linea("pcAdvertencia", describirFalla(e));
+    var res = await C.pedir(ruta(), { timeoutMs: 8000 });
+    if (mio !== intento) return;
+    if (res.red) {
+      linea("pcAdvertencia", describirFalla(res.falla));
       return seguir(mio);
     }
-    if (mio !== intento) return;
-    if (r.status === 404) {
+    if (res.estado === 404) {
       $("pcVencio").hidden = false;
-      clearTimeout(relojes.sondeo);
       relojes.sondeo = null;
       return;
     }
-    linea("pcAdvertencia", r.ok ? "" : describirFalla(r));
-    if (r.ok && d && d.estado === "llego") return llego(d);
+    linea("pcAdvertencia", res.ok ? "" : describirFalla(res.respuesta));
+    if (res.ok && res.datos && res.datos.estado === "llego") return llego(res.datos);
     seguir(mio);
   }
 
@@ -112,26 +101,16 @@
 
   async function explicar(mio) {
     relojes.explicacion = null;
-    var r, d;
-    try {
-      r = await api(ruta("/explicacion"), { timeoutMs: 30000 });
-      d = await leerJson(r);
-    } catch (e) {
-      if (mio === intento) texto("pcEstado", describirFalla(e));
-      return;
-    }
+    var res = await C.pedir(ruta("/explicacion"), { timeoutMs: 30000 });
     if (mio !== intento) return;
-    if (r.status === 404) {
+    if (res.estado === 404) {
       $("pcVencio").hidden = false;
       return;
     }
-    if (!r.ok || !d) return texto("pcEstado", errorDe(r, d));
-    if (d.caso !== "llego") return noLlego(d);
-    try {
-      var e = await api(ruta(), { timeoutMs: 8000 });
-      var estado = await leerJson(e);
-      if (mio === intento && e.ok && estado) llego(estado);
-    } catch (x) {}
+    if (!res.ok || !res.datos) return texto("pcEstado", C.motivo(res));
+    if (res.datos.caso !== "llego") return noLlego(res.datos);
+    var estado = await C.pedir(ruta(), { timeoutMs: 8000 });
+    if (mio === intento && estado.ok && estado.datos) llego(estado.datos);
   }
 
   function reiniciarBarra() {
@@ -151,16 +130,10 @@
     $("pcQr").replaceChildren();
     reiniciarBarra();
     mostrar("pcEsperando");
-    var r, d;
-    try {
-      r = await api("/api/admin/probar-celular", { method: "POST", timeoutMs: 15000 });
-      d = await leerJson(r);
-    } catch (e) {
-      if (mio === intento) texto("pcEstado", describirFalla(e));
-      return;
-    }
+    var res = await C.pedir("/api/admin/probar-celular", { method: "POST", timeoutMs: 15000 });
     if (mio !== intento) return;
-    if (!r.ok || !d) return texto("pcEstado", errorDe(r, d));
+    if (!res.ok || !res.datos) return texto("pcEstado", C.motivo(res));
+    var d = res.datos;
     nonce = d.nonce;
     texto("pcEstado", "Esperando que tu celular abra el código…");
     ponerQr(d.svg);
@@ -175,21 +148,16 @@
     var boton = this;
     boton.disabled = true;
     texto("pcRepararEstado", "Esperando tu autorización en la ventana de Windows…");
-    try {
-      var r = await api("/api/admin/probar-celular/reparar", { method: "POST", timeoutMs: 130000 });
-      var d = await leerJson(r);
-      if (!r.ok) texto("pcRepararEstado", errorDe(r, d));
-      else if (d && d.resultado === "ok") texto("pcRepararEstado", "Listo: la regla quedó instalada. Apretá «Probar de nuevo».");
-      else if (d && d.resultado === "cancelado") {
-        texto("pcRepararEstado", "No autorizaste el cambio en Windows, así que la regla sigue como estaba.");
-      } else {
-        texto("pcRepararEstado", "No se pudo instalar la regla. Probá de nuevo, o pedile ayuda a quien administra esta PC.");
-      }
-    } catch (e) {
-      texto("pcRepararEstado", describirFalla(e));
-    } finally {
-      boton.disabled = false;
+    var res = await C.pedir("/api/admin/probar-celular/reparar", { method: "POST", timeoutMs: 130000 });
+    var resultado = res.ok && res.datos ? res.datos.resultado : null;
+    if (!res.ok) texto("pcRepararEstado", C.motivo(res));
+    else if (resultado === "ok") texto("pcRepararEstado", "Listo: la regla quedó instalada. Apretá «Probar de nuevo».");
+    else if (resultado === "cancelado") {
+      texto("pcRepararEstado", "No autorizaste el cambio en Windows, así que la regla sigue como estaba.");
+    } else {
+      texto("pcRepararEstado", "No se pudo instalar la regla. Probá de nuevo, o pedile ayuda a quien administra esta PC.");
     }
+    boton.disabled = false;
   });
   nueva();
 })();

@@ -5,17 +5,10 @@
 (function () {
   "use strict";
   if (!requiereLogin()) return;
-  var H = HechosPuesta;
+  var H = HechosPuesta, el = PantallaComun.elemento;
   var $ = function (id) { return document.getElementById(id); };
   var hechos = null;   // the last successful reading
   var lectura = 0;
-
-  function el(etiqueta, clase, texto) {
-    var e = document.createElement(etiqueta);
-    if (clase) e.className = clase;
-    if (texto !== undefined && texto !== null) e.textContent = texto;
-    return e;
-  }
 
   function pintarPildoras() {
     $("pmPildoras").replaceChildren.apply($("pmPildoras"), H.pildoras(hechos).map(function (p) {
