@@ -300,6 +300,11 @@
     var pasos = [];
     for (var i = 0; i < conLineas.length; i++) {
       var l = conLineas[i];
+      // Saved already: nothing of it is sent again, nor asked again.
+      if (l.guardada) {
+        pasos.push({ linea: l, cantidad: null, alta: null });
+        continue;
+      }
       var nombre = l.ing.trim();
       if (!nombre) return { error: "Falta el nombre de un ingrediente." };
       var Q = "«" + nombre + "»";
