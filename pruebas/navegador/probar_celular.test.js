@@ -185,6 +185,21 @@ describe("probá con tu celular", () => {
     let perdidas = 1;
     const p = await abrir(async (pag) => {
       await pag.clock.install();
+      // When, on the page's clock, each state request left and when its
+      // answer (or its failure) came back.
+      await pag.addInitScript(() => {
+        window.sondeos = [];
+        const propio = window.fetch;
+        window.fetch = function (ruta) {
+          const r = propio.apply(this, arguments);
+          if (/^\/api\/admin\/probar-celular\/[^/]+$/.test(String(ruta))) {
+            const s = { ida: Date.now(), vuelta: null };
+            window.sondeos.push(s);
+            r.then(() => { s.vuelta = Date.now(); }, () => { s.vuelta = Date.now(); });
+          }
+          return r;
+        };
+      });
       await pag.route(/\/api\/admin\/probar-celular\/[^/]+$/, (r) => (perdidas-- > 0 ? r.abort("connectionreset") : r.continue()));
     });
     const { datos } = await p.nueva;
@@ -195,9 +210,15 @@ describe("probá con tu celular", () => {
     assert.ok(!(await visible(p, "pcAdvertencia")), "the next poll clears the notice");
     await pasar(p, 27900);
     await p.waitForFunction(() => !document.getElementById("pcNoLlego").hidden);
-    // Every 2,000 ms after each answer (here one step of 50 ms after it): 15 in 30 s.
-    const sondeos = p.pedidos.filter((x) => x === "GET /api/admin/probar-celular/" + datos.nonce).length;
-    assert.strictEqual(sondeos, 15);
+    // Each poll leaves 2,000 ms after the previous answer, the lost one
+    // included, never before it came back; this clock also moves a little
+    // on its own while the steps wait, so the pause is bounded loosely above
+    // and the count is 15 or 16 in 30 s.
+    const sondeos = await p.evaluate(() => window.sondeos);
+    assert.strictEqual(sondeos.length, p.pedidos.filter((x) => x === "GET /api/admin/probar-celular/" + datos.nonce).length);
+    const pausas = sondeos.slice(1).map((s, i) => s.ida - sondeos[i].vuelta);
+    assert.ok(pausas.every((ms) => ms >= 2000 && ms < 2500), JSON.stringify(pausas));
+    assert.ok(sondeos.length >= 15 && sondeos.length <= 16, String(sondeos.length));
     assert.deepStrictEqual(p.pedidos.filter((x) => !x.endsWith("/" + datos.nonce)),
       ["POST /api/admin/probar-celular", `GET /api/admin/probar-celular/${datos.nonce}/explicacion`]);
 
