@@ -8,34 +8,9 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const { local } = require("./personal");
 const { sql } = require("./velmora");
+const { anotar, perderRespuestas } = require("./pagina");
 
 const l = local();
-
-// The bodies the page sent to `ruta` (a path, compared without the query)
-// with `metodo`, in order.
-function anotar(p, metodo, patron) {
-  const enviados = [];
-  p.on("request", (r) => {
-    if (r.method() === metodo && patron.test(new URL(r.url()).pathname)) {
-      enviados.push({ ruta: new URL(r.url()).pathname, cuerpo: r.postData() ? JSON.parse(r.postData()) : null });
-    }
-  });
-  return enviados;
-}
-
-// A route whose next `n` requests reach the server but whose answers are
-// lost on the way back: the write happened, the page never hears of it.
-async function perderRespuestas(p, patron, n, metodo) {
-  let quedan = n;
-  await p.route(patron, async (r) => {
-    if (quedan > 0 && (!metodo || r.request().method() === metodo)) {
-      quedan--;
-      await r.fetch();
-      return r.abort("connectionreset");
-    }
-    return r.continue();
-  });
-}
 
 const texto = (p, sel) => p.evaluate((s) => document.querySelector(s).textContent, sel);
 const visible = (p, sel) => p.evaluate((s) => { const e = document.querySelector(s); return !!e && !e.hidden; }, sel);

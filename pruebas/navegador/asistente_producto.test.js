@@ -9,29 +9,9 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const { local } = require("./personal");
 const { sql } = require("./velmora");
+const { anotar, perderRespuestas } = require("./pagina");
 
 const l = local();
-
-function anotar(p) {
-  const enviados = [];
-  p.on("request", (r) => {
-    const ruta = new URL(r.url()).pathname;
-    if (r.method() === "POST" && ruta.startsWith("/api/admin/")) enviados.push([ruta, JSON.parse(r.postData())]);
-  });
-  return enviados;
-}
-
-async function perderRespuestas(p, patron, n) {
-  let quedan = n;
-  await p.route(patron, async (r) => {
-    if (quedan > 0 && r.request().method() === "POST") {
-      quedan--;
-      await r.fetch();
-      return r.abort("connectionreset");
-    }
-    return r.continue();
-  });
-}
 
 const texto = (p, sel) => p.evaluate((s) => document.querySelector(s).textContent, sel);
 const visible = (p, sel) => p.evaluate((s) => !document.querySelector(s).hidden, sel);
@@ -113,7 +93,9 @@ describe("camino 02: lo preparo yo", () => {
   async function abrir() {
     const p = await l.conSesion(l.admin, "admin", "/asistente/producto/preparado");
     await p.waitForLoadState("networkidle");
-    p.enviados = anotar(p);
+    // What the page posted to the administration's routes, as [path, body].
+    const anotados = anotar(p, "POST", /^\/api\/admin\//);
+    Object.defineProperty(p, "enviados", { get: () => anotados.map((x) => [x.ruta, x.cuerpo]) });
     return p;
   }
   const linea = (n) => `#ppLineas .pb-linea:nth-child(${n})`;
@@ -274,7 +256,7 @@ describe("camino 02: lo preparo yo", () => {
     await nombrar(p, 1, "Jugo de limón");
     await esperarEstado(p, 1, "nuevo");
     await p.fill(linea(1) + " .pb-cant", "50");
-    await perderRespuestas(p, "**/api/admin/ingredientes", 1);
+    await perderRespuestas(p, "**/api/admin/ingredientes", 1, "POST");
     await p.click("#ppGuardar");
     await p.waitForFunction(() => !document.getElementById("ppError").hidden);
     assert.strictEqual(await texto(p, "#ppError"), "«Jugo de limón»: No encuentro la PC de la caja. ¿Está prendida y con Velmora abierto?");
