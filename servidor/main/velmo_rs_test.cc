@@ -837,52 +837,48 @@ TEST(VelmoRs, ConIconoLasSubidasCortadasNoDemoranLaSalida) {
   base_sin_respaldo_al_arrancar(l);
   auto entorno = l.solo_local();
   entorno["POS_SIN_AUTH"] = "1";
-  {
-    // Cut by their clients, closed or reset, under load: the count of
-    // copies goes back to zero at once, and the exit comes at the tray's
-    // next look. Answers nobody waits for leave no row.
+  struct Caso {
+    const char* que;
+    int subidas;
+    bool cerradas;            // closed or reset by their clients; else silent
+    std::chrono::seconds tope;  // from the cut to the end of the exit
+  } casos[] = {
+      // The count of copies goes back to zero at once, and the exit comes
+      // at the tray's next look.
+      {"cerradas o reseteadas", 40, true, 7s},
+      // Gone without a word (a phone off the network): the body's 30 s
+      // without a byte let them go, then the tray's next look.
+      {"mudas", 5, false, 40s},
+  };
+  for (const auto& c : casos) {
     const int puerto = pruebas::puerto_libre();
     EnMarcha s(VELMO_RS, {"--con-icono", "--puerto", std::to_string(puerto)}, entorno, l.t.ruta());
     ASSERT_TRUE(s.esperar_error("INFO:root:Ícono de Velmora al lado del reloj:")) << s.error();
-    Carga carga(puerto, 4);
+    Carga carga(puerto, 4);  // under load
     boost::asio::io_context io;
-    auto subidas = subidas_a_medias(io, puerto, 40);
+    auto subidas = subidas_a_medias(io, puerto, c.subidas);
     std::this_thread::sleep_for(300ms);
     ::kill(s.pid(), SIGTERM);
     ASSERT_TRUE(s.esperar_error("INFO:root:Salir: hay una copia de seguridad en curso; se espera a que termine."))
-        << s.error();
+        << c.que << s.error();
     const auto corte = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < subidas.size(); ++i) {
+    for (std::size_t i = 0; c.cerradas && i < subidas.size(); ++i) {
       if (i % 2) {
         const linger sin_espera{1, 0};
         ::setsockopt(subidas[i].native_handle(), SOL_SOCKET, SO_LINGER, &sin_espera, sizeof sin_espera);
       }
       subidas[i].close();
     }
-    EXPECT_TRUE(s.esperar_error("INFO:root:Apagado de Velmora terminado.", 10s)) << s.error();
-    EXPECT_LT(std::chrono::steady_clock::now() - corte, 7s) << "more than one tick of the tray";
-    EXPECT_EQ(s.esperar_fin(), 0) << s.error();
-    EXPECT_GT(carga.atendidos(), 0);
-    EXPECT_EQ(filas_de_metricas(l, "/api/admin/backup/restaurar"), 0u);
-    EXPECT_GT(filas_de_metricas(l, "/api/salud"), 0u);
-  }
-  {
-    // Gone without a word (a phone off the network): the body's limit of
-    // 30 s without a byte lets them go, then the tray's next look.
-    const int puerto = pruebas::puerto_libre();
-    EnMarcha s(VELMO_RS, {"--con-icono", "--puerto", std::to_string(puerto)}, entorno, l.t.ruta());
-    ASSERT_TRUE(s.esperar_error("INFO:root:Ícono de Velmora al lado del reloj:")) << s.error();
-    Carga carga(puerto, 4);
-    boost::asio::io_context io;
-    auto subidas = subidas_a_medias(io, puerto, 5);
-    const auto silencio = std::chrono::steady_clock::now();
-    ::kill(s.pid(), SIGTERM);
-    ASSERT_TRUE(s.esperar_error("INFO:root:Salir: hay una copia de seguridad en curso; se espera a que termine."))
-        << s.error();
-    EXPECT_TRUE(s.esperar_error("INFO:root:Apagado de Velmora terminado.", 50s)) << s.error();
-    EXPECT_LT(std::chrono::steady_clock::now() - silencio, 40s);
+    EXPECT_TRUE(s.esperar_error("INFO:root:Apagado de Velmora terminado.", c.tope + 10s)) << c.que << s.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - corte, c.tope) << c.que;
     subidas.clear();  // had they held the exit, this ends them
-    EXPECT_EQ(s.esperar_fin(), 0) << s.error();
+    EXPECT_EQ(s.esperar_fin(), 0) << c.que << s.error();
+    EXPECT_GT(carga.atendidos(), 0) << c.que;
+    // Answers nobody waited for leave no row; those of the load do.
+    if (c.cerradas) {
+      EXPECT_EQ(filas_de_metricas(l, "/api/admin/backup/restaurar"), 0u);
+    }
+    EXPECT_GT(filas_de_metricas(l, "/api/salud"), 0u);
   }
 }
 
