@@ -3,7 +3,7 @@
 // order of the top item spend. A walk that went down every path again took
 // 154 ms at 12 levels, 1.4 s at 16 and 7.8 s at 18 (about 16 minutes at 25),
 // doubling a level; each walk now costs and explodes each prepared item
-// once. The order's part is what it does per product inside its write lock:
+// once. For the order, what it does per product inside its write lock:
 // the stock taken through the explosion, and the cost of the dish.
 #include <benchmark/benchmark.h>
 
