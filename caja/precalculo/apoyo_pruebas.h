@@ -13,6 +13,7 @@
 #include "caja/configuracion/apoyo_pruebas.h"
 #include "caja/precalculo/cobertura.h"
 #include "caja/py/filas.h"
+#include "caja/py/sentencias.h"
 #include "nucleo/conexion.h"
 #include "puro/tiempo.h"
 
@@ -48,6 +49,20 @@ class BaseResumida : public configuracion::apoyo::BaseDePrueba {
     return c.si_entero() ? *c.si_entero() : -1;
   }
   std::string texto(const std::string& s) const { return py::celda_a_str(celda(s)); }
+  // The rows of a query as "c1|c2|..." (Python's str() of each cell), joined
+  // by "; "; "" without rows.
+  std::string filas(const std::string& s) const {
+    auto sesion = nucleo::abrir_conexion(ruta());
+    if (!sesion) return "<" + sesion.error().mensaje + ">";
+    auto r = py::consultar_todas_las_filas(sesion->conexion, s, {});
+    if (!r) return "<" + r.error().mensaje + ">";
+    std::string t;
+    for (const auto& f : *r) {
+      if (!t.empty()) t += "; ";
+      for (std::size_t i = 0; i < f.entradas.size(); ++i) t += (i ? "|" : "") + py::celda_a_str(f.entradas[i].second);
+    }
+    return t;
+  }
 
   // A resumen_dia row with its calendar bounds; `totales` are the seven
   // counts and amounts as SQL values.

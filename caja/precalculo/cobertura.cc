@@ -35,12 +35,6 @@ std::string reemplazar_donde(std::string_view sql, const std::string& clausula) 
 
 ErrorNegocio interno(const puro::ErrorCantidad& e) { return ErrorNegocio::Interno(puro::forma_diagnostica(e)); }
 
-Res<Fecha> dia_siguiente(Fecha d) {
-  auto r = puro::tiempo::sumar_dias(d, 1);
-  if (!r) return puro::falla(ErrorNegocio::FueraDeRango());
-  return *r;
-}
-
 // The texts of the first column of every row.
 Res<std::set<std::string, std::less<>>> claves_usables(nucleo::ConexionBd& c, std::string_view sql,
                                                        std::string primera, std::string ultima) {
@@ -206,6 +200,12 @@ Res<Fecha> leer_dia(std::string_view t) {
   auto fecha = puro::tiempo::fecha_py(anio, mes, dia);
   if (!fecha) return error(kRango);
   return *fecha;
+}
+
+Res<Fecha> dia_siguiente(Fecha d) {
+  auto r = puro::tiempo::sumar_dias(d, 1);
+  if (!r) return puro::falla(ErrorNegocio::FueraDeRango());
+  return *r;
 }
 
 Res<std::string> medianoche_utc(Fecha fecha) {

@@ -81,6 +81,9 @@ Res<puro::tiempo::Fecha> fecha_de_texto(std::string_view texto);
 // number after a sign; month and day one or two.
 Res<puro::tiempo::Fecha> leer_dia(std::string_view texto);
 
+// The next date; FueraDeRango after 9999-12-31.
+Res<puro::tiempo::Fecha> dia_siguiente(puro::tiempo::Fecha fecha);
+
 // The UTC text of 00:00 Paraguay time on the date; outside years 1 to 9999,
 // Interno with the quantity error's diagnostic form.
 Res<std::string> medianoche_utc(puro::tiempo::Fecha fecha);

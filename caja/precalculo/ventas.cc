@@ -155,7 +155,7 @@ Res<TotalesVentas> totales_de_ventas(nucleo::ConexionBd& conexion, std::string_v
     const FilaPy v = PROBAR(fila_en_vivo(
         conexion,
         "SELECT COUNT(*), SUM(total), SUM(comision_aplicada), SUM(propina), SUM(typeof(propina) = 'real') FROM "
-        "ventas WHERE estado = 'pagada' AND fecha_venta >= ? AND fecha_venta < ?",
+        "ventas WHERE +estado = 'pagada' AND fecha_venta >= ? AND fecha_venta < ?",
         tramo));
     PROBAR(sumar_a(t.cobros, entero_o_cero(v, 0)));
     sumar_fraccion(t.total, PROBAR(fraccion_de_celda(celda_en(v, 1))));
@@ -165,7 +165,7 @@ Res<TotalesVentas> totales_de_ventas(nucleo::ConexionBd& conexion, std::string_v
     const FilaPy l = PROBAR(fila_en_vivo(
         conexion,
         "SELECT COUNT(dv.costo_total_linea), SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON "
-        "v.id = dv.id_venta WHERE v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ?",
+        "v.id = dv.id_venta WHERE +v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ?",
         tramo));
     PROBAR(sumar_a(t.lineas, entero_o_cero(l, 0)));
     sumar_fraccion(t.cmv, PROBAR(centesimos_estrictos(celda_en(l, 1))));
@@ -236,7 +236,7 @@ Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& c
              conexion,
              "SELECT dv.id_producto, dv.vendido_por, v.id_turno_caja, COUNT(*), SUM(dv.cantidad_base), "
              "SUM(dv.importe), SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta "
-             "WHERE v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY dv.id_producto, "
+             "WHERE +v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY dv.id_producto, "
              "dv.vendido_por, v.id_turno_caja",
              tramo))) {
       auto v = PROBAR(venta_de_fila<VentaPlatoTurno>(f, 3, false));
@@ -287,7 +287,7 @@ Res<std::map<int64_t, UltimaVenta>> ultima_descripcion_por_producto(nucleo::Cone
              conexion,
              "SELECT id_producto, fecha_venta, id, descripcion_legal FROM (SELECT dv.id_producto, v.fecha_venta, dv.id, "
              "dv.descripcion_legal, ROW_NUMBER() OVER (PARTITION BY dv.id_producto ORDER BY v.fecha_venta DESC, dv.id "
-             "DESC) AS rn FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE v.estado = 'pagada' AND "
+             "DESC) AS rn FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE +v.estado = 'pagada' AND "
              "v.fecha_venta >= ? AND v.fecha_venta < ?) WHERE rn = 1",
              tramo)))
       PROBAR(plegar(f));

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 
+#include "caja/precalculo/apoyo_bench.h"
 #include "caja/precalculo/cobertura.h"
 #include "caja/precalculo/triggers.h"
 #include "caja/precalculo/ventas.h"
@@ -30,20 +31,10 @@
 namespace {
 
 namespace pre = caja::precalculo;
+using pre::apoyo::kHistoria;
+using pre::apoyo::kHoy;
+using pre::apoyo::lote;
 using puro::tiempo::Fecha;
-
-const puro::tiempo::FechaHora kHoy{{2024, 7, 15}, 15 * 3600, 0};
-
-const std::string kHistoria =
-    "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Milanesa', 45000), (2, 'Pollo', 30000), "
-    "(3, 'Gaseosa', 8000);"
-    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 219199) INSERT INTO ventas "
-    "(fecha_venta, total, comision_aplicada, propina, estado, id_turno_caja, metodo_pago) SELECT "
-    "datetime('2021-07-01 12:00:00', '+' || (i / 200) || ' days', '+' || ((i % 200) * 3) || ' minutes'), 83000, "
-    "(i % 3) * 150, (i % 5) * 1000, 'pagada', i / 200 + 1, 'efectivo' FROM n;"
-    "INSERT INTO detalle_ventas (id_venta, id_producto, cantidad_base, vendido_por, precio_cobrado, "
-    "costo_total_linea, importe) SELECT v.id, p.id, 1000, 'unidad', p.precio_venta, p.precio_venta * 40, "
-    "p.precio_venta FROM ventas v CROSS JOIN productos p;";
 
 // The summaries as the job would store them, summed in SQL from the live
 // rows between each day's local midnights.
@@ -83,11 +74,6 @@ std::string limites() {
     d = siguiente;
   }
   return sql + ";";
-}
-
-bool lote(const std::filesystem::path& ruta, const std::string& sql) {
-  auto s = nucleo::abrir_conexion(ruta);
-  return s && s->conexion.ejecutar_lote(sql) && nucleo::cerrar_conexion(std::move(s).valor(), true);
 }
 
 // The summarised history, and two copies of it: one without a summary

@@ -217,6 +217,66 @@ TEST_F(MovimientoManual, LaClaseDaElTipoYElSigno) {
             "200 ñ");
 }
 
+TEST_F(RutasInventario, RetirarYRestaurarIngrediente) {
+  ASSERT_EQ(base.ejecutar("INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Pizza', 1);"
+                          "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida) VALUES (1, 'Queso', "
+                          "'queso', 'kg'), (2, 'Sal', 'sal', 'g');"
+                          "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES (1, 1, 1, 1);"
+                          "INSERT INTO alias_ingredientes (texto_normalizado, id_ingrediente) VALUES ('queso x', 1), "
+                          "('sal gruesa', 2)"),
+            "");
+  constexpr std::string_view kRestaurar = "/api/admin/ingredientes/<int:id_ingrediente>/restaurar";
+  auto retirar = [&](const std::string& id) { return pedir(api_archivar_ingrediente, admin, "DELETE", kIngrediente, {id}); };
+  EXPECT_EQ(retirar("1"), (Respondido{200, "{\"archivado\":true,\"id\":1}"}));
+  EXPECT_EQ(retirar("2"), (Respondido{200, "{\"borrado\":true,\"id\":2}"}));
+  EXPECT_EQ(retirar("2"), error(404, "Ese ingrediente no existe"));
+  // Archiving keeps the aliases; deleting takes them.
+  EXPECT_EQ(base.celda("SELECT group_concat(texto_normalizado) FROM alias_ingredientes"), "queso x");
+  EXPECT_EQ(base.celda("SELECT activo FROM ingredientes WHERE id = 1"), "0");
+  const Respondido vuelta = pedir(api_restaurar_ingrediente, admin, "POST", kRestaurar, {"1"});
+  EXPECT_EQ(vuelta.estado, 200);
+  EXPECT_NE(vuelta.cuerpo.find("\"activo\":1,\"costo_promedio\":0.0,\"fecha_actualizacion\""), std::string::npos)
+      << vuelta.cuerpo;
+  EXPECT_EQ(pedir(api_restaurar_ingrediente, admin, "POST", kRestaurar, {"2"}), error(404, "Ese ingrediente no existe"));
+  for (auto* h : {api_archivar_ingrediente, api_restaurar_ingrediente})
+    EXPECT_EQ(pedir(h, admin, "POST", kRestaurar, {"9223372036854775808"}),
+              error(400, "El identificador est\\u00e1 fuera de rango"));
+  EXPECT_EQ(pedir(api_archivar_ingrediente, gerencia, "DELETE", kIngrediente, {"1"}), error(403, "requiere rol: admin"));
+}
+
+TEST_F(RutasInventario, CategoriasYAlias) {
+  ASSERT_EQ(base.ejecutar("INSERT INTO categorias_ingredientes (id, nombre) VALUES (1, 'almacén'), (2, 'Lácteos'), "
+                          "(3, 'Bebidas');"
+                          "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, activo) VALUES (1, "
+                          "'Queso', 'queso', 'kg', 0);"
+                          "INSERT INTO alias_ingredientes (id, texto_normalizado, id_ingrediente, veces_confirmado, "
+                          "fecha_actualizacion) VALUES (1, 'queso a', 1, 3, '2026-01-02 10:00:00'), (2, 'queso b', 1, 1, "
+                          "'2026-01-01 10:00:00'), (3, 'queso c', 1, 1, '2026-01-02 10:00:00')"),
+            "");
+  // Byte order: upper-case initials first.
+  EXPECT_EQ(pedir(api_listar_categorias_ingredientes, gerencia, "GET", "/api/admin/categorias-ingredientes"),
+            (Respondido{200, "[{\"id\":3,\"nombre\":\"Bebidas\"},{\"id\":2,\"nombre\":\"L\\u00e1cteos\"},"
+                             "{\"id\":1,\"nombre\":\"almac\\u00e9n\"}]"}));
+  // The last confirmed first, the newest among equal times; an archived
+  // ingredient's aliases too.
+  auto fila = [](int id, const char* texto, int veces, const char* fecha) {
+    return "{\"fecha_actualizacion\":\"" + std::string(fecha) + "\",\"id\":" + std::to_string(id) +
+           ",\"id_ingrediente\":1,\"nombre\":\"Queso\",\"texto_normalizado\":\"" + texto +
+           "\",\"veces_confirmado\":" + std::to_string(veces) + "}";
+  };
+  EXPECT_EQ(pedir(api_listar_alias, gerencia, "GET", "/api/admin/alias"),
+            (Respondido{200, "{\"alias\":[" + fila(3, "queso c", 1, "2026-01-02 10:00:00") + "," +
+                                 fila(1, "queso a", 3, "2026-01-02 10:00:00") + "," +
+                                 fila(2, "queso b", 1, "2026-01-01 10:00:00") + "],\"total\":3}"}));
+  constexpr std::string_view kAlias = "/api/admin/alias/<int:id_alias>";
+  EXPECT_EQ(pedir(api_borrar_alias, admin, "DELETE", kAlias, {"1"}), (Respondido{200, "{\"borrado\":true,\"id\":1}"}));
+  EXPECT_EQ(pedir(api_borrar_alias, admin, "DELETE", kAlias, {"1"}), error(404, "ese alias no existe"));
+  EXPECT_EQ(pedir(api_borrar_alias, admin, "DELETE", kAlias, {"99999999999999999999"}),
+            error(400, "El identificador est\\u00e1 fuera de rango"));
+  EXPECT_EQ(pedir(api_borrar_alias, gerencia, "DELETE", kAlias, {"2"}), error(403, "requiere rol: admin"));
+  EXPECT_EQ(base.celda("SELECT group_concat(id) FROM alias_ingredientes"), "2,3");
+}
+
 TEST_F(RutasInventario, StockBajoYReposicion) {
   ASSERT_EQ(base.ejecutar("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, stock_base, "
                           "stock_minimo_base) VALUES (1, 'Sal', 'sal', 'g', -1, 0)"),

@@ -8,6 +8,7 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
+const { conRelojDeFilas } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
@@ -43,17 +44,7 @@ function sembrar(desde, hasta) {
 // Opens the tab: ms from the start of navigation to the first frame after
 // the rows were put in, when the list arrived, and what the page asked for.
 async function medir(cuantos) {
-  const p = await velmora.abrirPagina(l.navegador, null);
-  await p.context().addInitScript(([t]) => {
-    localStorage.setItem("velmo_token", t);
-    localStorage.setItem("velmo_rol", "admin");
-    // The moment of the first frame painted with rows, taken in the page.
-    new MutationObserver((cambios, yo) => {
-      if (!document.querySelector("#listaProductos [data-producto]")) return;
-      yo.disconnect();
-      requestAnimationFrame(() => { window.primerasFilas = performance.now(); });
-    }).observe(document, { childList: true, subtree: true });
-  }, [l.admin]);
+  const p = await conRelojDeFilas(l.navegador, l.admin, "#listaProductos [data-producto]");
   const listas = [], miniaturas = [], subidas = [];
   p.on("request", (q) => {
     const u = new URL(q.url());

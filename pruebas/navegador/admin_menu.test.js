@@ -9,26 +9,11 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
+const { texto, esperar, grabar } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
 const api = (...a) => l.api(...a);
-
-const texto = async (p, s) => (await p.textContent(s)).trim();
-const esperar = (p, fn, arg) => p.waitForFunction(fn, arg, { polling: 20, timeout: 15000 });
-
-// The page's writes to a path, as [method, body] pairs, from now on.
-function grabar(p, ruta) {
-  const pedidos = [];
-  p.on("request", (q) => {
-    if (q.method() !== "GET" && new URL(q.url()).pathname === ruta) {
-      let cuerpo = null;
-      try { cuerpo = q.postDataJSON(); } catch (e) { cuerpo = q.postData(); }
-      pedidos.push([q.method(), cuerpo]);
-    }
-  });
-  return pedidos;
-}
 
 async function productoPorNombre(nombre) {
   const r = await api("/api/admin/productos", undefined, l.admin);

@@ -34,8 +34,11 @@ function conSesion(token, rol, { reloj = true, antes } = {}) {
     antes: async (p) => {
       // Installed and paused: the page's time moves only when the test says.
       if (reloj) {
+        // Installed a minute early: the installed clock runs on until the
+        // pause, and a pause at the very moment it was installed at fails as
+        // soon as one millisecond has gone by.
         const inicio = new Date("2026-12-27T12:00:00Z");
-        await p.clock.install({ time: inicio });
+        await p.clock.install({ time: new Date(inicio.getTime() - 60000) });
         await p.clock.pauseAt(inicio);
       }
       if (antes) await antes(p);

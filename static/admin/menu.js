@@ -9,24 +9,17 @@
   var A = window.Admin;
   var el = A.el;
   var boton = A.boton;
+  var normalizar = A.normalizar, miles = A.miles, cuantas = A.cuantas, opcion = A.opcion, llenarSelect = A.llenarSelect;
+  var insignia = A.insignia, vacio = A.vacio, campo = A.campo, entrada = A.entrada, filas = A.filas, noCargo = A.noCargo;
+  var editarEnModal = A.editarEnModal, formDeAlta = A.formDeAlta;
   var $ = function (id) { return document.getElementById(id); };
 
   var LADO_FOTO = 1280;
   var LADO_MINIATURA = 288;
   var CALIDAD_WEBP = 0.82;
   var TXT_413 = "La foto pesa demasiado para mandarla desde este aparato: subila desde la PC o desde un celular vinculado.";
-  var MILES = new Intl.NumberFormat("es-PY", { maximumFractionDigits: 0 });
 
   // ---- small helpers
-
-  function normalizar(s) {
-    return String(s || "").normalize("NFD").replace(/[\u0300-\u036f]/g, "").toLowerCase();
-  }
-
-  // A money amount in the form an input field shows and leerMontoPY reads.
-  function miles(n) {
-    return n === null || n === undefined ? "" : MILES.format(n);
-  }
 
   // An address a person typed is used only when it is this server's or
   // http(s); otherwise it is shown as text and nothing is loaded from it.
@@ -40,18 +33,6 @@
     }
   }
 
-  function opcion(valor, texto) {
-    var o = el("option", "", texto);
-    o.value = valor === null || valor === undefined ? "" : String(valor);
-    return o;
-  }
-
-  function llenarSelect(sel, primera, filas, valor, texto) {
-    var opciones = primera ? [opcion("", primera)] : [];
-    (filas || []).forEach(function (f) { opciones.push(opcion(valor(f), texto(f))); });
-    sel.replaceChildren.apply(sel, opciones);
-  }
-
   function icono(nombre) {
     var s = el("span", "");
     if (typeof nombre === "string" && ICONOS_DUOTONO.has(nombre)) s.innerHTML = ico(nombre);
@@ -63,14 +44,6 @@
     if (typeof color === "string" && /^#[0-9a-fA-F]{6}$/.test(color)) s.style.backgroundColor = color;
     else s.hidden = true;
     return s;
-  }
-
-  function insignia(texto, clase) {
-    return el("span", "badge " + (clase || "badge-muted"), texto);
-  }
-
-  function vacio(texto) {
-    return el("p", "adm-vacio", texto);
   }
 
   function mover(lista, i, paso) {
@@ -97,78 +70,6 @@
     return caja;
   }
 
-  var siguienteCampo = 0;
-  function campo(etiqueta, control) {
-    var d = el("div", "adm-campo");
-    var l = el("label", "", etiqueta);
-    if (!control.id) control.id = "admCampo" + (++siguienteCampo);
-    l.htmlFor = control.id;
-    d.appendChild(l);
-    d.appendChild(control);
-    return d;
-  }
-
-  function entrada(valor, extra) {
-    var i = el("input", "input");
-    i.autocomplete = "off";
-    i.value = valor === null || valor === undefined ? "" : String(valor);
-    Object.assign(i, extra || {});
-    return i;
-  }
-
-  // A record edited in the page's modal: each field reads its value in the
-  // server's terms; only the fields whose value differs from the one they
-  // opened with are sent, in one PUT to o.ruta.
-  function editarEnModal(o) {
-    var cuerpo = el("div", "adm-campos");
-    o.campos.forEach(function (c) { cuerpo.appendChild(campo(c.etiqueta, c.control)); });
-    var antes = o.campos.map(function (c) { return c.valor(); });
-    abrirModal({
-      eyebrow: o.eyebrow,
-      titulo: o.titulo,
-      cuerpo: cuerpo,
-      acciones: [{
-        texto: "Guardar",
-        alTocar: async function (modal) {
-          var cambios = {};
-          o.campos.forEach(function (c, i) {
-            var v = c.valor();
-            if (v !== antes[i]) cambios[c.clave] = v;
-          });
-          if (!Object.keys(cambios).length) {
-            modal.cerrar();
-            return;
-          }
-          var res = await A.escribir(o.ruta, "PUT", cambios);
-          if (!res.ok) return;
-          toast(o.hecho);
-          modal.cerrar();
-          await o.despues();
-        }
-      }]
-    });
-  }
-
-  // A creation form of a tab: its name field must not be empty; the body
-  // is built from the name, and the tab's list loads again after.
-  function formDeAlta(o) {
-    $(o.form).addEventListener("submit", function (e) {
-      e.preventDefault();
-      A.ocupado($(o.boton), async function () {
-        var n = $(o.nombre).value.trim();
-        if (!n) {
-          toast(o.falta, true);
-          return;
-        }
-        var res = await A.escribir(o.ruta, "POST", o.cuerpo(n));
-        if (!res.ok) return;
-        [o.nombre].concat(o.limpiar || []).forEach(function (id) { $(id).value = ""; });
-        toast(o.hecho + n);
-        await o.despues();
-      });
-    });
-  }
-
   // ---- lists shared by the tabs and the sheet, read once until a write
   // makes them old
 
@@ -182,29 +83,10 @@
     preparados: "/api/admin/preparados",
     proveedores: "/api/admin/proveedores"
   };
-  var guardadas = {};  // clave -> promise of the request's answer
 
-  function filas(res) { return res && res.ok && Array.isArray(res.datos) ? res.datos : null; }
+  function lista(clave, fresca) { return A.lista(RUTAS[clave], fresca); }
 
-  function lista(clave, fresca) {
-    if (fresca || !guardadas[clave]) {
-      var p = A.pedir(RUTAS[clave]).then(function (res) {
-        if (!filas(res) && guardadas[clave] === p) delete guardadas[clave];
-        return res;
-      });
-      guardadas[clave] = p;
-    }
-    return guardadas[clave];
-  }
-
-  function vieja(clave) { delete guardadas[clave]; }
-
-  // A list that did not load: nothing for a read refused to this role,
-  // else the failure with a retry.
-  function noCargo(caja, que, res, reintentar) {
-    if (A.callarLectura(res)) caja.replaceChildren();
-    else A.fallaDeCarga(caja, que, res, reintentar);
-  }
+  function vieja(clave) { A.vieja(RUTAS[clave]); }
 
   // ---- dishes
 
@@ -376,10 +258,6 @@
     }
   }
 
-  function cuantas(n, una, varias) {
-    return n === 1 ? una : n + " " + varias;
-  }
-
   // Each dish with a photo and no current thumbnail gets one, one dish at
   // a time, once per page load. A refusal of the gerencia rule ends the
   // round without a word: nobody asked for it.
@@ -423,9 +301,6 @@
     original: null,    // the values the form started from
     generacion: 0,     // answers meant for an earlier sheet are dropped
     etiquetas: [],     // the dish's tag ids as stored
-    receta: [],
-    componentes: { ingredientes: [], preparados: [] },
-    costosPreparado: {},
     sugeridos: [],
     sugeridosGuardados: []
   };
@@ -535,6 +410,7 @@
     // meanwhile leaves those fields alone.
     Object.keys(SELECT_DE).forEach(function (k) { $(SELECT_DE[k]).disabled = true; });
     $("hojaExtras").hidden = !p;
+    if (!p) receta.cerrar();
     if (!d.open) d.showModal();
     if (!p) $("prodNombre").focus();
     await llenarSelectsDeHoja(p, g);
@@ -543,13 +419,16 @@
     dibujarFoto(p);
     cargarEtiquetasDeHoja(p, g);
     cargarPrecios(p, g);
-    cargarReceta(p, g);
+    abrirReceta(p);
     if (A.esAdmin()) cargarSugeridos(p, g);
   }
 
   $("btnNuevoProducto").addEventListener("click", function () { abrirHoja(null); });
   $("hojaCerrar").addEventListener("click", function () { $("hojaProducto").close(); });
-  $("hojaProducto").addEventListener("close", function () { hoja.generacion++; });
+  $("hojaProducto").addEventListener("close", function () {
+    hoja.generacion++;
+    receta.cerrar();
+  });
 
   // Only what changed goes to the server; a new dish sends only what
   // differs from what the server stores by itself.
@@ -919,128 +798,12 @@
     toast(canal.precio === null ? canal.canal + " cobra el precio normal." : "Precio en " + canal.canal + ": " + gs(canal.precio));
   }
 
-  // ---- sheet: recipe
+  // ---- sheet: recipe, in the frame's recipe editor
 
-  async function cargarReceta(p, g) {
-    var caja = $("hojaReceta");
-    caja.replaceChildren(el("span", "adm-nota", "Cargando…"));
-    var r = await Promise.all([A.pedir("/api/admin/productos/" + p.id + "/receta"), lista("ingredientes"), lista("preparados")]);
-    if (!abiertaPara(g)) return;
-    hoja.componentes = { ingredientes: filas(r[1]) || [], preparados: filas(r[2]) || [] };
-    hoja.costosPreparado = {};
-    llenarComponentes(p);
-    if (!filas(r[0])) {
-      noCargo(caja, "No se pudo cargar la receta.", r[0], function () { cargarReceta(p, g); });
-      return;
-    }
-    hoja.receta = r[0].datos;
-    dibujarReceta(p, g);
-  }
-
-  function llenarComponentes(p) {
-    var sel = $("recComponente");
-    var opciones = [opcion("", "Elegí…")];
-    [["Ingredientes", "i", hoja.componentes.ingredientes], ["Preparados", "p", hoja.componentes.preparados]].forEach(function (x) {
-      var activos = x[2].filter(function (c) { return c.activo === undefined || c.activo === 1; });
-      if (!activos.length) return;
-      var grupo = el("optgroup");
-      grupo.label = x[0];
-      activos.forEach(function (c) { grupo.appendChild(opcion(x[1] + ":" + c.id, c.nombre + " (" + c.unidad_medida + ")")); });
-      opciones.push(grupo);
-    });
-    sel.replaceChildren.apply(sel, opciones);
-    titularCantidad(p);
-  }
-
-  function componenteElegido() {
-    var v = $("recComponente").value;
-    if (!v) return null;
-    var tipo = v.charAt(0), id = Number(v.slice(2));
-    var de = tipo === "i" ? hoja.componentes.ingredientes : hoja.componentes.preparados;
-    var c = de.filter(function (x) { return x.id === id; })[0];
-    return c ? { tipo: tipo, id: id, unidad: c.unidad_medida, nombre: c.nombre } : null;
-  }
-
-  function titularCantidad(p) {
-    var c = componenteElegido();
-    var por = p && p.vendido_por === "kg" ? "por kilo vendido" : "por unidad vendida";
-    $("recCantidadTitulo").textContent = "Cantidad" + (c ? " en " + c.unidad : "") + " " + por;
-  }
-  $("recComponente").addEventListener("change", function () { titularCantidad(productoPorId(hoja.id)); });
-
-  // What one unit of a component costs: an ingredient's average cost, a
-  // prepared item's own costing; {retenido} when the server withholds it.
-  function costoIngrediente(nombre) {
-    var ing = hoja.componentes.ingredientes.filter(function (x) { return x.nombre === nombre; })[0];
-    if (!ing) return {};
-    if (!Object.prototype.hasOwnProperty.call(ing, "costo_promedio")) return { retenido: true };
-    return { valor: ing.costo_promedio };
-  }
-
-  async function costoPreparado(nombre) {
-    var prep = hoja.componentes.preparados.filter(function (x) { return x.nombre === nombre; })[0];
-    if (!prep) return {};
-    if (!hoja.costosPreparado[prep.id]) hoja.costosPreparado[prep.id] = A.pedir("/api/admin/preparados/" + prep.id + "/costo");
-    var res = await hoja.costosPreparado[prep.id];
-    if (res.ok && res.datos) return { valor: res.datos.costo_unitario };
-    return res.estado === 403 ? { retenido: true } : {};
-  }
-
-  function conocido(c) { return typeof c.valor === "number" && isFinite(c.valor); }
-
-  function celdaCosto(c, cantidad) {
-    if (c.retenido) return A.costo({}, "costo");
-    return el("span", "adm-costo", conocido(c) ? gs(c.valor * cantidad) : "—");
-  }
-
-  async function dibujarReceta(p, g) {
-    var caja = $("hojaReceta");
-    var lineas = hoja.receta;
-    if (!lineas.length) {
-      caja.replaceChildren(el("p", "adm-nota", "Sin receta: al venderlo no sale nada del depósito."));
-      return;
-    }
-    var costos = await Promise.all(lineas.map(function (l) {
-      return l.tipo === "preparado" ? costoPreparado(l.nombre) : costoIngrediente(l.nombre);
-    }));
-    if (!abiertaPara(g) || hoja.receta !== lineas) return;
-    var tabla = el("table", "adm-tabla mt-2");
-    var cabeza = el("tr");
-    [["Lleva", ""], ["Cantidad", "adm-num"], ["Merma", "adm-num"], ["Costo", "adm-num"], ["", ""]].forEach(function (t) {
-      cabeza.appendChild(el("th", t[1], t[0]));
-    });
-    tabla.appendChild(cabeza);
-    var total = 0, completo = true, retenido = false;
-    lineas.forEach(function (l, i) {
-      var tr = el("tr");
-      tr.setAttribute("data-linea-receta", String(l.id_linea));
-      var nombre = el("td");
-      nombre.appendChild(el("div", "font-semibold", l.nombre));
-      if (l.nota) nombre.appendChild(el("div", "adm-nota", l.nota));
-      tr.appendChild(nombre);
-      tr.appendChild(el("td", "adm-num adm-cantidad", aCampoPY(l.cantidad_necesaria) + " " + l.unidad));
-      tr.appendChild(el("td", "adm-num", Number(l.merma_porcentaje) > 0 ? aCampoPY(l.merma_porcentaje) + " %" : "—"));
-      var celda = el("td", "adm-num");
-      celda.appendChild(celdaCosto(costos[i], l.cantidad_necesaria));
-      tr.appendChild(celda);
-      if (costos[i].retenido) retenido = true;
-      if (conocido(costos[i])) total += costos[i].valor * l.cantidad_necesaria;
-      else completo = false;
-      var acciones = el("td");
-      var quitar = boton("Quitar", "btn-ghost", function () {
-        A.ocupado(quitar, function () { return quitarLinea(p, l, g); });
-      });
-      acciones.appendChild(quitar);
-      tr.appendChild(acciones);
-      tabla.appendChild(tr);
-    });
-    var pie = el("p", "adm-linea mt-2");
-    pie.appendChild(el("span", "font-semibold", "Costo " + (p.vendido_por === "kg" ? "por kilo:" : "por unidad:")));
-    pie.appendChild(retenido ? A.costo({}, "costo") : el("span", "adm-costo", completo ? gs(total) : "—"));
-    var desliza = el("div", "adm-desliza");
-    desliza.appendChild(tabla);
-    caja.replaceChildren(desliza, pie);
-  }
+  var receta = A.editorReceta({
+    caja: $("hojaReceta"), form: $("formReceta"), componente: $("recComponente"), cantidad: $("recCantidad"),
+    tituloCantidad: $("recCantidadTitulo"), merma: $("recMerma"), nota: $("recNota"), error: $("recError"), agregar: $("recAgregar")
+  });
 
   function contarLineas(id, n) {
     var p = productoPorId(id);
@@ -1049,67 +812,14 @@
     redibujarFila(p);
   }
 
-  async function quitarLinea(p, l, g) {
-    var si = await confirmarDialogoPY("¿Quitar " + l.nombre + " de la receta?", { boton: "Quitar" });
-    if (!si) return;
-    var res = await A.escribir("/api/admin/receta/" + l.id_linea, "DELETE");
-    if (!res.ok) return;
-    toast("Se quitó " + l.nombre + " de la receta.");
-    if (!abiertaPara(g)) return;
-    await cargarReceta(p, g);
-    if (abiertaPara(g)) contarLineas(p.id, hoja.receta.length);
-  }
-
-  $("formReceta").addEventListener("submit", function (e) {
-    e.preventDefault();
-    A.ocupado($("recAgregar"), agregarLinea);
-  });
-
-  async function agregarLinea() {
-    var error = $("recError");
-    error.textContent = "";
-    var p = productoPorId(hoja.id);
-    var g = hoja.generacion;
-    if (!p) return;
-    var c = componenteElegido();
-    if (!c) {
-      error.textContent = "Elegí un ingrediente o un preparado.";
-      return;
-    }
-    // Recipes take fractions of a counted unit too (half a bun).
-    var cantidad = leerCantidadPY($("recCantidad").value, c.unidad === "unidad" ? "decimal" : c.unidad);
-    if (cantidad.vacio) {
-      error.textContent = "Escribí cuánto lleva.";
-      return;
-    }
-    if (cantidad.error) {
-      error.textContent = cantidad.error;
-      return;
-    }
-    var merma = leerCantidadPY($("recMerma").value, "decimal");
-    if (merma.error) {
-      error.textContent = merma.error;
-      return;
-    }
-    var cuerpo = { cantidad_necesaria: cantidad.valor };
-    cuerpo[c.tipo === "i" ? "id_ingrediente" : "id_subreceta"] = c.id;
-    if (merma.valor !== undefined) cuerpo.merma_porcentaje = merma.valor;
-    var nota = $("recNota").value.trim();
-    if (nota) cuerpo.nota = nota;
-    var res = await A.enviar("/api/admin/productos/" + p.id + "/receta", "POST", cuerpo);
-    if (!res.ok || !Array.isArray(res.datos)) {
-      if (abiertaPara(g)) error.textContent = A.motivo(res);
-      else toast(A.motivo(res), true);
-      return;
-    }
-    toast("Receta guardada.");
-    contarLineas(p.id, res.datos.length);
-    if (!abiertaPara(g)) return;
-    $("recCantidad").value = "";
-    $("recMerma").value = "";
-    $("recNota").value = "";
-    hoja.receta = res.datos;
-    dibujarReceta(p, g);
+  function abrirReceta(p) {
+    var kilo = p.vendido_por === "kg";
+    receta.abrir({
+      ruta: "/api/admin/productos/" + p.id + "/receta",
+      por: kilo ? "por kilo vendido" : "por unidad vendida",
+      costoDe: kilo ? "Costo por kilo:" : "Costo por unidad:",
+      alCambiar: function (n) { contarLineas(p.id, n); }
+    });
   }
 
   // ---- sheet: dishes suggested with this one (the owner's)

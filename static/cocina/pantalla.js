@@ -547,8 +547,6 @@
       abrirMenu(false);
     });
   });
-  // A shared tablet must not keep a live session behind: the server forgets
-  // it first, then the browser.
   $("btnSalir").addEventListener("click", async function () {
     abrirMenu(false);
     var si = await confirmarDialogoPY("Salir de tu estación", {
@@ -556,12 +554,7 @@
       cuerpo: "Vas a necesitar tu contraseña para volver a entrar.",
       boton: "Salir"
     });
-    if (!si) return;
-    try { await api("/api/logout", { method: "POST", timeoutMs: 5000 }); } catch (e) {}
-    // The server already forgot the token: clearAuth need not send it again.
-    localStorage.removeItem("velmo_token");
-    clearAuth();
-    location.href = "/login";
+    if (si) await C.salir();
   });
 
   // ---- login: the shared door, with this screen's choice of station

@@ -55,6 +55,7 @@
   function mostrar(seccion) {
     ["ingreso", "inicio", "hoja"].forEach(function (s) { $(s).hidden = s !== seccion; });
     $("btnSalir").hidden = seccion === "ingreso";
+    $("btnComentario").hidden = seccion === "ingreso";
   }
 
   function direccion(id) {

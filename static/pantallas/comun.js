@@ -1,7 +1,7 @@
 // What the staff screens' own scripts share: a request whose answer comes
 // back as a value and never as a throw ({ok, red, falla, respuesta,
 // estado, datos}), the server's own error sentence, the reason to show for
-// a failure, and elements made with their text.
+// a failure, elements made with their text, and leaving the session.
 (function () {
   "use strict";
 
@@ -43,5 +43,17 @@
     return e;
   }
 
-  window.PantallaComun = { pedir: pedir, enviar: enviar, errorDe: errorDe, motivo: motivo, elemento: elemento };
+  // Leaving a shared device must not keep a live session behind: the
+  // server forgets it first (5 s at most), then the browser, which then
+  // opens the login.
+  async function salir() {
+    try { await api("/api/logout", { method: "POST", timeoutMs: 5000 }); } catch (e) {}
+    // The server already forgot the token: clearAuth need not send it again.
+    localStorage.removeItem("velmo_token");
+    clearAuth();
+    location.href = "/login";
+  }
+
+  window.PantallaComun = { pedir: pedir, enviar: enviar, errorDe: errorDe, motivo: motivo, elemento: elemento,
+                           salir: salir };
 })();
