@@ -52,6 +52,11 @@ std::optional<app::Respuesta> despachar_endpoint(const main::EstadoServidor& est
                                                  const acceso_http::OrigenPedido& origen, const RutaRegistrada& ruta,
                                                  Parametros parametros);
 
+// What the request's route row answers from the request's head alone, when
+// it has such a check; none lets the body be read.
+std::optional<app::Respuesta> responder_antes_del_cuerpo(const main::EstadoServidor& estado,
+                                                         const app::PedidoEntrante& pedido);
+
 // A handler's result as the HTTP answer; none for SinRespuesta.
 std::optional<app::Respuesta> responder_valor(const main::EstadoServidor& estado, nucleo::RespuestaApi respuesta);
 
