@@ -32,7 +32,7 @@ class ServiciosDelPedido final : public nucleo::Servicios {
   std::optional<std::string> carpeta_datos() const override;
   std::optional<std::string> carpeta_host() const override;
   std::optional<std::string> arnes_barrera() const override;
-  std::optional<nucleo::IdentidadSesion> sesion_opcional() override;
+  puro::Resultado<std::optional<nucleo::IdentidadSesion>, nucleo::RespuestaApi> sesion_opcional() override;
   // The limiter's token is the route's `id_sesion` without leading zeros
   // ("0" when nothing remains); a route without one is keyed on the address.
   std::optional<nucleo::RespuestaApi> frenar(std::string_view alcance, std::uint32_t por_minuto,
@@ -51,6 +51,11 @@ class ServiciosDelPedido final : public nucleo::Servicios {
 std::optional<app::Respuesta> despachar_endpoint(const main::EstadoServidor& estado, app::PedidoEntrante& pedido,
                                                  const acceso_http::OrigenPedido& origen, const RutaRegistrada& ruta,
                                                  Parametros parametros);
+
+// What the request's route row answers from the request's head alone, when
+// it has such a check; none lets the body be read.
+std::optional<app::Respuesta> responder_antes_del_cuerpo(const main::EstadoServidor& estado,
+                                                         const app::PedidoEntrante& pedido);
 
 // A handler's result as the HTTP answer; none for SinRespuesta.
 std::optional<app::Respuesta> responder_valor(const main::EstadoServidor& estado, nucleo::RespuestaApi respuesta);
