@@ -35,7 +35,9 @@ using ResSqlite = puro::Resultado<T, ErrorSqlite>;
 // does not pay for a new one.
 ResSqlite<Conexion> abrir(const std::filesystem::path& ruta) {
   const std::string nombre = ruta.string();
-  return nucleo::conexion_de_reserva({nombre, {}, {}}, "PRAGMA busy_timeout = 5000;", [&]() -> ResSqlite<Conexion> {
+  static constexpr nucleo::Ajuste kAjustes[] = {{"PRAGMA busy_timeout", 5000}};
+  static constexpr nucleo::AlReusar kAlReusar{kAjustes, "PRAGMA busy_timeout = 5000;"};
+  return nucleo::conexion_de_reserva({nombre, {}, {}}, kAlReusar, [&]() -> ResSqlite<Conexion> {
     Conexion c = PROBAR(
         abrir_sqlite(nombre, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
     sqlite3_busy_timeout(c.db(), 5000);

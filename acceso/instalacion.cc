@@ -133,7 +133,7 @@ ResSqlite<nucleo::ConexionBd> abrir_base_con_acceso(const std::filesystem::path&
   // the connection, so they run once per connection, not once per request.
   const std::string adjunta = puro::utf8::reparar(ruta_acceso.native());
   auto c = nucleo::conexion_de_reserva(
-      {ruta_base.native(), nucleo::vfs_de_sesion(), adjunta}, nucleo::kPragmasDeSesion, [&]() -> ResSqlite<Conexion> {
+      {ruta_base.native(), nucleo::vfs_de_sesion(), adjunta}, nucleo::kAlReusarSesion, [&]() -> ResSqlite<Conexion> {
         auto nueva = nucleo::abrir_configurada(ruta_base);
         if (!nueva) return falla(ErrorSqlite{SQLITE_ERROR, std::move(nueva).error().texto});
         PROBAR(preparar(*nueva, ruta_acceso));
@@ -145,8 +145,9 @@ ResSqlite<nucleo::ConexionBd> abrir_base_con_acceso(const std::filesystem::path&
 
 ResSqlite<Conexion> abrir_con_acceso(const std::filesystem::path& ruta_acceso) {
   const std::string adjunta = puro::utf8::reparar(ruta_acceso.native());
-  // Restores what a user may change on it to what a new one has.
-  constexpr std::string_view kAlReusar = "PRAGMA foreign_keys = OFF; PRAGMA busy_timeout = 5000;";
+  // What a user may change on it, as a new one has it.
+  static constexpr nucleo::Ajuste kAjustes[] = {{"PRAGMA foreign_keys", 0}, {"PRAGMA busy_timeout", 5000}};
+  static constexpr nucleo::AlReusar kAlReusar{kAjustes, "PRAGMA foreign_keys = OFF; PRAGMA busy_timeout = 5000;"};
   return nucleo::conexion_de_reserva({":memory:", {}, adjunta}, kAlReusar, [&]() -> ResSqlite<Conexion> {
     Conexion c = PROBAR(abrir_sqlite(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                                                      SQLITE_OPEN_NOMUTEX));

@@ -30,10 +30,23 @@ struct EstadoConexion {
   // pool, and while idle in one.
   std::shared_ptr<Reserva> reserva;
   std::uint64_t generacion = 0;
+  // Prepared once, apart from the cache so that they never take a
+  // session's place there: the pool's AlReusar::comprobar, and the
+  // statements of Conexion::Transaccion.
+  std::vector<sqlite3_stmt*> comprobaciones;
+  sqlite3_stmt* transaccion[3] = {nullptr, nullptr, nullptr};
+
+  std::size_t propias() const {
+    std::size_t n = comprobaciones.size();
+    for (sqlite3_stmt* s : transaccion) n += s != nullptr;
+    return n;
+  }
 
   ~EstadoConexion() {
     for (auto& [sql, s] : cache) sqlite3_finalize(s);
     cache.clear();
+    for (sqlite3_stmt* s : comprobaciones) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : transaccion) sqlite3_finalize(s);
     // close_v2 never leaves the handle half open, even if a statement was
     // leaked; its result says nothing the caller could act on.
     sqlite3_close_v2(db);
@@ -196,15 +209,15 @@ bool sirve_otra_vez(const EstadoConexion& e, const Reserva& r) {
   }
   // A statement outside the cache belongs to someone who would finalise it
   // later, on a connection by then another thread's.
-  if (sentencias != e.cache.size()) return false;
+  if (sentencias != e.cache.size() + e.propias()) return false;
   std::size_t esquemas = 0;
   for (const char* n; (n = sqlite3_db_name(db, static_cast<int>(esquemas))) != nullptr; ++esquemas)
     if (sqlite3_db_readonly(db, n) == 1) return false;  // a refused or foreign file: one session each
   return esquemas == (r.adjunta.empty() ? 2u : 3u);
 }
 
-// What a session may have set that the next must not meet. (The pragmas go
-// back at the next lending.)
+// What a session may have set that the next must not meet. (The pragmas are
+// seen to at the next lending.)
 void quitar_ganchos(sqlite3* db) {
   sqlite3_trace_v2(db, 0, nullptr, nullptr);
   sqlite3_progress_handler(db, 0, nullptr, nullptr);
@@ -359,7 +372,7 @@ Resultado<Sentencia, ErrorSqlite> Conexion::preparar(std::string_view sql) const
   return Sentencia(s);
 }
 
-Resultado<SentenciaCacheada, ErrorSqlite> Conexion::preparar_cacheada(std::string_view sql) {
+Resultado<SentenciaCacheada, ErrorSqlite> Conexion::preparar_cacheada(std::string_view sql) const {
   if (estado_) {
     auto& cache = estado_->cache;
     for (auto it = cache.begin(); it != cache.end(); ++it) {
@@ -386,6 +399,21 @@ Resultado<Nada, ErrorSqlite> Conexion::ejecutar_lote(std::string_view sql) const
 
 std::size_t Conexion::en_cache() const { return estado_ ? estado_->cache.size() : 0; }
 
+Resultado<Nada, ErrorSqlite> Conexion::ejecutar(Transaccion t) {
+  static constexpr std::string_view kTextos[] = {"BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+  sqlite3* d = db();
+  if (d == nullptr) return falla(error_de_uso("la conexión está cerrada"));
+  const auto i = static_cast<std::size_t>(t);
+  sqlite3_stmt*& s = estado_->transaccion[i];
+  if (s == nullptr) s = PROBAR(preparar_una(d, kTextos[i], SQLITE_PREPARE_PERSISTENT));
+  const int rc = sqlite3_step(s);
+  Resultado<Nada, ErrorSqlite> r;
+  // Read before the reset, which would report the failure again.
+  if (rc != SQLITE_DONE) r = falla(leer_error_sqlite(d, rc));
+  sqlite3_reset(s);
+  return r;
+}
+
 void Conexion::cerrar() { soltar(std::move(estado_)); }
 
 void Conexion::descartar() {
@@ -397,7 +425,31 @@ void Conexion::descartar() {
   cerrar_de_reserva(std::move(estado_));
 }
 
-Resultado<Conexion, ErrorSqlite> conexion_de_reserva(const ClaveReserva& clave, std::string_view al_reusar,
+namespace {
+
+// Whether a reused connection is set as a new one is, or was set so now.
+bool como_nueva(EstadoConexion& e, const AlReusar& al_reusar) {
+  if (e.comprobaciones.empty()) {
+    for (const Ajuste& a : al_reusar.comprobar) {
+      auto s = preparar_una(e.db, a.consulta, SQLITE_PREPARE_PERSISTENT);
+      if (!s) return false;
+      e.comprobaciones.push_back(*s);
+    }
+  }
+  bool asi = e.comprobaciones.size() == al_reusar.comprobar.size();
+  for (std::size_t i = 0; asi && i < e.comprobaciones.size(); ++i) {
+    sqlite3_stmt* s = e.comprobaciones[i];
+    asi = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int64(s, 0) == al_reusar.comprobar[i].valor;
+    sqlite3_reset(s);
+  }
+  if (asi) return true;
+  const std::string lote(al_reusar.restablecer);
+  return sqlite3_exec(e.db, lote.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+}  // namespace
+
+Resultado<Conexion, ErrorSqlite> conexion_de_reserva(const ClaveReserva& clave, const AlReusar& al_reusar,
                                                      const std::function<Resultado<Conexion, ErrorSqlite>()>& abrir_nueva) {
   Reservas& rs = reservas();
   std::shared_ptr<Reserva> r;
@@ -435,8 +487,7 @@ Resultado<Conexion, ErrorSqlite> conexion_de_reserva(const ClaveReserva& clave, 
     cerrar_todas(std::move(a_cerrar));
   }
   if (ociosa) {
-    std::string texto(al_reusar);
-    if (sqlite3_exec(ociosa->db, texto.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+    if (como_nueva(*ociosa, al_reusar)) {
       ociosa->reserva = std::move(r);
       ociosa->generacion = generacion;
       return Conexion(std::move(ociosa));
@@ -474,14 +525,15 @@ std::string_view vfs_de_sesion() {
 
 Resultado<ConexionBd, ErrorNegocio> abrir_conexion(const std::filesystem::path& ruta) {
   PROBAR(ruta_para_sqlite(ruta));
-  auto c = conexion_de_reserva({ruta.native(), vfs_de_sesion(), {}}, kPragmasDeSesion, [&] { return abrir_configurada(ruta); });
+  auto c = conexion_de_reserva({ruta.native(), vfs_de_sesion(), {}}, kAlReusarSesion,
+                               [&] { return abrir_configurada(ruta); });
   if (!c) return falla(ErrorNegocio(std::move(c).error()));
   return ConexionBd{ruta, std::move(c).valor(), false};
 }
 
 Resultado<Conexion*, ErrorNegocio> iniciar_escritura(ConexionBd& sesion) {
   if (!sesion.en_escritura) {
-    PROBAR(sesion.conexion.ejecutar_lote("BEGIN IMMEDIATE"));
+    PROBAR(sesion.conexion.ejecutar(Conexion::Transaccion::BeginImmediate));
     sesion.en_escritura = true;
   }
   return &sesion.conexion;
@@ -490,7 +542,7 @@ Resultado<Conexion*, ErrorNegocio> iniciar_escritura(ConexionBd& sesion) {
 Resultado<Nada, ErrorNegocio> cerrar_conexion(ConexionBd sesion, bool exito) {
   if (sesion.en_escritura) {
     sesion.en_escritura = false;
-    auto fin = sesion.conexion.ejecutar_lote(exito ? "COMMIT" : "ROLLBACK");
+    auto fin = sesion.conexion.ejecutar(exito ? Conexion::Transaccion::Commit : Conexion::Transaccion::Rollback);
     if (!fin) {
       // Whatever state the failure left, no later session should meet it.
       sesion.conexion.descartar();

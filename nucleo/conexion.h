@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,23 @@ struct ClaveReserva {
   std::string_view ruta;
   std::string_view vfs;
   std::string_view adjunta;
+};
+
+// One setting a session may change on its connection: the query that reads
+// it (one integer) and the value a new connection has.
+struct Ajuste {
+  std::string_view consulta;
+  long long valor;
+};
+
+// How a pooled connection is set back as a new one is before it is lent
+// again: its settings are read (`comprobar`, each query prepared once for
+// the connection) and, only when one differs, `restablecer` runs: setting a
+// flag pragma throws away every statement the connection has prepared, its
+// cache included. Of static storage.
+struct AlReusar {
+  std::span<const Ajuste> comprobar;
+  std::string_view restablecer;
 };
 
 // A statement lent by its connection's cache. When the object goes the
@@ -113,8 +131,9 @@ class Conexion {
   // all, is refused before anything runs.
   puro::Resultado<Sentencia, ErrorSqlite> preparar(std::string_view sql) const;
 
-  // As preparar, through the cache keyed by the SQL text.
-  puro::Resultado<SentenciaCacheada, ErrorSqlite> preparar_cacheada(std::string_view sql);
+  // As preparar, through the cache keyed by the SQL text (which no session
+  // sees: a const connection lends from it too).
+  puro::Resultado<SentenciaCacheada, ErrorSqlite> preparar_cacheada(std::string_view sql) const;
 
   // Runs a text of any number of statements, ignoring the rows they return.
   puro::Resultado<puro::Nada, ErrorSqlite> ejecutar_lote(std::string_view sql) const;
@@ -129,9 +148,14 @@ class Conexion {
   // later session should meet.
   void descartar();
 
+  // The statements that begin and end every session's write transaction,
+  // each prepared once for the life of the connection, apart from the cache.
+  enum class Transaccion { BeginImmediate, Commit, Rollback };
+  puro::Resultado<puro::Nada, ErrorSqlite> ejecutar(Transaccion t);
+
  private:
   friend puro::Resultado<Conexion, ErrorSqlite> conexion_de_reserva(
-      const ClaveReserva& clave, std::string_view al_reusar,
+      const ClaveReserva& clave, const AlReusar& al_reusar,
       const std::function<puro::Resultado<Conexion, ErrorSqlite>()>& abrir_nueva);
   explicit Conexion(std::unique_ptr<EstadoConexion> estado);
 
@@ -195,7 +219,10 @@ inline constexpr std::size_t kOciosasPorBase = 512;
 
 // How long a file's pool stays idle (nothing lent or returned) before its
 // connections are closed: a quiet restaurant's files then look as they do
-// with no connection open, the write-ahead log folded in and gone.
+// with no connection open, the write-ahead log folded in and gone. A thread
+// of the pools' own, started with the first idle connection, closes them;
+// while no thread can be started nothing is kept idle. A process that ends
+// normally closes what is idle then.
 inline constexpr std::chrono::milliseconds kReposoConexiones{30000};
 // Another length of that wait, for tests.
 void fijar_reposo_conexiones(std::chrono::milliseconds reposo);
@@ -211,22 +238,28 @@ std::size_t conexiones_ociosas(const std::filesystem::path& ruta);
 // keep such connections in a pool of their own, so that the preparation
 // runs once per connection, not once per request.
 
-// The pragma batch of every session, run on each new connection and again
-// before each reuse: foreign keys on, busy timeout 5000 ms, synchronous
-// FULL, recursive triggers off, trusted schema.
+// The pragma batch of every session: foreign keys on, busy timeout 5000 ms,
+// synchronous FULL, recursive triggers off, trusted schema. Run on each new
+// connection, and on a reused one whose settings a session changed.
 inline constexpr std::string_view kPragmasDeSesion =
     "PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000; PRAGMA synchronous = 2; "
     "PRAGMA recursive_triggers = 0; PRAGMA trusted_schema = 1;";
+inline constexpr Ajuste kAjustesDeSesion[] = {{"PRAGMA foreign_keys", 1},
+                                              {"PRAGMA busy_timeout", 5000},
+                                              {"PRAGMA synchronous", 2},
+                                              {"PRAGMA recursive_triggers", 0},
+                                              {"PRAGMA trusted_schema", 1}};
+inline constexpr AlReusar kAlReusarSesion{kAjustesDeSesion, kPragmasDeSesion};
 
 // A connection from the pool of `clave`: an idle one, its hooks cleared and
-// `al_reusar` run on it, or else the one `abrir_nueva` opens, which then
-// belongs to that pool (closing it gives it back). A failure of
-// `abrir_nueva` is the result; one of `al_reusar` closes that connection
+// set back as new by `al_reusar`, or else the one `abrir_nueva` opens, which
+// then belongs to that pool (closing it gives it back). A failure of
+// `abrir_nueva` is the result; a failure to set a reused one back closes it
 // and a new one is opened instead.
 // REQUIRES: every connection `abrir_nueva` opens for one key is alike, and
-// `al_reusar` restores whatever a session may change on it.
+// `al_reusar` tells and restores whatever a session may change on it.
 puro::Resultado<Conexion, ErrorSqlite> conexion_de_reserva(
-    const ClaveReserva& clave, std::string_view al_reusar,
+    const ClaveReserva& clave, const AlReusar& al_reusar,
     const std::function<puro::Resultado<Conexion, ErrorSqlite>()>& abrir_nueva);
 
 // A new connection configured as abrir_conexion configures its own (path

@@ -412,6 +412,30 @@ TEST_F(Reservas, LaSesionTerminadaDejaSuConexionALaSiguienteComoNueva) {
   }
 }
 
+TEST_F(Reservas, LasSentenciasGuardadasSirvenALasSesionesSiguientes) {
+  sqlite3_stmt* guardada = nullptr;
+  {
+    ConexionBd s = abrir(ruta_);
+    auto st = s.conexion.preparar_cacheada("SELECT count(*) FROM t");
+    ASSERT_TRUE(st.ok());
+    ASSERT_EQ(sqlite3_step(st->get()), SQLITE_ROW);
+    guardada = st->get();
+  }
+  for (int i = 0; i < 3; ++i) {
+    const auto r = en_otro_hilo([&] {
+      ConexionBd s = abrir(ruta_);
+      auto st = s.conexion.preparar_cacheada("SELECT count(*) FROM t");
+      EXPECT_TRUE(st.ok());
+      if (!st.ok() || st->get() != guardada) return -1;
+      EXPECT_EQ(sqlite3_step(st->get()), SQLITE_ROW);
+      // Lending the connection again did not make SQLite throw its
+      // statements away.
+      return sqlite3_stmt_status(st->get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+    });
+    EXPECT_EQ(r, 0) << i;
+  }
+}
+
 TEST_F(Reservas, LaConexionEnDudaSeCierra) {
   pruebas::CarpetaTemporal otra;
   std::ofstream(otra / "basura.db") << std::string(4096, 'x');
