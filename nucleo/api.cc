@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "nucleo/cubo/auditoria.h"
 #include "nucleo/inventario/guaranies.h"
 #include "nucleo/registros.h"
 
@@ -57,6 +58,12 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> senal_caja(const std::filesystem::
 
 void senal_anulacion(const std::filesystem::path& ruta, std::span<const anomalias::EntradaAnulacion> entradas) {
   anomalias::observar_anulaciones(ruta, entradas, "");
+}
+
+puro::Resultado<puro::Nada, ErrorNegocio> revisar_muestra_ventas(const std::filesystem::path& ruta) {
+  auto r = cubo::muestra_de_ventas(ruta);
+  if (!r) return puro::falla(std::move(r).error());
+  return puro::Nada{};
 }
 
 }  // namespace api

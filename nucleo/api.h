@@ -120,5 +120,10 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> senal_caja(const std::filesystem::
 // At a cash-shift close: the "anulacion" observations, empty context.
 void senal_anulacion(const std::filesystem::path& ruta, std::span<const anomalias::EntradaAnulacion> entradas);
 
+// For the summary job: the sale sample audit of the derived fields
+// (cubo::muestra_de_ventas), only its failure kept; its findings are the
+// notice it writes.
+puro::Resultado<puro::Nada, ErrorNegocio> revisar_muestra_ventas(const std::filesystem::path& ruta);
+
 }  // namespace api
 }  // namespace nucleo

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "nucleo/atender.h"
+#include "nucleo/py.h"
 #include "puro/entero.h"
 #include "puro/utf8.h"
 
@@ -163,6 +164,10 @@ CamposCuerpo campos_presentes(const puro::ValorPy& cuerpo, std::initializer_list
 
 bool tiene_clave(const puro::ValorPy& cuerpo, std::string_view nombre) {
   return tomar_campo_presente(cuerpo, nombre).has_value();
+}
+
+std::string texto_o_vacio(const puro::ValorPy& v) {
+  return py::es_verdadero(v) ? py::texto_de_valor(v) : std::string();
 }
 
 puro::ValorPy copiar_valor(const puro::ValorPy& v) { return v; }

@@ -111,6 +111,11 @@ CamposCuerpo campos_presentes(const puro::ValorPy& cuerpo, std::initializer_list
 // Whether the body is a dict holding the key (even as null).
 bool tiene_clave(const puro::ValorPy& cuerpo, std::string_view nombre);
 
+// Python's `str(v) if v else ""`: a falsy value (None, False, 0, "", an
+// empty list or object) gives the empty text, any other its str(); no
+// strip, no error.
+std::string texto_o_vacio(const puro::ValorPy& v);
+
 puro::ValorPy copiar_valor(const puro::ValorPy& v);
 // Structural equality: kinds must match (True is not 1), NaN unequal to
 // itself, dicts entry by entry in order.

@@ -39,4 +39,11 @@ std::vector<EntradaUnica> entradas_sin_repetir(const ValorRespuesta::Dict& d) {
   return r;
 }
 
+ValorRespuesta lista_de_textos(std::vector<std::string> textos) {
+  ValorRespuesta::Lista l;
+  l.reserve(textos.size());
+  for (std::string& t : textos) l.push_back(ValorRespuesta::texto(std::move(t)));
+  return ValorRespuesta::lista(std::move(l));
+}
+
 }  // namespace nucleo

@@ -95,4 +95,7 @@ struct EntradaUnica {
 };
 std::vector<EntradaUnica> entradas_sin_repetir(const ValorRespuesta::Dict& d);
 
+// A List of the texts, in order.
+ValorRespuesta lista_de_textos(std::vector<std::string> textos);
+
 }  // namespace nucleo

@@ -4,6 +4,7 @@
 
 namespace redes::probar_celular {
 
+using nucleo::lista_de_textos;
 using nucleo::ValorRespuesta;
 using firewall::EstadoRegla;
 
@@ -18,13 +19,6 @@ const std::vector<std::string> kPosibilidades = {
     "Usá un router propio para el local.",
 };
 constexpr std::string_view kNotaDatos = "Revisá también que el celular no esté con datos móviles.";
-
-ValorRespuesta lista_de_textos(const std::vector<std::string>& textos) {
-  ValorRespuesta::Lista l;
-  l.reserve(textos.size());
-  for (const auto& t : textos) l.push_back(ValorRespuesta::texto(t));
-  return ValorRespuesta::lista(std::move(l));
-}
 
 }  // namespace
 

@@ -10,8 +10,8 @@
 #include "caja/contabilidad/turnos.h"
 #include "caja/db/cancelaciones.h"
 #include "caja/db/cierres.h"
-#include "caja/fondo.h"
 #include "caja/mesas/tableros.h"
+#include "caja/precalculo/trabajo.h"
 #include "caja/valor_json.h"
 #include "nucleo/anomalias.h"
 #include "transversal/log.h"
@@ -586,9 +586,7 @@ Res<ValorRespuesta> cerrar_turno(const Ruta& ruta_bd, int64_t id_turno, double m
     poner(e, "backup", estado_backup("apagado"));
   }
 
-  // The summaries' rebuild has no body of its own yet: the job is started so
-  // that its bookkeeping is the one the rebuild will use.
-  fondo::lanzar_trabajo(carpetas.trabajos, "precalculo.encolar", [] {});
+  precalculo::encolar(ruta_bd, carpetas.trabajos);
 
   if (id_usuario) {
     auto senal = nucleo::api::senal_caja(ruta_bd, *id_usuario, puro::numeros::NumeroPy(puro::Entero(cerrado.esperado)),

@@ -8,6 +8,7 @@
 #include "caja/contabilidad/apoyo_pruebas.h"
 #include "caja/contabilidad/turnos.h"
 #include "caja/db/cierres.h"
+#include "caja/precalculo/trabajo.h"
 #include "caja/valor_json.h"
 
 namespace caja::contabilidad::cierre {
@@ -103,6 +104,8 @@ TEST(MetodoPago, DesconocidoEsTodoMenosLosSeis) {
 // the waiters Beto and Caro; sales, payments and lines are seeded with SQL.
 class Cierre : public ::testing::Test {
  protected:
+  // A closing queues the summary job: it ends before the database goes.
+  ~Cierre() override { precalculo::esperar_corridas(); }
   void SetUp() override {
     ana = b.usuario("Ana", "cajero");
     beto = b.usuario("Beto", "mozo");

@@ -93,16 +93,12 @@ Res<ValorRespuesta> listar_categorias_gasto(const Ruta& ruta_bd) {
 
 Res<ValorRespuesta> listar_gastos(const Ruta& ruta_bd, int64_t dias) {
   const ValorSql desde[] = {ValorSql::texto("-" + std::to_string(dias) + " days")};
-  return lista_de(
-      ruta_bd,
-      "SELECT x.*, cg.nombre AS categoria, cg.tipo AS tipo_categoria, u.nombre AS usuario FROM (SELECT 'admin' AS "
-      "puerta, g.id, g.fecha_gasto AS fecha, g.monto, g.id_categoria, g.descripcion AS detalle, g.id_cuenta_origen "
-      "AS id_cuenta, g.id_usuario, g.rol, NULL AS id_turno_caja FROM gastos g UNION ALL SELECT 'caja', m.id, "
-      "m.fecha, m.monto, m.id_categoria, m.motivo, m.id_cuenta, m.id_usuario, m.rol, m.id_turno_caja FROM "
-      "movimientos_caja m WHERE m.tipo = 'gasto') x LEFT JOIN categorias_gastos cg ON cg.id = x.id_categoria LEFT "
-      "JOIN usuarios u ON u.id = x.id_usuario WHERE x.fecha >= datetime('now', ?) ORDER BY x.fecha DESC, x.puerta, "
-      "x.id DESC",
-      desde);
+  static const std::string kSql =
+      "SELECT x.*, cg.nombre AS categoria, cg.tipo AS tipo_categoria, u.nombre AS usuario FROM (" +
+      std::string(kGastosDeAmbasPuertas) +
+      ") x LEFT JOIN categorias_gastos cg ON cg.id = x.id_categoria LEFT JOIN usuarios u ON u.id = x.id_usuario "
+      "WHERE x.fecha >= datetime('now', ?) ORDER BY x.fecha DESC, x.puerta, x.id DESC";
+  return lista_de(ruta_bd, kSql, desde);
 }
 
 Res<ValorRespuesta> recategorizar_gasto_de_caja(const Ruta& ruta_bd, int64_t id_categoria, int64_t id_movimiento) {

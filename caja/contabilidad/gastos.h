@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "nucleo/error_negocio.h"
 #include "nucleo/valor_respuesta.h"
@@ -19,6 +20,15 @@ namespace caja::contabilidad {
 using Ruta = std::filesystem::path;
 template <class T>
 using Res = puro::Resultado<T, nucleo::ErrorNegocio>;
+
+// Both doors' expenses as one table (puerta 'admin' or 'caja', id, fecha,
+// monto, id_categoria, detalle, id_cuenta, id_usuario, rol, id_turno_caja),
+// so that the listing and the income statement count the same rows.
+inline constexpr std::string_view kGastosDeAmbasPuertas =
+    "SELECT 'admin' AS puerta, g.id, g.fecha_gasto AS fecha, g.monto, g.id_categoria, g.descripcion AS detalle, "
+    "g.id_cuenta_origen AS id_cuenta, g.id_usuario, g.rol, NULL AS id_turno_caja FROM gastos g UNION ALL SELECT "
+    "'caja', m.id, m.fecha, m.monto, m.id_categoria, m.motivo, m.id_cuenta, m.id_usuario, m.rol, m.id_turno_caja "
+    "FROM movimientos_caja m WHERE m.tipo = 'gasto'";
 
 // The new gastos id, or the new cash-drawer movement's id when the expense
 // left the drawer (then it must be the open shift's own account).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "caja/contabilidad/comun.h"
+#include "caja/contabilidad/costos.h"
 #include "caja/contabilidad/cuentas.h"
 #include "caja/mesas/cuentas.h"
 #include "caja/py/filas.h"
@@ -149,6 +150,19 @@ Res<int64_t> insertar_categoria_gasto(const Ruta& ruta_bd, const std::string& no
     if (nucleo::es_restriccion(hecho.error()))
       return puro::falla(ErrorNegocio::Valor("Ya existe una categoría de gasto llamada «" + nombre + "»"));
     return puro::falla(py::error_sql_a_negocio(std::move(hecho).error()));
+  });
+}
+
+Res<nucleo::ValorRespuesta> costo_real(const Ruta& ruta_bd, const puro::tiempo::RangoUtc& periodo) {
+  return nucleo::en_sesion(ruta_bd, [&](ConexionBd& s) -> Res<nucleo::ValorRespuesta> {
+    return PROBAR(contabilidad::costos::calcular_costo_real(s, periodo.desde, periodo.hasta, true)).respuesta;
+  });
+}
+
+Res<nucleo::ValorRespuesta> estado_de_resultados(const Ruta& ruta_bd, const puro::tiempo::RangoUtc& periodo,
+                                                int64_t dias) {
+  return nucleo::en_sesion(ruta_bd, [&](ConexionBd& s) {
+    return contabilidad::costos::calcular_estado_de_resultados(periodo, dias, s);
   });
 }
 

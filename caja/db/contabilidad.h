@@ -16,6 +16,7 @@
 #include "caja/contabilidad/movimientos.h"
 #include "nucleo/valor_respuesta.h"
 #include "puro/resultado.h"
+#include "puro/tiempo_periodos.h"
 
 namespace caja::db {
 
@@ -59,5 +60,12 @@ Res<int64_t> insertar_gasto(const Ruta& ruta_bd, int64_t monto, const std::strin
 // "Ya existe una categoría de gasto llamada «{nombre}»" on the unique name.
 Res<int64_t> insertar_categoria_gasto(const Ruta& ruta_bd, const std::string& nombre, const std::string& tipo,
                                       const std::string& descripcion);
+
+// The real-cost report of the period, losses included, and the income
+// statement (periodo_dias answering `dias`), each on a session of its own
+// that only reads.
+Res<nucleo::ValorRespuesta> costo_real(const Ruta& ruta_bd, const puro::tiempo::RangoUtc& periodo);
+Res<nucleo::ValorRespuesta> estado_de_resultados(const Ruta& ruta_bd, const puro::tiempo::RangoUtc& periodo,
+                                                int64_t dias);
 
 }  // namespace caja::db

@@ -1,128 +1,337 @@
 #include "caja/precalculo/ventas.h"
 
-#include <cstdio>
-#include <sqlite3.h>
-
+#include <algorithm>
 #include <array>
-#include <set>
+#include <utility>
 
 #include "caja/errores.h"
 #include "caja/py/filas.h"
 #include "caja/py/sentencias.h"
+#include "caja/precalculo/triggers.h"
 #include "caja/reloj.h"
-#include "nucleo/cubo_consulta/peticion.h"
-#include "puro/tiempo_texto.h"
+#include "nucleo/cantidades_plata.h"
 
 namespace caja::precalculo {
 namespace {
 
 using nucleo::ErrorNegocio;
+using nucleo::FilaPy;
 using nucleo::ValorSql;
+using puro::Nada;
 
-int64_t entero_o_cero(const nucleo::FilaPy& fila, std::size_t i) {
-  if (i >= fila.entradas.size()) return 0;
-  const int64_t* n = fila.entradas[i].second.si_entero();
-  return n ? *n : 0;
+// Folds every summary row of the period's usable months and days, and
+// returns the coverage, whose ranges the reader then reads live.
+template <class F>
+Res<CoberturaPeriodo> plegar_resumenes(nucleo::ConexionBd& c, std::string_view desde, std::string_view hasta,
+                                       bool con_meses, std::string_view sql_mes, std::string_view sql_dia,
+                                       F&& plegar) {
+  auto cobertura = PROBAR(cobertura_del_periodo(c, desde, hasta, con_meses));
+  for (const auto& f : PROBAR(consultar_por_claves(c, cobertura.meses, cobertura.dias, sql_mes, sql_dia)))
+    PROBAR(plegar(f));
+  return cobertura;
 }
 
-puro::fraccion::FraccionPy centesimos(int64_t n) { return *puro::fraccion::nueva(puro::Entero(n), puro::Entero(100)); }
-
-std::string reemplazar_donde(std::string_view sql, const std::string& clausula) {
-  std::string fuera;
-  constexpr std::string_view kMarca = "{donde}";
-  std::size_t desde = 0;
-  for (std::size_t en; (en = sql.find(kMarca, desde)) != std::string_view::npos; desde = en + kMarca.size())
-    fuera.append(sql.substr(desde, en - desde)).append(clausula);
-  fuera.append(sql.substr(desde));
-  return fuera;
+Res<std::vector<FilaPy>> filas_en_vivo(nucleo::ConexionBd& c, std::string_view sql, const Tramo& t) {
+  const std::array<ValorSql, 2> p = {ValorSql::texto(t.desde), ValorSql::texto(t.hasta)};
+  return py::consultar_todas_las_filas(c.conexion, sql, p);
 }
+
+// The one row of an aggregate; no row reads as all Null.
+Res<FilaPy> fila_en_vivo(nucleo::ConexionBd& c, std::string_view sql, const Tramo& t) {
+  auto filas = PROBAR(filas_en_vivo(c, sql, t));
+  return filas.empty() ? FilaPy{} : std::move(filas.front());
+}
+
+// A live amount in hundredths: Null 0, Int n/100.
+Res<FraccionPy> centesimos_estrictos(const ValorSql& celda) {
+  if (celda.tipo() == ValorSql::Tipo::Null) return FraccionPy{};
+  if (const int64_t* n = celda.si_entero()) return fraccion_de_centesimos(*n);
+  return puro::falla(ErrorNegocio::Interno("TypeError: both arguments should be Rational instances (" +
+                                           nucleo::celda_en_depuracion(celda) + ")"));
+}
+
+FraccionPy centesimos_o_cero(const FilaPy& f, std::size_t i) { return fraccion_de_centesimos(entero_o_cero(f, i)); }
+
+void sumar_fraccion(FraccionPy& a, const FraccionPy& b) { a = sumar_fracciones(a, b); }
+
+// A dish row: id_producto and vendido_por in columns 0 and 1, the counts
+// lineas, base and ing from column k and the cost after them, in hundredths
+// (a summary's read leniently, a live one strictly).
+template <class T>
+Res<T> venta_de_fila(const FilaPy& f, std::size_t k, bool de_resumen) {
+  T v;
+  v.id_producto = entero_o_cero(f, 0);
+  v.vendido_por = py::celda_a_str(celda_en(f, 1));
+  v.lineas = entero_o_cero(f, k);
+  v.base = entero_o_cero(f, k + 1);
+  v.ing = entero_o_cero(f, k + 2);
+  v.costo = de_resumen ? centesimos_o_cero(f, k + 3) : PROBAR(centesimos_estrictos(celda_en(f, k + 3)));
+  return v;
+}
+
+// Adds `v` into the entry of its key, or appends it; `misma` compares keys.
+// Lists stay as short as the period's products, modes and shifts.
+template <class T, class Misma, class Sumar>
+Res<Nada> acumular(std::vector<T>& lista, T v, Misma misma, Sumar sumar) {
+  auto en = std::find_if(lista.begin(), lista.end(), [&](const T& e) { return misma(e, v); });
+  if (en == lista.end()) {
+    lista.push_back(std::move(v));
+    return Nada{};
+  }
+  return sumar(*en, v);
+}
+
+template <class T>
+Res<Nada> sumar_conteos(T& a, const T& b) {
+  PROBAR(sumar_a(a.lineas, b.lineas));
+  PROBAR(sumar_a(a.base, b.base));
+  PROBAR(sumar_a(a.ing, b.ing));
+  sumar_fraccion(a.costo, b.costo);
+  return Nada{};
+}
+
+Res<Nada> acumular_venta_plato(std::vector<VentaPlato>& lista, VentaPlato v) {
+  return acumular(
+      lista, std::move(v),
+      [](const VentaPlato& a, const VentaPlato& b) { return a.id_producto == b.id_producto && a.vendido_por == b.vendido_por; },
+      sumar_conteos<VentaPlato>);
+}
+
+Res<Nada> acumular_venta_plato_turno(std::vector<VentaPlatoTurno>& lista, VentaPlatoTurno v) {
+  return acumular(
+      lista, std::move(v),
+      [](const VentaPlatoTurno& a, const VentaPlatoTurno& b) {
+        return a.id_producto == b.id_producto && a.vendido_por == b.vendido_por && a.id_turno == b.id_turno;
+      },
+      sumar_conteos<VentaPlatoTurno>);
+}
+
+Res<Nada> acumular_cobros_turno(std::vector<CobrosTurno>& lista, CobrosTurno v) {
+  return acumular(
+      lista, std::move(v), [](const CobrosTurno& a, const CobrosTurno& b) { return a.id_turno == b.id_turno; },
+      [](CobrosTurno& a, const CobrosTurno& b) -> Res<Nada> {
+        PROBAR(sumar_a(a.cobros, b.cobros));
+        sumar_fraccion(a.total, b.total);
+        return Nada{};
+      });
+}
+
+// A summary keeps "no shift" as 0; a live sale as NULL.
+std::optional<int64_t> turno_de_resumen(const ValorSql& c) {
+  const int64_t* n = c.si_entero();
+  return n && *n != 0 ? std::optional<int64_t>(*n) : std::nullopt;
+}
+std::optional<int64_t> turno_en_vivo(const ValorSql& c) {
+  const int64_t* n = c.si_entero();
+  return n ? std::optional<int64_t>(*n) : std::nullopt;
+}
+
+// The month and day SQL of both dish readers.
+std::string sql_plato(std::string_view tabla) {
+  return "SELECT id_producto, vendido_por, id_turno, SUM(lineas), SUM(base), SUM(ing), SUM(cos_cent) FROM " +
+         std::string(tabla) + " WHERE {donde} GROUP BY id_producto, vendido_por, id_turno";
+}
+
+Res<puro::tiempo::Fecha> fecha_de_columna(const FilaPy& f) { return leer_dia(py::celda_a_str(celda_en(f, 0))); }
 
 }  // namespace
 
-Res<bool> triggers_completos(nucleo::ConexionBd& conexion) {
-  auto filas = py::consultar_todas_las_filas(
-      conexion.conexion, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'trg_resumen_%'", {});
-  if (!filas) return puro::falla(filas.error());
-  std::set<std::string> hay;
-  for (const auto& f : *filas)
-    if (!f.entradas.empty())
-      if (const std::string* t = f.entradas[0].second.si_texto()) hay.insert(*t);
-  for (std::string_view tabla : {"ventas", "detalle_ventas", "movimientos_inventario"})
-    for (std::string_view op : {"ins", "upd", "del"})
-      if (!hay.contains("trg_resumen_" + std::string(tabla) + "_" + std::string(op))) return false;
-  return true;
-}
-
-Res<std::vector<nucleo::FilaPy>> consultar_por_claves(nucleo::ConexionBd& conexion,
-                                                     const std::vector<std::string>& meses,
-                                                     const std::vector<std::string>& dias, std::string_view sql_mes,
-                                                     std::string_view sql_dia) {
-  std::vector<nucleo::FilaPy> filas;
-  const std::array<std::tuple<const std::vector<std::string>*, std::string_view, std::string_view>, 2> tandas = {
-      {{&meses, sql_mes, "mes"}, {&dias, sql_dia, "dia"}}};
-  for (const auto& [claves, sql, columna] : tandas) {
-    for (std::size_t i = 0; i < claves->size(); i += kClavesPorConsulta) {
-      const std::size_t n = std::min(kClavesPorConsulta, claves->size() - i);
-      std::vector<ValorSql> parametros;
-      for (std::size_t k = 0; k < n; ++k) parametros.push_back(ValorSql::texto((*claves)[i + k]));
-      const std::string texto =
-          reemplazar_donde(sql, std::string(columna) + " IN (" + py::marcadores_de_parametros(n) + ")");
-      auto tanda = py::consultar_todas_las_filas(conexion.conexion, texto, parametros);
-      if (!tanda) return puro::falla(tanda.error());
-      for (auto& f : *tanda) filas.push_back(std::move(f));
-    }
+Res<TotalesVentas> totales_de_ventas(nucleo::ConexionBd& conexion, std::string_view desde, std::string_view hasta) {
+  TotalesVentas t;
+  const auto cobertura = PROBAR(plegar_resumenes(
+      conexion, desde, hasta, true,
+      "SELECT cobros, total_cent, comision_cent, propina_cent, lineas, cmv_cent FROM resumen_mes WHERE {donde}",
+      "SELECT cobros, total_cent, comision_cent, propina_cent, lineas, cmv_cent FROM resumen_dia WHERE {donde}",
+      [&](const FilaPy& f) -> Res<Nada> {
+        PROBAR(sumar_a(t.cobros, entero_o_cero(f, 0)));
+        sumar_fraccion(t.total, centesimos_o_cero(f, 1));
+        sumar_fraccion(t.comision, centesimos_o_cero(f, 2));
+        sumar_fraccion(t.propina, centesimos_o_cero(f, 3));
+        PROBAR(sumar_a(t.lineas, entero_o_cero(f, 4)));
+        sumar_fraccion(t.cmv, centesimos_o_cero(f, 5));
+        return Nada{};
+      }));
+  for (const auto& tramo : cobertura.tramos) {
+    const FilaPy v = PROBAR(fila_en_vivo(
+        conexion,
+        "SELECT COUNT(*), SUM(total), SUM(comision_aplicada), SUM(propina), SUM(typeof(propina) = 'real') FROM "
+        "ventas WHERE +estado = 'pagada' AND fecha_venta >= ? AND fecha_venta < ?",
+        tramo));
+    PROBAR(sumar_a(t.cobros, entero_o_cero(v, 0)));
+    sumar_fraccion(t.total, PROBAR(fraccion_de_celda(celda_en(v, 1))));
+    sumar_fraccion(t.comision, PROBAR(centesimos_estrictos(celda_en(v, 2))));
+    sumar_fraccion(t.propina, PROBAR(fraccion_de_celda(celda_en(v, 3))));
+    t.propina_real = t.propina_real || nucleo::celda_verdadera(celda_en(v, 4));
+    const FilaPy l = PROBAR(fila_en_vivo(
+        conexion,
+        "SELECT COUNT(dv.costo_total_linea), SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON "
+        "v.id = dv.id_venta WHERE +v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ?",
+        tramo));
+    PROBAR(sumar_a(t.lineas, entero_o_cero(l, 0)));
+    sumar_fraccion(t.cmv, PROBAR(centesimos_estrictos(celda_en(l, 1))));
   }
-  return filas;
-}
-
-std::string texto_mes(puro::tiempo::Fecha f) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%04d-%02d", f.anio, f.mes);
-  return b;
-}
-std::string texto_dia(puro::tiempo::Fecha f) {
-  char b[40];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d", f.anio, f.mes, f.dia);
-  return b;
+  return t;
 }
 
 Res<std::map<puro::tiempo::Fecha, CobrosDia>> ventas_por_dia_resumidas(nucleo::ConexionBd& conexion,
                                                                       const std::vector<puro::tiempo::Fecha>& dias) {
   std::map<puro::tiempo::Fecha, CobrosDia> mapa;
   if (dias.empty()) return mapa;
-  auto completos = triggers_completos(conexion);
-  if (!completos) return puro::falla(completos.error());
-  if (!*completos) return mapa;
-  if (sqlite3_get_autocommit(conexion.conexion.db()) != 0)
-    if (auto r = conexion.conexion.ejecutar_lote("BEGIN"); !r) return puro::falla(py::error_sql_a_negocio(std::move(r).error()));
-  auto hoy = reloj::hoy_local();
-  if (!hoy) return puro::falla(hoy.error());
-  const std::string mes_actual = texto_mes(*hoy);
+  if (!PROBAR(triggers_completos(conexion))) return mapa;
+  PROBAR(empezar_lectura(conexion));
+  const std::string mes_actual = texto_mes(PROBAR(reloj::hoy_local()));
   std::vector<std::string> claves;
   for (const auto& d : dias)
     if (texto_mes(d) < mes_actual) claves.push_back(texto_dia(d));
-  auto filas = consultar_por_claves(conexion, {}, claves, "",
-                                    "SELECT dia, cobros, total_cent FROM resumen_dia WHERE {donde} AND desconfiado = 0");
-  if (!filas) return puro::falla(filas.error());
-  for (const auto& f : *filas) {
-    const std::string texto = f.entradas.empty() ? "None" : py::celda_a_str(f.entradas[0].second);
-    const auto fecha = nucleo::cubo_consulta::fecha_de_texto(texto, false);
-    if (!fecha) return puro::falla(convertir_error_cantidad(puro::tiempo::error_no_coincide(texto, "%Y-%m-%d")));
-    mapa[*fecha] = CobrosDia{entero_o_cero(f, 1), centesimos(entero_o_cero(f, 2))};
-  }
+  for (const auto& f : PROBAR(consultar_por_claves(
+           conexion, {}, claves, "", "SELECT dia, cobros, total_cent FROM resumen_dia WHERE {donde} AND desconfiado = 0")))
+    mapa[PROBAR(fecha_de_columna(f))] = CobrosDia{entero_o_cero(f, 1), centesimos_o_cero(f, 2)};
   return mapa;
 }
 
-Res<py::NumeroExacto> fraccion_a_numero(const puro::fraccion::FraccionPy& suma, bool hay_filas, bool entera) {
+Res<ResumenDiario> resumen_diario_de_ventas(nucleo::ConexionBd& conexion, std::string_view desde,
+                                            std::string_view hasta) {
+  ResumenDiario r;
+  r.tramos = PROBAR(plegar_resumenes(conexion, desde, hasta, false, "",
+                                     "SELECT dia, cobros, total_cent, lineas, cmv_cent FROM resumen_dia WHERE {donde}",
+                                     [&](const FilaPy& f) -> Res<Nada> {
+                                       r.dias[PROBAR(fecha_de_columna(f))] =
+                                           DiaResumido{entero_o_cero(f, 1), centesimos_o_cero(f, 2),
+                                                       entero_o_cero(f, 3), centesimos_o_cero(f, 4)};
+                                       return Nada{};
+                                     }))
+                 .tramos;
+  return r;
+}
+
+Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
+                                              std::string_view hasta) {
+  std::vector<VentaPlato> lista;
+  const auto cobertura = PROBAR(plegar_resumenes(
+      conexion, desde, hasta, true, sql_plato("resumen_mes_plato"), sql_plato("resumen_dia_plato"),
+      [&](const FilaPy& f) -> Res<Nada> { return acumular_venta_plato(lista, PROBAR(venta_de_fila<VentaPlato>(f, 3, true))); }));
+  for (const auto& tramo : cobertura.tramos)
+    for (const auto& f : PROBAR(filas_en_vivo(
+             conexion,
+             "SELECT dv.id_producto, dv.vendido_por, COUNT(*), SUM(dv.cantidad_base), SUM(dv.importe), "
+             "SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE v.estado = "
+             "'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY dv.id_producto, dv.vendido_por",
+             tramo)))
+      PROBAR(acumular_venta_plato(lista, PROBAR(venta_de_fila<VentaPlato>(f, 2, false))));
+  return lista;
+}
+
+Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& conexion, std::string_view desde,
+                                                           std::string_view hasta) {
+  std::vector<VentaPlatoTurno> lista;
+  const auto cobertura = PROBAR(plegar_resumenes(
+      conexion, desde, hasta, true, sql_plato("resumen_mes_plato"), sql_plato("resumen_dia_plato"),
+      [&](const FilaPy& f) -> Res<Nada> {
+        auto v = PROBAR(venta_de_fila<VentaPlatoTurno>(f, 3, true));
+        v.id_turno = turno_de_resumen(celda_en(f, 2));
+        return acumular_venta_plato_turno(lista, std::move(v));
+      }));
+  for (const auto& tramo : cobertura.tramos)
+    for (const auto& f : PROBAR(filas_en_vivo(
+             conexion,
+             "SELECT dv.id_producto, dv.vendido_por, v.id_turno_caja, COUNT(*), SUM(dv.cantidad_base), "
+             "SUM(dv.importe), SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta "
+             "WHERE +v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY dv.id_producto, "
+             "dv.vendido_por, v.id_turno_caja",
+             tramo))) {
+      auto v = PROBAR(venta_de_fila<VentaPlatoTurno>(f, 3, false));
+      v.id_turno = turno_en_vivo(celda_en(f, 2));
+      PROBAR(acumular_venta_plato_turno(lista, std::move(v)));
+    }
+  return lista;
+}
+
+Res<std::vector<CobrosTurno>> cobros_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
+                                               std::string_view hasta) {
+  std::vector<CobrosTurno> lista;
+  const auto cobertura = PROBAR(plegar_resumenes(
+      conexion, desde, hasta, true,
+      "SELECT id_turno, SUM(cobros), SUM(total_cent) FROM resumen_mes_turno WHERE {donde} GROUP BY id_turno",
+      "SELECT id_turno, SUM(cobros), SUM(total_cent) FROM resumen_dia_turno WHERE {donde} GROUP BY id_turno",
+      [&](const FilaPy& f) {
+        return acumular_cobros_turno(
+            lista, CobrosTurno{turno_de_resumen(celda_en(f, 0)), entero_o_cero(f, 1), centesimos_o_cero(f, 2)});
+      }));
+  for (const auto& tramo : cobertura.tramos)
+    for (const auto& f : PROBAR(filas_en_vivo(conexion,
+                                              "SELECT id_turno_caja, COUNT(*), SUM(total) FROM ventas WHERE estado = "
+                                              "'pagada' AND fecha_venta >= ? AND fecha_venta < ? GROUP BY id_turno_caja",
+                                              tramo)))
+      PROBAR(acumular_cobros_turno(lista, CobrosTurno{turno_en_vivo(celda_en(f, 0)), entero_o_cero(f, 1),
+                                                      PROBAR(fraccion_de_celda(celda_en(f, 2)))}));
+  return lista;
+}
+
+Res<std::map<int64_t, UltimaVenta>> ultima_descripcion_por_producto(nucleo::ConexionBd& conexion,
+                                                                    std::string_view desde, std::string_view hasta) {
+  std::map<int64_t, UltimaVenta> mapa;
+  const auto plegar = [&](const FilaPy& f) -> Res<Nada> {
+    UltimaVenta candidata{celda_en(f, 1), celda_en(f, 2), celda_en(f, 3)};
+    auto [en, nueva] = mapa.try_emplace(entero_o_cero(f, 0), candidata);
+    if (nueva) return Nada{};
+    const auto orden = comparar_celdas(candidata.ult_fecha, en->second.ult_fecha);
+    if (orden > 0 || (orden == 0 && comparar_celdas(candidata.ult_id, en->second.ult_id) > 0))
+      en->second = std::move(candidata);
+    return Nada{};
+  };
+  const auto cobertura = PROBAR(plegar_resumenes(
+      conexion, desde, hasta, true, "SELECT id_producto, ult_fecha, ult_id, ult_desc FROM resumen_mes_nombre WHERE {donde}",
+      "SELECT id_producto, ult_fecha, ult_id, ult_desc FROM resumen_dia_nombre WHERE {donde}", plegar));
+  for (const auto& tramo : cobertura.tramos)
+    for (const auto& f : PROBAR(filas_en_vivo(
+             conexion,
+             "SELECT id_producto, fecha_venta, id, descripcion_legal FROM (SELECT dv.id_producto, v.fecha_venta, dv.id, "
+             "dv.descripcion_legal, ROW_NUMBER() OVER (PARTITION BY dv.id_producto ORDER BY v.fecha_venta DESC, dv.id "
+             "DESC) AS rn FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE +v.estado = 'pagada' AND "
+             "v.fecha_venta >= ? AND v.fecha_venta < ?) WHERE rn = 1",
+             tramo)))
+      PROBAR(plegar(f));
+  return mapa;
+}
+
+Res<py::NumeroExacto> fraccion_a_numero(const FraccionPy& suma, bool hay_filas, bool entera) {
   if (!hay_filas) return py::NumeroExacto::Int(0);
   if (entera && suma.denominador == 1) {
     const auto n = puro::a_i128(suma.numerador);
     if (!n) return puro::falla(ErrorNegocio::FueraDeRango());
     return py::NumeroExacto::Int(*n);
   }
-  auto x = py::dividir_enteros_grandes(suma.numerador, suma.denominador);
-  if (!x) return puro::falla(x.error());
-  return py::NumeroExacto::Float(*x);
+  return py::NumeroExacto::Float(PROBAR(py::dividir_enteros_grandes(suma.numerador, suma.denominador)));
+}
+
+FraccionPy sumar_fracciones(const FraccionPy& a, const FraccionPy& b) {
+  return nucleo::cantidades_plata::sumar_fracciones({a.numerador, a.denominador}, {b.numerador, b.denominador});
+}
+
+FraccionPy fraccion_de_centesimos(int64_t n) { return *puro::fraccion::nueva(puro::Entero(n), puro::Entero(100)); }
+
+Res<FraccionPy> fraccion_de_celda(const ValorSql& celda) {
+  switch (celda.tipo()) {
+    case ValorSql::Tipo::Null:
+      return FraccionPy{};
+    case ValorSql::Tipo::Int:
+      return puro::fraccion::desde_entero(puro::Entero(*celda.si_entero()));
+    case ValorSql::Tipo::Real: {
+      auto f = puro::fraccion::desde_texto(py::celda_a_str(celda));
+      if (!f) return puro::falla(convertir_error_cantidad(std::move(f).error()));
+      return std::move(f).valor();
+    }
+    default:
+      return puro::falla(
+          ErrorNegocio::Interno("ValueError: Invalid literal for Fraction: " + nucleo::celda_en_depuracion(celda)));
+  }
+}
+
+std::strong_ordering comparar_celdas(const ValorSql& a, const ValorSql& b) {
+  if (a.si_entero() && b.si_entero()) return *a.si_entero() <=> *b.si_entero();
+  const auto bytes = [](std::string_view x, std::string_view y) { return x.compare(y) <=> 0; };
+  if (a.si_texto() && b.si_texto()) return bytes(*a.si_texto(), *b.si_texto());
+  return bytes(py::celda_a_str(a), py::celda_a_str(b));
 }
 
 }  // namespace caja::precalculo

@@ -1,62 +1,138 @@
-// Sales totals read from the daily summaries where a reliable summary row
-// covers the day, with the small operations the readers share: whether the
-// summary triggers are all in place, the summary queries by key in batches,
-// the month text of a date, and turning an exact sum into the number shown.
+// Sales totals of a period: whole past months and days from the summaries,
+// the rest from ventas and detalle_ventas (the split of cobertura.h, whose
+// read transaction every reader here opens). A sale counts while its estado
+// is 'pagada', in the range that holds its fecha_venta.
+//
+// Money stays an exact fraction of guaraníes to the end: summary columns
+// ending in _cent and the live comision_aplicada and costo_total_linea enter
+// as n/100, the live total and propina as they are (a REAL through Python's
+// str(), so 0.1 is 1/10); fraccion_a_numero turns a sum into the number
+// shown. Keyed lists keep the order in which each key first occurs: month
+// rows, day rows, then the live rows range by range. Any failing query ends a
+// reader with its error and drops what it gathered.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "caja/precalculo/celdas.h"
+#include "caja/precalculo/cobertura.h"
 #include "caja/py.h"
 #include "nucleo/conexion.h"
-#include "nucleo/error_negocio.h"
 #include "nucleo/filas.h"
 #include "puro/fraccion.h"
-#include "puro/resultado.h"
 #include "puro/tiempo.h"
 
 namespace caja::precalculo {
 
-template <class T>
-using Res = puro::Resultado<T, nucleo::ErrorNegocio>;
+using puro::fraccion::FraccionPy;
 
-// Summary keys bound per statement.
-inline constexpr std::size_t kClavesPorConsulta = 400;
+struct TotalesVentas {
+  FraccionPy total, comision, propina, cmv;  // guaraníes
+  int64_t cobros = 0;
+  int64_t lineas = 0;
+  bool propina_real = false;  // some live paid sale holds a REAL propina
+  friend bool operator==(const TotalesVentas&, const TotalesVentas&) = default;
+};
 
 struct CobrosDia {
   int64_t cobros = 0;
-  puro::fraccion::FraccionPy total;  // guaraníes
+  FraccionPy total;
   friend bool operator==(const CobrosDia&, const CobrosDia&) = default;
 };
 
-// Whether the nine trg_resumen_{ventas,detalle_ventas,movimientos_inventario}
-// _{ins,upd,del} triggers all exist; without them a summary cannot be trusted.
-Res<bool> triggers_completos(nucleo::ConexionBd& conexion);
+struct DiaResumido {
+  int64_t cobros = 0;
+  FraccionPy total;
+  int64_t lineas = 0;
+  FraccionPy cmv;
+  friend bool operator==(const DiaResumido&, const DiaResumido&) = default;
+};
 
-// The rows of `sql_mes` over the month keys and then of `sql_dia` over the
-// day keys, "{donde}" replaced by "mes IN (?,...)" / "dia IN (?,...)" for
-// each batch of at most 400 keys; an empty list runs nothing.
-Res<std::vector<nucleo::FilaPy>> consultar_por_claves(nucleo::ConexionBd& conexion,
-                                                     const std::vector<std::string>& meses,
-                                                     const std::vector<std::string>& dias, std::string_view sql_mes,
-                                                     std::string_view sql_dia);
+// Key (id_producto, vendido_por).
+struct VentaPlato {
+  int64_t id_producto = 0;
+  std::string vendido_por;
+  int64_t lineas = 0, base = 0, ing = 0;  // ing: whole guaraníes
+  FraccionPy costo;
+  friend bool operator==(const VentaPlato&, const VentaPlato&) = default;
+};
 
-// "YYYY-MM" and "YYYY-MM-DD".
-std::string texto_mes(puro::tiempo::Fecha fecha);
-std::string texto_dia(puro::tiempo::Fecha fecha);
+// Key (id_producto, vendido_por, id_turno); no shift matches only no shift.
+// A summary's id_turno 0 and a live NULL id_turno_caja are both no shift.
+struct VentaPlatoTurno {
+  int64_t id_producto = 0;
+  std::string vendido_por;
+  std::optional<int64_t> id_turno;
+  int64_t lineas = 0, base = 0, ing = 0;
+  FraccionPy costo;
+  friend bool operator==(const VentaPlatoTurno&, const VentaPlatoTurno&) = default;
+};
+
+struct CobrosTurno {
+  std::optional<int64_t> id_turno;
+  int64_t cobros = 0;
+  FraccionPy total;
+  friend bool operator==(const CobrosTurno&, const CobrosTurno&) = default;
+};
+
+// A product's latest paid line, its cells as read.
+struct UltimaVenta {
+  nucleo::ValorSql ult_fecha, ult_id, ult_desc;
+  friend bool operator==(const UltimaVenta&, const UltimaVenta&) = default;
+};
+
+struct ResumenDiario {
+  std::map<puro::tiempo::Fecha, DiaResumido> dias;  // the summarised days
+  std::vector<Tramo> tramos;                        // left for the caller to read live
+  friend bool operator==(const ResumenDiario&, const ResumenDiario&) = default;
+};
+
+Res<TotalesVentas> totales_de_ventas(nucleo::ConexionBd& conexion, std::string_view desde, std::string_view hasta);
 
 // The listed days of months before the current local month whose resumen_dia
-// row is trusted (desconfiado = 0). Empty without days or without the
-// triggers. Otherwise it begins a read transaction when none is open, so the
-// caller's live reads share its snapshot; the caller's connection ends it.
+// row is trusted; every other day is the caller's to read live. Empty
+// without days or without all the triggers (then nothing is begun).
 Res<std::map<puro::tiempo::Fecha, CobrosDia>> ventas_por_dia_resumidas(nucleo::ConexionBd& conexion,
                                                                       const std::vector<puro::tiempo::Fecha>& dias);
 
+// The period's usable days (months are not used) and the ranges left live.
+Res<ResumenDiario> resumen_diario_de_ventas(nucleo::ConexionBd& conexion, std::string_view desde,
+                                            std::string_view hasta);
+
+Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
+                                              std::string_view hasta);
+Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& conexion, std::string_view desde,
+                                                           std::string_view hasta);
+Res<std::vector<CobrosTurno>> cobros_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
+                                               std::string_view hasta);
+
+// Per product the greatest (ult_fecha, ult_id) by comparar_celdas; an equal
+// pair keeps the one met first.
+Res<std::map<int64_t, UltimaVenta>> ultima_descripcion_por_producto(nucleo::ConexionBd& conexion,
+                                                                    std::string_view desde, std::string_view hasta);
+
 // Integer 0 without rows; the numerator of a whole sum when `entera` (within
-// 128 bits, else FueraDeRango); otherwise the nearest float.
-Res<py::NumeroExacto> fraccion_a_numero(const puro::fraccion::FraccionPy& suma, bool hay_filas, bool entera);
+// 128 bits, else FueraDeRango); otherwise the nearest float (FueraDeRango
+// beyond the float range).
+Res<py::NumeroExacto> fraccion_a_numero(const FraccionPy& suma, bool hay_filas, bool entera);
+
+// a + b, reduced.
+FraccionPy sumar_fracciones(const FraccionPy& a, const FraccionPy& b);
+// n/100, reduced.
+FraccionPy fraccion_de_centesimos(int64_t n);
+// A live amount in guaraníes: Null 0, Int n, Real the fraction of Python's
+// str() of it (its error as caja::convertir_error_cantidad maps it); Text and
+// Blob are Interno "ValueError: Invalid literal for Fraction: " + the cell's
+// diagnostic form.
+Res<FraccionPy> fraccion_de_celda(const nucleo::ValorSql& celda);
+// Two Int cells by value, two Text cells bytewise, any other pair by the
+// bytes of their Python str() texts.
+std::strong_ordering comparar_celdas(const nucleo::ValorSql& a, const nucleo::ValorSql& b);
 
 }  // namespace caja::precalculo

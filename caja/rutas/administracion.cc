@@ -1,6 +1,7 @@
 #include "caja/rutas/administracion.h"
 
 #include "caja/configuracion/ajustes.h"
+#include "caja/contabilidad/costos.h"
 #include "caja/contabilidad/cuentas.h"
 #include "caja/contabilidad/gastos.h"
 #include "caja/errores.h"
@@ -32,6 +33,15 @@ RespuestaApi creado(puro::Resultado<int64_t, ErrorNegocio> r) {
 
 bool tiene_clave(const ValorPy& cuerpo, std::string_view clave) { return obtener_clave(cuerpo, clave) != nullptr; }
 
+// Python's int() of a query text, within 64 bits.
+puro::Resultado<int64_t, ErrorNegocio> entero_de_texto(std::string_view texto) {
+  const auto n = py::int_desde_texto(texto);
+  if (!n) return puro::falla(py::error_int_base_10(texto));
+  const auto chico = puro::a_i64(*n);
+  if (!chico) return puro::falla(ErrorNegocio::FueraDeRango());
+  return *chico;
+}
+
 }  // namespace
 
 // --- query readers ---
@@ -57,11 +67,7 @@ puro::Resultado<std::pair<FechaOpcional, FechaOpcional>, ErrorNegocio> rango_des
 puro::Resultado<int64_t, ErrorNegocio> entero_de_consulta(const Contexto& c, std::string_view nombre, int64_t defecto) {
   const auto texto = parametro_de_consulta(c, nombre);
   if (!texto) return defecto;
-  const auto n = py::int_desde_texto(*texto);
-  if (!n) return puro::falla(py::error_int_base_10(*texto));
-  const auto chico = puro::a_i64(*n);
-  if (!chico) return puro::falla(ErrorNegocio::FueraDeRango());
-  return *chico;
+  return entero_de_texto(*texto);
 }
 
 // --- accounts ---
@@ -184,6 +190,31 @@ RespuestaApi api_admin_ventas_dia(nucleo::Servicios& s, const nucleo::PeticionHt
       std::tie(desde, hasta) = *ultimos;
     }
     return responder(informes::ventas_por_dia(base_de_la_peticion(c), desde, hasta));
+  });
+}
+
+RespuestaApi api_admin_costo_real(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
+  return con_roles(s, p, kAdmin, [](Contexto& c) {
+    auto rango = rango_desde_hasta(c);
+    if (!rango) return nucleo::respuesta_error(rango.error());
+    return responder(contabilidad::costos::costo_real_del_periodo(base_de_la_peticion(c), rango->first, rango->second));
+  });
+}
+
+RespuestaApi api_admin_estado_resultados(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
+  return con_roles(s, p, kAdmin, [](Contexto& c) {
+    // An empty dias is no dias; it is judged only after the dates.
+    const auto texto = parametro_de_consulta(c, "dias");
+    auto rango = rango_desde_hasta(c);
+    if (!rango) return nucleo::respuesta_error(rango.error());
+    int64_t dias = 30;
+    if (texto && !texto->empty()) {
+      auto leido = entero_de_texto(*texto);
+      if (!leido) return nucleo::respuesta_error(leido.error());
+      dias = *leido;
+    }
+    return responder(
+        contabilidad::costos::estado_de_resultados(base_de_la_peticion(c), dias, rango->first, rango->second));
   });
 }
 

@@ -1,7 +1,8 @@
 // The administration's money map and its reports: financial accounts,
 // expenses of both doors and their categories, the summary of the business
-// now and the paid sales per day; with the readers of a report period from
-// the query string that the analysis endpoints share.
+// now, the paid sales per day, the real cost of goods sold and the income
+// statement; with the readers of a report period from the query string that
+// the analysis endpoints share.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ using ManejoAdministracion = nucleo::RespuestaApi(nucleo::Servicios&, const nucl
 
 ManejoAdministracion api_crear_cuenta, api_listar_cuentas, api_editar_cuenta, api_listar_gastos, api_registrar_gasto,
     api_crear_categoria_gasto, api_listar_categorias_gastos, api_recategorizar_gasto_de_caja;
-ManejoAdministracion api_admin_resumen, api_admin_ventas_dia;
+ManejoAdministracion api_admin_resumen, api_admin_ventas_dia, api_admin_costo_real, api_admin_estado_resultados;
 
 using FechaOpcional = std::optional<puro::tiempo::Fecha>;
 

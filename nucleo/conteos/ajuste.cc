@@ -29,7 +29,7 @@ const char kSinInsumo[] = "Ese insumo no existe o está archivado";
 Res<V> cantidad_canonica(const ValorSql& celda, std::string_view unidad) {
   const int64_t* n = celda.si_entero();
   if (!n) return falla(ErrorNegocio::Interno("TypeError: la cantidad canónica es un int"));
-  return V::calculado(PROBAR(cantidad_base_a_valor(*n, unidad)));
+  return inventario::valor_en_unidad(unidad, *n);
 }
 
 bool falla_de_restriccion(const ErrorNegocio& e) {

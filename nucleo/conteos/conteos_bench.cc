@@ -8,6 +8,11 @@
 // fresh copy of the database with the new count opened and recorded; only
 // the close, the review and the loss checks are timed, each also on its own
 // (cierre_ms, revision_ms, mermas_ms).
+//
+// The tray of counts over 100 and over 1,000 stored counts of 50 lines
+// each (seven in ten approved and applied, two pending review, one
+// rejected): it lists 100 either way, and must not count the lines of the
+// sessions it leaves out.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -117,5 +122,40 @@ void CerrarYAprobar(benchmark::State& estado) {
   estado.counters["mermas_ms"] = chequeos / n;
 }
 BENCHMARK(CerrarYAprobar)->Arg(50)->Arg(100)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The batch of a database with `sesiones` counts of every one of 50
+// ingredients, an hour apart.
+std::string con_conteos(int sesiones) {
+  std::string sql =
+      "BEGIN; INSERT INTO usuarios (id, nombre, rol, pin_hash, pin_salt) VALUES (1, 'Ana', 'admin', x'00', x'00'), "
+      "(2, 'Moza', 'mozo', x'00', x'00');"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+      "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, stock_base) "
+      "SELECT i, 'I' || i, 'i' || i, 'kg', 50000000 FROM n;";
+  sql += "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(sesiones) +
+         ") INSERT INTO conteos_sesion (id, id_usuario_conteo, id_usuario_revision, estado, fecha_apertura, "
+         "fecha_cierre, fecha_revision) SELECT i, 2, CASE WHEN i % 10 IN (3, 6) THEN NULL ELSE 1 END, "
+         "CASE WHEN i % 10 IN (3, 6) THEN 'pendiente_revision' WHEN i % 10 = 9 THEN 'rechazada' ELSE 'aprobada' END, "
+         "datetime('2020-01-01', '+' || i || ' hours'), datetime('2020-01-01', '+' || i || ' hours'), "
+         "CASE WHEN i % 10 IN (3, 6) THEN NULL ELSE datetime('2020-01-01', '+' || i || ' hours') END FROM n;";
+  sql += "INSERT INTO conteos_linea (id_sesion, id_ingrediente, fecha_conteo, cantidad_observada_base, "
+         "stock_teorico_base, cantidad_aprobada_base, stock_al_aplicar_base) SELECT s.id, i.id, s.fecha_apertura, "
+         "49000000, 50000000, CASE WHEN s.estado = 'aprobada' THEN 49000000 END, "
+         "CASE WHEN s.estado = 'aprobada' THEN 50000000 END FROM conteos_sesion s CROSS JOIN ingredientes i;";
+  return sql + "COMMIT;";
+}
+
+void Bandeja(benchmark::State& estado) {
+  const int sesiones = static_cast<int>(estado.range(0));
+  static std::map<int, nucleo::apoyo::BaseArmada> moldes;
+  const auto& molde = moldes.try_emplace(sesiones, con_conteos(sesiones)).first->second;
+  if (!molde.lista) return estado.SkipWithError(molde.error.c_str());
+  for (auto _ : estado) {
+    auto filas = nucleo::conteos::bandeja_conteos(molde.ruta);
+    if (!filas || filas->size() != 100) return estado.SkipWithError("la bandeja no dio 100 conteos");
+    benchmark::DoNotOptimize(filas);
+  }
+}
+BENCHMARK(Bandeja)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

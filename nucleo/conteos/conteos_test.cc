@@ -384,6 +384,65 @@ TEST_F(Conteos, ElDetalleMuestraCadaLineaConSuResultado) {
 }
 
 // The approval hands its short lines to the loss check after its commit.
+// The tray's rows as "id estado conto reviso total/contadas/superadas".
+std::string bandeja(const std::filesystem::path& ruta) {
+  auto filas = bandeja_conteos(ruta);
+  if (!filas) return "error: " + filas.error().mensaje;
+  std::string r;
+  for (const FilaPy& f : *filas) {
+    r += r.empty() ? "" : " | ";
+    for (const char* c : {"id_sesion", "estado", "conto", "reviso"}) r += str_de_celda(f.celda(c)) + " ";
+    r += str_de_celda(f.celda("total")) + "/" + str_de_celda(f.celda("contadas")) + "/" +
+         str_de_celda(f.celda("superadas"));
+  }
+  return r;
+}
+
+TEST_F(Conteos, LaBandejaCuentaLasLineasSuperadasSoloPorConteosVigentes) {
+  EXPECT_EQ(bandeja(base.ruta()), "");
+  // a counts Harina and Arroz (as 0); b, later, Harina again.
+  const int64_t a = abrir(3);
+  contar(a, 1, 3, "\"10\"");
+  contar(a, 2, 3, "0");
+  cerrar(a, 3);
+  EXPECT_EQ(bandeja(base.ruta()), "1 pendiente_revision Moza None 4/2/0");
+  a_los(10);
+  const int64_t b = abrir(3);
+  EXPECT_EQ(bandeja(base.ruta()), "2 en_curso Moza None 4/0/0 | 1 pendiente_revision Moza None 4/2/0");
+  contar(b, 1, 3, "\"11\"");
+  cerrar(b, 3);
+  EXPECT_EQ(bandeja(base.ruta()), "2 pendiente_revision Moza None 4/1/0 | 1 pendiente_revision Moza None 4/2/1");
+  revisar(b, 2, "rechazar", "[]", "gerencia");
+  EXPECT_EQ(bandeja(base.ruta()), "2 rechazada Moza Gero 4/1/0 | 1 pendiente_revision Moza None 4/2/0");
+  // c is approved, its line applied: a later d does not overtake it, but c
+  // overtakes a, and b's line too (b being rejected does not matter).
+  aprobado(1, "\"9\"", 20);
+  a_los(30);
+  const int64_t d = abrir(1);
+  contar(d, 1, 1, "\"8\"");
+  cerrar(d, 1);
+  EXPECT_EQ(bandeja(base.ruta()),
+            "4 pendiente_revision Ana None 4/1/0 | 3 aprobada Ana Ana 4/1/0 | 2 rechazada Moza Gero 4/1/1 | "
+            "1 pendiente_revision Moza None 4/2/1");
+}
+
+TEST_F(Conteos, LaBandejaMuestraLosCienAbiertosMasRecientemente) {
+  // Sessions i and i + 75 open in the same minute.
+  ASSERT_EQ(base.ejecutar("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
+                          "INSERT INTO conteos_sesion (id, id_usuario_conteo, fecha_apertura) SELECT i, 1, "
+                          "datetime('2026-01-01', '+' || (i % 75) || ' minutes') FROM n"),
+            "");
+  auto filas = bandeja_conteos(base.ruta());
+  ASSERT_TRUE(filas) << filas.error();
+  std::vector<std::string> ids, esperados;
+  for (const FilaPy& f : *filas) ids.push_back(str_de_celda(f.celda("id_sesion")));
+  for (int minuto = 74; esperados.size() < 100; --minuto) {
+    esperados.push_back(std::to_string(minuto + 75));
+    esperados.push_back(std::to_string(minuto));
+  }
+  EXPECT_EQ(ids, esperados);
+}
+
 TEST_F(Conteos, LaAprobacionDejaLaAlertaDeUnaPerdidaInusual) {
   ASSERT_EQ(base.ejecutar("UPDATE ingredientes SET stock_base = 200000000 WHERE id = 1"), "");
   const char* contados[] = {"\"179\"", "\"158\"", "\"137\"", "\"116\"", "\"93.5\""};

@@ -24,13 +24,11 @@ using V = ValorRespuesta;
 const char kOtraPersona[] = "Este conteo lo está haciendo otra persona";
 const char kYaEnviado[] = "Este conteo ya fue enviado a revisión";
 
-V en_unidad(double x) { return V::calculado(x); }
-
 // A base quantity cell in the unit: Null for anything but an integer.
 Res<V> cantidad_o_nulo(const ValorSql& celda, std::string_view unidad) {
   const int64_t* n = celda.si_entero();
   if (!n) return V::nulo();
-  return en_unidad(PROBAR(cantidad_base_a_valor(*n, unidad)));
+  return inventario::valor_en_unidad(unidad, *n);
 }
 
 Res<int64_t> entero_de(const ValorSql& celda) {
@@ -212,7 +210,7 @@ Res<ValorRespuesta> guardar_cantidad_contada(const std::filesystem::path& ruta, 
     return V::dict({{"id_linea", V::entero(id_linea)},
                     {"id_sesion", V::entero(sesion_linea)},
                     {"id_ingrediente", V::entero(id_ingrediente)},
-                    {"cantidad_observada", en_unidad(PROBAR(cantidad_base_a_valor(*base, u)))}});
+                    {"cantidad_observada", PROBAR(inventario::valor_en_unidad(u, *base))}});
   });
 }
 
@@ -262,6 +260,26 @@ Res<ValorRespuesta> planilla_conteo(const std::filesystem::path& ruta, const Val
   id_usuario = usuario_dado(id_usuario);
   if (!id_usuario) return falla(ErrorNegocio::Valor("Falta el usuario que consulta el conteo"));
   return leer_planilla_conteo(ruta, PROBAR(id_ruta_a_entero(id_sesion)), id_usuario);
+}
+
+Res<std::vector<FilaPy>> bandeja_conteos(const std::filesystem::path& ruta) {
+  // The sessions are chosen first, by their ids alone, and only their
+  // lines are counted: the tray costs the same however many counts are
+  // stored.
+  static const std::string sql =
+      "SELECT s.id AS id_sesion, s.estado, s.nota, s.fecha_apertura, s.fecha_cierre, s.fecha_revision, "
+      "uc.nombre AS conto, ur.nombre AS reviso, "
+      "(SELECT COUNT(*) FROM conteos_linea l WHERE l.id_sesion = s.id) AS total, "
+      "(SELECT COUNT(l.cantidad_observada_base) FROM conteos_linea l WHERE l.id_sesion = s.id) AS contadas, "
+      "(SELECT COUNT(*) FROM conteos_linea l WHERE l.id_sesion = s.id AND l.cantidad_observada_base IS NOT NULL "
+      "AND l.stock_al_aplicar_base IS NULL AND " +
+      sql_superada("'pendiente_revision', 'aprobada'") +
+      ") AS superadas "
+      "FROM (SELECT cs.id FROM conteos_sesion cs JOIN usuarios u ON u.id = cs.id_usuario_conteo "
+      "ORDER BY cs.fecha_apertura DESC, cs.id DESC LIMIT ?) elegidas JOIN conteos_sesion s ON s.id = elegidas.id "
+      "JOIN usuarios uc ON uc.id = s.id_usuario_conteo LEFT JOIN usuarios ur ON ur.id = s.id_usuario_revision "
+      "ORDER BY s.fecha_apertura DESC, s.id DESC";
+  return en_sesion(ruta, [&](ConexionBd& s) { return leer_filas(s.conexion, sql, {ValorSql::entero(100)}); });
 }
 
 Res<DetalleLeido> leer_detalle_conteo(const std::filesystem::path& ruta, int64_t id_sesion) {
@@ -316,9 +334,7 @@ Res<ValorRespuesta> detalle_conteo(const std::filesystem::path& ruta, const Valo
     V desvio = V::nulo();
     if (observada && teorico) {
       // Both are stored integers; their difference may not fit 64 bits.
-      auto dif = base_a_float_en_unidad(puro::Entero(*observada) - puro::Entero(*teorico), unidad);
-      if (!dif) return falla(cantidades_plata::error_cantidad_a_negocio(std::move(dif).error()));
-      desvio = en_unidad(*dif);
+      desvio = PROBAR(inventario::valor_en_unidad(unidad, puro::Entero(*observada) - puro::Entero(*teorico)));
     }
     d.push_back({"desvio", std::move(desvio)});
     d.push_back({"stock_teorico", PROBAR(cantidad_o_nulo(f.celda("stock_teorico_base"), unidad))});

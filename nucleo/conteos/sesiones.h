@@ -90,6 +90,13 @@ Res<ValorRespuesta> leer_planilla_conteo(const std::filesystem::path& ruta, int6
 Res<ValorRespuesta> planilla_conteo(const std::filesystem::path& ruta, const puro::ValorPy& id_sesion,
                                     std::optional<int64_t> id_usuario);
 
+// The tray: the 100 most recently opened sessions of any state, the larger
+// id first within one opening time, each with its counter ("conto"), its
+// reviewer ("reviso", NULL until reviewed) and its lines' "total",
+// "contadas" and "superadas" (counted, not applied, and observed again
+// later in a session pending review or approved). Cells keep their kinds.
+Res<std::vector<FilaPy>> bandeja_conteos(const std::filesystem::path& ruta);
+
 // The review screen's reading of one session: its row and its line rows.
 struct DetalleLeido {
   FilaPy sesion;

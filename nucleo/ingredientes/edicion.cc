@@ -108,4 +108,36 @@ puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> aplicar_actualizaci
   });
 }
 
+puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> archivar_o_borrar_ingrediente(
+    const std::filesystem::path& ruta, int64_t id) {
+  return en_sesion(ruta, [&](ConexionBd& s) {
+    return retirar_registro(s, "SELECT 1 FROM ingredientes WHERE id = ?", "DELETE FROM ingredientes WHERE id = ?",
+                            "UPDATE ingredientes SET activo = 0, fecha_actualizacion = CURRENT_TIMESTAMP WHERE id = ?",
+                            id);
+  });
+}
+
+puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> restaurar_ingrediente(const std::filesystem::path& ruta,
+                                                                                  int64_t id) {
+  using Respuesta = std::optional<ValorRespuesta>;
+  return en_sesion(ruta, [&](ConexionBd& s) -> puro::Resultado<Respuesta, ErrorNegocio> {
+    if (!PROBAR(leer_una_fila(s.conexion, "SELECT 1 FROM ingredientes WHERE id = ?", {ValorSql::entero(id)})))
+      return Respuesta();
+    Conexion* c = PROBAR(iniciar_escritura(s));
+    PROBAR(ejecutar_sentencia(*c, "UPDATE ingredientes SET activo = 1, fecha_actualizacion = CURRENT_TIMESTAMP WHERE id = ?",
+                              {ValorSql::entero(id)}));
+    auto fila = PROBAR(leer_una_fila(*c, "SELECT * FROM ingredientes WHERE id = ?", {ValorSql::entero(id)}));
+    if (!fila) return Respuesta();
+    return Respuesta(PROBAR(vista_ingrediente(std::move(*fila))));
+  });
+}
+
+puro::Resultado<bool, ErrorNegocio> borrar_alias(const std::filesystem::path& ruta, int64_t id) {
+  return en_sesion(ruta, [&](ConexionBd& s) -> puro::Resultado<bool, ErrorNegocio> {
+    Conexion* c = PROBAR(iniciar_escritura(s));
+    return PROBAR(ejecutar_sentencia(*c, "DELETE FROM alias_ingredientes WHERE id = ?", {ValorSql::entero(id)}))
+               .cambiadas > 0;
+  });
+}
+
 }  // namespace nucleo::ingredientes

@@ -1,6 +1,7 @@
 // Changing an ingredient's minimum stock, category and preferred supplier:
 // the only fields the update may touch (name, unit, cost, stock and the
-// active flag change through their own operations).
+// active flag change through their own operations); retiring an ingredient
+// and bringing an archived one back; forgetting a learned alias.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +35,20 @@ puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> actualizar_ingredie
 // ingredient; nothing written on any refusal.
 puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> aplicar_actualizacion_ingrediente(
     const std::filesystem::path& ruta, int64_t id, const CamposCuerpo& cambios);
+
+// None without ingredient; else {"id", "borrado": true} when nothing refers
+// to it (its aliases go with it), or {"id", "archivado": true} when a
+// recipe, movement, purchase line, count line or child ingredient still
+// does and it is archived instead.
+puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> archivar_o_borrar_ingrediente(
+    const std::filesystem::path& ruta, int64_t id);
+
+// None without ingredient; else active again (fecha_actualizacion renewed
+// even when it was active) and answered as its view.
+puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> restaurar_ingrediente(const std::filesystem::path& ruta,
+                                                                                  int64_t id);
+
+// Whether an alias had the id and was deleted.
+puro::Resultado<bool, ErrorNegocio> borrar_alias(const std::filesystem::path& ruta, int64_t id);
 
 }  // namespace nucleo::ingredientes

@@ -50,4 +50,15 @@ puro::Resultado<std::vector<FilaPy>, ErrorNegocio> listar_ingredientes_para_reso
                          "unidad_medida) AS costo_promedio, nombre_normalizado FROM ingredientes ORDER BY id");
 }
 
+puro::Resultado<std::vector<FilaPy>, ErrorNegocio> listar_categorias_ingredientes(const std::filesystem::path& ruta) {
+  return consultar_filas(ruta, "SELECT id, nombre FROM categorias_ingredientes ORDER BY nombre");
+}
+
+puro::Resultado<std::vector<FilaPy>, ErrorNegocio> listar_alias(const std::filesystem::path& ruta) {
+  return consultar_filas(ruta,
+                         "SELECT a.id, a.texto_normalizado, a.id_ingrediente, i.nombre, a.veces_confirmado, "
+                         "a.fecha_actualizacion FROM alias_ingredientes a JOIN ingredientes i ON i.id = "
+                         "a.id_ingrediente ORDER BY a.fecha_actualizacion DESC, a.id DESC");
+}
+
 }  // namespace nucleo::ingredientes

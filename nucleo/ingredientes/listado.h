@@ -1,5 +1,6 @@
 // Reading ingredients: the administration list with where each one is
-// used, one ingredient's view, and every row the name suggestions compare.
+// used, one ingredient's view, every row the name suggestions compare, the
+// ingredient categories and the aliases learned from purchases.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,13 @@ puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> obtener_ingrediente
 // unidad_medida, stock_base, costo_promedio, nombre_normalizado.
 puro::Resultado<std::vector<FilaPy>, ErrorNegocio> listar_ingredientes_para_resolver(
     const std::filesystem::path& ruta);
+
+// Every category (id, nombre) by name in byte order.
+puro::Resultado<std::vector<FilaPy>, ErrorNegocio> listar_categorias_ingredientes(const std::filesystem::path& ruta);
+
+// Every alias, archived ingredients' too, the last confirmed first (then
+// the newest): id, texto_normalizado, id_ingrediente, nombre (the
+// ingredient's), veces_confirmado, fecha_actualizacion.
+puro::Resultado<std::vector<FilaPy>, ErrorNegocio> listar_alias(const std::filesystem::path& ruta);
 
 }  // namespace nucleo::ingredientes

@@ -110,12 +110,17 @@ puro::Resultado<std::optional<ParCosto>, ErrorNegocio> leer_par_de_costo(Conexio
   return par_de_fila(filas.front());
 }
 
+puro::Resultado<ValorRespuesta, ErrorNegocio> valor_en_unidad(std::string_view unidad, const puro::Entero& cantidad) {
+  return ValorRespuesta::calculado(PROBAR(cantidad_base_a_valor(cantidad, unidad)));
+}
+
 }  // namespace nucleo::inventario
 
 namespace nucleo {
 
-puro::Resultado<double, ErrorNegocio> cantidad_base_a_valor(int64_t cantidad_base, std::string_view unidad) {
-  auto r = base_a_float_en_unidad(puro::Entero(cantidad_base), unidad);
+puro::Resultado<double, ErrorNegocio> cantidad_base_a_valor(const puro::Entero& cantidad_base,
+                                                            std::string_view unidad) {
+  auto r = base_a_float_en_unidad(cantidad_base, unidad);
   if (!r) return puro::falla(cantidades_plata::error_cantidad_a_negocio(std::move(r).error()));
   return *r;
 }

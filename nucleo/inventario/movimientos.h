@@ -13,6 +13,7 @@
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/conexion.h"
 #include "nucleo/error_negocio.h"
+#include "nucleo/valor_respuesta.h"
 #include "puro/entero.h"
 #include "puro/resultado.h"
 
@@ -64,6 +65,9 @@ puro::Resultado<int64_t, ErrorNegocio> registrar_movimiento_leido(ConexionBd& se
                                                                  std::optional<std::string_view> tipo_referencia,
                                                                  std::string_view nota);
 
+// cantidad_base_a_valor (below) as an answer's float (Calculado).
+puro::Resultado<ValorRespuesta, ErrorNegocio> valor_en_unidad(std::string_view unidad, const puro::Entero& cantidad);
+
 }  // namespace nucleo::inventario
 
 namespace nucleo {
@@ -71,6 +75,7 @@ namespace nucleo {
 // A quantity of base units shown in its unit, as the nearest double: the
 // exact base / 10^d, d the digits of the unit's factor minus one (so 2500
 // in unidad is 2.5). An unknown unit is Valor "Unidad desconocida: ...".
-puro::Resultado<double, ErrorNegocio> cantidad_base_a_valor(int64_t cantidad_base, std::string_view unidad);
+puro::Resultado<double, ErrorNegocio> cantidad_base_a_valor(const puro::Entero& cantidad_base,
+                                                            std::string_view unidad);
 
 }  // namespace nucleo

@@ -8,7 +8,10 @@
 #include "nucleo/conteos/ajuste.h"
 #include "nucleo/conteos/revision.h"
 #include "nucleo/conteos/sesiones.h"
+#include "nucleo/entrada.h"
+#include "nucleo/inventario/manual.h"
 #include "nucleo/py.h"
+#include "nucleo/py/respuesta.h"
 #include "nucleo/rutas.h"
 #include "puro/pytexto.h"
 
@@ -39,8 +42,7 @@ RespuestaApi api_abrir_conteo(Servicios& s, const PeticionHttp& p) {
   return en_marco(s, p, kQuienesCuentan, [](Pedido& c) -> RespuestaApi {
     const ValorPy cuerpo = LEER_CUERPO(c.peticion);
     const ValorPy nota = campo_del_cuerpo(cuerpo, "nota");
-    std::string texto = py::es_verdadero(nota) ? py::texto_de_valor(nota) : std::string();
-    texto = std::string(puro::pytexto::prefijo_caracteres(texto, 200));
+    std::string texto(puro::pytexto::prefijo_caracteres(texto_o_vacio(nota), 200));
     const std::optional<int64_t> u = usuario(c);
     if (!u) return armar_error_json(400, "Falta el usuario que cuenta");
     return responder(conteos::abrir_conteo(c.servicios.ruta_base(), u, std::move(texto)), 201);
@@ -71,6 +73,14 @@ RespuestaApi api_cerrar_conteo(Servicios& s, const PeticionHttp& p) {
   });
 }
 
+RespuestaApi api_conteos_bandeja(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdminGerencia, [](Pedido& c) -> RespuestaApi {
+    auto filas = conteos::bandeja_conteos(c.servicios.ruta_base());
+    if (!filas) return respuesta_error(filas.error());
+    return RespuestaApi::json(200, py::filas_a_lista(std::move(*filas)));
+  });
+}
+
 RespuestaApi api_conteo_detalle(Servicios& s, const PeticionHttp& p) {
   return en_marco(s, p, kAdminGerencia, [](Pedido& c) -> RespuestaApi {
     auto ocultar = gerencia_oculta_costos(c.servicios, c.identidad);
@@ -90,10 +100,9 @@ RespuestaApi api_revisar_conteo(Servicios& s, const PeticionHttp& p) {
       if (!lista) return armar_error_json(400, "`correcciones` tiene que ser una lista");
       for (const ValorPy& v : *lista) correcciones.push_back(py::copiar_valor(v));
     }
-    const ValorPy decision = campo_del_cuerpo(cuerpo, "decision");
-    const std::string texto = py::es_verdadero(decision) ? py::texto_de_valor(decision) : std::string();
+    const std::string decision = texto_o_vacio(campo_del_cuerpo(cuerpo, "decision"));
     return responder(conteos::revisar_conteo(c.servicios.ruta_base(), entero_de_ruta(c.peticion, "id_sesion"),
-                                             usuario(c), texto, correcciones, rol(c)));
+                                             usuario(c), decision, correcciones, rol(c)));
   });
 }
 
@@ -108,6 +117,18 @@ RespuestaApi api_ajuste_por_cantidad_nueva(Servicios& s, const PeticionHttp& p) 
         c.servicios.ruta_base(), entero_de_ruta(c.peticion, "id_ingrediente"), cantidad_nueva, estimado_visto,
         campo_del_cuerpo(cuerpo, "version_visto"), campo_del_cuerpo(cuerpo, "que_paso"),
         campo_del_cuerpo(cuerpo, "motivo"), campo_del_cuerpo(cuerpo, "idempotency_key"), usuario(c), rol(c)));
+  });
+}
+
+RespuestaApi api_discrepancia_stock(Servicios& s, const PeticionHttp& p) {
+  return en_marco(s, p, kAdmin, [](Pedido& c) -> RespuestaApi {
+    const ValorPy cuerpo = LEER_CUERPO(c.peticion);
+    if (!tiene_clave(cuerpo, "id_ingrediente") || !tiene_clave(cuerpo, "stock_fisico"))
+      return armar_error_json(400, "Faltan id_ingrediente y/o stock_fisico");
+    auto id = a_entero(campo_del_cuerpo(cuerpo, "id_ingrediente"), "El ingrediente");
+    if (!id) return armar_error_json(400, std::move(id).error());
+    return responder(
+        inventario::comparar_conteo_fisico(c.servicios.ruta_base(), *id, campo_del_cuerpo(cuerpo, "stock_fisico")));
   });
 }
 

@@ -11,6 +11,8 @@ namespace {
 
 using apoyo::BaseDePrueba;
 using apoyo::error;
+using apoyo::kPagina500;
+using apoyo::ok;
 using apoyo::pedir;
 using apoyo::Respondido;
 using apoyo::ServiciosDePrueba;
@@ -121,6 +123,79 @@ TEST_F(RutasConteo, AjusteDeStock) {
   EXPECT_NE(r.cuerpo.find("\"movimiento\":null"), std::string::npos) << r;
   EXPECT_NE(ajustar(gerencia, cuerpo).cuerpo.find("\"reenviado\":true"), std::string::npos);
   EXPECT_EQ(base.celda("SELECT stock_base FROM ingredientes"), "12000000");
+}
+
+TEST_F(RutasConteo, LaBandejaDeConteos) {
+  constexpr std::string_view kBandeja = "/api/admin/conteos";
+  EXPECT_EQ(pedir(api_conteos_bandeja, admin, "GET", kBandeja), ok("[]"));
+  abrir(admin, "{\"nota\": \"semanal\"}");
+  contar(admin, "{\"cantidad\": \"10\"}");
+  cerrar(admin);
+  pedir(api_revisar_conteo, admin, "POST", kRevision, {"1"}, "{\"decision\": \"rechazar\"}");
+  // Every key with its kind: the times as stored, reviso a name once reviewed.
+  const std::string fila = base.celda(
+      "SELECT json_object('id_sesion', 1, 'estado', 'rechazada', 'nota', 'semanal', 'fecha_apertura', "
+      "fecha_apertura, 'fecha_cierre', fecha_cierre, 'fecha_revision', fecha_revision, 'conto', 'Ana', 'reviso', "
+      "'Ana', 'total', 1, 'contadas', 1, 'superadas', 0) FROM conteos_sesion WHERE fecha_revision IS NOT NULL");
+  EXPECT_EQ(pedir(api_conteos_bandeja, gerencia, "GET", kBandeja), ok("[" + fila + "]"));
+  EXPECT_EQ(pedir(api_conteos_bandeja, mozo, "GET", kBandeja), error(403, "requiere rol: admin, gerencia"));
+}
+
+// Huevo (unidad) is 3 short, Queso (kg) holds 2 kg and Fondo (kg) sits near
+// the lowest stock the system holds.
+TEST_F(RutasConteo, LaDiscrepanciaSoloProponeElAjuste) {
+  ASSERT_EQ(base.ejecutar("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, stock_base, activo) "
+                          "VALUES (2, 'Huevo', 'huevo', 'unidad', -3000, 1), (3, 'Queso', 'queso', 'kg', 2000000, 0), "
+                          "(4, 'Fondo', 'fondo', 'kg', -9223372036854775803, 1)"),
+            "");
+  auto comparar = [&](const std::string& cuerpo) {
+    return pedir(api_discrepancia_stock, admin, "POST", "/api/admin/discrepancia-stock", {}, cuerpo);
+  };
+  const std::string nota = "Reconciliaci\u00f3n: el conteo f\u00edsico difiere en ";
+  const std::string fin = " del stock estimado por el sistema";
+  struct Caso {
+    std::string cuerpo;
+    Respondido esperado;
+  } casos[] = {
+      {R"({"id_ingrediente": 3, "stock_fisico": "1.5"})",
+       ok(R"({"id_ingrediente": 3, "nombre": "Queso", "unidad": "kg", "stock_sistema": 2.0, "stock_fisico": 1.5,
+              "diferencia": -0.5, "ajuste_sugerido": {"cantidad": "-0.5", "tipo": "merma", "nota": ")" +
+          nota + "-0,5 kg" + fin + "\"}}")},
+      {R"({"id_ingrediente": 2, "stock_fisico": 2})",
+       ok(R"({"id_ingrediente": 2, "nombre": "Huevo", "unidad": "unidad", "stock_sistema": -3.0, "stock_fisico": 2.0,
+              "diferencia": 5.0, "ajuste_sugerido": {"cantidad": "5", "tipo": "ajuste", "nota": ")" +
+          nota + "+5 unidades" + fin + "\"}}")},
+      {R"({"id_ingrediente": 3, "stock_fisico": "2.000"})",
+       ok(R"({"id_ingrediente": 3, "nombre": "Queso", "unidad": "kg", "stock_sistema": 2.0, "stock_fisico": 2.0,
+              "diferencia": 0.0, "ajuste_sugerido": null})")},
+      {R"({"id_ingrediente": 3, "stock_fisico": 0})",
+       ok(R"({"id_ingrediente": 3, "nombre": "Queso", "unidad": "kg", "stock_sistema": 2.0, "stock_fisico": 0.0,
+              "diferencia": -2.0, "ajuste_sugerido": {"cantidad": "-2", "tipo": "merma", "nota": ")" +
+          nota + "-2 kg" + fin + "\"}}")},
+      {R"({"id_ingrediente": 3, "stock_fisico": "-1"})", error(400, "El conteo f\u00edsico no puede ser negativo")},
+      {R"({"id_ingrediente": 2, "stock_fisico": "1.5"})",
+       error(400, "La cantidad del conteo f\u00edsico en unidad va entera (recibido '1.5')")},
+      {R"({"id_ingrediente": 2, "stock_fisico": 1.0})",
+       error(400, "La cantidad del conteo f\u00edsico viaja como texto decimal, no como n\u00famero JSON (recibido "
+                  "1.0)")},
+      {R"({"id_ingrediente": 3})", error(400, "Faltan id_ingrediente y/o stock_fisico")},
+      {R"({"stock_fisico": 1})", error(400, "Faltan id_ingrediente y/o stock_fisico")},
+      {R"({"id_ingrediente": "3", "stock_fisico": 1})",
+       error(400, "El ingrediente tiene que ser un n\u00famero entero (recibido '3')")},
+      {R"({"id_ingrediente": false, "stock_fisico": 1})",
+       error(400, "El ingrediente tiene que ser un n\u00famero entero (recibido False)")},
+      {R"({"id_ingrediente": null, "stock_fisico": 1})",
+       error(400, "El ingrediente tiene que ser un n\u00famero entero (recibido None)")},
+      {R"({"id_ingrediente": 999, "stock_fisico": 1})", error(400, "Ingrediente 999 no existe")},
+      {R"({"id_ingrediente": 4, "stock_fisico": 1})", error(400, "El identificador est\u00e1 fuera de rango")},
+  };
+  for (const auto& c : casos) EXPECT_EQ(comparar(c.cuerpo), c.esperado) << c.cuerpo;
+  EXPECT_EQ(pedir(api_discrepancia_stock, gerencia, "POST", "/api/admin/discrepancia-stock", {},
+                  R"({"id_ingrediente": 3, "stock_fisico": 1})"),
+            error(403, "requiere rol: admin"));
+  EXPECT_EQ(base.celda("SELECT (SELECT COUNT(*) FROM movimientos_inventario) || ' ' || group_concat(stock_base, ' ') "
+                       "FROM ingredientes"),
+            "0 12000000 -3000 2000000 -9223372036854775803");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
-const { abrirPagina, puertoLibre, sql } = require("./velmora");
+const { puertoLibre, sql } = require("./velmora");
 const personal = require("./personal");
 
 const l = personal.local();
@@ -27,28 +27,23 @@ async function entrar(nombre, extra = {}) {
   return r.datos.token;
 }
 
-// A page of its own whose storage holds a session; with `reloj` the page's
-// timers run on Playwright's clock from a fixed moment.
-async function conSesion(token, rol, { reloj = true, antes } = {}) {
-  const p = await abrirPagina(navegador, null);
-  if (token) {
-    // Once per tab: a later page of the test must see what the page left.
-    await p.context().addInitScript(([t, r]) => {
-      if (sessionStorage.getItem("sembrada")) return;
-      sessionStorage.setItem("sembrada", "1");
-      localStorage.setItem("velmo_token", t);
-      localStorage.setItem("velmo_rol", r);
-    }, [token, rol]);
-  }
-  // Installed and paused: the page's time moves only when the test says.
-  if (reloj) {
-    const inicio = new Date("2026-12-27T12:00:00Z");
-    await p.clock.install({ time: inicio });
-    await p.clock.pauseAt(inicio);
-  }
-  if (antes) await antes(p);
-  await p.goto(servidor.url + "/cocina");
-  return p;
+// A page of its own whose storage holds a session (personal.js); with
+// `reloj` the page's timers run on Playwright's clock from a fixed moment.
+function conSesion(token, rol, { reloj = true, antes } = {}) {
+  return personal.conSesion(navegador, servidor.url, token, rol, "/cocina", {
+    antes: async (p) => {
+      // Installed and paused: the page's time moves only when the test says.
+      if (reloj) {
+        // Installed a minute early: the installed clock runs on until the
+        // pause, and a pause at the very moment it was installed at fails as
+        // soon as one millisecond has gone by.
+        const inicio = new Date("2026-12-27T12:00:00Z");
+        await p.clock.install({ time: new Date(inicio.getTime() - 60000) });
+        await p.clock.pauseAt(inicio);
+      }
+      if (antes) await antes(p);
+    },
+  });
 }
 
 const texto = async (p, s) => (await p.textContent(s)).trim();

@@ -22,20 +22,29 @@ async function persona(api, admin, nombre, rol) {
   return r.datos.token;
 }
 
-async function conSesion(navegador, url, token, rol, ruta) {
+// A page of a new context opened at `ruta`; with a token, its storage holds
+// that session once per tab, so a later page load sees what the page left
+// (a session it cleared stays cleared). `antes` runs before the page opens:
+// the routes a test serves itself, a clock.
+async function conSesion(navegador, url, token, rol, ruta, { antes } = {}) {
   const p = await abrirPagina(navegador, null);
-  await p.context().addInitScript(([t, r]) => {
-    localStorage.setItem("velmo_token", t);
-    localStorage.setItem("velmo_rol", r);
-  }, [token, rol]);
+  if (token) {
+    await p.context().addInitScript(([t, r]) => {
+      if (sessionStorage.getItem("sembrada")) return;
+      sessionStorage.setItem("sembrada", "1");
+      localStorage.setItem("velmo_token", t);
+      localStorage.setItem("velmo_rol", r);
+    }, [token, rol]);
+  }
+  if (antes) await antes(p);
   await p.goto(url + ruta);
   return p;
 }
 
 // The test file's server and browser, started before its tests and stopped
 // after them, with its first administrator: {servidor, navegador, api,
-// admin, persona(nombre, rol), conSesion(token, rol, ruta)}, filled once the
-// tests run.
+// admin, persona(nombre, rol), conSesion(token, rol, ruta, opciones)},
+// filled once the tests run.
 function local() {
   const l = {};
   before(async () => {
@@ -49,7 +58,7 @@ function local() {
     if (l.servidor) await l.servidor.parar();
   });
   l.persona = (nombre, rol) => persona(l.api, l.admin, nombre, rol);
-  l.conSesion = (token, rol, ruta) => conSesion(l.navegador, l.servidor.url, token, rol, ruta);
+  l.conSesion = (token, rol, ruta, opciones) => conSesion(l.navegador, l.servidor.url, token, rol, ruta, opciones);
   return l;
 }
 

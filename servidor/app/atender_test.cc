@@ -241,7 +241,7 @@ TEST(AtenderPedido, PuertaPrincipalConPuertaDelPersonal) {
   // The staff door serves everything; this PC is served on both.
   EXPECT_EQ(pedir("127.0.0.2", s.personal, "GET", "/api/admin/qr/estado").result_int(), 401);
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/admin/qr/estado").result_int(), 401);
-  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/admin", {{"Host", "localhost:8080"}}).result_int(), 500);
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/admin", {{"Host", "localhost:8080"}}).result_int(), 200);
   // Another Host makes it a request like any other device's.
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/admin", {{"Host", "192.168.0.10:8080"}}).result_int(), 404);
 

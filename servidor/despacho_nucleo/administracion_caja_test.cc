@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "caja/cola/trabajadores.h"
 #include "caja/reloj.h"
@@ -379,6 +380,59 @@ TEST(Informes, ResumenYVentasPorDia) {
   EXPECT_EQ(o.como(gerencia, "GET", "/api/admin/resumen"), r);
   EXPECT_EQ(o.como(gerencia, "GET", "/api/admin/ventas-por-dia").first, 200);
   EXPECT_EQ(o.como(gerencia, "GET", "/api/admin/gastos").first, 403);
+}
+
+TEST(Informes, CostoRealYEstadoDeResultados) {
+  Oficina o;
+  // The server made kelp.db at start with today as its cut-off date, and the
+  // reports read it through the access subsystem's reader.
+  const auto hoy = caja::reloj::hoy_local();
+  ASSERT_TRUE(hoy);
+  char corte[16];
+  std::snprintf(corte, sizeof corte, "%02d/%02d/%04d", hoy->dia, hoy->mes, hoy->anio);
+  o.l.ejecutar(
+      "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, costo_por_base) "
+      "VALUES (1, 'Harina', 'harina', 'kg', 100000, 1000000)");
+
+  auto r = o.pedir("GET", "/api/admin/costo-real?desde=01/06/2024&hasta=2024-06-30");
+  ASSERT_EQ(r.first, 200) << r.second;
+  for (const std::string parte :
+       {"\"fecha_corte\":\"" + std::string(corte) + "\"", std::string("\"cobertura\":{\"con_dos_conteos\":0,"),
+        std::string("\"costo_promedio\":1000.0,"), std::string("\"merma_declarada\":0.0,"),
+        std::string("\"hasta\":\"2024-07-01 04:00:00\""), std::string("\"platos\":[]")})
+    EXPECT_NE(r.second.find(parte), std::string::npos) << parte << " en " << r.second;
+  EXPECT_EQ(o.pedir("GET", "/api/admin/costo-real?desde=&hasta=").first, 200);
+
+  r = o.pedir("GET", "/api/admin/estado-resultados?dias=&desde=01/06/2024&hasta=30/06/2024");
+  ASSERT_EQ(r.first, 200) << r.second;
+  for (const std::string parte : {std::string("\"periodo_dias\":30,"), std::string("\"ingresos_brutos\":0,"),
+                                  std::string("\"cmv_real\":null,"), "\"fecha_corte\":\"" + std::string(corte) + "\""})
+    EXPECT_NE(r.second.find(parte), std::string::npos) << parte << " en " << r.second;
+  r = o.pedir("GET", "/api/admin/estado-resultados?dias=7");
+  ASSERT_EQ(r.first, 200) << r.second;
+  EXPECT_NE(r.second.find("\"periodo_dias\":7,"), std::string::npos) << r.second;
+
+  const std::tuple<std::string, std::string, Par> malas[] = {
+      {"costo-real", "?desde=xx", error("'desde' inv\\u00e1lida ('xx'): us\\u00e1 dd/mm/aaaa o aaaa-mm-dd")},
+      {"costo-real", "?hasta=01/03/2024", error("desde y hasta van juntos")},
+      {"costo-real", "?desde=05/03/2026&hasta=01/03/2026",
+       error("la fecha 'desde' (05/03/2026) es posterior a 'hasta' (01/03/2026)")},
+      {"costo-real", "?desde=01/01/2024&hasta=02/01/2025",
+       error("el per\\u00edodo no puede superar 366 d\\u00edas")},
+      {"estado-resultados", "?dias=abc", error("invalid literal for int() with base 10: 'abc'")},
+      {"estado-resultados", "?dias=abc&desde=01/01/2024", error("desde y hasta van juntos")},
+      {"estado-resultados", "?dias=99999999999999999999", error("El identificador est\\u00e1 fuera de rango")},
+      {"estado-resultados", "?dias=3&desde=05/03/2026&hasta=01/03/2026",
+       error("la fecha 'desde' (05/03/2026) es posterior a 'hasta' (01/03/2026)")},
+  };
+  for (const auto& [ruta, consulta, esperado] : malas)
+    EXPECT_EQ(o.pedir("GET", "/api/admin/" + ruta + consulta), esperado) << ruta << consulta;
+
+  // The administrator only.
+  o.l.usuario("Gero", {"gerencia"});
+  const std::string gerencia = o.l.entrar("Gero");
+  EXPECT_EQ(o.como(gerencia, "GET", "/api/admin/costo-real").first, 403);
+  EXPECT_EQ(o.como(gerencia, "GET", "/api/admin/estado-resultados").first, 403);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "caja/precalculo/trabajo.h"
 #include "nucleo/json_respuesta.h"
 #include "nucleo/valor_respuesta.h"
 #include "servidor/acceso_http/apoyo_pruebas.h"
@@ -44,6 +45,8 @@ struct Local5 {
     l.ejecutar("INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Milanesa', 20000)");
     producto = l.uno("SELECT id FROM productos WHERE nombre_plato = 'Milanesa'");
   }
+  // A shift closing queues the summary job: it ends before the database goes.
+  ~Local5() { caja::precalculo::esperar_corridas(); }
 
   // A line of a new order of table 5 (one unit at 20000, for Luz), with
   // other detalle_pedido values as (column, SQL value).

@@ -1,7 +1,9 @@
 // The administration dispatcher, which gets the first chance at every
-// endpoint of the route tables and serves the administration and invoicing
-// rows by name. Its issue has not built it yet: until then it serves the
-// metrics download and the phone test.
+// matched route row and serves by name the administration and invoicing
+// endpoints whose rows carry no handler of their own: comments, the setup
+// checklist, the phone test, the metrics download, the tables' QR codes
+// and the invoicing status. Every served name checks its role list first;
+// any other name is refused untouched, and the row's own handler runs.
 #pragma once
 
 #include <optional>
@@ -15,14 +17,11 @@ class EstadoServidor;
 
 namespace servidor::gestion {
 
+// None when the name is not one this dispatcher serves; otherwise the
+// answer, which may be RespuestaApi::sin_respuesta() (the dispatch's 404).
 std::optional<nucleo::RespuestaApi> atender_endpoint_gestion(const main::EstadoServidor& estado,
                                                              nucleo::Servicios& servicios,
                                                              const nucleo::PeticionHttp& peticion,
                                                              std::string_view endpoint);
-
-// GET /api/admin/metricas-respuesta/descargar, for the role admin: the ZIP of
-// the response metrics as a streamed file whose temporary folder goes with
-// the transfer; 404 with nothing measured, 500 when it cannot be built.
-nucleo::RespuestaApi descargar_metricas_respuesta(const main::EstadoServidor& estado, nucleo::Servicios& servicios);
 
 }  // namespace servidor::gestion

@@ -25,9 +25,6 @@ TEST(DescargaDeMetricas, PermisoMedidorYCasa) {
   main::EstadoServidor estado;
   ServiciosDePrueba admin(true), otro(false);
 
-  EXPECT_FALSE(atender(estado, admin, "api_admin_qr_svg"));
-  EXPECT_TRUE(admin.roles_.empty());
-
   auto rechazo = atender(estado, otro);
   ASSERT_TRUE(rechazo && rechazo->si_preparada());
   EXPECT_EQ(rechazo->estado(), 401);
@@ -60,6 +57,43 @@ TEST(DescargaDeMetricas, PermisoMedidorYCasa) {
   EXPECT_TRUE(fs::exists(a.ruta));
   zip.reset();  // the guard goes with the answer
   EXPECT_FALSE(fs::exists(carpeta));
+}
+
+TEST(DespachoDeGestion, CadaNombreServidoPideSusRolesYLosDemasPasanDeLargo) {
+  main::EstadoServidor estado;
+  using Roles = std::vector<std::string_view>;
+  const Roles admin = {"admin"}, caja = {"cajero", "admin"},
+              todos = {"mozo", "cajero", "admin", "gerencia", "produccion"};
+  const std::vector<std::pair<std::string_view, Roles>> servidos = {
+      {"api_registrar_sugerencia", todos},
+      {"api_listar_sugerencias", admin},
+      {"api_marcar_sugerencia", admin},
+      {"api_puesta_en_marcha", admin},
+      {"api_probar_celular_nueva", admin},
+      {"api_probar_celular_estado", admin},
+      {"api_probar_celular_explicacion", admin},
+      {"api_probar_celular_reparar", admin},
+      {"api_admin_metricas_respuesta_descargar", admin},
+      {"api_admin_qr_svg", admin},
+      {"api_facturacion_instalacion", caja},
+      {"api_facturacion_sin_conciliar", caja},
+  };
+  for (const auto& [endpoint, roles] : servidos) {
+    ServiciosDePrueba nadie(false);
+    auto r = atender(estado, nadie, endpoint);
+    ASSERT_TRUE(r && r->si_preparada()) << endpoint;
+    EXPECT_EQ(r->estado(), 401) << endpoint;
+    EXPECT_EQ(nadie.roles_, roles) << endpoint;
+  }
+  for (std::string_view otro : {"api_facturacion_emisor", "api_facturacion_instalacion_confirmar",
+                                "api_facturacion_numeracion_confirmar_nueva", "api_admin_qr_estado",
+                                "api_imprimir_prueba", "accion_restaurar_copia", "accion_restaurar_y_volver",
+                                "accion_volver_a_actualizar", "api_alertas", "API_PUESTA_EN_MARCHA",
+                                "api_puesta_en_marcha ", "api_puesta_en_march", ""}) {
+    ServiciosDePrueba admin_pasa(true);
+    EXPECT_FALSE(atender(estado, admin_pasa, otro)) << otro;
+    EXPECT_TRUE(admin_pasa.roles_.empty()) << otro;
+  }
 }
 
 }  // namespace

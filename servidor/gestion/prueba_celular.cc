@@ -28,8 +28,7 @@ std::string direccion_visible(std::string_view base) {
 
 }  // namespace
 
-nucleo::RespuestaApi api_probar_celular_nueva(const main::EstadoServidor& estado, nucleo::Servicios& servicios) {
-  if (auto permiso = servicios.autorizar({"admin"}); !permiso) return std::move(permiso).error();
+nucleo::RespuestaApi api_probar_celular_nueva(const main::EstadoServidor& estado) {
   const std::string base = redes::armar_url_http(main::averiguar_ip_local().value_or(""), estado.puerto);
   if (base.empty()) {
     return nucleo::respuesta_json_error(
@@ -51,9 +50,8 @@ nucleo::RespuestaApi api_probar_celular_nueva(const main::EstadoServidor& estado
                                          }));
 }
 
-nucleo::RespuestaApi atender_prueba_celular(const main::EstadoServidor& estado, nucleo::Servicios& servicios,
-                                            const nucleo::PeticionHttp& peticion, bool explicacion) {
-  if (auto permiso = servicios.autorizar({"admin"}); !permiso) return std::move(permiso).error();
+nucleo::RespuestaApi atender_prueba_celular(const main::EstadoServidor& estado, const nucleo::PeticionHttp& peticion,
+                                            bool explicacion) {
   const std::optional<probar::EstadoPrueba> prueba = probar::consultar_prueba(nucleo::arg_texto(peticion, "nonce").value_or(""));
   if (!prueba) return nucleo::respuesta_json_error(404, "Esta prueba venció. Generá un código nuevo.");
   if (!explicacion) return nucleo::RespuestaApi::json(200, probar::estado_a_json(*prueba));
@@ -61,9 +59,7 @@ nucleo::RespuestaApi atender_prueba_celular(const main::EstadoServidor& estado, 
   return nucleo::RespuestaApi::json(200, probar::explicar_prueba(*revisor, prueba->llegada.has_value()));
 }
 
-nucleo::RespuestaApi api_probar_celular_reparar(const main::EstadoServidor& estado, nucleo::Servicios& servicios,
-                                                const nucleo::PeticionHttp& peticion) {
-  if (auto permiso = servicios.autorizar({"admin"}); !permiso) return std::move(permiso).error();
+nucleo::RespuestaApi api_probar_celular_reparar(const main::EstadoServidor& estado, const nucleo::PeticionHttp& peticion) {
   if (!redes::es_direccion_de_esta_pc(peticion.ip_cliente)) {
     return nucleo::respuesta_json_error(
         403,

@@ -5,6 +5,7 @@
 #include "acceso/respaldo.h"
 #include "caja/cola/recuperacion.h"
 #include "caja/configuracion/backups.h"
+#include "caja/precalculo/trabajo.h"
 #include "servidor/main/estado.h"
 
 namespace servidor::main::costuras {
@@ -64,7 +65,9 @@ void encolar_backup_automatico(const std::filesystem::path& ruta_base,
       ruta_base, casa_negocio ? std::optional(casa_negocio->string()) : std::nullopt, arnes_barrera, disparo);
 }
 
-void encolar_precalculo(const std::filesystem::path&, const std::optional<std::string>&) {}
+void encolar_precalculo(const std::filesystem::path& ruta_base, const std::optional<std::string>& arnes_barrera) {
+  caja::precalculo::encolar(ruta_base, arnes_barrera);
+}
 
 void recuperar_cola_al_arrancar(const std::filesystem::path& ruta_base,
                                 const std::optional<std::string>& arnes_barrera) {

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "acceso/kelpdb.h"
 #include "acceso/paquete.h"
 #include "caja/configuracion/backups.h"
+#include "caja/contabilidad/costos.h"
 #include "nucleo/solo_lectura.h"
 #include "servidor/main/costuras.h"
 #include "servidor/plantillas.h"
@@ -60,6 +62,9 @@ puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(
   // Backups write the backup subsystem's package, which the cash desk cannot
   // reach by itself: handed over before any job or route can ask for a copy.
   caja::configuracion::usar_empaquetado(acceso::paquete::empaquetado_de_respaldos());
+  // The same for the reports' cut-off date, kept in the access subsystem's
+  // kelp.db.
+  caja::contabilidad::costos::usar_lector_de_corte(acceso::kelpdb::fecha_de_corte);
   auto estado = std::make_shared<EstadoServidor>();
   estado->ruta_base = config.ruta_base;
   estado->carpeta_acceso = config.casa_host ? std::filesystem::path(*config.casa_host)

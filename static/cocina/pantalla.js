@@ -1,9 +1,10 @@
 // The station screen of /cocina: its login, the board drawn every 5 s, and
 // the taps that finish, mark sold out, acknowledge and undo. What to show
 // is decided by TableroCocina (tablero.js); requests, session, dialogs,
-// number readers and formats are the frame's. Server texts go in through
-// textContent only: diner labels, notes and product names are typed by
-// customers and staff.
+// number readers and formats are the frame's, with the staff screens'
+// shared helpers and login door (static/pantallas/). Server texts go in
+// through textContent only: diner labels, notes and product names are typed
+// by customers and staff.
 (function () {
   "use strict";
   var T = window.TableroCocina;
@@ -35,41 +36,8 @@
     estado.bannerDelTablero = false;
   }
 
-  async function pedir(ruta, opciones) {
-    var r;
-    try {
-      r = await api(ruta, opciones);
-    } catch (e) {
-      return { ok: false, red: true, falla: e, datos: null };
-    }
-    var datos = null;
-    try { datos = await r.json(); } catch (e) {}
-    return { ok: r.ok, red: false, respuesta: r, datos: datos };
-  }
-
-  function enviar(ruta, cuerpo) {
-    var o = { method: "POST" };
-    if (cuerpo !== undefined) o.body = JSON.stringify(cuerpo);
-    return pedir(ruta, o);
-  }
-
-  function errorDe(res) {
-    return res.datos && typeof res.datos.error === "string" && res.datos.error ? res.datos.error : null;
-  }
-
-  // What went wrong, as the person can read it: the server's own sentence
-  // when it sent one, else the frame's description of the failure.
-  function motivo(res) {
-    if (res.red) return describirFalla(res.falla);
-    return errorDe(res) || describirFalla(res.ok ? null : res.respuesta);
-  }
-
-  function elemento(etiqueta, clase, texto) {
-    var e = document.createElement(etiqueta);
-    if (clase) e.className = clase;
-    if (texto !== undefined && texto !== null) e.textContent = texto;
-    return e;
-  }
+  var C = PantallaComun;
+  var pedir = C.pedir, enviar = C.enviar, errorDe = C.errorDe, motivo = C.motivo, elemento = C.elemento;
 
   function boton(texto, clase, alTocar) {
     var b = elemento("button", clase || "btn-ghost", texto);
@@ -579,8 +547,6 @@
       abrirMenu(false);
     });
   });
-  // A shared tablet must not keep a live session behind: the server forgets
-  // it first, then the browser.
   $("btnSalir").addEventListener("click", async function () {
     abrirMenu(false);
     var si = await confirmarDialogoPY("Salir de tu estación", {
@@ -588,60 +554,29 @@
       cuerpo: "Vas a necesitar tu contraseña para volver a entrar.",
       boton: "Salir"
     });
-    if (!si) return;
-    try { await api("/api/logout", { method: "POST", timeoutMs: 5000 }); } catch (e) {}
-    // The server already forgot the token: clearAuth need not send it again.
-    localStorage.removeItem("velmo_token");
-    clearAuth();
-    location.href = "/login";
+    if (si) await C.salir();
   });
 
-  // ---- login
+  // ---- login: the shared door, with this screen's choice of station
 
-  function errorIngreso(texto) { $("ingresoError").textContent = texto || ""; }
-
-  $("formIngreso").addEventListener("submit", async function (ev) {
-    ev.preventDefault();
-    var nombre = $("ingresoNombre").value.trim();
-    var cuerpo = { nombre: nombre, pin: $("ingresoPin").value.trim() };
-    var sel = $("ingresoEstacionSel");
-    if (!$("ingresoEstacion").hidden && sel.value !== "") cuerpo.id_estacion = Number(sel.value);
-    var elegido = rolElegido(nombre);
-    if (elegido) cuerpo.rol = elegido;
-    errorIngreso("");
-    var r, datos = null;
-    try {
-      r = await fetch("/api/login", { method: "POST", headers: { "Content-Type": "application/json" },
-                                      body: JSON.stringify(cuerpo) });
-    } catch (e) {
-      errorIngreso(describirFalla(e));
-      return;
-    }
-    try { datos = await r.json(); } catch (e) {}
-    if (!datos || typeof datos !== "object") datos = {};
-    if (!r.ok) {
-      if (Array.isArray(datos.roles)) {
-        mostrarPickerRol($("formIngreso"), datos.roles, nombre);
-        errorIngreso("Elegí con qué rol entrás y tocá Entrar.");
-        return;
-      }
-      if (Array.isArray(datos.estaciones)) {
-        sel.replaceChildren.apply(sel, datos.estaciones.map(function (e) {
-          var o = elemento("option", "", e.nombre_interno);
-          o.value = String(e.id);
-          return o;
-        }));
-        $("ingresoEstacion").hidden = false;
-        sel.focus();
-        errorIngreso(typeof datos.error === "string" ? datos.error : "");
-        return;
-      }
-      errorIngreso(typeof datos.error === "string" && datos.error ? datos.error : "Error");
-      return;
-    }
-    $("ingresoPin").value = "";
-    setAuth(datos.token, datos.rol);
-    iniciar();
+  var estacionElegida = $("ingresoEstacionSel");
+  PuertaIngreso.abrir({
+    completar: function (cuerpo) {
+      if (!$("ingresoEstacion").hidden && estacionElegida.value !== "") cuerpo.id_estacion = Number(estacionElegida.value);
+    },
+    rechazo: function (datos, decirError) {
+      if (!Array.isArray(datos.estaciones)) return false;
+      estacionElegida.replaceChildren.apply(estacionElegida, datos.estaciones.map(function (e) {
+        var o = elemento("option", "", e.nombre_interno);
+        o.value = String(e.id);
+        return o;
+      }));
+      $("ingresoEstacion").hidden = false;
+      estacionElegida.focus();
+      decirError(typeof datos.error === "string" ? datos.error : "");
+      return true;
+    },
+    alEntrar: iniciar
   });
 
   if (token()) {

@@ -1,0 +1,45 @@
+// What the administration page tests do with a page: read a text, wait for
+// a condition in the page, record what the page writes to a path, and open
+// a page that times its first painted rows.
+"use strict";
+
+const { abrirPagina } = require("./velmora");
+
+const texto = async (p, s) => (await p.textContent(s)).trim();
+
+// Waits until fn(arg), run in the page, holds.
+const esperar = (p, fn, arg) => p.waitForFunction(fn, arg, { polling: 20, timeout: 15000 });
+
+const toastEs = (p, t) => esperar(p, (x) => document.getElementById("toast").textContent === x, t);
+
+// The page's writes to a path, as [method, body] pairs, from now on.
+function grabar(p, ruta) {
+  const pedidos = [];
+  p.on("request", (q) => {
+    if (q.method() !== "GET" && new URL(q.url()).pathname === ruta) {
+      let cuerpo = null;
+      try { cuerpo = q.postDataJSON(); } catch (e) { cuerpo = q.postData(); }
+      pedidos.push([q.method(), cuerpo]);
+    }
+  });
+  return pedidos;
+}
+
+// A page with an administrator's session stored that keeps in
+// window.primerasFilas the moment of the first frame painted after an
+// element matching `selector` appeared. Not yet opened at any address.
+async function conRelojDeFilas(navegador, token, selector) {
+  const p = await abrirPagina(navegador, null);
+  await p.context().addInitScript(([t, s]) => {
+    localStorage.setItem("velmo_token", t);
+    localStorage.setItem("velmo_rol", "admin");
+    new MutationObserver((cambios, yo) => {
+      if (!document.querySelector(s)) return;
+      yo.disconnect();
+      requestAnimationFrame(() => { window.primerasFilas = performance.now(); });
+    }).observe(document, { childList: true, subtree: true });
+  }, [token, selector]);
+  return p;
+}
+
+module.exports = { texto, esperar, toastEs, grabar, conRelojDeFilas };
