@@ -11,21 +11,12 @@ namespace {
 
 using apoyo::js;
 using apoyo::lit;
+using mesas::apoyo::n;
 using nucleo::ErrorNegocio;
 using puro::tiempo::Fecha;
 
-std::string n(int64_t x) { return std::to_string(x); }
-
-class Anulaciones : public ::testing::Test {
+class Anulaciones : public apoyo::ConPersonal {
  protected:
-  puro::tiempo::HoraFijaDelHilo hora = apoyo::mediodia();
-  apoyo::BaseDeInformes b;
-  int64_t ana = b.usuario("Ana", "mozo");
-  int64_t beto = b.usuario("Beto", "mozo");
-  int64_t pizza = b.producto("Pizza");
-  int64_t sopa = b.producto("Sopa");
-  int64_t sesion = b.sesion("4");
-
   // A line of `base` units cancelled at `fecha` by `quien` (0 nobody), at the
   // list price `lista` ("" none: the charged 1000 counts).
   int64_t cancelada(std::string_view fecha, int64_t quien, int64_t producto, std::string_view notas = "",

@@ -11,31 +11,13 @@ namespace {
 
 using apoyo::js;
 using apoyo::lit;
+using mesas::apoyo::n;
 using nucleo::ErrorNegocio;
 using puro::tiempo::Fecha;
 using S = SelectorDescuentos;
 
-std::string n(int64_t x) { return std::to_string(x); }
-
-class ReporteDescuentos : public ::testing::Test {
+class ReporteDescuentos : public apoyo::ConPersonal {
  protected:
-  puro::tiempo::HoraFijaDelHilo hora = apoyo::mediodia();
-  apoyo::BaseDeInformes b;
-  int64_t ana = b.usuario("Ana", "mozo");
-  int64_t beto = b.usuario("Beto", "cajero");
-  int64_t pizza = b.producto("Pizza");
-  int64_t sopa = b.producto("Sopa");
-  int64_t sesion = b.sesion("4");
-  int64_t cuenta = [&] {
-    b.sql("INSERT INTO cuentas_financieras (nombre, tipo) VALUES ('Caja', 'efectivo')");
-    return b.ultimo("cuentas_financieras");
-  }();
-
-  int64_t turno(std::string_view estado) {
-    b.sql("INSERT INTO turnos_caja (id_cuenta, monto_apertura, estado) VALUES (" + n(cuenta) + ", 0, '" +
-          std::string(estado) + "')");
-    return b.ultimo("turnos_caja");
-  }
   int64_t venta(std::string_view fecha, int64_t id_turno, std::string_view estado = "pagada") {
     const int64_t v = b.venta(fecha, 1000, estado);
     b.sql("UPDATE ventas SET id_turno_caja = " + n(id_turno) + " WHERE id = " + n(v));
@@ -61,7 +43,7 @@ class ReporteDescuentos : public ::testing::Test {
 
 TEST_F(ReporteDescuentos, SoloCuentaElUltimoRegistroVigenteDeCadaLineaPagada) {
   EXPECT_EQ(js(*reporte_descuentos(b.ruta(), {S::TurnoAbierto{}})), "[]");
-  const int64_t viejo = turno("abierto"), actual = turno("abierto"), cerrado = turno("cerrado");
+  const int64_t viejo = b.turno("abierto"), actual = b.turno("abierto"), cerrado = b.turno("cerrado");
   const int64_t pagada = venta("2025-03-10 15:00:00", actual);
 
   // Ana gave it, Beto changed it last: Beto's.
@@ -120,7 +102,7 @@ TEST_F(ReporteDescuentos, SoloCuentaElUltimoRegistroVigenteDeCadaLineaPagada) {
 }
 
 TEST_F(ReporteDescuentos, BajoCostoListaCadaRegistroMarcadoDelMasNuevo) {
-  const int64_t t = turno("abierto");
+  const int64_t t = b.turno("abierto");
   const int64_t v = venta("2025-03-10 15:00:00", t);
   const int64_t kilo = linea(v, pizza, 1000, 250000, "kg", 123456);
   descuento(kilo, "aplicar", ana, 1, "2025-03-10 15:00:00", 700, "amigo");
@@ -160,7 +142,7 @@ TEST_F(ReporteDescuentos, Errores) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().clase, ErrorNegocio::Clase::Valor) << r.error();
 
-  turno("abierto");
+  b.turno("abierto");
   b.sql("DROP TABLE descuentos_linea");
   for (const S& s : {S{S::TurnoAbierto{}}, S{S::Turno{1}}, S{S::Dias{7}}}) {
     const auto f = reporte_descuentos(b.ruta(), s);

@@ -11,24 +11,12 @@ namespace {
 
 using apoyo::js;
 using apoyo::lit;
+using mesas::apoyo::n;
 using nucleo::ErrorNegocio;
 using puro::tiempo::Fecha;
 
-std::string n(int64_t x) { return std::to_string(x); }
-
-class Motivos : public ::testing::Test {
+class Motivos : public apoyo::ConPersonal {
  protected:
-  puro::tiempo::HoraFijaDelHilo hora = apoyo::mediodia();
-  apoyo::BaseDeInformes b;
-  int64_t ana = b.usuario("Ana", "mozo");
-  int64_t beto = b.usuario("Beto", "cajero");
-  int64_t pizza = b.producto("Pizza");
-  int64_t sesion = b.sesion("4");
-  int64_t cuenta = [&] {
-    b.sql("INSERT INTO cuentas_financieras (nombre, tipo) VALUES ('Caja', 'efectivo')");
-    return b.ultimo("cuentas_financieras");
-  }();
-
   int64_t linea() { return b.pedido_con_linea(sesion, "2025-03-01 15:00:00", pizza); }
   // A line cancelled at `fecha` by `quien` (0 nobody) with that note.
   int64_t cancelada(std::string_view fecha, int64_t quien, std::string_view notas) {
@@ -53,10 +41,10 @@ class Motivos : public ::testing::Test {
           lit(fecha) + ")");
   }
   int64_t turno(std::string_view estado, std::string_view cierre, std::string_view nota) {
-    b.sql("INSERT INTO turnos_caja (id_cuenta, monto_apertura, estado, fecha_cierre, nota, id_usuario_cierra, "
-          "rol_cierra) VALUES (" + n(cuenta) + ", 0, '" + std::string(estado) + "', " + lit(cierre) + ", " +
-          lit(nota) + ", " + n(beto) + ", 'cajero')");
-    return b.ultimo("turnos_caja");
+    return b.turno(estado, {{"fecha_cierre", lit(cierre)},
+                            {"nota", lit(nota)},
+                            {"id_usuario_cierra", n(beto)},
+                            {"rol_cierra", "'cajero'"}});
   }
   void no_reintegro(int64_t id_detalle, int64_t id_turno, std::string_view fecha, std::string_view motivo) {
     b.sql("INSERT INTO no_reintegrados_item (id_detalle, cantidad_base, motivo, idempotency_key, id_turno_caja, "
