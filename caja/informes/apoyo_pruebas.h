@@ -85,6 +85,38 @@ class BaseDeInformes : public mesas::apoyo::BaseDeMesas {
     sql("INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) VALUES (" +
         std::to_string(id_producto) + ", " + std::to_string(id_detalle) + ", 'x', " + lit(fecha) + ")");
   }
+  // A cash shift, on an account made for the first one; further turnos_caja
+  // columns as (column, SQL value) pairs.
+  int64_t turno(std::string_view estado, const std::vector<std::pair<std::string, std::string>>& mas = {}) {
+    if (!cuenta_) {
+      sql("INSERT INTO cuentas_financieras (nombre, tipo) VALUES ('Caja', 'efectivo')");
+      cuenta_ = ultimo("cuentas_financieras");
+    }
+    std::string columnas = "id_cuenta, monto_apertura, estado";
+    std::string valores = std::to_string(cuenta_) + ", 0, " + lit(estado);
+    for (const auto& [c, v] : mas) {
+      columnas += ", " + c;
+      valores += ", " + v;
+    }
+    sql("INSERT INTO turnos_caja (" + columnas + ") VALUES (" + valores + ")");
+    return ultimo("turnos_caja");
+  }
+
+ private:
+  int64_t cuenta_ = 0;
+};
+
+// Two of the staff, two dishes and a table session, for the reports of
+// what staff did to order lines.
+class ConPersonal : public ::testing::Test {
+ protected:
+  puro::tiempo::HoraFijaDelHilo hora = mediodia();
+  BaseDeInformes b;
+  int64_t ana = b.usuario("Ana", "mozo");
+  int64_t beto = b.usuario("Beto", "cajero");
+  int64_t pizza = b.producto("Pizza");
+  int64_t sopa = b.producto("Sopa");
+  int64_t sesion = b.sesion("4");
 };
 
 inline std::string js(const ValorRespuesta& v) { return valor_a_json(v); }

@@ -17,6 +17,7 @@
 #include "nucleo/rutas/inventario.h"
 #include "nucleo/rutas/recetas.h"
 #include "servidor/despacho_nucleo/mi_estacion.h"
+#include "servidor/gestion/analisis.h"
 
 namespace servidor::despacho_nucleo {
 namespace {
@@ -241,8 +242,8 @@ constexpr RutaRegistrada kAnalisis[] = {
     {"GET", "/api/admin/margenes-sospechosos", "api_margenes_sospechosos", sin_manejador, GrupoRuta::Analisis},
     {"GET", "/api/admin/reporte-descuentos", "api_reporte_descuentos", sin_manejador, GrupoRuta::Analisis},
     {"GET", "/api/admin/reporte-anulaciones", "api_reporte_anulaciones", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/metricas/<clave>", "api_admin_metrica", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/metricas/<clave>/csv", "api_admin_metrica_csv", sin_manejador, GrupoRuta::Analisis},
+    {"GET", "/api/admin/metricas/<clave>", "api_admin_metrica", gestion::api_admin_metrica, GrupoRuta::Analisis},
+    {"GET", "/api/admin/metricas/<clave>/csv", "api_admin_metrica_csv", gestion::api_admin_metrica_csv, GrupoRuta::Analisis},
     {"GET", "/api/admin/comparacion/resumen", "api_comparacion_resumen", sin_manejador, GrupoRuta::Analisis},
     {"GET", "/api/admin/comparacion/ganancia", "api_comparacion_ganancia", sin_manejador, GrupoRuta::Analisis},
     {"GET", "/api/admin/comparacion/impacto", "api_comparacion_impacto", sin_manejador, GrupoRuta::Analisis},
