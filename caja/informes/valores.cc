@@ -89,4 +89,15 @@ std::string celda_a_texto(const ValorSql& celda) {
   return {};
 }
 
+std::string clave_de_celdas(std::initializer_list<const ValorSql*> celdas) {
+  std::string clave;
+  for (const ValorSql* c : celdas) {
+    const std::string t = celda_a_texto(*c);
+    clave += std::to_string(t.size());
+    clave += ':';
+    clave += t;
+  }
+  return clave;
+}
+
 }  // namespace caja::informes

@@ -163,7 +163,8 @@ TEST_F(MetricasDirectas, ArgumentosYNombresDelArchivo) {
   for (const auto& [consulta, esperado] : casos) EXPECT_EQ(archivo("ventas-mesa", consulta), esperado) << consulta;
 
   // Each metric's own default length.
-  EXPECT_EQ(archivo("inflacion", ""), "500 <500>");  // still a stand-in: its name is not reached
+  EXPECT_EQ(archivo("inflacion", ""), "metrica-inflacion_16-12-2024_15-03-2025.csv");
+  EXPECT_EQ(archivo("proveedor-mas-frecuente", ""), "metrica-proveedor-mas-frecuente_17-09-2024_15-03-2025.csv");
   EXPECT_EQ(archivo("ticket-por-cobro", ""), "metrica-ticket-por-cobro_14-02-2025_15-03-2025.csv");
   EXPECT_EQ(archivo("ticket-por-cobro", "dias=90"), "metrica-ticket-por-cobro_16-12-2024_15-03-2025.csv");
   EXPECT_EQ(archivo("nada", "desde=x"),
