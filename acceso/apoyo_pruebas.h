@@ -60,6 +60,12 @@ struct Lugar {
     EXPECT_TRUE(c.ok()) << (c.ok() ? "" : c.error().texto);
     return c.ok() ? std::move(c).valor() : nucleo::ConexionBd{};
   }
+  // The same on a new connection (the pool emptied first): what an opening
+  // prepares is done then.
+  nucleo::ConexionBd abrir_nueva() const {
+    nucleo::vaciar_conexiones(base);
+    return abrir();
+  }
 
   // One value of a query on a plain connection of its own with acceso.db
   // attached, as text ("NULL" for NULL, "" for no row).

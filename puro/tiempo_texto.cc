@@ -271,19 +271,44 @@ const PatronFecha& patron_almacenado() {
   return patron;
 }
 
+// The fields of the form the database writes, "YYYY-MM-DD HH:MM:SS" in
+// ASCII, when each lies within its directive's range: the matcher would
+// take exactly these, every two-digit alternative coming before the
+// shorter ones. Any other text goes through the matcher, and gets Python's
+// reading and errors. Reports read a time stamp per row; this keeps the
+// matcher's allocations off that path.
+std::optional<std::array<int, 6>> campos_almacenados(std::string_view t) {
+  constexpr std::string_view forma = "0000-00-00 00:00:00";
+  if (t.size() < forma.size()) return std::nullopt;
+  for (std::size_t i = 0; i < forma.size(); ++i)
+    if (forma[i] == '0' ? !es_digito_ascii(t[i]) : t[i] != forma[i]) return std::nullopt;
+  auto n = [&](std::size_t i, std::size_t largo) {
+    int v = 0;
+    for (std::size_t k = i; k < i + largo; ++k) v = v * 10 + (t[k] - '0');
+    return v;
+  };
+  const std::array<int, 6> c{n(0, 4), n(5, 2), n(8, 2), n(11, 2), n(14, 2), n(17, 2)};
+  if (c[1] < 1 || c[1] > 12 || c[2] < 1 || c[2] > 31 || c[3] > 23 || c[4] > 59 || c[5] > 61) return std::nullopt;
+  return c;
+}
+
 Resultado<FechaHora, ErrorCantidad> leer_strptime(std::string_view texto) {
-  const std::string_view datos = pytexto::prefijo_caracteres(texto, 19);
-  const auto [puntos, bytes] = puntos_de_texto(datos);
-  Coincidencia m = coincidir_patron(patron_almacenado(), puntos, 0);
-  if (!m.coincide) return falla(error_no_coincide(datos, kFormatoAlmacenado));
-  if (m.fin < puntos.size()) {
-    return falla(ErrorCantidad::Valor("unconverted data remains: " + std::string(datos.substr(bytes[m.fin]))));
+  std::array<int, 6> c{};
+  if (const auto almacenados = campos_almacenados(texto)) {
+    c = *almacenados;
+  } else {
+    const std::string_view datos = pytexto::prefijo_caracteres(texto, 19);
+    const auto [puntos, bytes] = puntos_de_texto(datos);
+    Coincidencia m = coincidir_patron(patron_almacenado(), puntos, 0);
+    if (!m.coincide) return falla(error_no_coincide(datos, kFormatoAlmacenado));
+    if (m.fin < puntos.size()) {
+      return falla(ErrorCantidad::Valor("unconverted data remains: " + std::string(datos.substr(bytes[m.fin]))));
+    }
+    for (std::size_t i = 0; i < c.size(); ++i) c[i] = valor_de_grupo(puntos, m.grupos[i]);
   }
-  auto g = [&](int i) { return valor_de_grupo(puntos, m.grupos[static_cast<std::size_t>(i)]); };
-  Fecha f = PROBAR(fecha_py(g(0), g(1), g(2)));
-  const int segundo = g(5);
-  if (segundo > 59) return falla(fuera_de_limite("second", 59, segundo));
-  return FechaHora{f, g(3) * 3600 + g(4) * 60 + segundo, 0};
+  Fecha f = PROBAR(fecha_py(c[0], c[1], c[2]));
+  if (c[5] > 59) return falla(fuera_de_limite("second", 59, c[5]));
+  return FechaHora{f, c[3] * 3600 + c[4] * 60 + c[5], 0};
 }
 
 void agregar_numero(std::string& s, long long n, int ancho) {

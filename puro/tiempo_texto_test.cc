@@ -66,6 +66,17 @@ TEST(TextoFechaPy, Reglas) {
       {"2024-05-01 10:00:61", "", "Valor second must be in 0..59, not 61"},
       {"2024-02-30 10:00:00", "", "Valor day 30 must be in range 1..29 for month 2 in year 2024"},
       {"0000-05-01 10:00:00", "", "Valor year must be in 1..9999, not 0"},
+      // The stored form is read without the matcher; at the edges of its
+      // fields both agree.
+      {"2024-05-01 24:00:00", "", "Valor time data '2024-05-01 24:00:00' does not match format '%Y-%m-%d %H:%M:%S'"},
+      {"2024-05-01 10:60:00", "", "Valor time data '2024-05-01 10:60:00' does not match format '%Y-%m-%d %H:%M:%S'"},
+      {"2024-13-01 10:00:00", "", "Valor time data '2024-13-01 10:00:00' does not match format '%Y-%m-%d %H:%M:%S'"},
+      {"2024-05-00 10:00:00", "", "Valor time data '2024-05-00 10:00:00' does not match format '%Y-%m-%d %H:%M:%S'"},
+      {"2024-05-01 10:00:62", "", "Valor unconverted data remains: 2"},
+      {"2024-05-01 10:00:60", "", "Valor second must be in 0..59, not 60"},
+      {"2024-12-31 23:59:59", "%Y-%m-%d %H:%M:%S", "ok 2024-12-31 20:59:59"},
+      {"2024-5-01 1:00:00", "%Y-%m-%d %H:%M", "ok 2024-04-30 21:00"},
+      {"2024-05-01 10:00:00.25 y más", "%H:%M:%S.%f", "ok 06:00:00.000000"},
       {"0000-W01T00:00", "", "Valor Invalid isoformat string: '0000-W01T00:00'"},
       // A fraction belongs to the seconds only.
       {"2011-11-30T18:50.40", "", "Valor Invalid isoformat string: '2011-11-30T18:50.40'"},

@@ -9,7 +9,6 @@
 #include "caja/py/sentencias.h"
 #include "caja/precalculo/triggers.h"
 #include "caja/reloj.h"
-#include "nucleo/cantidades_plata.h"
 
 namespace caja::precalculo {
 namespace {
@@ -302,10 +301,6 @@ Res<py::NumeroExacto> fraccion_a_numero(const FraccionPy& suma, bool hay_filas, 
     return py::NumeroExacto::Int(*n);
   }
   return py::NumeroExacto::Float(PROBAR(py::dividir_enteros_grandes(suma.numerador, suma.denominador)));
-}
-
-FraccionPy sumar_fracciones(const FraccionPy& a, const FraccionPy& b) {
-  return nucleo::cantidades_plata::sumar_fracciones({a.numerador, a.denominador}, {b.numerador, b.denominador});
 }
 
 FraccionPy fraccion_de_centesimos(int64_t n) { return *puro::fraccion::nueva(puro::Entero(n), puro::Entero(100)); }

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "caja/fracciones.h"
 #include "caja/precalculo/celdas.h"
 #include "caja/precalculo/cobertura.h"
 #include "caja/py.h"
@@ -123,7 +124,7 @@ Res<std::map<int64_t, UltimaVenta>> ultima_descripcion_por_producto(nucleo::Cone
 Res<py::NumeroExacto> fraccion_a_numero(const FraccionPy& suma, bool hay_filas, bool entera);
 
 // a + b, reduced.
-FraccionPy sumar_fracciones(const FraccionPy& a, const FraccionPy& b);
+using caja::sumar_fracciones;
 // n/100, reduced.
 FraccionPy fraccion_de_centesimos(int64_t n);
 // A live amount in guaraníes: Null 0, Int n, Real the fraction of Python's
