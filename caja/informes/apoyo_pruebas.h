@@ -15,6 +15,7 @@
 #include "caja/informes/metricas.h"
 #include "caja/informes/valores.h"
 #include "caja/mesas/apoyo_pruebas.h"
+#include "caja/precalculo/trabajo.h"
 #include "caja/valor_json.h"
 #include "nucleo/valor_respuesta.h"
 #include "puro/tiempo.h"
@@ -85,6 +86,53 @@ class BaseDeInformes : public mesas::apoyo::BaseDeMesas {
     sql("INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) VALUES (" +
         std::to_string(id_producto) + ", " + std::to_string(id_detalle) + ", 'x', " + lit(fecha) + ")");
   }
+
+  int64_t estacion(std::string_view nombre) const {
+    sql("INSERT INTO estaciones (nombre_interno) VALUES (" + lit(nombre) + ")");
+    return ultimo("estaciones");
+  }
+  // A dish of the station (0: none) sold by "unidad" or "kg".
+  int64_t plato(std::string_view nombre, int64_t id_estacion, std::string_view vendido_por = "unidad",
+                std::string_view se_prepara = "NULL") const {
+    sql("INSERT INTO productos (nombre_plato, precio_venta, id_estacion, vendido_por, se_prepara) VALUES (" +
+        lit(nombre) + ", 1000, " + (id_estacion ? std::to_string(id_estacion) : "NULL") + ", " + lit(vendido_por) +
+        ", " + std::string(se_prepara) + ")");
+    return ultimo("productos");
+  }
+  // A cash shift; "" dates and amounts stay NULL, 0 users none.
+  int64_t turno(std::string_view apertura, std::string_view estado = "abierto", std::string_view cierre = "",
+                int64_t abre = 0, int64_t cierra = 0, std::string_view real = "NULL",
+                std::string_view sistema = "NULL") const {
+    const auto o_nulo = [](int64_t id) { return id ? std::to_string(id) : std::string("NULL"); };
+    sql("INSERT OR IGNORE INTO cuentas_financieras (id, nombre, tipo) VALUES (1, 'Caja', 'efectivo');"
+        "INSERT INTO turnos_caja (id_cuenta, fecha_apertura, fecha_cierre, monto_apertura, estado, id_usuario, "
+        "id_usuario_cierra, monto_cierre_real, monto_cierre_sistema) VALUES (1, " + lit(apertura) + ", " +
+        lit(cierre) + ", 0, " + lit(estado) + ", " + o_nulo(abre) + ", " + o_nulo(cierra) + ", " +
+        std::string(real) + ", " + std::string(sistema) + ")");
+    return ultimo("turnos_caja");
+  }
+  // A line of a sale: its dish, base quantity, amount charged and frozen
+  // cost in hundredths (SQL values).
+  struct LineaVendida {
+    int64_t id_producto;
+    int64_t cantidad_base = 1000;
+    int64_t importe = 0;
+    std::string costo_cent = "0";
+    std::string vendido_por = "unidad";
+  };
+  // A paid sale in the shift (0: none) charging `total`, with its lines.
+  int64_t venta_en_turno(std::string_view fecha, int64_t total, int64_t id_turno,
+                         const std::vector<LineaVendida>& lineas = {}) const {
+    sql("INSERT INTO ventas (fecha_venta, total, estado, id_turno_caja) VALUES (" + lit(fecha) + ", " +
+        std::to_string(total) + ", 'pagada', " + (id_turno ? std::to_string(id_turno) : "NULL") + ")");
+    const int64_t id = ultimo("ventas");
+    for (const LineaVendida& l : lineas)
+      sql("INSERT INTO detalle_ventas (id_venta, id_producto, cantidad_base, vendido_por, precio_cobrado, "
+          "costo_total_linea, importe) VALUES (" + std::to_string(id) + ", " + std::to_string(l.id_producto) + ", " +
+          std::to_string(l.cantidad_base) + ", " + lit(l.vendido_por) + ", " + std::to_string(l.importe) + ", " +
+          l.costo_cent + ", " + std::to_string(l.importe) + ")");
+    return id;
+  }
 };
 
 inline std::string js(const ValorRespuesta& v) { return valor_a_json(v); }
@@ -95,6 +143,21 @@ inline std::string de(const Res<ResultadoMetrica>& r, std::string_view clave = "
   if (!r) return nucleo::forma_diagnostica(r.error());
   if (!r->si_dict()) return "<no es un dict>";
   return js(valor_de_clave(*r->si_dict(), clave));
+}
+
+// The metric's answer (as `de` writes it) read three ways, which must agree
+// byte for byte: all live; with every day before 15 March 2025 summarised
+// by the summary build (the days of February and earlier are then read from
+// their rows); and with every summary row marked desconfiado.
+inline std::string igual_con_y_sin_resumen(const BaseDeInformes& b, FuncionMetrica metrica,
+                                           const PeriodoConsulta& periodo = {}) {
+  const std::string en_vivo = de(metrica(b.ruta(), periodo));
+  EXPECT_TRUE(precalculo::completar_resumen(b.ruta(), {2025, 3, 15}));
+  EXPECT_GT(b.entero("SELECT count(*) FROM resumen_dia WHERE dia < '2025-03-01' AND desconfiado = 0"), 0);
+  EXPECT_EQ(de(metrica(b.ruta(), periodo)), en_vivo) << "con resumen";
+  b.sql("UPDATE resumen_dia SET desconfiado = 1; UPDATE resumen_mes SET desconfiado = 1");
+  EXPECT_EQ(de(metrica(b.ruta(), periodo)), en_vivo) << "desconfiado";
+  return en_vivo;
 }
 
 }  // namespace caja::informes::apoyo

@@ -6,7 +6,10 @@
 
 #include "caja/errores.h"
 #include "caja/informes/conteos.h"
+#include "caja/informes/estaciones.h"
+#include "caja/informes/semanas.h"
 #include "caja/informes/tiempos.h"
+#include "caja/informes/turnos.h"
 #include "caja/py/sentencias.h"
 #include "caja/reloj.h"
 #include "caja/rutas/valores.h"
@@ -58,15 +61,15 @@ constexpr std::array<MetricaRegistrada, 24> kMetricas{{
     {"tardanza", "tardanza_por_plato", tardanza_por_plato, 30, false, kPlato},
     {"ventas-persona", "ventas_por_persona", ventas_por_persona, 30, false, kUsuario},
     {"ventas-mesa", "ventas_por_mesa", ventas_por_mesa, 30, false, kMesa},
-    {"ventas-estacion", "ventas_por_estacion", pendiente<"ventas-estacion">, 30, false, kEstacion},
-    {"ventas-turno", "ventas_por_turno", pendiente<"ventas-turno">, 30, false, kCajero},
-    {"ventas-semanal", "ventas_semanal", pendiente<"ventas-semanal">, 30, false, kNinguna},
-    {"costo-semanal", "costo_semanal", pendiente<"costo-semanal">, 30, true, kNinguna},
-    {"costo-estacion", "costo_por_estacion", pendiente<"costo-estacion">, 30, true, kEstacion},
-    {"ganancia-estacion", "ganancia_por_estacion", pendiente<"ganancia-estacion">, 30, true, kEstacion},
-    {"ganancia-turno", "ganancia_por_turno", pendiente<"ganancia-turno">, 30, true, kCajero},
-    {"rendimiento-estacion", "rendimiento_por_estacion", pendiente<"rendimiento-estacion">, 30, false, kEstacion},
-    {"rendimiento-turno", "rendimiento_por_turno", pendiente<"rendimiento-turno">, 30, false, kCajero},
+    {"ventas-estacion", "ventas_por_estacion", ventas_por_estacion, 30, false, kEstacion},
+    {"ventas-turno", "ventas_por_turno", ventas_por_turno, 30, false, kCajero},
+    {"ventas-semanal", "ventas_semanal", ventas_semanal, 30, false, kNinguna},
+    {"costo-semanal", "costo_semanal", costo_semanal, 30, true, kNinguna},
+    {"costo-estacion", "costo_por_estacion", costo_por_estacion, 30, true, kEstacion},
+    {"ganancia-estacion", "ganancia_por_estacion", ganancia_por_estacion, 30, true, kEstacion},
+    {"ganancia-turno", "ganancia_por_turno", ganancia_por_turno, 30, true, kCajero},
+    {"rendimiento-estacion", "rendimiento_por_estacion", rendimiento_por_estacion, 30, false, kEstacion},
+    {"rendimiento-turno", "rendimiento_por_turno", rendimiento_por_turno, 30, false, kCajero},
     {"llamados-mesa", "llamados_por_mesa", llamados_por_mesa, 30, false, kMesa},
 }};
 

@@ -77,7 +77,7 @@ TEST(Registro, LasMetricasPendientesLoDicen) {
     ++pendientes;
     EXPECT_EQ(r.error(), ErrorNegocio::Interno("métrica pendiente: " + std::string(m.clave)));
   }
-  EXPECT_EQ(pendientes, 13);
+  EXPECT_EQ(pendientes, 4);
 }
 
 TEST(Registro, ResultadoConSusCincoClaves) {

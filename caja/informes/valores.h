@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "caja/fracciones.h"
 #include "caja/py.h"
 #include "nucleo/filas.h"
 #include "nucleo/valor_respuesta.h"
@@ -28,5 +29,14 @@ const nucleo::ValorRespuesta& valor_de_clave(const nucleo::ValorRespuesta::Dict&
 // round-trip digits without exponent ("fNaN", "finf", "f-inf"), Text "t" +
 // the text, Blob "b[1, 2, 255]". Never fails.
 std::string celda_a_texto(const nucleo::ValorSql& celda);
+
+// An INTEGER cell as the integer, a REAL as the float; none otherwise.
+std::optional<py::NumeroExacto> numero_de_celda(const nucleo::ValorSql& celda);
+
+// Python's round(float(x), 2) of an amount summed exactly: the nearest
+// float of the integer or of the fraction (FueraDeRango beyond the float
+// range), rounded with ties to even on its binary value.
+double monto_redondeado(int64_t monto);
+py::Res<double> monto_redondeado(const FraccionPy& monto);
 
 }  // namespace caja::informes
