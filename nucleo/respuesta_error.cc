@@ -1,5 +1,7 @@
 #include "nucleo/respuesta_error.h"
 
+#include <utility>
+
 namespace nucleo {
 
 namespace {
@@ -13,9 +15,17 @@ constexpr std::string_view kPagina500 =
     "server is overloaded or there is an error in the application.</p>\n";
 static_assert(kPagina500.size() == 265);
 
+// A request's handler runs on one thread of the pool from its dispatch to
+// its answer.
+thread_local std::optional<std::string> falla_interna;
+
 }  // namespace
 
 std::string_view pagina_error_interno() { return kPagina500; }
+
+void anotar_falla_interna(std::string_view texto) { falla_interna = std::string(texto); }
+
+std::optional<std::string> tomar_falla_interna() { return std::exchange(falla_interna, std::nullopt); }
 
 RespuestaApi respuesta_json_error(int estado, std::string mensaje) {
   ValorRespuesta::Dict d;
@@ -34,6 +44,7 @@ RespuestaApi respuesta_error(const ErrorNegocio& e) {
     case C::SoloLectura: return respuesta_json_error(403, e.mensaje);
     case C::Interno: break;
   }
+  anotar_falla_interna(e.mensaje);
   return RespuestaApi::texto(500, "text/html; charset=utf-8", std::string(kPagina500));
 }
 

@@ -3,6 +3,7 @@
 // never shows its text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,11 @@ RespuestaApi respuesta_json_error(int estado, std::string mensaje);
 
 // The 265 bytes of the plain "500 Internal Server Error" page.
 std::string_view pagina_error_interno();
+
+// The text of the last internal failure answered with that page on this
+// thread (respuesta_error notes Interno's own): the page never shows it, so
+// the dispatch takes it, once, to log it with the request's route.
+void anotar_falla_interna(std::string_view texto);
+std::optional<std::string> tomar_falla_interna();
 
 }  // namespace nucleo

@@ -49,8 +49,11 @@ class Servicios {
   virtual std::optional<std::string> carpeta_host() const = 0;
   // ARNES_BARRERA as read at start-up.
   virtual std::optional<std::string> arnes_barrera() const = 0;
-  // The request's session, when it has a usable one; never a refusal.
-  virtual std::optional<IdentidadSesion> sesion_opcional() = 0;
+  // The request's session, when it has a usable one; none without one (or
+  // with one refused where it is used), never a refusal. A session that
+  // could not be read, because the database failed, is that failure's
+  // finished answer: it is not a session that ended.
+  virtual puro::Resultado<std::optional<IdentidadSesion>, RespuestaApi> sesion_opcional() = 0;
   // Nothing when the request may go on; the finished 429 answer otherwise.
   virtual std::optional<RespuestaApi> frenar(std::string_view alcance, std::uint32_t por_minuto,
                                              std::uint32_t por_hora) = 0;

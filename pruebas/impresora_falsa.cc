@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pruebas {
@@ -61,6 +62,11 @@ void ImpresoraFalsa::respuesta_fija(std::optional<uint8_t> byte) {
 void ImpresoraFalsa::trabar_trabajo(size_t n) {
   std::lock_guard l(m_);
   trabar_ = n;
+}
+
+void ImpresoraFalsa::cortar_trabajo_tras(size_t bytes) {
+  std::lock_guard l(m_);
+  cortar_tras_ = bytes;
 }
 
 std::vector<std::vector<std::string>> ImpresoraFalsa::conversaciones() const {
@@ -165,7 +171,14 @@ void ImpresoraFalsa::atender() {
     for (size_t i = 0; i < sondeadas; ++i) {
       Conversacion& c = abiertas[i];
       if (c.trabada || !(p[2 + i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+      size_t cabe = sizeof buf;
+      size_t cortar;
+      {
+        std::lock_guard l(m_);
+        cortar = cortar_tras_;
+        if (cortar) cabe = std::min(cabe, cortar - std::min(cortar - 1, trabajos_[c.indice].size()));
+      }
+      const ssize_t n = ::recv(c.fd, buf, cabe, 0);
       if (n <= 0) {
         ::close(c.fd);
         c.fd = -1;
@@ -173,6 +186,18 @@ void ImpresoraFalsa::atender() {
       }
       c.pendiente.append(buf, static_cast<size_t>(n));
       leer(c);
+      bool cortada;
+      {
+        std::lock_guard l(m_);
+        cortada = cortar && trabajos_[c.indice].size() >= cortar;
+      }
+      if (cortada) {
+        // Closed with SO_LINGER 0, the connection ends with a reset.
+        const linger ya{1, 0};
+        (void)::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &ya, sizeof ya);
+        ::close(c.fd);
+        c.fd = -1;
+      }
     }
     std::erase_if(abiertas, [](const Conversacion& c) { return c.fd < 0; });
     cambio_.notify_all();

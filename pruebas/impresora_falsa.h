@@ -37,6 +37,10 @@ class ImpresoraFalsa {
   // longer read once they begin: its sender's writes fill the buffers and
   // wait.
   void trabar_trabajo(size_t n);
+  // Every connection is reset (RST) once it has read `bytes` bytes of its
+  // job (0: never), and reads no further than that: a printer that breaks
+  // down in the middle of a job, or right after it.
+  void cortar_trabajo_tras(size_t bytes);
 
   // What each connection sent, in order: "DLE EOT 2", "DLE EOT 4", or
   // "datos" for a run of job bytes.
@@ -67,6 +71,7 @@ class ImpresoraFalsa {
   std::deque<std::optional<uint8_t>> guion_;
   std::optional<uint8_t> fija_ = 0x12;
   size_t trabar_ = 0;
+  size_t cortar_tras_ = 0;
   size_t con_datos_ = 0;
   std::vector<std::vector<std::string>> conversaciones_;
   std::vector<std::string> trabajos_;

@@ -25,7 +25,9 @@ class ServiciosDePrueba final : public nucleo::Servicios {
   std::optional<std::string> carpeta_datos() const override { return std::nullopt; }
   std::optional<std::string> carpeta_host() const override { return std::nullopt; }
   std::optional<std::string> arnes_barrera() const override { return std::nullopt; }
-  std::optional<nucleo::IdentidadSesion> sesion_opcional() override { return std::nullopt; }
+  puro::Resultado<std::optional<nucleo::IdentidadSesion>, nucleo::RespuestaApi> sesion_opcional() override {
+    return std::optional<nucleo::IdentidadSesion>();
+  }
   std::optional<nucleo::RespuestaApi> frenar(std::string_view, std::uint32_t, std::uint32_t) override {
     return std::nullopt;
   }

@@ -44,6 +44,18 @@ int abrir_para_agregar(const std::string& ruta) {
   return fd;
 }
 
+// Room kept allocated past the end of the file (its size unchanged), so that
+// a full disk still takes the records that tell of it: the failures of a
+// full disk are logged at a bounded rate, and this holds most of an hour
+// of them.
+constexpr off_t kReserva = 128 * 1024;
+
+void reservar(int fd) {
+  struct stat st;
+  // A full disk refuses the new room; what was kept before is still there.
+  if (::fstat(fd, &st) == 0) (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, st.st_size + kReserva);
+}
+
 std::string hora_local() {
   const std::time_t t = std::time(nullptr);
   std::tm local{};
@@ -112,6 +124,7 @@ void escribir_registro(NivelLog nivel, std::string_view nombre, std::string_view
   const int fd = abrir_para_agregar(ruta);
   if (fd < 0) return;
   escribir_todo(fd, linea);
+  reservar(fd);
   ::close(fd);
 }
 
@@ -138,6 +151,7 @@ std::optional<std::string> registrar_log(std::string_view ruta_base_de_datos) {
     e.destino.reset();
     return std::nullopt;
   }
+  reservar(fd);
   ::close(fd);
   e.destino = ruta;
   return e.destino;

@@ -4,7 +4,8 @@
 // computer's local time. The file is opened, appended and closed per record,
 // so others may read, move or delete it at any time; it is rotated before a
 // record would bring a non-empty file to 1,000,000 bytes, keeping pos.log.1
-// (newest) to pos.log.3. Logging never fails towards its callers.
+// (newest) to pos.log.3. Room is kept allocated past its end, so that records
+// still go in on a full disk. Logging never fails towards its callers.
 //
 // Any thread may log at any time, also while the process ends (the state is
 // never destroyed) and before registrar_log (then only the standard error

@@ -5,9 +5,12 @@
 #include <filesystem>
 
 #include "caja/cola/apoyo_pruebas.h"
+#include "caja/cola/avisos.h"
 #include "caja/cola/recuperacion.h"
+#include "caja/valor_json.h"
 #include "plataforma/hilos.h"
 #include "pruebas/impresora_falsa.h"
+#include "puro/tiempo.h"
 #include "transversal/impresora/escpos.h"
 #include "transversal/impresora_envio/conexion.h"
 #include "transversal/impresora_envio/red.h"
@@ -158,6 +161,32 @@ TEST(Trabajadores, SinPapelRetieneHastaQueVuelve) {
   EXPECT_NE(c.log().find(" INFO cola_impresion: IMPRESORA " + clave(p) + " volvió: sale lo retenido (2)\n"),
             std::string::npos)
       << c.log();
+}
+
+// A printer that answered before the job and resets once it has taken part
+// of it in: nobody knows what came out, so the job stays of unknown fate,
+// is not sent again, and the screens show its notice.
+TEST(Trabajadores, UnaImpresoraQueSeCortaDejaElTrabajoEnDuda) {
+  Cola c;
+  pruebas::ImpresoraFalsa p;
+  p.cortar_trabajo_tras(40);
+  c.estacion(7, "Caja", p.ip(), p.puerto());
+  const auto hoy = puro::tiempo::hoy_paraguay(puro::tiempo::reloj_sistema());
+  ASSERT_TRUE(hoy);
+  c.sql("INSERT INTO trabajos_impresion (id, tipo, destino, fecha_local, datos, dispositivo) VALUES (1, 'cierre', "
+        "'estacion:7', '" + puro::tiempo::fecha_hora_texto(*hoy, 0).substr(0, 10) + "', '{}', '" + clave(p) + "')");
+  c.lanzar();
+  ASSERT_TRUE(c.esperar());
+  EXPECT_EQ(c.de(1, "estado"), "desconocido");
+  EXPECT_TRUE(c.de(1, "motivo").starts_with("Se cortó la conexión con la impresora en 127.0.0.1 mientras imprimía ("))
+      << c.de(1, "motivo");
+  EXPECT_EQ(c.de(1, "intentos"), "1");
+  EXPECT_EQ(p.conexiones(), 1u);
+  const auto avisos = db::listar_avisos_impresion(c.ruta(), true);
+  ASSERT_TRUE(avisos);
+  const auto* lista = avisos->si_lista();
+  ASSERT_TRUE(lista && lista->size() == 1) << valor_a_json(*avisos);
+  EXPECT_NE(valor_a_json(*avisos).find("\"estado\": \"desconocido\""), std::string::npos) << valor_a_json(*avisos);
 }
 
 TEST(Trabajadores, SigueALaImpresoraQueCambioDeDireccion) {

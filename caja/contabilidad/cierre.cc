@@ -669,6 +669,10 @@ Res<ValorRespuesta> clave_del_documento(const ValorRespuesta& documento, std::st
 Res<ValorRespuesta> documento_para_quien_mira(const Ruta& ruta_bd, const ValorRespuesta& documento,
                                               const std::optional<std::string>& rol) {
   if (PROBAR(puede_ver_cierre_completo(ruta_bd, rol))) return documento;
+  return documento_reducido(documento);
+}
+
+Res<ValorRespuesta> documento_reducido(const ValorRespuesta& documento) {
   ValorRespuesta::Dict d;
   poner(d, "version_formato", PROBAR(clave_del_documento(documento, "version_formato")));
   poner(d, "detalle_oculto", ValorRespuesta::booleano(true));

@@ -171,10 +171,13 @@ Res<std::variant<nucleo::ValorRespuesta, std::string>> leer_documento_cierre(con
 
 // Admin, or cajero_ve_cierre on in the settings.
 Res<bool> puede_ver_cierre_completo(const Ruta& ruta_bd, const std::optional<std::string>& rol);
-// The whole document, or {version_formato, detalle_oculto, movimientos_caja,
-// arqueo} for a viewer who may not see it whole.
+// The whole document, or the reduced one for a viewer who may not see it
+// whole.
 Res<nucleo::ValorRespuesta> documento_para_quien_mira(const Ruta& ruta_bd, const nucleo::ValorRespuesta& documento,
                                                       const std::optional<std::string>& rol);
+// {version_formato, detalle_oculto: true, movimientos_caja, arqueo} of the
+// document.
+Res<nucleo::ValorRespuesta> documento_reducido(const nucleo::ValorRespuesta& documento);
 // A copy of the key's value, the last entry winning.
 Res<nucleo::ValorRespuesta> clave_del_documento(const nucleo::ValorRespuesta& documento, std::string_view clave);
 

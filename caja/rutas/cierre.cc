@@ -11,6 +11,7 @@
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
 #include "nucleo/respuesta_error.h"
+#include "transversal/log.h"
 
 namespace caja::rutas {
 namespace {
@@ -59,6 +60,7 @@ RespuestaApi api_turno_cerrar(nucleo::Servicios& s, const nucleo::PeticionHttp& 
     }
     auto monto = nucleo::entrada::a_numero_finito(*contado, "El monto contado");
     if (!monto) return rechazo(std::move(monto).error());
+    if (*monto < 0.0) return rechazo("El monto contado no puede ser negativo");
     const ValorPy nota = obtener_con_defecto(cuerpo, "nota", ValorPy::Str(""));
 
     const std::optional<int64_t> id_usuario =
@@ -75,8 +77,16 @@ RespuestaApi api_turno_cerrar(nucleo::Servicios& s, const nucleo::PeticionHttp& 
           documento = e.valor;
           break;
         }
+    // The shift is closed now: whatever fails from here on is told in the
+    // log, never in place of the closing's answer.
     auto vista = contabilidad::cierre::documento_para_quien_mira(ruta, documento, rol_de(c));
-    if (!vista) return nucleo::respuesta_error(vista.error());
+    if (!vista) {
+      transversal::log_error("contabilidad", "Cierre del turno " + std::to_string(id_turno) +
+                                                 ": no se pudo ver qué parte del cierre muestra; va la reducida\n" +
+                                                 nucleo::mostrar_error_negocio(vista.error()));
+      vista = contabilidad::cierre::documento_reducido(documento);
+      if (!vista) vista = ValorRespuesta::dict({{"detalle_oculto", ValorRespuesta::booleano(true)}});
+    }
     auto* entradas = resultado.si_dict();
     if (!entradas) return RespuestaApi::json(200, std::move(resultado));
     if (valor_de_clave(*vista, "detalle_oculto").tipo() != ValorRespuesta::Tipo::Null) contabilidad::cierre::quitar_propinas(*entradas);

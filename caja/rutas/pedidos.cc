@@ -61,7 +61,9 @@ Llamante quien_llama(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
     return nucleo::respuesta_error(std::get<ErrorNegocio>(c));
   }
   if (!cabecera_no_vacia(p, "X-Auth-Token")) return rechazo_cliente(kSinToken, "sin_token");
-  auto sesion = s.sesion_opcional();
+  auto leida = s.sesion_opcional();
+  if (!leida) return std::move(leida).error();
+  auto& sesion = *leida;
   if (!sesion)
     return RespuestaApi::json(401, ValorRespuesta::dict({{"error", valor_texto("Tu sesión venció. Entrá otra vez con tu contraseña.")},
                                                          {"motivo", valor_texto("sesion_vencida")}}));

@@ -169,7 +169,7 @@ Res<ValorRespuesta> ajustar_por_cantidad_nueva(const std::filesystem::path& ruta
                                                std::optional<int64_t> id_usuario,
                                                const std::optional<std::string>& rol) {
   PedidoAjuste p;
-  auto clave = entrada::clave_idempotencia(&idempotency_key);
+  auto clave = entrada::clave_idempotencia(&idempotency_key, entrada::LargoDeClave::DespuesDeLimpiar);
   if (!clave) return falla(ErrorNegocio::Valor(std::move(clave).error()));
   p.idempotency_key = std::move(*clave);
   const std::string* qp = que_paso.como_str();

@@ -533,6 +533,12 @@ TEST_F(Ajustes, LasNegativasNoEscribenNada) {
   for (const auto& c : casos) EXPECT_EQ(ajustar(c.ingrediente, cuerpo(c.cambios)), "error: " + c.error) << c.cambios;
   EXPECT_EQ(ajustar(1, cuerpo(""), 0), "error: Falta el usuario que ajusta");
   EXPECT_EQ(base.celda("SELECT COUNT(*) FROM conteos_sesion"), "0");
+  // The key's 100 characters are counted once it is stripped.
+  EXPECT_EQ(ajustar(1, cuerpo(", \"idempotency_key\": \"" + std::string(101, 'k') + "\"")),
+            "error: Falta la clave de la operación (idempotency_key)");
+  EXPECT_NE(ajustar(1, cuerpo(", \"idempotency_key\": \"  " + std::string(100, 'k') + "  \"")).find(
+                "\"reenviado\":false"),
+            std::string::npos);
   // 200 characters pass; a count correction needs no reason.
   EXPECT_EQ(ajustar(1, cuerpo(", \"motivo\": \"" + m200 + "\"")).rfind("{", 0), 0u);
   EXPECT_NE(ajustar(1, cuerpo(", \"motivo\": \"\", \"que_paso\": \"correccion_conteo\", \"estimado_visto\": \"10\", "

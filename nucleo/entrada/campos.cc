@@ -72,11 +72,11 @@ puro::Resultado<std::int64_t, std::string> a_i64_representable(const puro::Enter
   return *r;
 }
 
-puro::Resultado<std::string, std::string> clave_idempotencia(const puro::ValorPy* valor) {
-  const std::string* texto = valor ? valor->como_str() : nullptr;
-  if (texto && puro::pytexto::contar_caracteres(*texto) <= 100) {
-    std::string_view limpia = puro::pytexto::strip(*texto);
-    if (!limpia.empty()) return std::string(limpia);
+puro::Resultado<std::string, std::string> clave_idempotencia(const puro::ValorPy* valor, LargoDeClave largo) {
+  if (const std::string* texto = valor ? valor->como_str() : nullptr) {
+    const std::string_view limpia = puro::pytexto::strip(*texto);
+    const std::string_view contada = largo == LargoDeClave::AntesDeLimpiar ? std::string_view(*texto) : limpia;
+    if (!limpia.empty() && puro::pytexto::contar_caracteres(contada) <= 100) return std::string(limpia);
   }
   return puro::falla(std::string("Falta la clave de la operación (idempotency_key)"));
 }

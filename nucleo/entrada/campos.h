@@ -50,10 +50,15 @@ puro::Resultado<double, std::string> a_numero_finito(const puro::ValorPy& valor,
 puro::Resultado<std::int64_t, std::string> a_i64_representable(const puro::Entero& n, std::string_view campo,
                                                                std::string_view explicacion);
 
-// The idempotency key: a Str of at most 100 characters (counted before
-// stripping) that is not blank, answered stripped. `valor` null: the body
-// has none. Anything else gives "Falta la clave de la operación
+// Where the 100 characters of an idempotency key are counted: the orders
+// count the text as sent, the stock adjustments its stripped form.
+enum class LargoDeClave { AntesDeLimpiar, DespuesDeLimpiar };
+
+// The idempotency key: a Str of at most 100 characters (counted as `largo`
+// says) that is not blank, answered stripped. `valor` null: the body has
+// none. Anything else gives "Falta la clave de la operación
 // (idempotency_key)".
-puro::Resultado<std::string, std::string> clave_idempotencia(const puro::ValorPy* valor);
+puro::Resultado<std::string, std::string> clave_idempotencia(const puro::ValorPy* valor,
+                                                             LargoDeClave largo = LargoDeClave::AntesDeLimpiar);
 
 }  // namespace nucleo::entrada

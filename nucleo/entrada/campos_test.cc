@@ -221,6 +221,13 @@ TEST(ClaveDeIdempotencia, LargoAntesDeLimpiarYNoEnBlanco) {
   };
   for (const auto& c : casos) {
     auto r = clave_idempotencia(c.valor ? &*c.valor : nullptr);
+    // Counted after stripping, only the padded 99 characters pass too.
+    auto limpia = clave_idempotencia(c.valor ? &*c.valor : nullptr, LargoDeClave::DespuesDeLimpiar);
+    const bool acolchada = c.valor && c.valor->como_str() && c.valor->como_str()->size() == 103;
+    EXPECT_EQ(limpia.ok(), r.ok() || acolchada) << (c.valor ? *c.valor : ValorPy::None());
+    if (acolchada) {
+      EXPECT_EQ(*limpia, std::string(99, 'k'));
+    }
     if (c.clave) {
       ASSERT_TRUE(r.ok()) << (c.valor ? *c.valor : ValorPy::None());
       EXPECT_EQ(*r, *c.clave);

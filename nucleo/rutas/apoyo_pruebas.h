@@ -85,7 +85,9 @@ class ServiciosDePrueba final : public Servicios {
   std::optional<std::string> carpeta_datos() const override { return std::nullopt; }
   std::optional<std::string> carpeta_host() const override { return std::nullopt; }
   std::optional<std::string> arnes_barrera() const override { return std::nullopt; }
-  std::optional<IdentidadSesion> sesion_opcional() override { return std::nullopt; }
+  puro::Resultado<std::optional<IdentidadSesion>, RespuestaApi> sesion_opcional() override {
+    return std::optional<IdentidadSesion>();
+  }
   std::optional<RespuestaApi> frenar(std::string_view, std::uint32_t, std::uint32_t) override { return std::nullopt; }
 
   int autorizaciones = 0;

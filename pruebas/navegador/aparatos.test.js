@@ -52,7 +52,14 @@ after(async () => {
 
 describe("entrada y aparatos", () => {
   it("el primer arranque revisa la contraseña en la página y crea el admin", async () => {
-    const p = await abrirPagina(navegador, servidor.url + "/instalar");
+    const p = await abrirPagina(navegador);
+    const fallidas = [];
+    p.on("response", (r) => { if (r.status() >= 400) fallidas.push(r.status() + " " + r.url()); });
+    await p.goto(servidor.url + "/instalar");
+    // The first screen a new owner sees comes with every file it names, its
+    // own style sheet among them.
+    assert.deepStrictEqual(fallidas, []);
+    assert.match(await p.evaluate(() => getComputedStyle(document.getElementById("titular")).fontFamily), /^Georgia/);
     const creaciones = [];
     p.on("request", (r) => { if (r.url().endsWith("/api/bootstrap-admin")) creaciones.push(r.postData()); });
     await p.fill("#nombre", "admin");

@@ -6,6 +6,15 @@
 
 const vm = require("node:vm");
 
+// The pages' CustomEvent: Node has it from 19 on; Debian 12's Node 18 has
+// only Event (and its Web Crypto only as crypto.webcrypto).
+const EventoConDetalle = globalThis.CustomEvent || class extends Event {
+  constructor(tipo, opciones = {}) {
+    super(tipo, opciones);
+    this.detail = opciones.detail === undefined ? null : opciones.detail;
+  }
+};
+
 // The inline scripts of a rendered page, in document order (the import map
 // and scripts loaded from a file are left out).
 function scriptsEnLinea(html) {
@@ -85,8 +94,8 @@ function cargarMarco(html, {
     },
     addEventListener: () => {},
     setTimeout, clearTimeout, setInterval, clearInterval,
-    AbortController, Response, Headers, CustomEvent,
-    crypto: globalThis.crypto,
+    AbortController, Response, Headers, CustomEvent: EventoConDetalle,
+    crypto: globalThis.crypto || require("node:crypto").webcrypto,
     navigator: {},
     isSecureContext: false,
   };

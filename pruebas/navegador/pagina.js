@@ -25,6 +25,32 @@ function grabar(p, ruta) {
   return pedidos;
 }
 
+// The bodies the page sends with `metodo` to a path matching `patron`, in
+// order, as {ruta, cuerpo}, from now on.
+function anotar(p, metodo, patron) {
+  const enviados = [];
+  p.on("request", (r) => {
+    const ruta = new URL(r.url()).pathname;
+    if (r.method() === metodo && patron.test(ruta)) enviados.push({ ruta, cuerpo: r.postData() ? JSON.parse(r.postData()) : null });
+  });
+  return enviados;
+}
+
+// The next `n` requests to `patron` (of `metodo`, when given) reach the
+// server but their answers are lost on the way back: the write happened,
+// the page never hears of it.
+async function perderRespuestas(p, patron, n, metodo) {
+  let quedan = n;
+  await p.route(patron, async (r) => {
+    if (quedan > 0 && (!metodo || r.request().method() === metodo)) {
+      quedan--;
+      await r.fetch();
+      return r.abort("connectionreset");
+    }
+    return r.continue();
+  });
+}
+
 // A page with an administrator's session stored that keeps in
 // window.primerasFilas the moment of the first frame painted after an
 // element matching `selector` appeared. Not yet opened at any address.
@@ -42,4 +68,4 @@ async function conRelojDeFilas(navegador, token, selector) {
   return p;
 }
 
-module.exports = { texto, esperar, toastEs, grabar, conRelojDeFilas };
+module.exports = { texto, esperar, toastEs, grabar, anotar, perderRespuestas, conRelojDeFilas };

@@ -60,6 +60,28 @@ function escuchaEn(pid, puerto) {
   return false;
 }
 
+// The servers this process started and has not stopped. However the test
+// process ends, they end with it: a normal end or process.exit() (which
+// playwright-core may call before any after hook has run) and the signals
+// that end it stop them here; a process killed outright takes them along
+// through the parent-death signal they are started with (setpriv).
+const vivos = new Set();
+
+function pararVivos() {
+  for (const v of vivos) {
+    try { v.hijo.kill("SIGKILL"); } catch (e) {}
+    try { fs.rmSync(v.carpeta, { recursive: true, force: true, maxRetries: 5 }); } catch (e) {}
+  }
+  vivos.clear();
+}
+process.on("exit", pararVivos);
+for (const senal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+  process.once(senal, () => {
+    pararVivos();
+    process.kill(process.pid, senal);
+  });
+}
+
 async function esperarSalud(url, hijo, limiteMs, fallo) {
   const hasta = Date.now() + limiteMs;
   while (Date.now() < hasta) {
@@ -97,7 +119,7 @@ async function arrancarUnaVez(entorno, limiteMs) {
   fs.mkdirSync(path.join(carpeta, "host"));
   const puerto = await puertoLibre();
   const salida = fs.openSync(path.join(carpeta, "velmora.log"), "a");
-  const hijo = spawn(programa, ["--puerto", String(puerto)], {
+  const hijo = spawn("setpriv", ["--pdeathsig", "SIGKILL", "--", programa, "--puerto", String(puerto)], {
     cwd: carpeta,
     stdio: ["ignore", salida, salida],
     env: Object.assign({}, process.env, {
@@ -111,17 +133,20 @@ async function arrancarUnaVez(entorno, limiteMs) {
     }, entorno),
   });
   fs.closeSync(salida);
+  const vivo = { hijo, carpeta };
+  vivos.add(vivo);
   let fallo = null;
   hijo.on("error", (e) => { fallo = e; });
   const url = "http://127.0.0.1:" + puerto;
   const parar = async () => {
-    if (hijo.exitCode === null) {
+    if (hijo.exitCode === null && hijo.signalCode === null) {
       const fin = new Promise((r) => hijo.once("exit", r));
       hijo.kill("SIGTERM");
       const plazo = setTimeout(() => hijo.kill("SIGKILL"), 10000);
       await fin;
       clearTimeout(plazo);
     }
+    vivos.delete(vivo);
     fs.rmSync(carpeta, { recursive: true, force: true });
   };
   try {

@@ -163,7 +163,11 @@ TEST(AccesoHttp, EntrarYSalir) {
   EXPECT_EQ(l.json("127.0.0.1", "POST", "/api/login", "").body(), kInvalidas);
   testing::internal::CaptureStderr();
   r = l.json("127.0.0.1", "POST", "/api/login", "[1]");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "error interno: AttributeError: .get sobre un no-dict\n");
+  // The failure's text on the standard error stream, and the log's line of
+  // the 500 answered (whose copy goes there too).
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "error interno: AttributeError: .get sobre un no-dict\n"
+            "ERROR:servidor:500 en POST /api/login: AttributeError: .get sobre un no-dict\n");
   EXPECT_EQ(r.result_int(), 500);
   EXPECT_EQ(r["content-type"], "text/html; charset=utf-8");
 

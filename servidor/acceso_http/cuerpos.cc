@@ -77,6 +77,7 @@ app::Respuesta respuesta_error_400(std::string mensaje) { return app::respuesta_
 
 app::Respuesta respuesta_error_interno(std::string_view texto) {
   plataforma::salida::a_error_estandar("error interno: " + std::string(texto) + "\n");
+  nucleo::anotar_falla_interna(texto);
   app::Respuesta r;
   r.estado = 500;
   r.cabeceras.poner("content-type", "text/html; charset=utf-8");

@@ -80,15 +80,23 @@ puro::Resultado<std::optional<nucleo::IdentidadSesion>, app::Respuesta> exigir_r
   return std::optional<nucleo::IdentidadSesion>();
 }
 
-std::optional<SesionUsuario> sesion_opcional(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
+puro::Resultado<std::optional<SesionUsuario>, app::Respuesta> sesion_opcional_o_falla(
+    const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
   // Without a token there is no session to find: the customers' requests do
   // not pay for a connection.
-  if (token_del_pedido(pedido.cabeceras).value_or("").empty()) return std::nullopt;
+  if (token_del_pedido(pedido.cabeceras).value_or("").empty()) return std::optional<SesionUsuario>();
   auto c = abrir_conexion_pedido(estado);
-  if (!c) return std::nullopt;
+  if (!c) return puro::falla(std::move(c).error());
   ResultadoSesion r = sesion_del_pedido(c->conexion, pedido);
-  if (auto* s = std::get_if<SesionUsuario>(&r)) return std::move(*s);
-  return std::nullopt;
+  if (auto* s = std::get_if<SesionUsuario>(&r)) return std::optional<SesionUsuario>(std::move(*s));
+  if (auto* e = std::get_if<auth::ErrorAuth>(&r)) return puro::falla(respuesta_error_auth(*e));
+  return std::optional<SesionUsuario>();
+}
+
+std::optional<SesionUsuario> sesion_opcional(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
+  auto s = sesion_opcional_o_falla(estado, pedido);
+  if (!s) return std::nullopt;
+  return std::move(*s);
 }
 
 std::optional<app::Respuesta> frenar_ritmo_pedidos(const main::EstadoServidor& estado,

@@ -84,6 +84,10 @@ puro::Resultado<std::optional<nucleo::IdentidadSesion>, app::Respuesta> exigir_r
 // The request's session when it has a usable one; every other outcome
 // (none, refused, a failure) is nothing.
 std::optional<SesionUsuario> sesion_opcional(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido);
+// The same, but a session that could not be read (the database failed) is
+// the 500 page instead of nothing: a failure is not an ended session.
+puro::Resultado<std::optional<SesionUsuario>, app::Respuesta> sesion_opcional_o_falla(
+    const main::EstadoServidor& estado, const app::PedidoEntrante& pedido);
 
 // The request-rate gate: sessions in the roles cajero, admin and mozo pass
 // uncounted; anyone else is counted under clave_ritmo(alcance, ficha,

@@ -163,7 +163,11 @@ TEST(AtenderPedido, CadenaDeRespuestasYSusFilas) {
       {"GET", "/API/menu", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
       {"GET", "/mozo/", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
       {"POST", "/cajero", 405, "text/plain; charset=utf-8", "405 Method Not Allowed", "/cajero"},
-      {"GET", "/puesta-en-marcha", 500, "text/plain; charset=utf-8", "500 Internal Server Error", "/puesta-en-marcha"},
+      {"GET", "/puesta-en-marcha", 200, "text/html; charset=utf-8", "~<title>Ya podés vender — Velmo-lab</title>",
+       "/puesta-en-marcha"},
+      // A page of the table whose template the tree does not hold yet.
+      {"GET", "/asistente/producto/menu", 500, "text/plain; charset=utf-8", "500 Internal Server Error",
+       "/asistente/producto/menu"},
       {"GET", "/static/", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
       {"GET", "/static/img/../src/tailwind.css", 200, "text/css; charset=utf-8", "~@tailwind utilities;", nullptr},
       {"GET", "/static/no-existe.css", 404, "text/html; charset=utf-8", "~Esa página no existe", nullptr},

@@ -1,8 +1,10 @@
 #include "servidor/app/despacho.h"
 
 #include "nucleo/cerrojos.h"
+#include "nucleo/respuesta_error.h"
 #include "servidor/acceso_http/api.h"
 #include "servidor/app/estaticos.h"
+#include "servidor/app/fallas.h"
 #include "servidor/app/paginas.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/despacho_nucleo/despacho.h"
@@ -127,8 +129,10 @@ ResultadoRevision revisar_antes_del_cuerpo(const main::EstadoServidor& estado, c
   return std::optional<acceso_http::AparatoFirmante>();
 }
 
-Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& pedido,
-                           const std::optional<acceso_http::AparatoFirmante>& firmante) {
+namespace {
+
+Respuesta despachar_sin_anotar(const main::EstadoServidor& estado, PedidoEntrante& pedido,
+                               const std::optional<acceso_http::AparatoFirmante>& firmante) {
   CerrojoSiToca cerrojo(pedido.etiqueta);
   if (cerrojo.lectura)
     if (auto r = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, cerrojo.datos_rotos()))
@@ -177,6 +181,16 @@ Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& p
     default:
       return responder_no_encontrado(estado, pedido.ruta);
   }
+}
+
+}  // namespace
+
+Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& pedido,
+                           const std::optional<acceso_http::AparatoFirmante>& firmante) {
+  (void)nucleo::tomar_falla_interna();  // nothing of an earlier request on this thread
+  Respuesta r = despachar_sin_anotar(estado, pedido, firmante);
+  anotar_falla_del_pedido(pedido, r);
+  return r;
 }
 
 }  // namespace servidor::app

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+#include <vector>
+
 #include "servidor/recursos.h"
 
 namespace servidor::app {
@@ -131,6 +135,29 @@ TEST(ArchivosDelMarco, HojaDeEstilosDeLasPlantillas) {
                                  "color:rgb(97 33 33", ".max-w-md{", ".min-h-screen{", ".mb-2\\.5{"})
     EXPECT_NE(css.find(regla), std::string_view::npos) << regla;
   EXPECT_EQ(css.find("@tailwind"), std::string_view::npos);
+}
+
+// Every static address a template or a built-in script names is served:
+// a page must never ask the browser for a file the program does not hold.
+TEST(ArchivosDelMarco, CadaDireccionEstaticaNombradaExiste) {
+  const std::regex direccion(R"(/static/([A-Za-z0-9._/-]+))");
+  const std::regex url_for(R"(url_for\(\s*['"]static['"]\s*,\s*filename\s*=\s*['"]([^'"]+)['"])");
+  std::vector<std::string> faltan;
+  size_t vistas = 0;
+  for (const auto& r : recursos::todos()) {
+    const bool texto = r.arbol == "plantillas" || r.nombre.ends_with(".js") || r.nombre.ends_with(".css");
+    if (!texto) continue;
+    const std::string bytes(r.bytes);
+    for (const std::regex* patron : {&direccion, &url_for})
+      for (auto m = std::sregex_iterator(bytes.begin(), bytes.end(), *patron); m != std::sregex_iterator(); ++m) {
+        const std::string ruta = (*m)[1];
+        if (ruta.ends_with("/")) continue;  // a prefix the script completes
+        ++vistas;
+        if (!archivos_estaticos().count(ruta)) faltan.push_back(std::string(r.arbol) + "/" + std::string(r.nombre) + ": " + ruta);
+      }
+  }
+  EXPECT_GT(vistas, 10u);
+  EXPECT_EQ(faltan, std::vector<std::string>{});
 }
 
 }  // namespace

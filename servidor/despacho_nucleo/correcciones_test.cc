@@ -11,6 +11,7 @@
 #include "nucleo/json_respuesta.h"
 #include "nucleo/valor_respuesta.h"
 #include "servidor/acceso_http/apoyo_pruebas.h"
+#include "transversal/log.h"
 
 namespace servidor::despacho_nucleo {
 namespace {
@@ -420,6 +421,11 @@ TEST(Correcciones, CierreDelTurno) {
   const std::string turno = s.turno();
   EXPECT_EQ(s.como(s.caja, "POST", "/api/turno/cerrar", R"({"monto_contado":null})"),
             error("El monto contado tiene que ser un número (recibido None)"));
+  EXPECT_EQ(s.como(s.caja, "POST", "/api/turno/cerrar", R"({"monto_contado":-1})"),
+            error("El monto contado no puede ser negativo"));
+  EXPECT_EQ(s.l.uno("SELECT estado || '|' || (SELECT count(*) FROM movimientos_cuenta) FROM turnos_caja WHERE id = " +
+                    turno),
+            "abierto|0");
 
   const std::string id = s.linea();
   ASSERT_EQ(s.como(s.caja, "POST", "/api/linea/" + id + "/cancelar", "{}").first, 200);
@@ -459,6 +465,30 @@ TEST(Correcciones, CierreDelTurno) {
   r = s.como(s.admin, "POST", "/api/turno/cerrar", R"({"monto_contado":100000})");
   EXPECT_TRUE(r.first == 200 && tiene(r, "\"propinas\"") && !tiene(r, "detalle_oculto")) << r.second;
   EXPECT_EQ(s.l.uno("SELECT count(*) FROM trabajos_impresion WHERE tipo = 'cierre'"), "0");  // no printer configured
+}
+
+// Once the shift is closed, a failure to decide how much of it the cashier
+// sees does not turn the closing into the 500 page: the reduced document is
+// answered and printed, and the failure is in the log.
+TEST(Correcciones, UnCierreHechoNoContestaLaPaginaDeError) {
+  Local5 s;
+  ASSERT_TRUE(transversal::registrar_log(s.l.estado->ruta_base.string()));
+  const std::string turno = s.turno();
+  // The settings read well until the closing is stored, and fail after.
+  s.l.ejecutar("ALTER TABLE configuracion_local RENAME TO configuracion_guardada");
+  s.l.ejecutar("CREATE VIEW configuracion_local AS SELECT * FROM configuracion_guardada WHERE CASE WHEN EXISTS "
+               "(SELECT 1 FROM cierres_caja) THEN json('roto') ELSE 1 END");
+  auto r = s.como(s.caja, "POST", "/api/turno/cerrar", R"({"monto_contado":100000})");
+  ASSERT_EQ(r.first, 200) << r.second;
+  EXPECT_TRUE(tiene(r, R"("cierre":{"arqueo":{)") && tiene(r, R"("detalle_oculto":true,"movimientos_caja":{)") &&
+              tiene(r, R"(,"version_formato":1},)") && !tiene(r, "\"propinas\"") && tiene(r, "(detalle oculto por"))
+      << r.second;
+  EXPECT_EQ(s.l.uno("SELECT estado FROM turnos_caja WHERE id = " + turno), "cerrado");
+  const std::string log = ::pruebas::leer_archivo(s.l.estado->ruta_base.parent_path() / "pos.log");
+  EXPECT_NE(log.find(" ERROR contabilidad: Cierre del turno " + turno +
+                     ": no se pudo ver qué parte del cierre muestra; va la reducida\nInterno("),
+            std::string::npos)
+      << log;
 }
 
 TEST(Correcciones, ListaDeCierres) {

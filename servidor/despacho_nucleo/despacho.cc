@@ -57,10 +57,11 @@ std::optional<std::string> ServiciosDelPedido::carpeta_host() const {
 
 std::optional<std::string> ServiciosDelPedido::arnes_barrera() const { return estado_.arnes_barrera; }
 
-std::optional<nucleo::IdentidadSesion> ServiciosDelPedido::sesion_opcional() {
-  auto s = acceso_http::sesion_opcional(estado_, pedido_);
-  if (!s) return std::nullopt;
-  return nucleo::IdentidadSesion{s->id_usuario, s->nombre, s->rol};
+puro::Resultado<std::optional<nucleo::IdentidadSesion>, nucleo::RespuestaApi> ServiciosDelPedido::sesion_opcional() {
+  auto s = acceso_http::sesion_opcional_o_falla(estado_, pedido_);
+  if (!s) return puro::falla(preparada(std::move(s).error()));
+  if (!*s) return std::optional<nucleo::IdentidadSesion>();
+  return std::optional<nucleo::IdentidadSesion>(nucleo::IdentidadSesion{(*s)->id_usuario, (*s)->nombre, (*s)->rol});
 }
 
 std::optional<nucleo::RespuestaApi> ServiciosDelPedido::frenar(std::string_view alcance, std::uint32_t por_minuto,
@@ -111,6 +112,7 @@ std::optional<app::Respuesta> responder_valor(const main::EstadoServidor& estado
           auto cuerpo = ec ? puro::Resultado<app::CuerpoDeArchivo, std::string>(puro::falla(ec.message()))
                            : app::CuerpoDeArchivo::abrir(f.ruta, std::move(f.guardia));
           if (!cuerpo) {
+            nucleo::anotar_falla_interna("no se pudo abrir el archivo de la respuesta: " + cuerpo.error());
             f.guardia.reset();
             return construir_respuesta(500, "text/html; charset=utf-8", std::string(nucleo::pagina_error_interno()));
           }

@@ -32,7 +32,7 @@ class ServiciosDelPedido final : public nucleo::Servicios {
   std::optional<std::string> carpeta_datos() const override;
   std::optional<std::string> carpeta_host() const override;
   std::optional<std::string> arnes_barrera() const override;
-  std::optional<nucleo::IdentidadSesion> sesion_opcional() override;
+  puro::Resultado<std::optional<nucleo::IdentidadSesion>, nucleo::RespuestaApi> sesion_opcional() override;
   // The limiter's token is the route's `id_sesion` without leading zeros
   // ("0" when nothing remains); a route without one is keyed on the address.
   std::optional<nucleo::RespuestaApi> frenar(std::string_view alcance, std::uint32_t por_minuto,

@@ -4,6 +4,7 @@
 // after each refusal to see that nothing was written.
 #include <gtest/gtest.h>
 
+#include "nucleo/respuesta_error.h"
 #include "pruebas/apoyo.h"
 #include "servidor/acceso_http/apoyo_pruebas.h"
 #include "transversal/log.h"
@@ -189,6 +190,16 @@ TEST(RutasDelCliente, ElPedido) {
   const Par vencida{401, "{\"error\":\"Tu sesi\\u00f3n venci\\u00f3. Entr\\u00e1 otra vez con tu contrase\\u00f1a.\","
                          "\"motivo\":\"sesion_vencida\"}"};
   EXPECT_EQ(s.staff("no-es-un-token", "POST", ruta, R"({"items":[{"id_producto":1,"cantidad":1}]})"), vencida);
+  // A session that cannot be read is the failure it is: the waiter's page
+  // keeps its session, and the failure is in the log with its route.
+  s.l.ejecutar("ALTER TABLE usuario_roles RENAME TO usuario_roles_guardados");
+  const auto fallida = s.staff(s.ana, "POST", ruta, R"({"items":[{"id_producto":1,"cantidad":1}]})");
+  EXPECT_EQ(fallida.first, 500);
+  EXPECT_EQ(fallida.second + "\n", nucleo::pagina_error_interno());
+  s.l.ejecutar("ALTER TABLE usuario_roles_guardados RENAME TO usuario_roles");
+  EXPECT_NE(pruebas::leer_archivo(s.l.t / "data" / "pos.log")
+                .find(" ERROR servidor: 500 en POST /api/sesion/<int:id_sesion>/pedido: sqlite: no such table: "),
+            std::string::npos);
   // The customer's header wins, even dead beside a good staff token.
   EXPECT_EQ(s.pedir("POST", ruta, {{"X-Comensal-Token", "muerto"}, {"X-Auth-Token", s.ana}},
                     R"({"items":[{"id_producto":1,"cantidad":1}]})"),

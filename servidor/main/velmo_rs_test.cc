@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <sqlite3.h>
 
 #include "base/nueva.h"
+#include "nucleo/respuesta_error.h"
 #include "caja/cola/trabajos.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
@@ -764,6 +767,108 @@ TEST(VelmoRs, ConIconoUnaCopiaQueLlegaDemoraElCierre) {
   EXPECT_EQ(s.esperar_fin(), 0) << s.error();
   EXPECT_NE(s.error().find("INFO:root:Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.\n"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace servidor::main
+
+namespace servidor::main {
+namespace {
+
+// What follows `clave` in a JSON text: a number, or a text without escapes.
+std::string valor_en(const std::string& json, const std::string& clave) {
+  const std::string marca = "\"" + clave + "\":";
+  const auto i = json.find(marca);
+  if (i == std::string::npos) return "";
+  auto desde = i + marca.size();
+  if (json[desde] == '"') return json.substr(desde + 1, json.find('"', desde + 1) - desde - 1);
+  return json.substr(desde, json.find_first_of(",}", desde) - desde);
+}
+
+// The data folder on a small file system of its own (a tmpfs in a private
+// mount namespace) that fills up: a staff order answers the 500 page, not
+// "session expired"; once there is room again the same session orders; and
+// pos.log, on the full disk too, tells of the failures.
+TEST(VelmoRs, UnDiscoLlenoNoCierraLaSesionYQuedaEnElLog) {
+  Lugar l;
+  // A dish with its recipe, and no backup at start: the database is copied
+  // onto the small disk before the program starts.
+  const fs::path semilla = l.t / "semilla";
+  fs::create_directories(semilla);
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(semilla / "pos.db").ok());
+  pruebas::ejecutar_en_base(semilla / "pos.db",
+                            "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, "
+                            "costo_por_base, stock_base) VALUES (1, 'Queso', 'queso', 'kg', 5, 2, 100000000);"
+                            "INSERT INTO productos (id, nombre_plato, precio_venta, vendido_por, activo) VALUES "
+                            "(1, 'Milanesa', 45000, 'unidad', 1);"
+                            "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES "
+                            "(1, 1, 150000, 1000);"
+                            "UPDATE configuracion_local SET backup_disparadores = ''");
+  const int puerto = pruebas::puerto_libre();
+  // Every mount is made private first, so the small disk is seen by the
+  // server alone. In a chroot "/" is no mount point and cannot be changed:
+  // the small disk is made private once mounted, and a copy of it that its
+  // parent's propagation may have brought to this side is taken away at the
+  // end (after the server, whose own stays until it ends).
+  const std::string montar =
+      "{ mount --make-rprivate / 2>/dev/null || true; } && mount -t tmpfs -o size=24m velmora-prueba \"$0\" && "
+      "mount --make-private \"$0\" && cp \"$1\"/pos.db \"$0\"/ && shift && exec \"$@\"";
+  struct SinCopiaDelDisco {
+    fs::path punto;
+    ~SinCopiaDelDisco() {
+      struct stat aca {}, arriba {};
+      if (::stat(punto.c_str(), &aca) == 0 && ::stat(punto.parent_path().c_str(), &arriba) == 0 &&
+          aca.st_dev != arriba.st_dev)
+        (void)::umount2(punto.c_str(), MNT_DETACH);
+    }
+  } sin_copia{l.casa};
+  EnMarcha s("/usr/bin/unshare", {"--mount", "--propagation", "unchanged", "sh", "-c", montar, l.casa.string(),
+                                  semilla.string(), VELMO_RS, "--puerto", std::to_string(puerto)},
+             l.solo_local(), l.t.ruta());
+  ASSERT_TRUE(s.esperar_salida("escuchando")) << s.error();
+  // The server's own view of its data folder.
+  const fs::path casa = fs::path("/proc") / std::to_string(s.pid()) / "root" / l.casa.relative_path();
+  const auto pedir = [&](std::string_view metodo, const std::string& objetivo, std::string cuerpo,
+                         const std::string& token = "") {
+    std::vector<std::pair<std::string, std::string>> cabs = {{"content-type", "application/json"}};
+    if (!token.empty()) cabs.emplace_back("x-auth-token", token);
+    return pruebas::pedir(puerto, metodo, objetivo, cabs, std::move(cuerpo));
+  };
+  auto r = pedir("POST", "/api/bootstrap-admin", R"({"nombre":"admin","pin":"Clave1"})");
+  ASSERT_EQ(r.result_int(), 201) << r.body();
+  const std::string token = valor_en(r.body(), "token");
+  r = pedir("POST", "/api/mesa/5/abrir", R"({"etiqueta":"Luz"})", token);
+  ASSERT_EQ(r.result_int(), 201) << r.body();
+  const std::string ruta = "/api/sesion/" + valor_en(r.body(), "id_sesion") + "/pedido";
+  const auto pedido = [&](const std::string& clave) {
+    return pedir("POST", ruta, R"({"idempotency_key":")" + clave + R"(","items":[{"id_producto":1,"cantidad":1}]})", token);
+  };
+  r = pedido("antes");
+  ASSERT_LT(r.result_int(), 300) << r.body();
+
+  {
+    const int fd = ::open((casa / "relleno").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string trozo(65536, 'x');
+    while (::write(fd, trozo.data(), trozo.size()) > 0) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(fd);
+  }
+  for (const char* clave : {"lleno-1", "lleno-2"}) {
+    r = pedido(clave);
+    EXPECT_EQ(r.result_int(), 500) << r.body();
+    EXPECT_EQ(r.body(), nucleo::pagina_error_interno());
+  }
+  const std::string log = pruebas::leer_archivo(casa / "pos.log");
+  EXPECT_NE(log.find(" ERROR servidor: 500 en POST /api/sesion/<int:id_sesion>/pedido: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Clave1"), std::string::npos);
+  EXPECT_EQ(log.find(token), std::string::npos);
+
+  fs::remove(casa / "relleno");
+  r = pedido("despues");
+  EXPECT_LT(r.result_int(), 300) << r.body();
+  EXPECT_EQ(pedir("GET", "/api/yo", "", token).result_int(), 200);
 }
 
 }  // namespace

@@ -361,7 +361,10 @@ def caso(nombre, texto, contexto=None, principal="t.html", otras=None):
 
 # Pages of the built-in tree with the context their screen renders them
 # with: (case name, template name, context).
-PAGINAS = []
+PAGINAS = [
+    # The assistant's step bar with its way back, around the resale form.
+    ("pagina_asistente_producto_comprado", "asistente_producto_comprado.html", {}),
+]
 
 for _nombre, _plantilla, _contexto in PAGINAS:
     CASOS.append((_nombre, _plantilla, {}, _contexto))

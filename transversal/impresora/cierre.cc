@@ -48,7 +48,8 @@ Res<std::vector<LineaTicket>> renderizar_cierre(const ValorJson& documento, int 
     const ValorJson ventas = PROBAR(objeto_de(documento, "ventas"));
     const ValorJson* turno = obtener(encabezado, "turno");
     const ValorJson* cierre = obtener_verdadero(encabezado, "cierre");
-    r.push_back({"Turno #" + (turno ? valor_a_texto(*turno) : "?") + "   " + (cierre ? valor_a_texto(*cierre) : ""), 0});
+    // Stored in UTC; the cashier reads the closing in the receipts' time.
+    r.push_back({"Turno #" + (turno ? valor_a_texto(*turno) : "?") + "   " + (cierre ? hora_local_texto(*cierre) : ""), 0});
     const ValorJson* cerro = obtener(encabezado, "cerro");
     if (cerro && cerro->es(ValorJson::Tipo::Objeto)) {
       const std::string quien = usuario_de(*cerro, "?");

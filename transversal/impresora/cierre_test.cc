@@ -29,7 +29,7 @@ TEST(Cierre, EjemploEnLosDosAnchos) {
     const std::string regla(static_cast<size_t>(ancho), '-');
     std::vector<std::string> esperado = {
         espacios(4 + e / 2) + "*** CIERRE DE TURNO ***" + espacios(5 + e / 2),
-        "Turno #12   2026-03-05 23:10:00",
+        "Turno #12   05/03/2026 20:10",
         "Cajero responsable: Luis",
         "Abrio: Ana",
         "Cerro y conto: Luis",
@@ -85,6 +85,12 @@ TEST(Cierre, DocumentoVacioYPersonas) {
        {"Turno #?   ", "Cajero responsable: Luis", "Abrio: ?", "Cerro y conto: Luis"}},
       {R"({"cierre": "", "cerro": "Luis", "cajero_responsable": "Ana"})", {"Turno #?   ", "Cajero: Ana"}},
       {R"({"cerro": null, "cajero_responsable": 7})", {"Turno #?   ", "Cajero: 7"}},
+      // The stored UTC closing time is printed in Paraguay time, as the
+      // receipts print theirs; what is not a time stamp, as it is.
+      {R"({"turno": 1, "cierre": "2026-12-27 10:08:23"})", {"Turno #1   27/12/2026 07:08"}},
+      {R"({"turno": 1, "cierre": "2026-12-27T02:30:00.5"})", {"Turno #1   26/12/2026 23:30"}},
+      {R"({"turno": 1, "cierre": "ayer"})", {"Turno #1   ayer"}},
+      {R"({"turno": 1, "cierre": 20261227})", {"Turno #1   20261227"}},
   };
   for (const auto& c : casos) {
     const auto r = renderizar_cierre(json(std::string(R"({"encabezado": )") + c.encabezado + "}"), 32, false);

@@ -13,6 +13,7 @@
 #include "puro/pyrepr.h"
 #include "puro/pytexto.h"
 #include "puro/tiempo.h"
+#include "puro/tiempo_texto.h"
 
 namespace transversal::impresora {
 namespace {
@@ -210,6 +211,12 @@ std::string ahora_texto() {
   std::snprintf(anio, sizeof anio, "%04d", t.fecha.anio);
   return dos_digitos(t.fecha.dia) + "/" + dos_digitos(t.fecha.mes) + "/" + anio + " " +
          dos_digitos(t.segundos / 3600) + ":" + dos_digitos(t.segundos % 3600 / 60);
+}
+
+std::string hora_local_texto(const ValorJson& marca_utc) {
+  if (const std::string* t = marca_utc.como_texto())
+    if (auto local = puro::tiempo::texto_fecha_py(*t, "%d/%m/%Y %H:%M")) return *local;
+  return valor_a_texto(marca_utc);
 }
 
 const ValorJson* nombre_de_impresora(const ValorJson* impresora) {

@@ -85,6 +85,10 @@ ValorJson numero_a_json(const Numero& x);
 // Now in Paraguay, "%d/%m/%Y %H:%M" (05/03/2026 21:07); in UTC when the
 // local time cannot be had.
 std::string ahora_texto();
+// A stored UTC time stamp (a text) as ahora_texto writes the time, in
+// Paraguay time; any other value, or a text that is no time stamp, as
+// valor_a_texto writes it.
+std::string hora_local_texto(const ValorJson& marca_utc);
 
 // The printer's display name: its truthy nombre_impresora, else its
 // nombre_interno whatever it holds (null included), else absent.

@@ -17,6 +17,13 @@ namespace {
 constexpr int kEsperaDeConexionMs = 2000;
 constexpr Milisegundos kTimeoutInicial{2000};
 
+// The socket's own timeouts (SO_RCVTIMEO, SO_SNDTIMEO) end a call with
+// EAGAIN; an ETIMEDOUT is TCP giving the connection up.
+FallaDeRed falla_de(int numero_errno) {
+  const bool tiempo = numero_errno == EAGAIN || numero_errno == EWOULDBLOCK;
+  return {texto_error_red(tiempo ? ETIMEDOUT : numero_errno), tiempo};
+}
+
 class ConexionTcp final : public ConexionImpresora {
  public:
   explicit ConexionTcp(int fd) : fd_(fd) {}
@@ -41,21 +48,21 @@ class ConexionTcp final : public ConexionImpresora {
     return {};
   }
 
-  puro::ResultadoNada<std::string> escribir_todo(std::string_view bytes) override {
+  puro::ResultadoNada<FallaDeRed> escribir_todo(std::string_view bytes) override {
     while (!bytes.empty()) {
       // MSG_NOSIGNAL: a printer that hangs up must not end the process.
       const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return puro::falla(texto_error_red(errno == EAGAIN ? ETIMEDOUT : errno));
+        return puro::falla(falla_de(errno));
       }
-      if (n == 0) return puro::falla(texto_error_red(EPIPE));
+      if (n == 0) return puro::falla(falla_de(EPIPE));
       bytes.remove_prefix(static_cast<size_t>(n));
     }
     return {};
   }
 
-  puro::Resultado<std::string, std::string> leer(size_t n) override {
+  puro::Resultado<std::string, FallaDeRed> leer(size_t n) override {
     std::string r(n, '\0');
     for (;;) {
       const ssize_t leidos = ::recv(fd_, r.data(), n, 0);
@@ -64,7 +71,7 @@ class ConexionTcp final : public ConexionImpresora {
         return r;
       }
       if (errno == EINTR) continue;
-      return puro::falla(texto_error_red(errno == EAGAIN ? ETIMEDOUT : errno));
+      return puro::falla(falla_de(errno));
     }
   }
 

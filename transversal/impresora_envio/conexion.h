@@ -19,6 +19,15 @@ namespace transversal::impresora_envio {
 
 using Milisegundos = std::chrono::milliseconds;
 
+// A send or a receive that failed: the system's text (worded as Windows
+// words it), and whether the call only ran out of time, the printer maybe
+// still there, rather than finding the connection reset or closed.
+struct FallaDeRed {
+  std::string texto;
+  bool tiempo_agotado = false;
+  friend bool operator==(const FallaDeRed&, const FallaDeRed&) = default;
+};
+
 // Errors are the system's texts, worded as Windows words them.
 class ConexionImpresora {
  public:
@@ -27,9 +36,9 @@ class ConexionImpresora {
   virtual puro::Resultado<std::optional<Milisegundos>, std::string> timeout_de_lectura() = 0;
   // Sets the read and the write timeout together (none: wait for ever).
   virtual puro::ResultadoNada<std::string> fijar_timeouts(std::optional<Milisegundos> t) = 0;
-  virtual puro::ResultadoNada<std::string> escribir_todo(std::string_view bytes) = 0;
+  virtual puro::ResultadoNada<FallaDeRed> escribir_todo(std::string_view bytes) = 0;
   // One receive of at most n bytes; empty when the printer closed.
-  virtual puro::Resultado<std::string, std::string> leer(size_t n) = 0;
+  virtual puro::Resultado<std::string, FallaDeRed> leer(size_t n) = 0;
 };
 
 using ResultadoConexion = puro::Resultado<std::unique_ptr<ConexionImpresora>, std::string>;

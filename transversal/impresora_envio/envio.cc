@@ -125,13 +125,18 @@ ResultadoEnvio enviar_a_red(const ValorJson& d, std::string_view bytes) {
       }
     }
   }
-  auto escrito = c.fijar_timeouts(kTimeoutDeEscritura);
-  if (escrito) escrito = c.escribir_todo(bytes);
-  if (!escrito)
-    return resultado("desconocido",
-                     "Se cortó la conexión con la impresora en " + ip + " mientras imprimía (" + escrito.error() + ")");
+  const auto cortada = [&ip](const std::string& error) {
+    return resultado("desconocido", "Se cortó la conexión con la impresora en " + ip + " mientras imprimía (" + error + ")");
+  };
+  if (auto t = c.fijar_timeouts(kTimeoutDeEscritura); !t) return cortada(t.error());
+  if (auto escrito = c.escribir_todo(bytes); !escrito) return cortada(escrito.error().texto);
   if (respondio) {
+    // The bytes of a small job always fit the socket's buffers, so the write
+    // succeeds even when the printer is gone: a printer that answered before
+    // the job and now resets or closes the connection did not finish it.
+    // Only a reply that does not come in time says nothing.
     auto despues = consultar_estado_escpos(c);
+    if (!despues && !despues.error().tiempo_agotado) return cortada(despues.error().texto);
     if (despues && despues->respondio) {
       ProblemasResumidos p = resumir_problemas(despues->problemas);
       if (p.retenible) {
@@ -148,11 +153,14 @@ ResultadoEnvio enviar_a_red(const ValorJson& d, std::string_view bytes) {
 
 }  // namespace
 
-puro::Resultado<EstadoImpresoraRed, std::string> consultar_estado_escpos(ConexionImpresora& c) {
-  const std::optional<Milisegundos> anterior = PROBAR(c.timeout_de_lectura());
-  PROBAR(c.fijar_timeouts(kTimeoutDeEstado));
+puro::Resultado<EstadoImpresoraRed, FallaDeRed> consultar_estado_escpos(ConexionImpresora& c) {
+  const auto sin_tiempos = [](std::string texto) { return FallaDeRed{std::move(texto), false}; };
+  auto timeout = c.timeout_de_lectura();
+  if (!timeout) return puro::falla(sin_tiempos(timeout.error()));
+  const std::optional<Milisegundos> anterior = *timeout;
+  if (auto t = c.fijar_timeouts(kTimeoutDeEstado); !t) return puro::falla(sin_tiempos(t.error()));
   EstadoImpresoraRed r;
-  std::optional<std::string> error;
+  std::optional<FallaDeRed> error;
   bool valido = true;
   for (const char n : {'\x02', '\x04'}) {
     const char consulta[] = {'\x10', '\x04', n};
@@ -161,6 +169,14 @@ puro::Resultado<EstadoImpresoraRed, std::string> consultar_estado_escpos(Conexio
       break;
     }
     auto leido = c.leer(1);
+    if (!leido && !leido.error().tiempo_agotado) {
+      error = std::move(leido).error();
+      break;
+    }
+    if (leido && leido->empty()) {
+      error = FallaDeRed{"la impresora cerró la conexión", false};
+      break;
+    }
     const auto b = leido && leido->size() == 1 ? static_cast<unsigned char>((*leido)[0]) : 0u;
     if (!leido || leido->size() != 1 || (b & 0x93) != 0x12) {
       valido = false;

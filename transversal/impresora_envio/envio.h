@@ -36,10 +36,12 @@ struct EstadoImpresoraRed {
 };
 
 // DLE EOT 2 (offline cause) and DLE EOT 4 (paper sensor) with 400 ms
-// timeouts, the connection's timeouts restored afterwards. A missing or
-// invalid byte answers respondio false and no problems; the connection's
-// errors (setting timeouts, sending) are the result.
-puro::Resultado<EstadoImpresoraRed, std::string> consultar_estado_escpos(ConexionImpresora& conexion);
+// timeouts, the connection's timeouts restored afterwards. A reply that does
+// not come in time, or an invalid byte, answers respondio false and no
+// problems; the connection's failures (setting timeouts, sending, a
+// connection found reset or closed while waiting for the reply) are the
+// result.
+puro::Resultado<EstadoImpresoraRed, FallaDeRed> consultar_estado_escpos(ConexionImpresora& conexion);
 
 struct ProblemasResumidos {
   bool retenible = false;

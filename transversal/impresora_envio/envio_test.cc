@@ -50,6 +50,8 @@ TEST(EnviarTrabajo, LaImpresoraDeRedSegunSuEstado) {
       {{0x12, 0x12, 0x16, 0x12}, resultado("desconocido", "Se cortó: la impresora dice tapa abierta"), kAntesYDespues},
       // An error alone after printing is not something the paper waits for.
       {{0x12, 0x12, 0x52, 0x12}, resultado("impresa", "Imprimió"), kAntesYDespues},
+      // Silence after the job says nothing about it.
+      {{0x12, 0x12, std::nullopt}, resultado("impresa", "Imprimió"), {"DLE EOT 2", "DLE EOT 4", "datos", "DLE EOT 2"}},
   };
   for (const auto& c : casos) {
     pruebas::ImpresoraFalsa p;
@@ -60,6 +62,26 @@ TEST(EnviarTrabajo, LaImpresoraDeRedSegunSuEstado) {
         << testing::PrintToString(p.conversaciones());
     const bool enviado = std::find(c.conversacion.begin(), c.conversacion.end(), "datos") != c.conversacion.end();
     EXPECT_EQ(p.trabajos(), enviado ? std::vector<std::string>{kBytes} : std::vector<std::string>{});
+  }
+}
+
+// A job the printer takes in and then drops, in the middle or once it has it
+// all: the write succeeded (the bytes fit the buffers), but nobody knows
+// what came out.
+TEST(EnviarTrabajo, LaImpresoraSeCortaDuranteOTrasElTrabajo) {
+  const std::string trabajo = "\x1B@\x1Bt\x02" + std::string(600, 'x') + "\n\x1B" "d\x04";
+  for (const size_t tras : {size_t{40}, trabajo.size()}) {
+    pruebas::ImpresoraFalsa p;
+    p.cortar_trabajo_tras(tras);
+    const auto d = en(p);
+    const ResultadoEnvio r = enviar_trabajo(&d, trabajo);
+    EXPECT_EQ(r.estado, "desconocido") << tras;
+    EXPECT_TRUE(r.motivo.starts_with("Se cortó la conexión con la impresora en 127.0.0.1 mientras imprimía (") &&
+                r.motivo.ends_with(")"))
+        << r.motivo;
+    EXPECT_TRUE(r.problemas.empty());
+    ASSERT_TRUE(p.esperar([&](const auto& f) { return f.trabajos().size() == 1 && f.trabajos()[0].size() == tras; }))
+        << tras;
   }
 }
 
@@ -91,8 +113,10 @@ class ConexionGuionada final : public ConexionImpresora {
   struct Estado {
     std::vector<std::optional<Milisegundos>> timeouts;
     std::string escrito;
-    std::optional<std::string> falla_al_escribir_datos;
+    std::optional<FallaDeRed> falla_al_escribir_datos;
     std::string respuestas;  // one byte per read
+    // What a read gives once the replies are used up.
+    puro::Resultado<std::string, FallaDeRed> al_agotarse = puro::falla(FallaDeRed{"timed out", true});
   };
   explicit ConexionGuionada(std::shared_ptr<Estado> e) : e_(std::move(e)) {}
   puro::Resultado<std::optional<Milisegundos>, std::string> timeout_de_lectura() override {
@@ -102,13 +126,13 @@ class ConexionGuionada final : public ConexionImpresora {
     e_->timeouts.push_back(t);
     return {};
   }
-  puro::ResultadoNada<std::string> escribir_todo(std::string_view b) override {
+  puro::ResultadoNada<FallaDeRed> escribir_todo(std::string_view b) override {
     if (b.size() > 3 && e_->falla_al_escribir_datos) return puro::falla(*e_->falla_al_escribir_datos);
     e_->escrito += b;
     return {};
   }
-  puro::Resultado<std::string, std::string> leer(size_t) override {
-    if (e_->respuestas.empty()) return puro::falla(std::string("timed out"));
+  puro::Resultado<std::string, FallaDeRed> leer(size_t) override {
+    if (e_->respuestas.empty()) return e_->al_agotarse;
     std::string b = e_->respuestas.substr(0, 1);
     e_->respuestas.erase(0, 1);
     return b;
@@ -121,7 +145,7 @@ class ConexionGuionada final : public ConexionImpresora {
 TEST(EnviarTrabajo, LaConexionSeCortaAlEscribirYLosTiemposVuelven) {
   auto estado = std::make_shared<ConexionGuionada::Estado>();
   estado->respuestas = "\x12\x12";
-  estado->falla_al_escribir_datos = "Se ha forzado la interrupción (os error 10054)";
+  estado->falla_al_escribir_datos = FallaDeRed{"Se ha forzado la interrupción (os error 10054)", false};
   EnRanura<Conector> ranura(ranura_de_conector(), std::make_shared<Conector>([&](const std::string& host, uint16_t p) {
                               EXPECT_EQ(host, "impresora.local");
                               EXPECT_EQ(p, 9100);
@@ -135,6 +159,30 @@ TEST(EnviarTrabajo, LaConexionSeCortaAlEscribirYLosTiemposVuelven) {
   EXPECT_EQ(estado->timeouts, (std::vector<std::optional<Milisegundos>>{Milisegundos(400), Milisegundos(2000),
                                                                         Milisegundos(5000)}));
   EXPECT_EQ(estado->escrito, "\x10\x04\x02\x10\x04\x04");
+}
+
+TEST(EnviarTrabajo, LoQueLaConsultaDeDespuesEncuentra) {
+  const std::string cortada = "Se cortó la conexión con la impresora en impresora.local mientras imprimía (";
+  const struct {
+    puro::Resultado<std::string, FallaDeRed> al_agotarse;
+    ResultadoEnvio esperado;
+  } casos[] = {
+      {std::string(), resultado("desconocido", cortada + "la impresora cerró la conexión)")},
+      {puro::falla(FallaDeRed{"Se ha forzado la interrupción (os error 10054)", false}),
+       resultado("desconocido", cortada + "Se ha forzado la interrupción (os error 10054))")},
+      {puro::falla(FallaDeRed{"timed out", true}), resultado("impresa", "Imprimió")},
+  };
+  for (const auto& c : casos) {
+    auto estado = std::make_shared<ConexionGuionada::Estado>();
+    estado->respuestas = "\x12\x12";
+    estado->al_agotarse = c.al_agotarse;
+    EnRanura<Conector> ranura(ranura_de_conector(), std::make_shared<Conector>([&](const std::string&, uint16_t) {
+                                return ResultadoConexion(std::make_unique<ConexionGuionada>(estado));
+                              }));
+    const auto d = json(R"({"ip": "impresora.local"})");
+    EXPECT_EQ(enviar_trabajo(&d, kBytes), c.esperado);
+    EXPECT_EQ(estado->escrito, "\x10\x04\x02\x10\x04\x04" + kBytes + "\x10\x04\x02");
+  }
 }
 
 TEST(ConsultarImpresoraRed, EstadoPorSuCuenta) {

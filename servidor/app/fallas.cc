@@ -1,0 +1,48 @@
+#include "servidor/app/fallas.h"
+
+#include <string>
+
+#include "nucleo/respuesta_error.h"
+#include "transversal/log.h"
+
+namespace servidor::app {
+namespace {
+
+// Enough of SQLite's text and of any other failure's; the rest is cut.
+constexpr std::size_t kLargoDelTexto = 600;
+
+TopeDeRegistros& tope() {
+  static auto* t = new TopeDeRegistros(kFallasPorMinuto, std::chrono::minutes(1));
+  return *t;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> TopeDeRegistros::admitir(Reloj::time_point ahora) {
+  std::lock_guard l(m_);
+  if (!inicio_ || ahora - *inicio_ >= ventana_) {
+    inicio_ = ahora;
+    usados_ = 0;
+  }
+  if (usados_ >= por_ventana_) {
+    ++omitidos_;
+    return std::nullopt;
+  }
+  ++usados_;
+  return std::exchange(omitidos_, 0);
+}
+
+void anotar_falla_del_pedido(const PedidoEntrante& pedido, const Respuesta& respuesta) {
+  std::optional<std::string> falla = nucleo::tomar_falla_interna();
+  if (respuesta.estado != 500 || !falla) return;
+  const auto omitidas = tope().admitir(TopeDeRegistros::Reloj::now());
+  if (!omitidas) return;
+  if (falla->size() > kLargoDelTexto) falla->resize(kLargoDelTexto);
+  std::string linea = "500 en " + pedido.metodo + " " +
+                      std::string(pedido.etiqueta.texto.empty() ? std::string_view("?") : pedido.etiqueta.texto) +
+                      ": " + *falla;
+  if (*omitidas > 0) linea += " (antes, " + std::to_string(*omitidas) + " falla(s) más sin anotar)";
+  transversal::log_error("servidor", linea);
+}
+
+}  // namespace servidor::app

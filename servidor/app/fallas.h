@@ -1,0 +1,43 @@
+// The internal failures answered as the 500 page, which never shows them:
+// one line each in pos.log with the request's method, its route's label and
+// the failure's text (never a body, a token or a password). At most
+// kFallasPorMinuto lines a minute, so that a failing disk cannot fill the
+// log; the next line written says how many were left out.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "servidor/app/pedido_entrante.h"
+#include "servidor/app/respuesta.h"
+
+namespace servidor::app {
+
+inline constexpr int kFallasPorMinuto = 20;
+
+// How many records a window of time lets through.
+class TopeDeRegistros {
+ public:
+  using Reloj = std::chrono::steady_clock;
+  TopeDeRegistros(int por_ventana, Reloj::duration ventana) : por_ventana_(por_ventana), ventana_(ventana) {}
+
+  // None when the record at `ahora` is left out; otherwise how many were
+  // left out since the last one let through.
+  std::optional<std::int64_t> admitir(Reloj::time_point ahora);
+
+ private:
+  std::mutex m_;
+  const int por_ventana_;
+  const Reloj::duration ventana_;
+  std::optional<Reloj::time_point> inicio_;
+  int usados_ = 0;
+  std::int64_t omitidos_ = 0;
+};
+
+// Logs the failure the request's handler noted (nucleo::tomar_falla_interna)
+// when the answer is a 500; any other answer only drops the note.
+void anotar_falla_del_pedido(const PedidoEntrante& pedido, const Respuesta& respuesta);
+
+}  // namespace servidor::app
