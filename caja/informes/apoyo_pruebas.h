@@ -146,9 +146,11 @@ inline std::string de(const Res<ResultadoMetrica>& r, std::string_view clave = "
 }
 
 // The metric's answer (as `de` writes it) read three ways, which must agree
-// byte for byte: all live; with every day before 15 March 2025 summarised
-// by the summary build (the days of February and earlier are then read from
-// their rows); and with every summary row marked desconfiado.
+// byte for byte: as the base stands (all live the first time); with every
+// day before 15 March 2025 summarised by the summary build (the days of
+// February and earlier are then read from their rows); and with every
+// summary row marked desconfiado, so all live again. The summaries stay,
+// trusted, for what the case reads next.
 inline std::string igual_con_y_sin_resumen(const BaseDeInformes& b, FuncionMetrica metrica,
                                            const PeriodoConsulta& periodo = {}) {
   const std::string en_vivo = de(metrica(b.ruta(), periodo));
@@ -157,6 +159,8 @@ inline std::string igual_con_y_sin_resumen(const BaseDeInformes& b, FuncionMetri
   EXPECT_EQ(de(metrica(b.ruta(), periodo)), en_vivo) << "con resumen";
   b.sql("UPDATE resumen_dia SET desconfiado = 1; UPDATE resumen_mes SET desconfiado = 1");
   EXPECT_EQ(de(metrica(b.ruta(), periodo)), en_vivo) << "desconfiado";
+  // The rows are still right: trusted again for the case's next reads.
+  b.sql("UPDATE resumen_dia SET desconfiado = 0; UPDATE resumen_mes SET desconfiado = 0");
   return en_vivo;
 }
 

@@ -34,10 +34,10 @@ class TotalesPorEstacion : public Estaciones {
           borrado = b.plato("Borrado", bar);
 
   TotalesPorEstacion() {
-    b.venta_en_turno("2025-02-10 15:00:00", 90000, 0, {{milanesa, 2000, 90000, "3600000"}});
+    b.venta_en_turno("2025-02-15 15:00:00", 90000, 0, {{milanesa, 2000, 90000, "3600000"}});
     b.venta_en_turno("2025-02-20 15:00:00", 30000, 0, {{cerveza, 3000, 30000, "1200050"}, {borrado, 1000, 99999, "7"}});
     b.venta_en_turno("2025-02-25 15:00:00", 5000, 0, {{viejo, 1000, 5000, "100"}});
-    b.venta_en_turno("2025-03-10 15:00:00", 60000, 0, {{asado, 1500, 60000, "2412345", "kg"}});
+    b.venta_en_turno("2025-03-10 15:00:00", 60000, 0, {{asado, 1500000, 60000, "2412345", "kg"}});
     b.venta_en_turno("2025-03-11 15:00:00", 10000, 0, {{cerveza, 1000, 10000, "400000"}});
     b.venta_en_turno("2025-03-12 15:00:00", 40000, 0, {{agua, 1000, 40000, "0"}});
     b.venta_en_turno("2025-02-01 15:00:00", 70000, 0, {{milanesa, 1000, 70000, "1"}});  // before the period

@@ -21,7 +21,7 @@ using puro::tiempo::Fecha;
 
 std::string n(int64_t x) { return std::to_string(x); }
 
-class Turnos : public ::testing::Test {
+class MetricasDeTurno : public ::testing::Test {
  protected:
   puro::tiempo::HoraFijaDelHilo hora = apoyo::mediodia();
   apoyo::BaseDeInformes b;
@@ -29,7 +29,7 @@ class Turnos : public ::testing::Test {
 };
 
 // February is summarised, March live.
-class VentasPorTurno : public Turnos {
+class VentasPorTurno : public MetricasDeTurno {
  protected:
   int64_t milanesa = b.plato("Milanesa", 0), cerveza = b.plato("Cerveza", 0);
   // Closed by someone other than its opener.
@@ -87,7 +87,7 @@ TEST_F(VentasPorTurno, GananciaDesdeLosMontosExactos) {
             R"x("utilidad bruta teórica por turno (D130: los conteos no se hacen por turno, sin columna real)")x");
 }
 
-TEST_F(Turnos, RendimientoEnLaVentanaDeCadaTurno) {
+TEST_F(MetricasDeTurno, RendimientoEnLaVentanaDeCadaTurno) {
   const int64_t r1 = b.turno("2025-03-01 12:00:00", "cerrado", "2025-03-01 20:00:00", ana, beto, "500000", "498000");
   const int64_t r2 = b.turno("2025-03-02 12:00:00", "cerrado", "2025-03-02 13:00:00", ana, 0, "100000", "100250");
   const int64_t r3 = b.turno("2025-03-14 12:00:00", "abierto", "", carla);
@@ -127,7 +127,7 @@ TEST_F(Turnos, RendimientoEnLaVentanaDeCadaTurno) {
   EXPECT_EQ(de(rendimiento_por_turno(b.ruta(), {{}, Fecha{2025, 1, 1}, Fecha{2025, 1, 31}})), "[]");
 }
 
-TEST_F(Turnos, BuscaLosTurnosDeACuatrocientos) {
+TEST_F(MetricasDeTurno, BuscaLosTurnosDeACuatrocientos) {
   b.sql("INSERT INTO cuentas_financieras (id, nombre, tipo) VALUES (1, 'Caja', 'efectivo'); INSERT INTO turnos_caja "
         "(id, id_cuenta, fecha_apertura, monto_apertura, id_usuario) VALUES (5, 1, '2025-03-01 12:00:00', 0, " +
         n(ana) + "), (420, 1, '2025-03-02 12:00:00', 0, NULL)");
@@ -159,7 +159,7 @@ TEST(OrdenarPorApertura, ElMasNuevoPrimeroYSinFechaAlFinal) {
   EXPECT_EQ(apoyo::js(ValorRespuesta::lista(ordenar_por_apertura(std::move(filas)))), "[2, 5, 0, 3, 1, 4]");
 }
 
-TEST_F(Turnos, ErroresDelPeriodoYDeLaBase) {
+TEST_F(MetricasDeTurno, ErroresDelPeriodoYDeLaBase) {
   for (auto metrica : {ventas_por_turno, ganancia_por_turno, rendimiento_por_turno})
     EXPECT_EQ(de(metrica(b.ruta(), {{}, Fecha{2025, 3, 16}, Fecha{2025, 3, 10}})),
               R"x(Valor("la fecha 'desde' (16/03/2025) es posterior a 'hasta' (10/03/2025)"))x");
