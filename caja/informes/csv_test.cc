@@ -197,7 +197,7 @@ TEST(CsvDeMetricas, UnaMesaConNombreDeFormula) {
   EXPECT_EQ(*metrica_a_csv(*r, m.columnas_de_personas), kBom + "mesa;cobros;vendido\r\n'@x;1;1000.0\r\n");
 }
 
-// Every name people typed (a table, a user, a dish) begins with "=": no
+// Every name people typed (a table, a user, a dish, a station) begins with "=": no
 // field of any metric's file may begin with it, and every column the
 // registry lists must be one its metric answers.
 TEST(CsvDeMetricas, CadaColumnaDePersonasSaleDeSuConsulta) {
@@ -206,7 +206,13 @@ TEST(CsvDeMetricas, CadaColumnaDePersonasSaleDeSuConsulta) {
   const int64_t u = b.usuario("=u", "mozo");
   const int64_t p = b.producto("=p");
   const int64_t s = b.sesion("=m", "mesa", "cerrada", "2025-03-10 15:00:00", "2025-03-10 16:00:00");
-  b.venta("2025-03-10 15:00:00", 1000, "pagada", s, u);
+  const int64_t t = b.turno("2025-03-10 14:00:00", "abierto", "", u);
+  const int64_t v = b.venta("2025-03-10 15:00:00", 1000, "pagada", s, u);
+  b.sql("UPDATE ventas SET id_turno_caja = " + std::to_string(t) + " WHERE id = " + std::to_string(v) +
+        "; INSERT INTO detalle_ventas (id_venta, id_producto, cantidad_base, vendido_por, precio_cobrado, "
+        "costo_total_linea, importe) VALUES (" + std::to_string(v) + ", " + std::to_string(p) +
+        ", 1000, 'unidad', 1000, 100, 1000); UPDATE productos SET id_estacion = " +
+        std::to_string(b.estacion("=e")) + " WHERE id = " + std::to_string(p));
   b.llamado(s, "atendido", "2025-03-10 15:00:00", u, "2025-03-10 15:01:00");
   const int64_t linea = b.pedido_con_linea(s, "2025-03-10 15:00:00", p,
                                            {{"estado_linea", "'terminado'"}, {"terminado_en", "'2025-03-10 15:09:00'"}});
@@ -228,7 +234,7 @@ TEST(CsvDeMetricas, CadaColumnaDePersonasSaleDeSuConsulta) {
       if (i == 0 || texto[i - 1] == ';' || texto[i - 1] == '\n')
         EXPECT_FALSE(texto.compare(i, 1, "=") == 0 || texto.compare(i, 2, "\"=") == 0) << m.clave << ": " << texto;
   }
-  EXPECT_EQ(probadas, 11);
+  EXPECT_EQ(probadas, 20);
 }
 
 }  // namespace
