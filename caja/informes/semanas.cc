@@ -35,12 +35,14 @@ constexpr TextosDeMetrica kCosto{
     "§5)",
     "ninguna: cada línea de venta nace con su costo congelado"};
 
+// "+estado": the state is no index to search by (nearly every sale is
+// paid); the time stamp's index is.
 constexpr std::string_view kSqlVentas =
-    "SELECT fecha_venta, total FROM ventas WHERE estado = 'pagada' AND fecha_venta >= ? AND fecha_venta < ? ORDER "
+    "SELECT fecha_venta, total FROM ventas WHERE +estado = 'pagada' AND fecha_venta >= ? AND fecha_venta < ? ORDER "
     "BY id";
 constexpr std::string_view kSqlCosto =
     "SELECT v.fecha_venta, dv.costo_total_linea FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE "
-    "v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? ORDER BY dv.id";
+    "+v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? ORDER BY dv.id";
 
 Res<Fecha> lunes_de(Fecha dia) {
   auto lunes = puro::tiempo::restar_dias(dia, puro::tiempo::dia_de_la_semana(dia));

@@ -49,8 +49,10 @@ constexpr std::string_view kSinTurno = "Sin turno";
 const std::string kCajero =
     "(CASE WHEN t.estado = 'cerrado' AND t.id_usuario_cierra IS NOT NULL THEN (SELECT uc.nombre FROM usuarios uc "
     "WHERE uc.id = t.id_usuario_cierra) ELSE u.nombre END)";
+// Cells by position; the alias only spares every row a copy of the
+// expression as its column name.
 const std::string kSqlTurnos = "SELECT t.id, " + kCajero +
-                               ", t.fecha_apertura, t.estado, t.fecha_cierre FROM turnos_caja t LEFT JOIN usuarios u "
+                               " AS cajero, t.fecha_apertura, t.estado, t.fecha_cierre FROM turnos_caja t LEFT JOIN usuarios u "
                                "ON u.id = t.id_usuario WHERE t.id IN (";
 const std::string kSqlRendimiento =
     "SELECT t.id, t.fecha_apertura, t.fecha_cierre, t.estado, " + kCajero +
@@ -176,19 +178,12 @@ Res<ResultadoMetrica> ganancia_por_turno(const std::filesystem::path& ruta_bd, c
     int64_t ingreso = 0;
     FraccionPy costo;
   };
+  // The lines by shift (the reader sums the dishes of each).
   const auto totales = PROBAR(
       por_turno<Ganancia>(ruta_bd, [&](nucleo::ConexionBd& c) -> Res<std::vector<DeTurno<Ganancia>>> {
-        // Merged by shift, each in the place of its first line.
         std::vector<DeTurno<Ganancia>> r;
-        std::map<std::optional<int64_t>, size_t> indice;
-        for (const precalculo::VentaPlatoTurno& v :
-             PROBAR(precalculo::ventas_por_plato_y_turno(c, rango.desde, rango.hasta))) {
-          const auto [en, nuevo] = indice.try_emplace(v.id_turno, r.size());
-          if (nuevo) r.push_back({v.id_turno, {}});
-          Ganancia& g = r[en->second].totales;
-          PROBAR(precalculo::sumar_a(g.ingreso, v.ing));
-          g.costo = sumar_fracciones(g.costo, v.costo);
-        }
+        for (precalculo::VentaTurno& v : PROBAR(precalculo::ventas_de_platos_por_turno(c, rango.desde, rango.hasta)))
+          r.push_back({v.id_turno, {v.ing, std::move(v.costo)}});
         return r;
       }));
 
