@@ -101,6 +101,31 @@ void SesionDeUnPedido(benchmark::State& estado) {
 }
 BENCHMARK(SesionDeUnPedido)->Unit(benchmark::kMicrosecond);
 
+// The start after many restores: 10,000 places of sessions that the
+// business database no longer holds, cleaned on the access connection.
+void LimpiarLugaresViejos(benchmark::State& estado) {
+  auto s = acceso::instalacion::abrir_base_con_acceso(lugar().base, lugar().acceso);
+  if (!lugar().listo || !s.ok()) {
+    estado.SkipWithError("no abrió");
+    return;
+  }
+  for (auto _ : estado) {
+    estado.PauseTiming();
+    const bool puestos = s->conexion
+                             .ejecutar_lote("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                            "10000) INSERT INTO acceso.sesion_lugar (token_sha) SELECT printf('viejo%05d', "
+                                            "i) FROM n")
+                             .ok();
+    estado.ResumeTiming();
+    auto borrados = acceso::sesiones::limpiar_lugares(s->conexion);
+    if (!puestos || !borrados.ok() || *borrados != 10000) {
+      estado.SkipWithError("no limpió");
+      break;
+    }
+  }
+}
+BENCHMARK(LimpiarLugaresViejos)->Unit(benchmark::kMillisecond);
+
 const std::array<unsigned char, 16> kSal = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 constexpr std::string_view kClave = "Contraseña1";
 

@@ -3,16 +3,22 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <algorithm>
-#include <cstdint>
+#include <thread>
 
 #include "acceso/instalacion.h"
 #include "base/apoyo_pruebas.h"
+#include "nucleo/conexion.h"
 #include "nucleo/entrada.h"
 #include "base/nueva.h"
 #include "pruebas/apoyo.h"
@@ -54,6 +60,12 @@ struct Lugar {
     EXPECT_TRUE(c.ok()) << (c.ok() ? "" : c.error().texto);
     return c.ok() ? std::move(c).valor() : nucleo::ConexionBd{};
   }
+  // The same on a new connection (the pool emptied first): what an opening
+  // prepares is done then.
+  nucleo::ConexionBd abrir_nueva() const {
+    nucleo::vaciar_conexiones(base);
+    return abrir();
+  }
 
   // One value of a query on a plain connection of its own with acceso.db
   // attached, as text ("NULL" for NULL, "" for no row).
@@ -68,6 +80,41 @@ struct Lugar {
     return c;
   }
 };
+
+// What `operacion` gives when it runs on a thread of its own while another
+// connection holds the write lock of the database at `ruta`, having run
+// `sql`. That write commits as soon as `c`, the connection `operacion`
+// works on, waits for a lock (its busy handler is called), or once
+// `operacion` has ended without waiting. So an operation that takes the
+// write lock before it reads waits and then works; one that reads in a
+// deferred transaction and then writes cannot wait, and fails busy.
+template <class F>
+auto cuando_espere_al_otro(nucleo::Conexion& c, const std::filesystem::path& ruta, const std::string& sql,
+                           F&& operacion) -> decltype(operacion()) {
+  auto otra = nucleo::abrir_conexion(ruta);
+  EXPECT_TRUE(otra && nucleo::iniciar_escritura(*otra) && otra->conexion.ejecutar_lote(sql)) << sql;
+  std::atomic<bool> espera = false, termino = false;
+  sqlite3_busy_handler(
+      c.db(),
+      [](void* bandera, int intentos) {
+        static_cast<std::atomic<bool>*>(bandera)->store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return intentos < 10'000 ? 1 : 0;
+      },
+      &espera);
+  std::optional<decltype(operacion())> resultado;
+  std::thread t([&] {
+    resultado.emplace(operacion());
+    termino = true;
+  });
+  while (!espera && !termino) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (otra) {
+    EXPECT_TRUE(nucleo::cerrar_conexion(std::move(otra).valor(), true));
+  }
+  t.join();
+  sqlite3_busy_timeout(c.db(), 5000);
+  return std::move(*resultado);
+}
 
 // A user with fixed creation time and roles; their id.
 inline std::int64_t persona(const Lugar& l, const std::string& nombre, const std::string& roles = "mozo",

@@ -31,13 +31,19 @@ constexpr const char* kTablas =
 template <class T>
 using ResSqlite = puro::Resultado<T, ErrorSqlite>;
 
+// Pooled: the tables are made sure of once per connection, and every login
+// does not pay for a new one.
 ResSqlite<Conexion> abrir(const std::filesystem::path& ruta) {
-  Conexion c =
-      PROBAR(abrir_sqlite(ruta.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                                             SQLITE_OPEN_NOMUTEX));
-  sqlite3_busy_timeout(c.db(), 5000);
-  PROBAR(c.ejecutar_lote(kTablas));
-  return c;
+  const std::string nombre = ruta.string();
+  static constexpr nucleo::Ajuste kAjustes[] = {{"PRAGMA busy_timeout", 5000}};
+  static constexpr nucleo::AlReusar kAlReusar{kAjustes, "PRAGMA busy_timeout = 5000;"};
+  return nucleo::conexion_de_reserva({nombre, {}, {}}, kAlReusar, [&]() -> ResSqlite<Conexion> {
+    Conexion c = PROBAR(
+        abrir_sqlite(nombre, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
+    sqlite3_busy_timeout(c.db(), 5000);
+    PROBAR(c.ejecutar_lote(kTablas));
+    return c;
+  });
 }
 
 struct Sesion {

@@ -7,7 +7,9 @@
 //
 // Every operation takes the limiter's lock and opens, uses and closes a
 // connection of its own (autocommit, busy timeout 5000 ms), which first
-// makes sure of the tables and stores the served clock's reading.
+// stores the served clock's reading. The connection comes from the pool of
+// acceso.db's path (nucleo::conexion_de_reserva); a new one first makes sure
+// of the tables.
 #pragma once
 
 #include <cstdint>

@@ -129,18 +129,32 @@ ResSqlite<int64_t> con_texto(Conexion& c, std::string_view sql, std::string_view
 
 ResSqlite<nucleo::ConexionBd> abrir_base_con_acceso(const std::filesystem::path& ruta_base,
                                                      const std::filesystem::path& ruta_acceso) {
-  auto sesion = nucleo::abrir_conexion(ruta_base);
-  if (!sesion) return falla(ErrorSqlite{SQLITE_ERROR, std::move(sesion).error().mensaje});
-  PROBAR(preparar(sesion->conexion, ruta_acceso));
-  return std::move(sesion).valor();
+  // Pooled under both files: the attachment and the preparation stay with
+  // the connection, so they run once per connection, not once per request.
+  const std::string adjunta = puro::utf8::reparar(ruta_acceso.native());
+  auto c = nucleo::conexion_de_reserva(
+      {ruta_base.native(), nucleo::vfs_de_sesion(), adjunta}, nucleo::kAlReusarSesion, [&]() -> ResSqlite<Conexion> {
+        auto nueva = nucleo::abrir_configurada(ruta_base);
+        if (!nueva) return falla(ErrorSqlite{SQLITE_ERROR, std::move(nueva).error().texto});
+        PROBAR(preparar(*nueva, ruta_acceso));
+        return std::move(nueva).valor();
+      });
+  if (!c) return falla(std::move(c).error());
+  return nucleo::ConexionBd{ruta_base, std::move(c).valor(), false};
 }
 
 ResSqlite<Conexion> abrir_con_acceso(const std::filesystem::path& ruta_acceso) {
-  Conexion c = PROBAR(abrir_sqlite(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                                                   SQLITE_OPEN_NOMUTEX));
-  sqlite3_busy_timeout(c.db(), 5000);
-  PROBAR(adjuntar(c, ruta_acceso));
-  return c;
+  const std::string adjunta = puro::utf8::reparar(ruta_acceso.native());
+  // What a user may change on it, as a new one has it.
+  static constexpr nucleo::Ajuste kAjustes[] = {{"PRAGMA foreign_keys", 0}, {"PRAGMA busy_timeout", 5000}};
+  static constexpr nucleo::AlReusar kAlReusar{kAjustes, "PRAGMA foreign_keys = OFF; PRAGMA busy_timeout = 5000;"};
+  return nucleo::conexion_de_reserva({":memory:", {}, adjunta}, kAlReusar, [&]() -> ResSqlite<Conexion> {
+    Conexion c = PROBAR(abrir_sqlite(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                                                     SQLITE_OPEN_NOMUTEX));
+    sqlite3_busy_timeout(c.db(), 5000);
+    PROBAR(adjuntar(c, ruta_acceso));
+    return c;
+  });
 }
 
 ResSqlite<bool> leer_mudanza(Conexion& c) { return PROBAR(entero_opcional(c, kLeerMudanza)).value_or(0) != 0; }

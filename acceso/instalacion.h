@@ -34,13 +34,18 @@ std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta);
 // row exists, its `mudanza` set when pos.db already had users at that
 // moment. On a prepared file every step only reads. A failure closes the
 // connection; a failure to open pos.db itself carries SQLITE_ERROR as its
-// code and the business session's text.
+// code and the business session's text. The connection is pooled under
+// both paths (nucleo::conexion_de_reserva): the attachment and the steps
+// above run when a new connection is opened, not when a pooled one is lent,
+// so a file prepared once stays prepared until nucleo::vaciar_conexiones of
+// either path.
 ResSqlite<nucleo::ConexionBd> abrir_base_con_acceso(const std::filesystem::path& ruta_base,
                                                      const std::filesystem::path& ruta_acceso);
 
 // A connection to an empty in-memory main schema with acceso.db attached as
 // "acceso", nothing prepared: for work on the access tables alone, after
 // start-up prepared the file. Busy timeout 5000 ms, no foreign keys.
+// Pooled under acceso.db's path.
 ResSqlite<nucleo::Conexion> abrir_con_acceso(const std::filesystem::path& ruta_acceso);
 
 // Whether acceso.db was created beside a business database that already had

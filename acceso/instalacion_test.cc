@@ -47,11 +47,11 @@ TEST(Instalacion, MudanzaSeCalculaUnaVez) {
     EXPECT_EQ(*borrar_mudanza(s.conexion), 1);
     EXPECT_FALSE(*leer_mudanza(s.conexion));
   }
-  l.abrir();
+  l.abrir_nueva();
   EXPECT_EQ(l.uno("SELECT mudanza FROM acceso.instalacion"), "0") << "an existing row is never recomputed";
-  // Without the row, the next opening computes it again from today's users.
+  // Without the row, the next new connection computes it again from today's users.
   l.ejecutar("DELETE FROM acceso.instalacion");
-  auto s = l.abrir();
+  auto s = l.abrir_nueva();
   EXPECT_TRUE(*leer_mudanza(s.conexion));
   l.ejecutar("DELETE FROM acceso.instalacion");
   EXPECT_FALSE(*leer_mudanza(s.conexion)) << "a missing row reads as false";
@@ -61,7 +61,7 @@ TEST(Instalacion, ArchivoPreparadoSoloSeLee) {
   Lugar l;
   l.abrir();
   l.ejecutar("UPDATE acceso.acceso_esquema SET version = 2");
-  auto s = l.abrir();
+  auto s = l.abrir_nueva();
   EXPECT_EQ(sqlite3_total_changes64(s.conexion.db()), 0);
   EXPECT_EQ(l.uno("SELECT group_concat(version) FROM acceso.acceso_esquema"), "2") << "no migration";
 }
@@ -70,11 +70,32 @@ TEST(Instalacion, BaseSinUsuariosFallaSoloSinLaFilaDeInstalacion) {
   Lugar l;
   l.abrir();
   l.ejecutar("PRAGMA foreign_keys = OFF; DROP TABLE usuarios");
+  nucleo::vaciar_conexiones(l.base);
   EXPECT_TRUE(abrir_base_con_acceso(l.base, l.acceso));
   l.ejecutar("DELETE FROM acceso.instalacion");
+  nucleo::vaciar_conexiones(l.base);
   auto r = abrir_base_con_acceso(l.base, l.acceso);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().texto, "no such table: main.usuarios");
+}
+
+TEST(Instalacion, LaConexionPreparadaVuelveALaReserva) {
+  Lugar l;
+  static char marca;
+  for (bool con_base : {true, false}) {
+    const auto abrir = [&] {
+      if (con_base) return std::move(l.abrir().conexion);
+      auto c = abrir_con_acceso(l.acceso);
+      EXPECT_TRUE(c);
+      return c ? std::move(c).valor() : nucleo::Conexion();
+    };
+    sqlite3_set_clientdata(abrir().db(), "prueba.marca", &marca, nullptr);
+    l.ejecutar("DELETE FROM acceso.instalacion");
+    auto s = abrir();
+    EXPECT_EQ(sqlite3_get_clientdata(s.db(), "prueba.marca"), &marca) << con_base;
+    // The row is not made again: the preparation ran when the connection was new.
+    EXPECT_EQ(l.uno("SELECT count(*) FROM acceso.instalacion"), "0");
+  }
 }
 
 TEST(Instalacion, ArchivoIlegible) {

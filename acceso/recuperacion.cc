@@ -112,7 +112,8 @@ ResAuth<std::string> generar_codigo(Conexion& c, std::int64_t id_usuario) {
 }
 
 ResAuth<puro::Nada> confirmar_codigo(Conexion& c, std::int64_t id_usuario, std::string_view tecleado) {
-  Transaccion t = PROBAR(Transaccion::abrir(c));
+  // The pending code read first is what is written.
+  Transaccion t = PROBAR(Transaccion::abrir(c, Transaccion::Tipo::Inmediata));
   const auto f = PROBAR(sentencias::filas(
       c, "SELECT hash, sal, ultimos4 FROM acceso.recuperacion_codigo_pendiente WHERE id_usuario = ?" VIGENTE,
       {ValorSql::entero(id_usuario)}));

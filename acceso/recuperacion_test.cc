@@ -133,6 +133,14 @@ TEST_F(Recuperacion, UnCodigoDesdeQueSeGeneraHastaQueSeReemplaza) {
   EXPECT_EQ(l.uno("SELECT COUNT(*) FROM acceso.recuperacion_codigo"), "1");
 }
 
+TEST_F(Recuperacion, LaConfirmacionEsperaAQuienEstaEscribiendo) {
+  const std::string codigo = generar();
+  auto r = pruebas_acceso::cuando_espere_al_otro(c, l.acceso, "INSERT INTO avisos (texto) VALUES ('otro')",
+                                                 [&] { return confirmar_codigo(c, ana, codigo.substr(35)); });
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*opciones_de(c, ana), (Opciones{true, false}));
+}
+
 TEST_F(Recuperacion, LaLetraONoEsElCero) {
   // A stored code with digits, written as the generator writes it.
   const std::string codigo = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";

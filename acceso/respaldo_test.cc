@@ -99,6 +99,25 @@ TEST(ConciliarTrasRestaurar, LoDeQuienNoEstaOYaNoEsElMismoSeVa) {
   EXPECT_EQ(k.avisos(), caja + "|" + recuperacion + "|" + personas);
 }
 
+TEST(ConciliarTrasRestaurar, UnaFallaDejaLoQueYaSeHizo) {
+  Conciliacion k;
+  k.aparato(1, "Caja", "99", std::string("'") + kAlta + "'");
+  for (const char* token : {"uno", "dos"}) ASSERT_TRUE(sesiones::anotar_lugar(k.s.conexion, token, std::nullopt));
+  k.l.ejecutar("CREATE TRIGGER acceso.no_se_borra BEFORE DELETE ON sesion_lugar WHEN old.token_sha = '" +
+               sesiones::resumen_de_token("dos") + "' BEGIN SELECT RAISE(ABORT, 'no se borra'); END");
+  auto r = conciliar_tras_restaurar(k.s.conexion);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().texto, "no se borra");
+  EXPECT_EQ(k.l.uno("SELECT activo FROM acceso.aparatos"), "0") << "the unpairing before the failure stays";
+  EXPECT_EQ(k.l.uno("SELECT COUNT(*) FROM acceso.sesion_lugar"), "2");
+  EXPECT_EQ(k.avisos(), "") << "notices are written at the end";
+
+  // The next run finishes the work; what was done stays done, without a notice.
+  k.l.ejecutar("DROP TRIGGER acceso.no_se_borra");
+  EXPECT_TRUE(k.correr().empty());
+  EXPECT_EQ(k.l.uno("SELECT COUNT(*) FROM acceso.sesion_lugar"), "0");
+}
+
 TEST(ConciliarTrasRestaurar, UnaPersonaEnSingularYElCodigoPendienteEnSilencio) {
   Conciliacion k;
   const std::int64_t carla = persona(k.l, "carla", "mozo", 0);

@@ -42,6 +42,11 @@ ResSqlite<bool> existe(nucleo::Conexion& c, std::string_view sql,
 
 // A transaction on the connection, opened with "BEGIN DEFERRED" or "BEGIN
 // IMMEDIATE" and rolled back when the object goes without confirmar().
+// One whose first statement reads must be Inmediata: in WAL mode a deferred
+// transaction that has read cannot wait for the write lock, so a commit of
+// another connection in between fails its first write at once (busy), the
+// busy timeout never applying. Deferred suits only a transaction that
+// writes first.
 // REQUIRES: the connection is in autocommit and outlives the object.
 class Transaccion {
  public:

@@ -1,7 +1,5 @@
 #include "acceso/sesiones.h"
 
-#include <unordered_set>
-
 #include "acceso/azar.h"
 #include "acceso/cripto.h"
 #include "acceso/sentencias.h"
@@ -44,18 +42,13 @@ ResSqlite<std::int64_t> limpiar_lugares(Conexion& c) {
   if (!PROBAR(sentencias::existe(
           c, "SELECT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'sesiones_usuario')")))
     return std::int64_t{0};
-  // The column already holds each token's digest.
-  std::unordered_set<std::string> vigentes;
-  for (const auto& f : PROBAR(sentencias::filas(c, "SELECT token FROM main.sesiones_usuario")))
-    if (const std::string* t = f.celda("token").si_texto()) vigentes.insert(*t);
-  std::int64_t borradas = 0;
-  for (const auto& f : PROBAR(sentencias::filas(c, "SELECT token_sha FROM acceso.sesion_lugar"))) {
-    const ValorSql& sha = f.celda("token_sha");
-    const std::string* t = sha.si_texto();
-    if (t != nullptr && vigentes.contains(*t)) continue;
-    borradas += PROBAR(sentencias::ejecutar(c, "DELETE FROM acceso.sesion_lugar WHERE token_sha = ?1", {sha}));
-  }
-  return borradas;
+  // The token column already holds each token's digest. One statement, so
+  // one commit however many places are stale (a commit per row made a start
+  // after many restores take tens of seconds). A NULL token must not make
+  // NOT IN keep every row.
+  return sentencias::ejecutar(c,
+                              "DELETE FROM acceso.sesion_lugar WHERE token_sha NOT IN "
+                              "(SELECT token FROM main.sesiones_usuario WHERE token IS NOT NULL)");
 }
 
 void SesionesDeInstalacion::anotar(std::string token, reloj::Instante cuando) {

@@ -61,8 +61,8 @@ ResSqlite<std::optional<std::string_view>> comprobar_lugar(nucleo::Conexion& c, 
 ResSqlite<puro::Nada> olvidar_lugar(nucleo::Conexion& c, std::string_view token);
 
 // After a restore: deletes the place rows whose session is not in the
-// business database now (each in its own statement); how many. Nothing when
-// the business database has no sessions table.
+// business database now, in one statement; how many. Nothing when the
+// business database has no sessions table.
 ResSqlite<std::int64_t> limpiar_lugares(nucleo::Conexion& c);
 
 // The sessions opened by creating the first administrator, each with the

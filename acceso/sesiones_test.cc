@@ -66,6 +66,12 @@ TEST(LimpiarLugares, QuedanLosDeSesionesQueExisten) {
   ASSERT_TRUE(vacia);
   EXPECT_EQ(*limpiar_lugares(*vacia), 0);
   EXPECT_EQ(l.uno("SELECT COUNT(*) FROM acceso.sesion_lugar"), "2");
+
+  // One whose table lets a token be NULL: that row keeps nobody's place.
+  ASSERT_TRUE(vacia->ejecutar_lote("CREATE TABLE main.sesiones_usuario (token TEXT); INSERT INTO main.sesiones_usuario "
+                                   "VALUES (NULL), ('" + resumen_de_token("viva") + "')"));
+  EXPECT_EQ(*limpiar_lugares(*vacia), 1);
+  EXPECT_EQ(l.uno("SELECT token_sha FROM acceso.sesion_lugar"), resumen_de_token("viva"));
 }
 
 }  // namespace

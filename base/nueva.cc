@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/version.h"
+#include "nucleo/conexion.h"
 #include "plataforma/errores_so.h"
 #include "puro/utf8.h"
 
@@ -226,6 +227,8 @@ ResultadoNada<ErrorBase> construir(const ContratoBaseNueva& c, const fs::path& r
       return no_se_pudo("otro proceso creó " + mostrar_ruta(ruta) + " mientras tanto: no se pisa");
     }
   }
+  // A connection to the empty file that was there must not serve the new one.
+  nucleo::vaciar_conexiones(ruta);
   PROBAR(descartar_diarios(ruta));
   fs::rename(temporal, ruta, ec);
   if (ec) return no_se_pudo(texto_error_so(ec));

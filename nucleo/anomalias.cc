@@ -186,94 +186,127 @@ ValorRespuesta respuesta_calentamiento(const NumeroPy& residual, int64_t n_obs) 
   });
 }
 
+Res<ValorRespuesta> evaluar_anomalia(ConexionBd& s, std::string_view senal, int64_t id_entidad,
+                                     std::string_view contexto, const NumeroPy& residual, const NumeroPy& monto_gs,
+                                     std::string_view direccion, const NumeroPy& esperado, const NumeroPy& real,
+                                     const std::optional<std::string>& detalle) {
+  const Conexion& c = *PROBAR(iniciar_escritura(s));
+  auto base = PROBAR(leer_linea_base(c, senal, id_entidad, contexto));
+  if (!base) {
+    PROBAR(guardar_linea_base(s, senal, id_entidad, contexto, PROBAR(a_celda(residual)),
+                              ValorSql::real(0.0), 1));
+    return respuesta_calentamiento(residual, 1);
+  }
+  const double m = PROBAR(columna_a_float(base->ewma_media));
+  const double v = PROBAR(columna_a_float(base->ewma_var));
+  const double x = PROBAR(a_float(residual));
+  if (base->n_obs < kCalentamiento) {
+    PROBAR(guardar_paso(s, senal, id_entidad, contexto, paso_ewma(x, m, v), base->n_obs + 1));
+    return respuesta_calentamiento(residual, base->n_obs + 1);
+  }
+  const double d = x - m;
+  const double z = d / max_py(kPisoDesvio, std::sqrt(max_py(v, 0.0)));
+  const bool alerta = no_negativo(monto_gs) &&
+                      ((direccion == "menor" && z <= -kUmbral) || (direccion == "mayor" && z >= kUmbral));
+  const double z_redondeada = redondear_float(z, 2);
+  if (!alerta) {
+    const int64_t n_despues = PROBAR(siguiente(base->n_obs));
+    PROBAR(guardar_paso(s, senal, id_entidad, contexto, paso_ewma(x, m, v), n_despues));
+    return ValorRespuesta::dict({
+        {"alerta", ValorRespuesta::booleano(false)},
+        {"residual", a_respuesta(residual)},
+        {"z", ValorRespuesta::calculado(z_redondeada)},
+        {"n_obs", ValorRespuesta::entero(n_despues)},
+    });
+  }
+  const auto hecho = PROBAR(ejecutar_sentencia(
+      c, kInsertarAlerta,
+      {ValorSql::texto(std::string(senal)), ValorSql::entero(id_entidad),
+       ValorSql::texto(std::string(contexto)),
+       PROBAR(a_celda(esperado)), PROBAR(a_celda(real)), PROBAR(a_celda(residual)), ValorSql::real(z),
+       PROBAR(a_celda(monto_gs)), texto_o_nulo(detalle)}));
+  return ValorRespuesta::dict({
+      {"alerta", ValorRespuesta::booleano(true)},
+      {"id_alerta", ValorRespuesta::entero(hecho.ultimo_id)},
+      {"residual", a_respuesta(residual)},
+      {"z", ValorRespuesta::calculado(z_redondeada)},
+      {"n_obs", ValorRespuesta::entero(base->n_obs)},
+      {"monto_gs", a_respuesta(monto_gs)},
+  });
+}
+
 Res<ValorRespuesta> evaluar_anomalia(const std::filesystem::path& ruta, std::string_view senal, int64_t id_entidad,
                                      std::string_view contexto, const NumeroPy& residual, const NumeroPy& monto_gs,
                                      std::string_view direccion, const NumeroPy& esperado, const NumeroPy& real,
                                      const std::optional<std::string>& detalle) {
-  return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
-    const Conexion& c = *PROBAR(iniciar_escritura(s));
-    auto base = PROBAR(leer_linea_base(c, senal, id_entidad, contexto));
-    if (!base) {
-      PROBAR(guardar_linea_base(s, senal, id_entidad, contexto, PROBAR(a_celda(residual)),
-                                ValorSql::real(0.0), 1));
-      return respuesta_calentamiento(residual, 1);
-    }
-    const double m = PROBAR(columna_a_float(base->ewma_media));
-    const double v = PROBAR(columna_a_float(base->ewma_var));
-    const double x = PROBAR(a_float(residual));
-    if (base->n_obs < kCalentamiento) {
-      PROBAR(guardar_paso(s, senal, id_entidad, contexto, paso_ewma(x, m, v), base->n_obs + 1));
-      return respuesta_calentamiento(residual, base->n_obs + 1);
-    }
-    const double d = x - m;
-    const double z = d / max_py(kPisoDesvio, std::sqrt(max_py(v, 0.0)));
-    const bool alerta = no_negativo(monto_gs) &&
-                        ((direccion == "menor" && z <= -kUmbral) || (direccion == "mayor" && z >= kUmbral));
-    const double z_redondeada = redondear_float(z, 2);
-    if (!alerta) {
-      const int64_t n_despues = PROBAR(siguiente(base->n_obs));
-      PROBAR(guardar_paso(s, senal, id_entidad, contexto, paso_ewma(x, m, v), n_despues));
-      return ValorRespuesta::dict({
-          {"alerta", ValorRespuesta::booleano(false)},
-          {"residual", a_respuesta(residual)},
-          {"z", ValorRespuesta::calculado(z_redondeada)},
-          {"n_obs", ValorRespuesta::entero(n_despues)},
-      });
-    }
-    const auto hecho = PROBAR(ejecutar_sentencia(
-        c, kInsertarAlerta,
-        {ValorSql::texto(std::string(senal)), ValorSql::entero(id_entidad),
-         ValorSql::texto(std::string(contexto)),
-         PROBAR(a_celda(esperado)), PROBAR(a_celda(real)), PROBAR(a_celda(residual)), ValorSql::real(z),
-         PROBAR(a_celda(monto_gs)), texto_o_nulo(detalle)}));
-    return ValorRespuesta::dict({
-        {"alerta", ValorRespuesta::booleano(true)},
-        {"id_alerta", ValorRespuesta::entero(hecho.ultimo_id)},
-        {"residual", a_respuesta(residual)},
-        {"z", ValorRespuesta::calculado(z_redondeada)},
-        {"n_obs", ValorRespuesta::entero(base->n_obs)},
-        {"monto_gs", a_respuesta(monto_gs)},
-    });
+  return en_sesion(ruta, [&](ConexionBd& s) {
+    return evaluar_anomalia(s, senal, id_entidad, contexto, residual, monto_gs, direccion, esperado, real, detalle);
   });
 }
+
+namespace {
+
+// The residual of a known signal; an unknown one is refused before
+// anything is opened or read.
+Res<NumeroPy> residual_de(std::string_view senal, const NumeroPy& esperado, const NumeroPy& real) {
+  if (senal != "caja" && senal != "descuento" && senal != "anulacion" && senal != "merma")
+    return falla(ErrorNegocio::Valor("Señal desconocida: " + std::string(senal)));
+  return restar_numeros_py(real, esperado);
+}
+
+}  // namespace
 
 Res<ValorRespuesta> observar_senal(const std::filesystem::path& ruta, std::string_view senal, int64_t id_entidad,
                                    const NumeroPy& esperado, const NumeroPy& real, std::string_view contexto,
                                    const NumeroPy& monto, std::optional<std::string> detalle) {
-  if (senal != "caja" && senal != "descuento" && senal != "anulacion" && senal != "merma")
-    return falla(ErrorNegocio::Valor("Señal desconocida: " + std::string(senal)));
-  const NumeroPy residual = PROBAR(restar_numeros_py(real, esperado));
+  const NumeroPy residual = PROBAR(residual_de(senal, esperado, real));
   return evaluar_anomalia(ruta, senal, id_entidad, contexto, residual, monto, direccion_de(senal), esperado, real,
                           detalle);
 }
 
+Res<ValorRespuesta> observar_senal(ConexionBd& s, std::string_view senal, int64_t id_entidad, const NumeroPy& esperado,
+                                   const NumeroPy& real, std::string_view contexto, const NumeroPy& monto,
+                                   std::optional<std::string> detalle) {
+  const NumeroPy residual = PROBAR(residual_de(senal, esperado, real));
+  return evaluar_anomalia(s, senal, id_entidad, contexto, residual, monto, direccion_de(senal), esperado, real, detalle);
+}
+
 Res<std::pair<NumeroPy, NumeroPy>> precio_lista_y_descuento(const std::filesystem::path& ruta,
                                                              std::optional<int64_t> id_detalle, int64_t id_producto) {
-  return en_sesion(ruta, [&](ConexionBd& s) -> Res<std::pair<NumeroPy, NumeroPy>> {
-    const Conexion& c = s.conexion;
-    if (id_detalle) {
-      auto linea = PROBAR(leer_una_fila(c, "SELECT precio_lista FROM detalle_pedido WHERE id=?",
-                                        {ValorSql::entero(*id_detalle)}));
-      if (linea && linea->celda("precio_lista").tipo() != ValorSql::Tipo::Null) {
-        NumeroPy precio = PROBAR(columna_a_numero(linea->celda("precio_lista")));
-        auto desc = PROBAR(leer_una_fila(
-            c, "SELECT operacion, monto FROM descuentos_linea WHERE id_detalle_pedido=? ORDER BY id DESC LIMIT 1",
-            {ValorSql::entero(*id_detalle)}));
-        const std::string* operacion = desc ? desc->celda("operacion").si_texto() : nullptr;
-        if (!desc || (operacion && *operacion == "eliminar")) return std::pair<NumeroPy, NumeroPy>(std::move(precio), 0.0);
-        return std::pair<NumeroPy, NumeroPy>(std::move(precio), PROBAR(columna_a_numero(desc->celda("monto"))));
-      }
+  return en_sesion(ruta, [&](ConexionBd& s) { return precio_lista_y_descuento(s.conexion, id_detalle, id_producto); });
+}
+
+Res<std::pair<NumeroPy, NumeroPy>> precio_lista_y_descuento(const Conexion& c, std::optional<int64_t> id_detalle,
+                                                             int64_t id_producto) {
+  if (id_detalle) {
+    auto linea = PROBAR(leer_una_fila(c, "SELECT precio_lista FROM detalle_pedido WHERE id=?",
+                                      {ValorSql::entero(*id_detalle)}));
+    if (linea && linea->celda("precio_lista").tipo() != ValorSql::Tipo::Null) {
+      NumeroPy precio = PROBAR(columna_a_numero(linea->celda("precio_lista")));
+      auto desc = PROBAR(leer_una_fila(
+          c, "SELECT operacion, monto FROM descuentos_linea WHERE id_detalle_pedido=? ORDER BY id DESC LIMIT 1",
+          {ValorSql::entero(*id_detalle)}));
+      const std::string* operacion = desc ? desc->celda("operacion").si_texto() : nullptr;
+      if (!desc || (operacion && *operacion == "eliminar")) return std::pair<NumeroPy, NumeroPy>(std::move(precio), 0.0);
+      return std::pair<NumeroPy, NumeroPy>(std::move(precio), PROBAR(columna_a_numero(desc->celda("monto"))));
     }
-    auto producto =
-        PROBAR(leer_una_fila(c, "SELECT precio_venta FROM productos WHERE id=?", {ValorSql::entero(id_producto)}));
-    if (!producto) return falla(ErrorNegocio::Valor("Producto inexistente"));
-    return std::pair<NumeroPy, NumeroPy>(PROBAR(columna_a_numero(producto->celda("precio_venta"))), 0.0);
-  });
+  }
+  auto producto =
+      PROBAR(leer_una_fila(c, "SELECT precio_venta FROM productos WHERE id=?", {ValorSql::entero(id_producto)}));
+  if (!producto) return falla(ErrorNegocio::Valor("Producto inexistente"));
+  return std::pair<NumeroPy, NumeroPy>(PROBAR(columna_a_numero(producto->celda("precio_venta"))), 0.0);
 }
 
 Res<ValorRespuesta> observar_descuento(const std::filesystem::path& ruta, int64_t id_entidad, int64_t id_producto,
                                        double cantidad, int64_t precio_cobrado, std::optional<int64_t> id_detalle) {
-  const auto [precio, descuento] = PROBAR(precio_lista_y_descuento(ruta, id_detalle, id_producto));
+  return en_sesion(ruta, [&](ConexionBd& s) {
+    return observar_descuento(s, id_entidad, id_producto, cantidad, precio_cobrado, id_detalle);
+  });
+}
+
+Res<ValorRespuesta> observar_descuento(ConexionBd& s, int64_t id_entidad, int64_t id_producto, double cantidad,
+                                       int64_t precio_cobrado, std::optional<int64_t> id_detalle) {
+  const auto [precio, descuento] = PROBAR(precio_lista_y_descuento(s.conexion, id_detalle, id_producto));
   const double esperado = PROBAR(a_float(PROBAR(restar_numeros_py(precio, descuento)))) * cantidad;
   const double real = entero_a_float(precio_cobrado) * cantidad;
   double monto = esperado - real;
@@ -281,7 +314,7 @@ Res<ValorRespuesta> observar_descuento(const std::filesystem::path& ruta, int64_
   std::string detalle = "{\"id_producto\": " + std::to_string(id_producto) +
                         ", \"cantidad\": " + puro::pyrepr::repr_float(cantidad) + ", \"id_detalle\": " +
                         (id_detalle ? std::to_string(*id_detalle) : std::string("null")) + "}";
-  return observar_senal(ruta, "descuento", id_entidad, esperado, real, "", monto, std::move(detalle));
+  return observar_senal(s, "descuento", id_entidad, esperado, real, "", monto, std::move(detalle));
 }
 
 Res<ValorRespuesta> observar_caja(const std::filesystem::path& ruta, int64_t id_entidad, const NumeroPy& esperado,

@@ -8,7 +8,8 @@
 // resolved here.
 //
 // Every operation that takes a path opens, commits (or rolls back) and
-// closes a connection of its own.
+// closes a connection of its own; one that takes a session works on it and
+// leaves its transaction to the caller.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +83,10 @@ Res<ValorRespuesta> evaluar_anomalia(const std::filesystem::path& ruta, std::str
                                      std::string_view contexto, const NumeroPy& residual, const NumeroPy& monto_gs,
                                      std::string_view direccion, const NumeroPy& esperado, const NumeroPy& real,
                                      const std::optional<std::string>& detalle);
+Res<ValorRespuesta> evaluar_anomalia(ConexionBd& sesion, std::string_view senal, int64_t id_entidad,
+                                     std::string_view contexto, const NumeroPy& residual, const NumeroPy& monto_gs,
+                                     std::string_view direccion, const NumeroPy& esperado, const NumeroPy& real,
+                                     const std::optional<std::string>& detalle);
 
 // The common entry of the observers: checks the signal name ("caja",
 // "descuento", "anulacion", "merma"; anything else is Valor "Señal
@@ -90,17 +95,24 @@ Res<ValorRespuesta> evaluar_anomalia(const std::filesystem::path& ruta, std::str
 Res<ValorRespuesta> observar_senal(const std::filesystem::path& ruta, std::string_view senal, int64_t id_entidad,
                                    const NumeroPy& esperado, const NumeroPy& real, std::string_view contexto,
                                    const NumeroPy& monto, std::optional<std::string> detalle);
+Res<ValorRespuesta> observar_senal(ConexionBd& sesion, std::string_view senal, int64_t id_entidad,
+                                   const NumeroPy& esperado, const NumeroPy& real, std::string_view contexto,
+                                   const NumeroPy& monto, std::optional<std::string> detalle);
 
 // The list price of an order line (or the product's sale price when the
 // line or its price is missing) and the discount that stands on it (the
 // float 0.0 when there is none); only reads.
 Res<std::pair<NumeroPy, NumeroPy>> precio_lista_y_descuento(const std::filesystem::path& ruta,
                                                              std::optional<int64_t> id_detalle, int64_t id_producto);
+Res<std::pair<NumeroPy, NumeroPy>> precio_lista_y_descuento(const Conexion& conexion, std::optional<int64_t> id_detalle,
+                                                             int64_t id_producto);
 
 // "descuento": one charged line, entity the user who charged; expected is
 // (list price - discount) * quantity, real the price charged * quantity.
 Res<ValorRespuesta> observar_descuento(const std::filesystem::path& ruta, int64_t id_entidad, int64_t id_producto,
                                        double cantidad, int64_t precio_cobrado, std::optional<int64_t> id_detalle);
+Res<ValorRespuesta> observar_descuento(ConexionBd& sesion, int64_t id_entidad, int64_t id_producto, double cantidad,
+                                       int64_t precio_cobrado, std::optional<int64_t> id_detalle);
 
 // "caja": the cash counted at a shift close against the expected cash.
 Res<ValorRespuesta> observar_caja(const std::filesystem::path& ruta, int64_t id_entidad, const NumeroPy& esperado,

@@ -7,6 +7,7 @@
 
 #include "nucleo/cubo/auditoria.h"
 #include "nucleo/inventario/guaranies.h"
+#include "nucleo/registros.h"
 
 namespace nucleo {
 
@@ -33,8 +34,20 @@ std::string formatear_guaranies(const puro::numeros::NumeroPy& monto) {
 }
 
 void senales_descuento(const std::filesystem::path& ruta, int64_t id_usuario, std::span<const LineaCobrada> lineas) {
-  for (const auto& l : lineas)
-    (void)anomalias::observar_descuento(ruta, id_usuario, l.id_producto, l.cantidad, l.precio_cobrado, l.id_detalle);
+  if (lineas.empty()) return;
+  // One transaction for the whole charge, each line in a savepoint of its
+  // own: a line's failure undoes only what it wrote, as when every line
+  // committed by itself, and the charge pays one commit, not one per line.
+  (void)en_sesion(ruta, [&](ConexionBd& s) -> puro::Resultado<puro::Nada, ErrorNegocio> {
+    const Conexion& c = *PROBAR(iniciar_escritura(s));
+    for (const auto& l : lineas) {
+      PROBAR(c.ejecutar_lote("SAVEPOINT senal_descuento"));
+      if (!anomalias::observar_descuento(s, id_usuario, l.id_producto, l.cantidad, l.precio_cobrado, l.id_detalle))
+        PROBAR(c.ejecutar_lote("ROLLBACK TO senal_descuento"));
+      PROBAR(c.ejecutar_lote("RELEASE senal_descuento"));
+    }
+    return puro::Nada{};
+  });
 }
 
 puro::Resultado<ValorRespuesta, ErrorNegocio> senal_caja(const std::filesystem::path& ruta, int64_t id_entidad,

@@ -107,8 +107,9 @@ struct LineaCobrada {
 };
 
 // After a charge has committed: one "descuento" observation per charged
-// line, entity the user who charged. A line's failure is dropped: the
-// signal never reaches the charge.
+// line, entity the user who charged, all in one session and one write
+// transaction. A line's failure is dropped with what it wrote: the signal
+// never reaches the charge.
 void senales_descuento(const std::filesystem::path& ruta, int64_t id_usuario, std::span<const LineaCobrada> lineas);
 
 // At a cash-shift close: the "caja" observation of the cash counted.

@@ -1,25 +1,52 @@
 #include "nucleo/conexion.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "nucleo/funciones_sql.h"
 #include "nucleo/reloj.h"
+#include "plataforma/hilos.h"
 #include "puro/utf8.h"
 
 namespace nucleo {
+
+struct Reserva;
 
 struct EstadoConexion {
   sqlite3* db = nullptr;
   // Most recently returned first; at most kCapacidadCache entries.
   std::vector<std::pair<std::string, sqlite3_stmt*>> cache;
+  // While lent: the pool it goes back to, and that pool's generation when
+  // it was lent (or when its opening began). None for a connection of no
+  // pool, and while idle in one.
+  std::shared_ptr<Reserva> reserva;
+  std::uint64_t generacion = 0;
+  // Prepared once, apart from the cache so that they never take a
+  // session's place there: the pool's AlReusar::comprobar, and the
+  // statements of Conexion::Transaccion.
+  std::vector<sqlite3_stmt*> comprobaciones;
+  sqlite3_stmt* transaccion[3] = {nullptr, nullptr, nullptr};
+
+  std::size_t propias() const {
+    std::size_t n = comprobaciones.size();
+    for (sqlite3_stmt* s : transaccion) n += s != nullptr;
+    return n;
+  }
 
   ~EstadoConexion() {
     for (auto& [sql, s] : cache) sqlite3_finalize(s);
     cache.clear();
+    for (sqlite3_stmt* s : comprobaciones) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : transaccion) sqlite3_finalize(s);
     // close_v2 never leaves the handle half open, even if a statement was
     // leaked; its result says nothing the caller could act on.
     sqlite3_close_v2(db);
@@ -75,9 +102,216 @@ constexpr int kBanderasApertura =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 static_assert(kBanderasApertura == 0x8046);
 
-constexpr const char* kPragmas =
-    "PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000; PRAGMA synchronous = 2; "
-    "PRAGMA recursive_triggers = 0; PRAGMA trusted_schema = 1;";
+Resultado<Nada, ErrorSqlite> ruta_para_sqlite(const std::filesystem::path& ruta) {
+  const std::string& nativa = ruta.native();
+  if (nativa.find('\0') != std::string::npos || !puro::utf8::es_valido(nativa))
+    return falla(error_de_uso("la ruta de la base no se puede pasar a SQLite: " + ruta.string()));
+  return Nada{};
+}
+
+}  // namespace
+
+// --- The pools ---------------------------------------------------------------
+
+// The idle connections of one key, and what tells a connection lent from it
+// whether it may come back.
+struct Reserva {
+  std::string ruta, vfs, adjunta;
+  // Raised by every emptying: a connection lent under an older one is closed
+  // when it comes back.
+  std::uint64_t generacion = 0;
+  std::size_t prestadas = 0;
+  // The most recently returned last.
+  std::vector<std::unique_ptr<EstadoConexion>> ociosas;
+  std::chrono::steady_clock::time_point ultimo_uso;
+
+  bool es(const ClaveReserva& c) const { return c.ruta == ruta && c.vfs == vfs && c.adjunta == adjunta; }
+};
+
+namespace {
+
+using Monotono = std::chrono::steady_clock;
+
+struct Reservas {
+  std::mutex m;
+  std::vector<std::shared_ptr<Reserva>> todas;
+  // The closer of idle pools: started with the first idle connection.
+  std::condition_variable despertar;
+  bool segador = false;
+  bool segador_sin_plazo = false;  // it waits for a first idle connection
+  std::chrono::milliseconds reposo = kReposoConexiones;
+};
+
+void cerrar_al_salir() { vaciar_todas_las_conexiones(); }
+
+// Never destroyed: connections come back from detached threads while the
+// process ends. What is idle when it ends normally is closed, so that each
+// file folds its log in as it did when no connection outlived its session.
+Reservas& reservas() {
+  static Reservas* r = [] {
+    auto* nuevas = new Reservas;
+    std::atexit(cerrar_al_salir);
+    return nuevas;
+  }();
+  return *r;
+}
+
+// Calls f(schema) for "main" and each attached database that has a file.
+template <class F>
+void por_cada_archivo(sqlite3* db, F&& f) {
+  for (int i = 0;; ++i) {
+    const char* esquema = sqlite3_db_name(db, i);
+    if (esquema == nullptr) return;
+    const char* archivo = i == 1 ? nullptr : sqlite3_db_filename(db, esquema);  // 1 is "temp"
+    if (archivo != nullptr && *archivo != '\0') f(esquema);
+  }
+}
+
+// Whether the file a schema was opened on was deleted, or another one put
+// at its name, since.
+bool se_movio(sqlite3* db, const char* esquema) {
+  int movido = 0;
+  return sqlite3_file_control(db, esquema, SQLITE_FCNTL_HAS_MOVED, &movido) == SQLITE_OK && movido != 0;
+}
+
+bool algun_archivo_se_movio(sqlite3* db) {
+  bool movido = false;
+  por_cada_archivo(db, [&](const char* esquema) { movido = movido || se_movio(db, esquema); });
+  return movido;
+}
+
+// Closes a connection of a pool. One whose file is no longer at its name
+// keeps its write-ahead log and index as they are: closing deletes them by
+// name, and the names may now be another file's.
+void cerrar_de_reserva(std::unique_ptr<EstadoConexion> e) {
+  if (e && e->db != nullptr) {
+    por_cada_archivo(e->db, [&](const char* esquema) {
+      int si = 1;
+      if (se_movio(e->db, esquema)) sqlite3_file_control(e->db, esquema, SQLITE_FCNTL_PERSIST_WAL, &si);
+    });
+  }
+  e.reset();
+}
+
+void cerrar_todas(std::vector<std::unique_ptr<EstadoConexion>> conexiones) {
+  for (auto& e : conexiones) cerrar_de_reserva(std::move(e));
+}
+
+// Whether a returning connection is as a new one would be between sessions.
+bool sirve_otra_vez(const EstadoConexion& e, const Reserva& r) {
+  sqlite3* db = e.db;
+  if (db == nullptr || sqlite3_get_autocommit(db) == 0) return false;
+  if (conexion_sospechosa(db) || deja_sospechosa(sqlite3_extended_errcode(db))) return false;
+  std::size_t sentencias = 0;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s != nullptr; s = sqlite3_next_stmt(db, s)) {
+    if (sqlite3_stmt_busy(s)) return false;
+    ++sentencias;
+  }
+  // A statement outside the cache belongs to someone who would finalise it
+  // later, on a connection by then another thread's.
+  if (sentencias != e.cache.size() + e.propias()) return false;
+  std::size_t esquemas = 0;
+  for (const char* n; (n = sqlite3_db_name(db, static_cast<int>(esquemas))) != nullptr; ++esquemas)
+    if (sqlite3_db_readonly(db, n) == 1) return false;  // a refused or foreign file: one session each
+  return esquemas == (r.adjunta.empty() ? 2u : 3u);
+}
+
+// What a session may have set that the next must not meet. (The pragmas are
+// seen to at the next lending.)
+void quitar_ganchos(sqlite3* db) {
+  sqlite3_trace_v2(db, 0, nullptr, nullptr);
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  sqlite3_set_authorizer(db, nullptr, nullptr);
+  sqlite3_commit_hook(db, nullptr, nullptr);
+  sqlite3_rollback_hook(db, nullptr, nullptr);
+  sqlite3_update_hook(db, nullptr, nullptr);
+}
+
+// Whether a path names the same file as an identity taken before.
+std::optional<std::pair<dev_t, ino_t>> identidad(const std::string& ruta) {
+  struct stat st {};
+  if (ruta.empty() || ::stat(ruta.c_str(), &st) != 0) return std::nullopt;
+  return std::pair{st.st_dev, st.st_ino};
+}
+
+// Takes the idle connections of `r` and raises its generation.
+// REQUIRES: the registry's lock is held.
+void vaciar_bajo_cerrojo(Reserva& r, std::vector<std::unique_ptr<EstadoConexion>>& a_cerrar) {
+  ++r.generacion;
+  for (auto& e : r.ociosas) a_cerrar.push_back(std::move(e));
+  r.ociosas.clear();
+}
+
+// The closer of idle pools: one thread for the process, waiting for the
+// earliest pool to pass its rest; it closes that pool's idle connections and
+// forgets pools that hold nothing.
+void segar() {
+  Reservas& rs = reservas();
+  std::unique_lock l(rs.m);
+  for (;;) {
+    const auto ahora = Monotono::now();
+    std::vector<std::unique_ptr<EstadoConexion>> a_cerrar;
+    std::optional<Monotono::time_point> proxima;
+    for (auto it = rs.todas.begin(); it != rs.todas.end();) {
+      Reserva& r = **it;
+      if (!r.ociosas.empty()) {
+        const auto vence = r.ultimo_uso + rs.reposo;
+        if (vence <= ahora) {
+          for (auto& e : r.ociosas) a_cerrar.push_back(std::move(e));
+          r.ociosas.clear();
+        } else if (!proxima || vence < *proxima) {
+          proxima = vence;
+        }
+      }
+      if (r.ociosas.empty() && r.prestadas == 0)
+        it = rs.todas.erase(it);
+      else
+        ++it;
+    }
+    if (!a_cerrar.empty()) {
+      l.unlock();
+      cerrar_todas(std::move(a_cerrar));
+      l.lock();
+      continue;
+    }
+    rs.segador_sin_plazo = !proxima;
+    if (proxima)
+      rs.despertar.wait_until(l, *proxima);
+    else
+      rs.despertar.wait(l);
+  }
+}
+
+// Gives a connection back to its pool, or closes it.
+void soltar(std::unique_ptr<EstadoConexion> e) {
+  if (!e) return;
+  if (!e->reserva) return;  // of no pool: destruction closes it
+  std::shared_ptr<Reserva> r = std::move(e->reserva);
+  const bool sirve = sirve_otra_vez(*e, *r);
+  if (sirve) quitar_ganchos(e->db);
+  Reservas& rs = reservas();
+  {
+    std::lock_guard l(rs.m);
+    --r->prestadas;
+    if (sirve && e->generacion == r->generacion && r->ociosas.size() < kOciosasPorBase) {
+      if (!rs.segador) {
+        rs.segador = !plataforma::hilos::lanzar_desprendido(segar, "conexiones").has_value();
+        rs.segador_sin_plazo = false;
+      }
+      // Without the closer nothing would ever close an idle connection.
+      if (rs.segador) {
+        r->ultimo_uso = Monotono::now();
+        r->ociosas.push_back(std::move(e));
+        if (rs.segador_sin_plazo) {
+          rs.segador_sin_plazo = false;
+          rs.despertar.notify_one();
+        }
+        return;
+      }
+    }
+  }
+  cerrar_de_reserva(std::move(e));
+}
 
 }  // namespace
 
@@ -120,9 +354,16 @@ SentenciaCacheada::~SentenciaCacheada() {
 
 Conexion::Conexion() = default;
 Conexion::Conexion(sqlite3* db) : estado_(std::make_unique<EstadoConexion>()) { estado_->db = db; }
+Conexion::Conexion(std::unique_ptr<EstadoConexion> estado) : estado_(std::move(estado)) {}
 Conexion::Conexion(Conexion&&) noexcept = default;
-Conexion& Conexion::operator=(Conexion&&) noexcept = default;
-Conexion::~Conexion() = default;
+Conexion& Conexion::operator=(Conexion&& o) noexcept {
+  if (this != &o) {
+    soltar(std::move(estado_));
+    estado_ = std::move(o.estado_);
+  }
+  return *this;
+}
+Conexion::~Conexion() { soltar(std::move(estado_)); }
 
 sqlite3* Conexion::db() const { return estado_ ? estado_->db : nullptr; }
 
@@ -131,7 +372,7 @@ Resultado<Sentencia, ErrorSqlite> Conexion::preparar(std::string_view sql) const
   return Sentencia(s);
 }
 
-Resultado<SentenciaCacheada, ErrorSqlite> Conexion::preparar_cacheada(std::string_view sql) {
+Resultado<SentenciaCacheada, ErrorSqlite> Conexion::preparar_cacheada(std::string_view sql) const {
   if (estado_) {
     auto& cache = estado_->cache;
     for (auto it = cache.begin(); it != cache.end(); ++it) {
@@ -158,40 +399,204 @@ Resultado<Nada, ErrorSqlite> Conexion::ejecutar_lote(std::string_view sql) const
 
 std::size_t Conexion::en_cache() const { return estado_ ? estado_->cache.size() : 0; }
 
-void Conexion::cerrar() { estado_.reset(); }
+Resultado<Nada, ErrorSqlite> Conexion::ejecutar(Transaccion t) {
+  static constexpr std::string_view kTextos[] = {"BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+  sqlite3* d = db();
+  if (d == nullptr) return falla(error_de_uso("la conexión está cerrada"));
+  const auto i = static_cast<std::size_t>(t);
+  sqlite3_stmt*& s = estado_->transaccion[i];
+  if (s == nullptr) s = PROBAR(preparar_una(d, kTextos[i], SQLITE_PREPARE_PERSISTENT));
+  const int rc = sqlite3_step(s);
+  Resultado<Nada, ErrorSqlite> r;
+  // Read before the reset, which would report the failure again.
+  if (rc != SQLITE_DONE) r = falla(leer_error_sqlite(d, rc));
+  sqlite3_reset(s);
+  return r;
+}
+
+void Conexion::cerrar() { soltar(std::move(estado_)); }
+
+void Conexion::descartar() {
+  if (!estado_) return;
+  if (std::shared_ptr<Reserva> r = std::move(estado_->reserva)) {
+    std::lock_guard l(reservas().m);
+    --r->prestadas;
+  }
+  cerrar_de_reserva(std::move(estado_));
+}
+
+namespace {
+
+// Whether a reused connection is set as a new one is, or was set so now.
+bool como_nueva(EstadoConexion& e, const AlReusar& al_reusar) {
+  if (e.comprobaciones.empty()) {
+    for (const Ajuste& a : al_reusar.comprobar) {
+      auto s = preparar_una(e.db, a.consulta, SQLITE_PREPARE_PERSISTENT);
+      if (!s) return false;
+      e.comprobaciones.push_back(*s);
+    }
+  }
+  bool asi = e.comprobaciones.size() == al_reusar.comprobar.size();
+  for (std::size_t i = 0; asi && i < e.comprobaciones.size(); ++i) {
+    sqlite3_stmt* s = e.comprobaciones[i];
+    asi = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int64(s, 0) == al_reusar.comprobar[i].valor;
+    sqlite3_reset(s);
+  }
+  if (asi) return true;
+  const std::string lote(al_reusar.restablecer);
+  return sqlite3_exec(e.db, lote.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+}  // namespace
+
+Resultado<Conexion, ErrorSqlite> conexion_de_reserva(const ClaveReserva& clave, const AlReusar& al_reusar,
+                                                     const std::function<Resultado<Conexion, ErrorSqlite>()>& abrir_nueva) {
+  Reservas& rs = reservas();
+  std::shared_ptr<Reserva> r;
+  std::unique_ptr<EstadoConexion> ociosa;
+  std::uint64_t generacion = 0;
+  {
+    std::lock_guard l(rs.m);
+    for (const auto& x : rs.todas)
+      if (x->es(clave)) r = x;
+    if (!r) {
+      r = std::make_shared<Reserva>();
+      r->ruta = clave.ruta;
+      r->vfs = clave.vfs;
+      r->adjunta = clave.adjunta;
+      rs.todas.push_back(r);
+    }
+    r->ultimo_uso = Monotono::now();
+    if (!r->ociosas.empty()) {
+      ociosa = std::move(r->ociosas.back());
+      r->ociosas.pop_back();
+    }
+    ++r->prestadas;
+    generacion = r->generacion;
+  }
+  if (ociosa && algun_archivo_se_movio(ociosa->db)) {
+    // The file was deleted or replaced under the pool: nothing opened on the
+    // old one may serve again, lent or idle.
+    std::vector<std::unique_ptr<EstadoConexion>> a_cerrar;
+    a_cerrar.push_back(std::move(ociosa));
+    {
+      std::lock_guard l(rs.m);
+      vaciar_bajo_cerrojo(*r, a_cerrar);
+      generacion = r->generacion;
+    }
+    cerrar_todas(std::move(a_cerrar));
+  }
+  if (ociosa) {
+    if (como_nueva(*ociosa, al_reusar)) {
+      ociosa->reserva = std::move(r);
+      ociosa->generacion = generacion;
+      return Conexion(std::move(ociosa));
+    }
+    cerrar_de_reserva(std::move(ociosa));
+  }
+  auto nueva = abrir_nueva();
+  if (!nueva || !nueva->estado_) {
+    std::lock_guard l(rs.m);
+    --r->prestadas;
+    if (!nueva) return falla(std::move(nueva).error());
+    return falla(error_de_uso("la conexión está cerrada"));
+  }
+  nueva->estado_->reserva = std::move(r);
+  nueva->estado_->generacion = generacion;
+  return std::move(nueva).valor();
+}
+
+Resultado<Conexion, ErrorSqlite> abrir_configurada(const std::filesystem::path& ruta) {
+  PROBAR(ruta_para_sqlite(ruta));
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(ruta.c_str(), &db, kBanderasApertura, nombre_vfs_reloj());
+  // From here on the handle is owned, so every early return closes it.
+  Conexion c(db);
+  if (rc != SQLITE_OK) return falla(leer_error_sqlite(db, rc));
+  PROBAR(c.ejecutar_lote(kPragmasDeSesion));
+  PROBAR(registrar_funciones_sql(db));
+  return c;
+}
+
+std::string_view vfs_de_sesion() {
+  const char* nombre = nombre_vfs_reloj();
+  return nombre ? nombre : "";
+}
 
 Resultado<ConexionBd, ErrorNegocio> abrir_conexion(const std::filesystem::path& ruta) {
-  const std::string& nativa = ruta.native();
-  if (nativa.find('\0') != std::string::npos || !puro::utf8::es_valido(nativa)) {
-    return falla(ErrorNegocio::Interno("la ruta de la base no se puede pasar a SQLite: " + ruta.string()));
-  }
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(nativa.c_str(), &db, kBanderasApertura, nombre_vfs_reloj());
-  // From here on the handle is owned, so every early return closes it.
-  ConexionBd sesion{ruta, Conexion(db), false};
-  if (rc != SQLITE_OK) return falla(error_desde_sqlite(db, rc));
-  PROBAR(sesion.conexion.ejecutar_lote(kPragmas));
-  PROBAR(registrar_funciones_sql(db));
-  return sesion;
+  PROBAR(ruta_para_sqlite(ruta));
+  auto c = conexion_de_reserva({ruta.native(), vfs_de_sesion(), {}}, kAlReusarSesion,
+                               [&] { return abrir_configurada(ruta); });
+  if (!c) return falla(ErrorNegocio(std::move(c).error()));
+  return ConexionBd{ruta, std::move(c).valor(), false};
 }
 
 Resultado<Conexion*, ErrorNegocio> iniciar_escritura(ConexionBd& sesion) {
   if (!sesion.en_escritura) {
-    PROBAR(sesion.conexion.ejecutar_lote("BEGIN IMMEDIATE"));
+    PROBAR(sesion.conexion.ejecutar(Conexion::Transaccion::BeginImmediate));
     sesion.en_escritura = true;
   }
   return &sesion.conexion;
 }
 
 Resultado<Nada, ErrorNegocio> cerrar_conexion(ConexionBd sesion, bool exito) {
-  Resultado<Nada, ErrorNegocio> r;
   if (sesion.en_escritura) {
     sesion.en_escritura = false;
-    auto fin = sesion.conexion.ejecutar_lote(exito ? "COMMIT" : "ROLLBACK");
-    if (!fin) r = falla(ErrorNegocio(std::move(fin).error()));
+    auto fin = sesion.conexion.ejecutar(exito ? Conexion::Transaccion::Commit : Conexion::Transaccion::Rollback);
+    if (!fin) {
+      // Whatever state the failure left, no later session should meet it.
+      sesion.conexion.descartar();
+      return falla(ErrorNegocio(std::move(fin).error()));
+    }
   }
   sesion.conexion.cerrar();
-  return r;
+  return Nada{};
+}
+
+void vaciar_conexiones(const std::filesystem::path& ruta) {
+  const auto buscada = identidad(ruta.native());
+  const auto nombra = [&](const std::string& p) {
+    if (p.empty()) return false;
+    if (p == ruta.native()) return true;
+    return buscada && identidad(p) == buscada;
+  };
+  Reservas& rs = reservas();
+  std::vector<std::unique_ptr<EstadoConexion>> a_cerrar;
+  {
+    std::lock_guard l(rs.m);
+    for (const auto& r : rs.todas)
+      if (nombra(r->ruta) || nombra(r->adjunta)) vaciar_bajo_cerrojo(*r, a_cerrar);
+  }
+  cerrar_todas(std::move(a_cerrar));
+}
+
+void vaciar_todas_las_conexiones() {
+  Reservas& rs = reservas();
+  std::vector<std::unique_ptr<EstadoConexion>> a_cerrar;
+  {
+    std::lock_guard l(rs.m);
+    for (const auto& r : rs.todas) vaciar_bajo_cerrojo(*r, a_cerrar);
+  }
+  cerrar_todas(std::move(a_cerrar));
+}
+
+void fijar_reposo_conexiones(std::chrono::milliseconds reposo) {
+  Reservas& rs = reservas();
+  std::lock_guard l(rs.m);
+  rs.reposo = reposo;
+  rs.despertar.notify_one();
+}
+
+std::size_t conexiones_ociosas(const std::filesystem::path& ruta) {
+  const auto buscada = identidad(ruta.native());
+  Reservas& rs = reservas();
+  std::lock_guard l(rs.m);
+  std::size_t n = 0;
+  for (const auto& r : rs.todas)
+    if (r->ruta == ruta.native() || r->adjunta == ruta.native() ||
+        (buscada && (identidad(r->ruta) == buscada || identidad(r->adjunta) == buscada)))
+      n += r->ociosas.size();
+  return n;
 }
 
 }  // namespace nucleo

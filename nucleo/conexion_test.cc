@@ -4,11 +4,15 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "nucleo/solo_lectura.h"
 #include "pruebas/apoyo.h"
+#include "pruebas/bases.h"
 
 namespace nucleo {
 namespace {
@@ -309,6 +313,273 @@ TEST(Conexion, SesionesEnHilosDistintos) {
   }
   for (auto& t : hilos) t.join();
   EXPECT_EQ(contar(ruta, "t"), 100);
+}
+
+// --- The pools ---------------------------------------------------------------
+
+// A mark that stays with one connection: a connection that does not carry
+// it was opened after the mark was set (a freed handle's address may come
+// back, the mark does not).
+char g_marca_prueba;
+void marcar(sqlite3* db) { sqlite3_set_clientdata(db, "prueba.marca", &g_marca_prueba, nullptr); }
+bool marcada(sqlite3* db) { return sqlite3_get_clientdata(db, "prueba.marca") != nullptr; }
+
+int64_t entero(ConexionBd& s, const std::string& sql) {
+  auto st = s.conexion.preparar(sql);
+  EXPECT_TRUE(st.ok()) << sql;
+  if (!st.ok()) return -1;
+  EXPECT_EQ(sqlite3_step(st->get()), SQLITE_ROW) << sql;
+  return sqlite3_column_int64(st->get(), 0);
+}
+
+// A session on a thread of its own: what `f` gives.
+template <class F>
+auto en_otro_hilo(F&& f) {
+  decltype(f()) r{};
+  std::thread([&] { r = f(); }).join();
+  return r;
+}
+
+class Reservas : public Sesion {
+ protected:
+  void SetUp() override {
+    Sesion::SetUp();
+    ConexionBd s = abrir(ruta_);
+    ejecutar(s, "PRAGMA journal_mode = WAL");
+    ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+  }
+  void TearDown() override { vaciar_conexiones(ruta_); }
+};
+
+int g_ganchos = 0;
+
+// Everything a session may change on its connection, changed.
+void desordenar(ConexionBd& s) {
+  sqlite3* db = s.conexion.db();
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, [](unsigned, void*, void*, void*) { return ++g_ganchos, 0; }, nullptr);
+  sqlite3_progress_handler(db, 1, [](void*) { return ++g_ganchos, 0; }, nullptr);
+  sqlite3_set_authorizer(
+      db, [](void*, int, const char*, const char*, const char*, const char*) { return ++g_ganchos, SQLITE_OK; },
+      nullptr);
+  sqlite3_update_hook(db, [](void*, int, const char*, const char*, sqlite3_int64) { ++g_ganchos; }, nullptr);
+  ejecutar(s, "PRAGMA foreign_keys = OFF; PRAGMA busy_timeout = 0; PRAGMA synchronous = 0; "
+              "PRAGMA recursive_triggers = 1; PRAGMA trusted_schema = 0");
+}
+
+TEST_F(Reservas, LaSesionTerminadaDejaSuConexionALaSiguienteComoNueva) {
+  struct Caso {
+    const char* como;
+    bool escribe;
+    bool exito;
+    bool cierra;  // false: dropped without cerrar_conexion, after reading only
+    int64_t filas;
+  } casos[] = {
+      {"leyó", false, true, true, 0},
+      {"leyó y falló", false, false, true, 0},
+      {"confirmó", true, true, true, 1},
+      {"descartó", true, false, true, 0},
+      {"se soltó sin cerrar", false, true, false, 0},
+  };
+  for (const Caso& c : casos) {
+    ASSERT_EQ(contar(ruta_, "t"), 0) << c.como;
+    {
+      ConexionBd s = abrir(ruta_);
+      marcar(s.conexion.db());
+      desordenar(s);
+      if (c.escribe) {
+        ASSERT_TRUE(iniciar_escritura(s).ok());
+        ejecutar(s, "INSERT INTO t VALUES (1)");
+      }
+      if (c.cierra) {
+        ASSERT_TRUE(cerrar_conexion(std::move(s), c.exito).ok()) << c.como;
+      }
+    }
+    g_ganchos = 0;
+    const auto vista = en_otro_hilo([&] {
+      ConexionBd s = abrir(ruta_);
+      std::vector<int64_t> v{marcada(s.conexion.db()), entero(s, "SELECT count(*) FROM t"),
+                             entero(s, "PRAGMA foreign_keys"), entero(s, "PRAGMA busy_timeout"),
+                             entero(s, "PRAGMA synchronous"), entero(s, "PRAGMA recursive_triggers"),
+                             entero(s, "PRAGMA trusted_schema"), entero(s, "SELECT monto_linea(1000, 'unidad', 2500)"),
+                             entero(s, "SELECT costo_unitario(7, 3, 'kg') IS NOT NULL")};
+      EXPECT_TRUE(iniciar_escritura(s).ok());
+      ejecutar(s, "DELETE FROM t");
+      EXPECT_TRUE(cerrar_conexion(std::move(s), true).ok());
+      return v;
+    });
+    EXPECT_EQ(vista, (std::vector<int64_t>{1, c.filas, 1, 5000, 2, 0, 1, 2500, 1})) << c.como;
+    EXPECT_EQ(g_ganchos, 0) << c.como << ": un gancho de la sesión anterior siguió puesto";
+  }
+}
+
+TEST_F(Reservas, LasSentenciasGuardadasSirvenALasSesionesSiguientes) {
+  sqlite3_stmt* guardada = nullptr;
+  {
+    ConexionBd s = abrir(ruta_);
+    auto st = s.conexion.preparar_cacheada("SELECT count(*) FROM t");
+    ASSERT_TRUE(st.ok());
+    ASSERT_EQ(sqlite3_step(st->get()), SQLITE_ROW);
+    guardada = st->get();
+  }
+  for (int i = 0; i < 3; ++i) {
+    const auto r = en_otro_hilo([&] {
+      ConexionBd s = abrir(ruta_);
+      auto st = s.conexion.preparar_cacheada("SELECT count(*) FROM t");
+      EXPECT_TRUE(st.ok());
+      if (!st.ok() || st->get() != guardada) return -1;
+      EXPECT_EQ(sqlite3_step(st->get()), SQLITE_ROW);
+      // Lending the connection again did not make SQLite throw its
+      // statements away.
+      return sqlite3_stmt_status(st->get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+    });
+    EXPECT_EQ(r, 0) << i;
+  }
+}
+
+TEST_F(Reservas, LaConexionEnDudaSeCierra) {
+  pruebas::CarpetaTemporal otra;
+  std::ofstream(otra / "basura.db") << std::string(4096, 'x');
+  struct Caso {
+    const char* como;
+    std::function<void(ConexionBd&)> dejar;
+    bool cerrar;
+    bool exito;
+  } casos[] = {
+      {"a medio escribir", [&](ConexionBd& s) {
+         ASSERT_TRUE(iniciar_escritura(s).ok());
+         ejecutar(s, "INSERT INTO t VALUES (1)");
+       }, false, true},
+      {"con un COMMIT que falló", [&](ConexionBd& s) {
+         ejecutar(s, "CREATE TABLE IF NOT EXISTS p (id INTEGER PRIMARY KEY); CREATE TABLE IF NOT EXISTS h "
+                     "(id_p INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED)");
+         ASSERT_TRUE(iniciar_escritura(s).ok());
+         ejecutar(s, "INSERT INTO h VALUES (7)");
+       }, true, true},
+      {"con una transacción abierta a mano", [&](ConexionBd& s) { ejecutar(s, "BEGIN; SELECT 1"); }, true, true},
+      {"con otra base adjunta", [&](ConexionBd& s) {
+         ejecutar(s, ("ATTACH DATABASE '" + (otra / "x.db").string() + "' AS x").c_str());
+       }, true, true},
+      {"tras leer un archivo que no es una base", [&](ConexionBd& s) {
+         auto r = s.conexion.ejecutar_lote("ATTACH DATABASE '" + (otra / "basura.db").string() + "' AS b");
+         ASSERT_FALSE(r.ok());
+         EXPECT_EQ(r.error().texto, "file is not a database");
+       }, true, true},
+  };
+  for (const Caso& c : casos) {
+    {
+      ConexionBd s = abrir(ruta_);
+      marcar(s.conexion.db());
+      c.dejar(s);
+      if (c.cerrar) (void)cerrar_conexion(std::move(s), c.exito);
+    }
+    EXPECT_EQ(conexiones_ociosas(ruta_), 0u) << c.como;
+    ConexionBd s = abrir(ruta_);
+    EXPECT_FALSE(marcada(s.conexion.db())) << c.como;
+    EXPECT_EQ(entero(s, "SELECT count(*) FROM t"), 0) << c.como;
+    ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+  }
+
+  // A statement still running when the session ends.
+  {
+    ConexionBd s = abrir(ruta_);
+    marcar(s.conexion.db());
+    auto st = s.conexion.preparar("SELECT 1 UNION ALL SELECT 2");
+    ASSERT_EQ(sqlite3_step(st->get()), SQLITE_ROW);
+    ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+  }
+  ConexionBd s = abrir(ruta_);
+  EXPECT_FALSE(marcada(s.conexion.db()));
+  ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+}
+
+TEST_F(Reservas, VaciarCierraLasOciosasYLasPrestadasAlVolver) {
+  ConexionBd prestada = abrir(ruta_);
+  marcar(prestada.conexion.db());
+  {
+    ConexionBd ociosa = abrir(ruta_);
+    marcar(ociosa.conexion.db());
+    ASSERT_TRUE(cerrar_conexion(std::move(ociosa), true).ok());
+  }
+  ASSERT_EQ(conexiones_ociosas(ruta_), 1u);
+
+  // Another spelling of the same file names it too.
+  vaciar_conexiones(ruta_.parent_path() / "." / ruta_.filename());
+  EXPECT_EQ(conexiones_ociosas(ruta_), 0u);
+  ASSERT_TRUE(cerrar_conexion(std::move(prestada), true).ok());
+  EXPECT_EQ(conexiones_ociosas(ruta_), 0u);
+
+  // A new file put in the old one's place is what the next session reads.
+  pruebas::CarpetaTemporal otra;
+  pruebas::ejecutar_en_base(otra / "nueva.db", "CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (41), (42)");
+  std::filesystem::rename(otra / "nueva.db", ruta_);
+  ConexionBd s = abrir(ruta_);
+  EXPECT_FALSE(marcada(s.conexion.db()));
+  EXPECT_EQ(entero(s, "SELECT count(*) FROM t"), 2);
+  ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+}
+
+TEST_F(Reservas, UnArchivoCambiadoBajoUnaOciosaNoSeLeePorElla) {
+  {
+    ConexionBd s = abrir(ruta_);
+    marcar(s.conexion.db());
+    ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+  }
+  ASSERT_EQ(conexiones_ociosas(ruta_), 1u);
+  // Behind the pool's back: the file goes, another comes whose last row
+  // lives only in its -wal.
+  for (const char* fin : {"", "-wal", "-shm"}) std::filesystem::remove(ruta_.string() + fin);
+  pruebas::CarpetaTemporal otra;
+  pruebas::base_con_log_pendiente(otra / "pos.db", "CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1)",
+                                  "INSERT INTO t VALUES (2)");
+  for (const char* fin : {"", "-wal", "-shm"})
+    std::filesystem::rename(otra.ruta().string() + "/pos.db" + fin, ruta_.string() + fin);
+
+  ConexionBd s = abrir(ruta_);
+  EXPECT_FALSE(marcada(s.conexion.db()));
+  EXPECT_EQ(entero(s, "SELECT count(*) FROM t"), 2);
+  ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+  EXPECT_EQ(conexiones_ociosas(ruta_), 1u);
+}
+
+TEST_F(Reservas, TrasElReposoLosArchivosQuedanComoSinConexiones) {
+  {
+    ConexionBd s = abrir(ruta_);
+    ASSERT_TRUE(iniciar_escritura(s).ok());
+    ejecutar(s, "INSERT INTO t VALUES (1)");
+    ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+  }
+  EXPECT_TRUE(std::filesystem::exists(ruta_.string() + "-wal"));
+  fijar_reposo_conexiones(std::chrono::milliseconds(50));
+  // The pool lets its connections go first, and closes them after.
+  for (int i = 0; i < 500 && std::filesystem::exists(ruta_.string() + "-wal"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  fijar_reposo_conexiones(kReposoConexiones);
+  EXPECT_EQ(conexiones_ociosas(ruta_), 0u);
+  EXPECT_FALSE(std::filesystem::exists(ruta_.string() + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(ruta_.string() + "-shm"));
+  EXPECT_EQ(contar(ruta_, "t"), 1);
+}
+
+TEST(Reserva, UnaBaseProtegidaNoSeGuarda) {
+  pruebas::CarpetaTemporal dir;
+  auto ruta = dir / "pos.db";
+  pruebas::ejecutar_en_base(ruta, "CREATE TABLE t (x)");
+  for (const auto& nombre : {ruta.string(), "file:" + ruta.string() + "?mode=ro"}) {
+    ConexionBd s = abrir(nombre);
+    if (nombre == ruta.string()) {
+      // Opened before the file is refused: the refusal empties its pool.
+      marcar(s.conexion.db());
+      ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+      ASSERT_EQ(conexiones_ociosas(ruta), 1u);
+      proteger_base(ruta);
+      EXPECT_EQ(conexiones_ociosas(ruta), 0u);
+      s = abrir(nombre);
+      EXPECT_FALSE(marcada(s.conexion.db()));
+    }
+    EXPECT_FALSE(s.conexion.ejecutar_lote("INSERT INTO t VALUES (1)").ok()) << nombre;
+    ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+    EXPECT_EQ(conexiones_ociosas(ruta), 0u) << nombre;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,30 @@
 
 namespace nucleo {
 
+namespace {
+
+// The mark of a suspect connection, kept as SQLite client data of the
+// connection: any non-null value marks it.
+constexpr const char* kSospechosa = "velmora.sospechosa";
+char g_marca;
+
+}  // namespace
+
+bool deja_sospechosa(int codigo) {
+  switch (codigo & 0xFF) {
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_FULL:
+    case SQLITE_NOTADB:
+    case SQLITE_MISUSE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool conexion_sospechosa(sqlite3* db) { return db != nullptr && sqlite3_get_clientdata(db, kSospechosa) != nullptr; }
+
 ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo) {
   int extendido = codigo;
   const char* texto = nullptr;
@@ -14,6 +38,7 @@ ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo) {
     texto = sqlite3_errmsg(db);
   }
   if (texto == nullptr || *texto == '\0') texto = sqlite3_errstr(codigo);
+  if (db != nullptr && deja_sospechosa(extendido)) sqlite3_set_clientdata(db, kSospechosa, &g_marca, nullptr);
   return ErrorSqlite{extendido, texto != nullptr ? texto : "unknown error"};
 }
 

@@ -24,6 +24,15 @@ struct ErrorSqlite {
 // description of the code. `db` may be null.
 ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo);
 
+// Whether a failure read on `db` through leer_error_sqlite was of a class
+// that may leave the connection broken: I/O, corruption, a full disk, a
+// file that is not a database, a misuse of SQLite. Such a connection is
+// never pooled (nucleo/conexion.h).
+bool conexion_sospechosa(sqlite3* db);
+
+// Whether a result code (plain or extended) is of one of those classes.
+bool deja_sospechosa(int codigo);
+
 // A refusal of the statement layer that SQLite itself never reported.
 ErrorSqlite error_de_uso(std::string texto);
 

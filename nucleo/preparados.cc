@@ -142,7 +142,8 @@ Res<int64_t> fila_cuenta_usos_como_subreceta(const Conexion& conexion, int64_t i
   return contar(conexion, "SELECT COUNT(*) FROM recetas WHERE id_subreceta = ?", id_preparado);
 }
 
-Res<CostoPreparado> costear_preparado(Conexion& conexion, int64_t id, std::vector<int64_t> camino) {
+Res<CostoPreparado> costear_preparado(Conexion& conexion, int64_t id, std::vector<int64_t> camino,
+                                      inventario::CostosDelRecorrido& costeados) {
   if (std::find(camino.begin(), camino.end(), id) != camino.end())
     return falla(valor("Ciclo detectado en preparado " + std::to_string(id)));
   camino.push_back(id);
@@ -150,13 +151,14 @@ Res<CostoPreparado> costear_preparado(Conexion& conexion, int64_t id, std::vecto
                                    {ValorSql::entero(id)}));
   if (!fila) return falla(no_existe(id));
   CostoPreparado r{py::fila_texto(*fila, "nombre").value_or(""), py::fila_texto(*fila, "unidad_medida").value_or(""), {}};
-  r.costo = PROBAR(inventario::costo_receta_preparado(conexion, id, r.unidad, camino));
+  r.costo = PROBAR(inventario::costo_receta_preparado(conexion, id, r.unidad, camino, costeados));
   return r;
 }
 
 Res<ValorRespuesta> costo_preparado(const std::filesystem::path& ruta, int64_t id) {
   return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
-    CostoPreparado c = PROBAR(costear_preparado(s.conexion, id, {}));
+    inventario::CostosDelRecorrido costeados;
+    CostoPreparado c = PROBAR(costear_preparado(s.conexion, id, {}, costeados));
     ValorRespuesta::Lista detalle;
     detalle.reserve(c.costo.detalle.size());
     for (const auto& d : c.costo.detalle)

@@ -64,8 +64,10 @@ struct CostoPreparado {
 };
 // The cost of one unit of the prepared item; `camino` holds the prepared
 // items being costed above it: "Ciclo detectado en preparado {}" when the
-// id is among them, "Preparado {} no existe".
-Res<CostoPreparado> costear_preparado(Conexion& conexion, int64_t id, std::vector<int64_t> camino);
+// id is among them, "Preparado {} no existe". `costeados` is what the walk
+// it belongs to has costed already.
+Res<CostoPreparado> costear_preparado(Conexion& conexion, int64_t id, std::vector<int64_t> camino,
+                                      inventario::CostosDelRecorrido& costeados);
 // {"nombre", "unidad", "costo_tanda" (2 decimals), "costo_unitario" (4),
 // "detalle": [{"tipo", "nombre", "cantidad_efectiva", "costo" (2)}]}.
 Res<ValorRespuesta> costo_preparado(const std::filesystem::path& ruta, int64_t id);

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "nucleo/binario.h"
 #include "nucleo/entrada.h"
+#include "nucleo/inventario/apoyo_capas.h"
 #include "nucleo/json_respuesta.h"
 #include "nucleo/py.h"
 #include "nucleo/rutas/apoyo_pruebas.h"
@@ -144,6 +146,50 @@ TEST(Preparados, CostoRecursivoPorElCamino) {
   ASSERT_EQ(base.ejecutar("INSERT INTO recetas (id_preparado, id_subreceta, cantidad_base, por_base) VALUES (2, 1, 1, 1)"),
             "");
   EXPECT_EQ(costo_preparado(base.ruta(), 1).error(), ErrorNegocio::Valor("Ciclo detectado en preparado 1"));
+}
+
+// Thirty levels are 2^30 paths from the top: a walk that costed every shared
+// sub-preparation once per path never ended. Each level's costs come from
+// the two below it, as walking every path adds them up, in the same order.
+TEST(Preparados, CostoDeSubpreparadosCompartidosEnCapas) {
+  for (int niveles : {1, 2, 7, 30}) {
+    BaseDePrueba base;
+    ASSERT_EQ(base.ejecutar(inventario::apoyo::capas_de_preparados(niveles)), "");
+    auto costo_de = [&](int id) {
+      return std::stod(base.celda("SELECT costo_unitario(costo_valor, costo_por_base, unidad_medida) FROM ingredientes "
+                                "WHERE id = " + std::to_string(id)));
+    };
+    const double i1 = costo_de(1), i2 = costo_de(2);
+    double a = 0.0 + 1.0 * i1, b = 0.0 + 1.0 * i2 + 0.5 * i1;
+    double a_abajo = i1, b_abajo = 0.0;
+    for (int n = 2; n <= niveles; ++n) {
+      a_abajo = a;
+      b_abajo = b;
+      a = 0.0 + 0.5 * a_abajo + 0.5 * b_abajo;
+      b = 0.0 + 0.25 * a_abajo + 0.75 * b_abajo;
+    }
+    auto linea = [](const char* tipo, std::string nombre, double cantidad, double costo) {
+      return ValorRespuesta::dict({{"tipo", ValorRespuesta::texto(tipo)},
+                                   {"nombre", ValorRespuesta::texto(std::move(nombre))},
+                                   {"cantidad_efectiva", ValorRespuesta::calculado(cantidad)},
+                                   {"costo", ValorRespuesta::calculado(redondear_float(cantidad * costo, 2))}});
+    };
+    ValorRespuesta::Lista detalle;
+    if (niveles == 1) {
+      detalle.push_back(linea("ingrediente", "I1", 1.0, i1));
+    } else {
+      detalle.push_back(linea("preparado", "A" + std::to_string(niveles - 1), 0.5, a_abajo));
+      detalle.push_back(linea("preparado", "B" + std::to_string(niveles - 1), 0.5, b_abajo));
+    }
+    const auto esperado = ValorRespuesta::dict({{"nombre", ValorRespuesta::texto("A" + std::to_string(niveles))},
+                                                {"unidad", ValorRespuesta::texto("g")},
+                                                {"costo_tanda", ValorRespuesta::calculado(redondear_float(a, 2))},
+                                                {"costo_unitario", ValorRespuesta::calculado(redondear_float(a, 4))},
+                                                {"detalle", ValorRespuesta::lista(std::move(detalle))}});
+    auto r = costo_preparado(base.ruta(), niveles);
+    ASSERT_TRUE(r) << r.error().mensaje;
+    EXPECT_EQ(serializar_json(*r), serializar_json(esperado)) << niveles;
+  }
 }
 
 }  // namespace

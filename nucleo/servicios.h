@@ -61,6 +61,10 @@ class Servicios {
 
 using Manejador = RespuestaApi (*)(Servicios& servicios, const PeticionHttp& peticion);
 
+// What a route answers from its request line and headers alone, before its
+// body is read (the body is empty here); nothing lets the body be read.
+using AntesDelCuerpo = std::optional<RespuestaApi> (*)(const PeticionHttp& peticion);
+
 // The handler of a row whose subsystem has not built it yet, and of the rows
 // that the dispatch serves by name: it does not answer (not found).
 RespuestaApi sin_manejador(Servicios& servicios, const PeticionHttp& peticion);

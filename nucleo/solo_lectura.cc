@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "nucleo/conexion.h"
+
 namespace nucleo {
 namespace {
 
@@ -243,6 +245,10 @@ bool instalar() {
 void proteger_base(const std::filesystem::path& ruta) {
   instalar();
   if (esta_protegido(ruta.c_str())) return;
+  // Pooled connections were opened read-write; none may serve again. They
+  // close while the file is not protected yet, so that closing one is as it
+  // was before the refusal.
+  vaciar_conexiones(ruta);
   // Held open for the life of the process, so that its inode number cannot
   // pass to another file. Never closed: closing any descriptor of a file
   // drops the locks that SQLite holds on it.

@@ -22,6 +22,9 @@ namespace nucleo {
 // file: the file itself is recognised, and kept open so that its identity
 // cannot pass to another file. Another file put at the path later (a
 // restored copy) is not covered. A path that names no file is ignored.
+// Connections to the file idle in a pool are closed first, and one lent out
+// is closed when it comes back (nucleo::vaciar_conexiones); the read-only
+// ones opened from now on are never pooled.
 void proteger_base(const std::filesystem::path& ruta);
 
 // Whether connections to the file at `ruta` only read.

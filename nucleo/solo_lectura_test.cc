@@ -108,7 +108,10 @@ TEST(BaseProtegida, LasDemasBasesSiguenComoSiempre) {
     ASSERT_TRUE(s->conexion.ejecutar_lote("INSERT INTO t VALUES (2)").ok());
     ASSERT_TRUE(cerrar_conexion(std::move(*s), true).ok());
   }
-  EXPECT_FALSE(fs::exists(otra.string() + "-wal"));  // folded in at the last close
+  // Copied raw below, so first its pool is emptied, as whoever copies a
+  // database file does: the last close folds the log in.
+  vaciar_conexiones(otra);
+  EXPECT_FALSE(fs::exists(otra.string() + "-wal"));
   for (const char* fin : {"", "-wal", "-shm"}) fs::rename(ruta.string() + fin, (t / "vieja.db").string() + fin);
   fs::copy_file(otra, ruta);
   EXPECT_FALSE(base_protegida(ruta));

@@ -42,6 +42,11 @@ FraccionPy por_entero(const FraccionPy& f, const Entero& k) {
   return nueva(f.numerador * k, f.denominador).valor_o(FraccionPy{});
 }
 
+FraccionPy multiplicar(const FraccionPy& a, const FraccionPy& b) {
+  // Both denominators are positive, so nueva cannot fail.
+  return nueva(a.numerador * b.numerador, a.denominador * b.denominador).valor_o(FraccionPy{});
+}
+
 ResFraccion dividir_por_entero(const FraccionPy& f, const Entero& k) {
   if (k.is_zero()) return falla(division_por_cero(f.numerador));
   return nueva(f.numerador, f.denominador * k);

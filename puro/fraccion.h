@@ -22,6 +22,7 @@ using ResFraccion = Resultado<FraccionPy, ErrorCantidad>;
 ResFraccion nueva(const Entero& n, const Entero& d);
 FraccionPy desde_entero(const Entero& n);
 FraccionPy por_entero(const FraccionPy& f, const Entero& k);
+FraccionPy multiplicar(const FraccionPy& a, const FraccionPy& b);
 // k == 0 fails with DivisionPorCero "Fraction(<numerator of f>, 0)".
 ResFraccion dividir_por_entero(const FraccionPy& f, const Entero& k);
 

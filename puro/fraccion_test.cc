@@ -19,6 +19,8 @@ TEST(Fraccion, Nueva) {
   EXPECT_EQ(dividir_por_entero(F(3, 4), 0).error(), ErrorCantidad::DivisionPorCero("Fraction(3, 0)"));
   EXPECT_EQ(por_entero(F(3, 4), 2), F(3, 2));
   EXPECT_EQ(por_entero(F(3, 4), 0), F(0, 1));
+  EXPECT_EQ(multiplicar(F(3, 4), F(-2, 9)), F(-1, 6));
+  EXPECT_EQ(multiplicar(F(3, 4), F(0, 1)), F(0, 1));
   EXPECT_EQ(desde_entero(-7), F(-7, 1));
 }
 

@@ -12,7 +12,13 @@
 #include <mutex>
 #include <optional>
 
+#include "nucleo/conexion.h"
+
 namespace servidor::ejecucion {
+
+// Every blocking thread may hold a session of one file at once: a pool keeps
+// that many idle connections per file, and no more.
+static_assert(kMaximoHilosBloqueo == nucleo::kOciosasPorBase);
 
 // ---- PoolBloqueo -------------------------------------------------------------
 

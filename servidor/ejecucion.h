@@ -29,12 +29,15 @@
 
 namespace servidor::ejecucion {
 
+// The runtime's limit of threads for blocking work.
+inline constexpr std::size_t kMaximoHilosBloqueo = 512;
+
 // Threads for blocking work, started when work arrives and no thread is free
 // (up to `maximo`), and ended after `reposo` without work: an idle server
 // keeps none of them awake.
 class PoolBloqueo {
  public:
-  explicit PoolBloqueo(std::size_t maximo = 512,
+  explicit PoolBloqueo(std::size_t maximo = kMaximoHilosBloqueo,
                        std::chrono::milliseconds reposo = std::chrono::seconds(10));
   // Waits for the work already handed over.
   ~PoolBloqueo();

@@ -10,10 +10,15 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include <poll.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace servidor::http {
 namespace {
@@ -28,6 +33,59 @@ constexpr auto kComoTupla = asio::as_tuple(asio::use_awaitable);
 // Browsers with many cookies or long tokens stay well below this.
 constexpr std::uint32_t kLimiteCabeceras = 64 * 1024;
 constexpr std::size_t kTrozoLectura = 64 * 1024;
+// Connections asked to close at each accept refused for lack of descriptors.
+constexpr std::size_t kDesalojoSinDescriptores = 16;
+
+// ---- the connection's deadline ---------------------------------------------
+
+// The one deadline of a connection: when it passes, the socket's pending
+// operations are cancelled (they fail, and vencido() tells why). Used only
+// on the connection's executor, where the timer's handler runs too; the
+// handler holds the state, so a deadline that passes just as the connection
+// ends touches nothing freed.
+class Plazo {
+ public:
+  explicit Plazo(tcp::socket& socket) : e_(std::make_shared<Estado>(socket)) {}
+  ~Plazo() {
+    e_->socket = nullptr;
+    e_->reloj.cancel();
+  }
+  Plazo(const Plazo&) = delete;
+  Plazo& operator=(const Plazo&) = delete;
+
+  void fijar(std::chrono::milliseconds limite) {
+    const std::uint64_t vuelta = ++e_->vuelta;
+    e_->reloj.expires_after(limite);
+    e_->reloj.async_wait([e = e_, vuelta](error_code ec) {
+      if (ec || e->vuelta != vuelta || !e->socket) return;  // replaced, removed or gone
+      e->vencido = true;
+      error_code ignorado;
+      e->socket->cancel(ignorado);
+    });
+  }
+  void quitar() {
+    ++e_->vuelta;
+    e_->reloj.cancel();
+  }
+  bool vencido() const { return e_->vencido; }
+
+ private:
+  struct Estado {
+    explicit Estado(tcp::socket& s) : reloj(s.get_executor()), socket(&s) {}
+    asio::steady_timer reloj;
+    tcp::socket* socket;
+    std::uint64_t vuelta = 0;
+    bool vencido = false;
+  };
+  std::shared_ptr<Estado> e_;
+};
+
+// Whether the peer has closed or reset its end of the connection, whatever
+// it sent before: what a client that went away leaves behind.
+bool par_se_fue(int descriptor) {
+  pollfd p{descriptor, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
 
 // ---- the request body ------------------------------------------------------
 
@@ -35,8 +93,13 @@ template <class Flujo>
 class LectorDeFlujo final : public app::LectorCuerpo {
  public:
   LectorDeFlujo(Flujo& flujo, boost::beast::flat_buffer& buffer, bhttp::request_parser<bhttp::buffer_body>& parser,
-                bool espera_continuar)
-      : flujo_(flujo), buffer_(buffer), parser_(parser), espera_continuar_(espera_continuar) {}
+                bool espera_continuar, Plazo& plazo, std::chrono::milliseconds limite)
+      : flujo_(flujo),
+        buffer_(buffer),
+        parser_(parser),
+        espera_continuar_(espera_continuar),
+        plazo_(plazo),
+        limite_(limite) {}
 
   asio::awaitable<puro::Resultado<std::optional<std::string>, std::string>> siguiente() override {
     if (parser_.is_done()) co_return std::optional<std::string>{};
@@ -50,9 +113,13 @@ class LectorDeFlujo final : public app::LectorCuerpo {
     while (true) {
       parser_.get().body().data = trozo.data();
       parser_.get().body().size = trozo.size();
+      // A client that stops sending, or one gone without a word, must not
+      // hold the request (and what it counts, as an upload does) forever.
+      plazo_.fijar(limite_);
       auto [ec, n] = co_await bhttp::async_read_some(flujo_, buffer_, parser_, kComoTupla);
+      plazo_.quitar();
       if (ec == bhttp::error::need_buffer) ec = {};
-      if (ec) co_return puro::falla(ec.message());
+      if (ec) co_return puro::falla(plazo_.vencido() ? std::string("sin noticias del cliente") : ec.message());
       std::size_t llenos = trozo.size() - parser_.get().body().size;
       if (llenos > 0) {
         trozo.resize(llenos);
@@ -69,6 +136,8 @@ class LectorDeFlujo final : public app::LectorCuerpo {
   boost::beast::flat_buffer& buffer_;
   bhttp::request_parser<bhttp::buffer_body>& parser_;
   bool espera_continuar_;
+  Plazo& plazo_;
+  std::chrono::milliseconds limite_;
 };
 
 // ---- the answer ------------------------------------------------------------
@@ -217,31 +286,45 @@ template <class Flujo>
 asio::awaitable<void> servir(Flujo& flujo, const tcp::endpoint& cliente, const Servicio& servicio,
                              Conexiones::Ficha& ficha) {
   boost::beast::flat_buffer buffer;
-  bool inactiva = false;
   tcp::socket& socket = socket_de(flujo);
+  Plazo plazo(socket);
+  // Waiting for the client, for a request head or between requests: where
+  // a close request cuts in.
+  bool esperando = false;
   ficha.fijar_accion([&] {
     error_code ec;
-    if (inactiva) socket.cancel(ec);
+    if (esperando) socket.cancel(ec);
   });
   struct Soltar {
     Conexiones::Ficha& f;
     ~Soltar() { f.fijar_accion({}); }
   } soltar{ficha};
+  const int descriptor = socket.native_handle();
 
+  // The first head counts from the accept; a later one from its first byte,
+  // after at most the keep-alive time without any.
+  bool primera = true;
+  plazo.fijar(servicio.plazos.cabeza);
   while (true) {
+    if (!primera) ficha.marcar_en_espera();  // born waiting
+    esperando = true;
     if (buffer.size() == 0) {
-      // Between requests: the one place where a close request cuts in.
       if (ficha.cierre_pedido()) break;
-      inactiva = true;
+      if (!primera) plazo.fijar(servicio.plazos.ocio);
       auto [ec, n] = co_await flujo.async_read_some(buffer.prepare(16384), kComoTupla);
-      inactiva = false;
       if (ec) break;
       buffer.commit(n);
+      if (!primera) plazo.fijar(servicio.plazos.cabeza);
+    } else if (!primera) {
+      plazo.fijar(servicio.plazos.cabeza);
     }
     bhttp::request_parser<bhttp::buffer_body> parser;
     parser.header_limit(kLimiteCabeceras);
     parser.body_limit(boost::none);  // each request's handler applies its own limit
     auto [ec, n] = co_await bhttp::async_read_header(flujo, buffer, parser, kComoTupla);
+    esperando = false;
+    plazo.quitar();
+    ficha.marcar_ocupada();
     if (ec) {
       if (ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
           ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message) {
@@ -252,6 +335,7 @@ asio::awaitable<void> servir(Flujo& flujo, const tcp::endpoint& cliente, const S
       }
       break;
     }
+    primera = false;
     auto& cabecera = parser.get();
     app::Pedido pedido;
     pedido.metodo = std::string(cabecera.method_string());
@@ -261,10 +345,12 @@ asio::awaitable<void> servir(Flujo& flujo, const tcp::endpoint& cliente, const S
     pedido.cliente = cliente;
     pedido.puerta = servicio.puerta;
     if (auto largo = parser.content_length()) pedido.largo_declarado = *largo;
+    pedido.plazo_lectura = servicio.plazos.cuerpo;
+    pedido.cliente_se_fue = [descriptor] { return par_se_fue(descriptor); };
     bool espera_continuar = false;
     if (auto expect = pedido.cabeceras.valor("expect"))
       espera_continuar = pedido.version == 11 && app::mismo_nombre(*expect, "100-continue");
-    LectorDeFlujo<Flujo> lector(flujo, buffer, parser, espera_continuar);
+    LectorDeFlujo<Flujo> lector(flujo, buffer, parser, espera_continuar, plazo, servicio.plazos.cuerpo);
     pedido.cuerpo = &lector;
 
     bool es_head = pedido.metodo == "HEAD";
@@ -290,9 +376,37 @@ struct Conexiones::Estado {
   ejecucion::Aviso cerradas;
 };
 
-Conexiones::Conexiones() : estado_(std::make_shared<Estado>()) {}
+namespace {
+
+using reloj = std::chrono::steady_clock;
+
+std::int64_t ahora_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(reloj::now().time_since_epoch()).count();
+}
+
+// Every listener's registry, for the descriptors they share. Never
+// destroyed: a connection may end while the process does.
+struct Todas {
+  std::mutex m;
+  std::vector<std::weak_ptr<void>> registros;  // Conexiones::Estado
+  std::atomic<std::size_t> abiertas{0};
+};
+Todas& todas() {
+  static Todas* t = new Todas;
+  return *t;
+}
+
+}  // namespace
+
+Conexiones::Conexiones() : estado_(std::make_shared<Estado>()) {
+  std::lock_guard lock(todas().m);
+  auto& r = todas().registros;
+  std::erase_if(r, [](const std::weak_ptr<void>& w) { return w.expired(); });
+  r.push_back(estado_);
+}
 
 Conexiones::Ficha::~Ficha() {
+  todas().abiertas.fetch_sub(1, std::memory_order_relaxed);
   bool vacio = false;
   {
     std::lock_guard lock(registro_->m);
@@ -307,10 +421,23 @@ void Conexiones::Ficha::fijar_accion(std::function<void()> accion) {
   if (accion_ && cierre_pedido()) accion_();
 }
 
+void Conexiones::Ficha::marcar_en_espera() { en_espera_desde_.store(ahora_ns(), std::memory_order_relaxed); }
+
+void Conexiones::Ficha::marcar_ocupada() { en_espera_desde_.store(0, std::memory_order_relaxed); }
+
+void Conexiones::Ficha::pedir_cierre() {
+  cierre_ = true;
+  asio::post(ex_, [w = weak_from_this()] {
+    if (auto f = w.lock(); f && f->accion_) f->accion_();
+  });
+}
+
 std::shared_ptr<Conexiones::Ficha> Conexiones::abrir(const boost::asio::any_io_executor& ex) {
   auto ficha = std::make_shared<Ficha>();
   ficha->ex_ = ex;
   ficha->registro_ = estado_;
+  ficha->en_espera_desde_ = ahora_ns();
+  todas().abiertas.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard lock(estado_->m);
   ficha->id_ = estado_->siguiente++;
   ficha->cierre_ = estado_->cerrando;
@@ -328,12 +455,7 @@ void Conexiones::cerrar_todas() {
       if (auto f = w.lock()) abiertas.push_back(std::move(f));
     vacio = estado_->fichas.empty();
   }
-  for (auto& f : abiertas) {
-    f->cierre_ = true;
-    asio::post(f->ex_, [w = std::weak_ptr<Ficha>(f)] {
-      if (auto f = w.lock(); f && f->accion_) f->accion_();
-    });
-  }
+  for (auto& f : abiertas) f->pedir_cierre();
   // Drop our references before a connection's last one could be ours.
   abiertas.clear();
   if (vacio) estado_->cerradas.dar();
@@ -344,6 +466,44 @@ boost::asio::awaitable<void> Conexiones::esperar_cerradas() { co_await estado_->
 std::size_t Conexiones::abiertas() const {
   std::lock_guard lock(estado_->m);
   return estado_->fichas.size();
+}
+
+std::size_t conexiones_abiertas() { return todas().abiertas.load(std::memory_order_relaxed); }
+
+std::size_t desalojar_en_espera(std::size_t cuantas) {
+  if (cuantas == 0) return 0;
+  std::vector<std::shared_ptr<Conexiones::Estado>> registros;
+  {
+    std::lock_guard lock(todas().m);
+    for (const auto& w : todas().registros)
+      if (auto r = w.lock()) registros.push_back(std::static_pointer_cast<Conexiones::Estado>(r));
+  }
+  // Kept until the registries' locks are let go: a connection whose last
+  // reference is one of these takes its registry's lock as it goes.
+  std::vector<std::shared_ptr<Conexiones::Ficha>> abiertas;
+  for (const auto& r : registros) {
+    std::lock_guard lock(r->m);
+    for (const auto& [id, w] : r->fichas)
+      if (auto f = w.lock()) abiertas.push_back(std::move(f));
+  }
+  std::vector<std::pair<std::int64_t, Conexiones::Ficha*>> en_espera;
+  for (const auto& f : abiertas) {
+    const std::int64_t desde = f->en_espera_desde_.load(std::memory_order_relaxed);
+    if (desde != 0 && !f->cierre_pedido()) en_espera.emplace_back(desde, f.get());
+  }
+  cuantas = std::min(cuantas, en_espera.size());
+  auto mas_vieja = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::nth_element(en_espera.begin(), en_espera.begin() + static_cast<std::ptrdiff_t>(cuantas), en_espera.end(),
+                   mas_vieja);
+  for (std::size_t i = 0; i < cuantas; ++i) en_espera[i].second->pedir_cierre();
+  return cuantas;
+}
+
+std::optional<std::size_t> tope_de_conexiones() {
+  rlimit l{};
+  if (::getrlimit(RLIMIT_NOFILE, &l) != 0 || l.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  const auto limite = static_cast<std::size_t>(l.rlim_cur);
+  return limite - limite / 4;
 }
 
 // ---- serving -------------------------------------------------------------------
@@ -376,11 +536,16 @@ boost::asio::awaitable<puro::Resultado<puro::Nada, std::string>> aceptar_hasta(
     });
   });
   asio::steady_timer pausa(ex);
+  const std::optional<std::size_t> tope = tope_de_conexiones();
   while (!apagado.dado()) {
     auto [ec, socket] = co_await escucha->async_accept(ejecucion::ejecutor_para_conexion(base), kComoTupla);
     if (apagado.dado()) break;
     if (ec) {
       if (!al_fallar(ec)) co_return puro::falla(ec.message());
+      // Out of descriptors: those waiting longest for their client make
+      // room, instead of every new client waiting until someone leaves.
+      if (ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system)
+        desalojar_en_espera(kDesalojoSinDescriptores);
       pausa.expires_after(std::chrono::milliseconds(50));
       co_await pausa.async_wait(kComoTupla);
       continue;
@@ -388,6 +553,7 @@ boost::asio::awaitable<puro::Resultado<puro::Nada, std::string>> aceptar_hasta(
     error_code ec_par;
     tcp::endpoint cliente = socket.remote_endpoint(ec_par);
     if (ec_par) continue;  // gone before we looked
+    if (tope && conexiones_abiertas() >= *tope) desalojar_en_espera(1);
     auto ficha = conexiones.abrir(socket.get_executor());
     al_conectar(std::move(socket), cliente, std::move(ficha));
   }

@@ -8,6 +8,7 @@
 #include <boost/asio/ssl/stream.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,13 +21,25 @@
 
 namespace servidor::http {
 
+// How long a connection may keep the server waiting for its client: to
+// complete a request head (counted from the accept for a connection's first
+// request, from the first byte for later ones), between requests on a
+// keep-alive connection, and for each piece of a request body. A limit that
+// passes closes the connection without an answer.
+struct Plazos {
+  std::chrono::milliseconds cabeza = std::chrono::seconds(10);
+  std::chrono::milliseconds ocio = std::chrono::seconds(60);
+  std::chrono::milliseconds cuerpo = app::kPlazoLecturaCuerpo;
+};
+
 // What serves the requests of one listener: the program's request handler,
-// the door mark it attaches to each request (none without a staff port), and
-// the pool where streamed file bodies are read.
+// the door mark it attaches to each request (none without a staff port), the
+// pool where streamed file bodies are read, and the connections' limits.
 struct Servicio {
   app::Manejador manejador;
   std::optional<app::Puerta> puerta;
   ejecucion::PoolBloqueo* bloqueo = nullptr;
+  Plazos plazos{};
 };
 
 // The open connections of one listener.
@@ -35,7 +48,7 @@ class Conexiones {
 
  public:
   // Held by a connection for as long as it is open.
-  class Ficha {
+  class Ficha : public std::enable_shared_from_this<Ficha> {
    public:
     ~Ficha();
     // Whether a graceful close was asked (readable from any thread).
@@ -44,33 +57,61 @@ class Conexiones {
     // at once when one was asked already. Set and cleared only from the
     // connection's executor.
     void fijar_accion(std::function<void()> accion);
+    // The connection waits for its client (for a request head, or between
+    // requests) from now on; or it is busy with a request. A connection is
+    // born waiting. Only a waiting one is closed to free descriptors.
+    void marcar_en_espera();
+    void marcar_ocupada();
 
    private:
     friend class Conexiones;
+    friend std::size_t desalojar_en_espera(std::size_t cuantas);
+    void pedir_cierre();
     boost::asio::any_io_executor ex_;
     std::atomic<bool> cierre_{false};
     std::function<void()> accion_;
     std::shared_ptr<Estado> registro_;
     std::uint64_t id_ = 0;
+    // Since when it waits for its client, in steady-clock nanoseconds; 0
+    // while busy.
+    std::atomic<std::int64_t> en_espera_desde_{0};
   };
 
   Conexiones();
   // A connection that runs on `ex` opens.
   std::shared_ptr<Ficha> abrir(const boost::asio::any_io_executor& ex);
   // Asks every open connection, and every one opened later, to finish: the
-  // request in progress completes, keep-alive ends, an idle one closes.
+  // request in progress completes, keep-alive ends, one waiting for its
+  // client closes.
   void cerrar_todas();
   // Completes once cerrar_todas was called and no connection is open.
   boost::asio::awaitable<void> esperar_cerradas();
   std::size_t abiertas() const;
 
  private:
+  friend std::size_t desalojar_en_espera(std::size_t cuantas);
   std::shared_ptr<Estado> estado_;
 };
 
+// Connections open at this moment on every listener of the process.
+std::size_t conexiones_abiertas();
+
+// Asks the `cuantas` connections of the whole process that have waited
+// longest for their client to close (the shutdown's graceful close, so one
+// that has just become busy still finishes its request): what is left to
+// free descriptors when they run short. Gives how many were asked.
+std::size_t desalojar_en_espera(std::size_t cuantas);
+
+// How many connections the process may hold open before the ones waiting
+// longest are closed to make room for a new one: the descriptor limit less
+// a quarter kept for the database, log and metrics files; none without a
+// limit.
+std::optional<std::size_t> tope_de_conexiones();
+
 // Serves HTTP/1.1 on an open connection until the client closes it, an error
-// cuts it, keep-alive ends or the ficha asks it to finish. Every answer gets
-// the security headers. Errors are not reported: the connection just ends.
+// cuts it, keep-alive ends, one of the service's limits passes, or the ficha
+// asks it to finish. Every answer gets the security headers. Errors are not
+// reported: the connection just ends.
 boost::asio::awaitable<void> servir_conexion(boost::asio::ip::tcp::socket& flujo,
                                              const boost::asio::ip::tcp::endpoint& cliente,
                                              const Servicio& servicio, Conexiones::Ficha& ficha);
@@ -92,7 +133,9 @@ using AlFallarAceptar = std::function<bool(const boost::system::error_code&)>;
 
 // The accept loop of every listener: accepts until `apagado` is given, then
 // closes the listening socket, asks every connection to finish and completes
-// once the last one has closed. Ends early, with the error's text, only when
+// once the last one has closed. A connection accepted beyond
+// tope_de_conexiones, and an accept refused for lack of descriptors, first
+// close the connections that have waited longest for their client. Ends early, with the error's text, only when
 // `al_fallar` gives up on an accept error (the open connections then go on
 // by themselves). Each connection runs on ejecucion::ejecutor_para_conexion
 // of `base`.

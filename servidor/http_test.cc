@@ -5,8 +5,12 @@
 
 #include <boost/asio/strand.hpp>
 
+#include <poll.h>
+
 #include <atomic>
 #include <future>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "pruebas/apoyo.h"
@@ -36,10 +40,11 @@ struct Banco {
   int puerto = 0;
   std::optional<ejecucion::ManijaTarea> tarea;
 
-  explicit Banco(app::Manejador manejador) {
+  explicit Banco(app::Manejador manejador, Plazos plazos = {}) {
     escucha = *main::escuchar(runtime.contexto(), {asio::ip::make_address_v4("127.0.0.1"), 0});
     puerto = escucha->local_endpoint().port();
-    auto servicio = std::make_shared<const Servicio>(Servicio{std::move(manejador), std::nullopt, &runtime.bloqueo()});
+    auto servicio =
+        std::make_shared<const Servicio>(Servicio{std::move(manejador), std::nullopt, &runtime.bloqueo(), plazos});
     tarea = ejecucion::lanzar(asio::make_strand(runtime.contexto()),
                               servir(escucha, servicio, senal));
   }
@@ -225,6 +230,166 @@ TEST(ServirHttp, ElApagadoDejaTerminarLoQueEstaEnCurso) {
   EXPECT_EQ(r["connection"], "close");
   EXPECT_TRUE(banco->tarea->esperar_hasta(std::chrono::steady_clock::now() + 5s));
   EXPECT_THROW(pruebas::conectar(io, puerto), boost::system::system_error) << "sigue aceptando";
+}
+
+// How long after `desde` the server closed the connection; none when it
+// was still open `hasta` later (or sent something).
+std::optional<std::chrono::milliseconds> cerrada_tras(tcp::socket& s, std::chrono::steady_clock::time_point desde,
+                                                      std::chrono::milliseconds hasta) {
+  pollfd p{s.native_handle(), POLLIN, 0};
+  const auto fin = desde + hasta;
+  while (true) {
+    const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+    if (falta.count() <= 0 || ::poll(&p, 1, static_cast<int>(falta.count())) <= 0) return std::nullopt;
+    char c;
+    if (::recv(s.native_handle(), &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - desde);
+  }
+}
+
+// Reads one answer to its end (a request with Content-Length framing).
+std::string leer_respuesta(tcp::socket& s) {
+  boost::beast::flat_buffer buffer;
+  pruebas::RespuestaHttp r;
+  boost::beast::http::read(s, buffer, r);
+  return r.body();
+}
+
+TEST(ServirHttp, PlazosDeLaConexion) {
+  const Plazos plazos{std::chrono::milliseconds(600), std::chrono::milliseconds(1500), std::chrono::milliseconds(600)};
+  Banco banco(
+      [](app::Pedido& p) -> asio::awaitable<app::Respuesta> {
+        auto cuerpo = co_await app::leer_cuerpo(p, 1024);
+        co_return app::respuesta_texto(cuerpo ? 200 : 400, cuerpo ? *cuerpo : "cortado");
+      },
+      plazos);
+  asio::io_context io;
+  const auto inicio = std::chrono::steady_clock::now();
+  // One that says nothing, one that stops halfway through its head, one
+  // that drips a byte at a time (which does not make its head any longer),
+  // one that stops halfway through its body, and one at rest between two
+  // requests.
+  auto muda = pruebas::conectar(io, banco.puerto);
+  auto media = pruebas::conectar(io, banco.puerto);
+  asio::write(media, asio::buffer(std::string_view("GET / HTTP/1.1\r\nHost: x\r\nX-Nada")));
+  auto goteo = pruebas::conectar(io, banco.puerto);
+  auto cuerpo = pruebas::conectar(io, banco.puerto);
+  asio::write(cuerpo, asio::buffer(std::string_view("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc")));
+  auto en_reposo = pruebas::conectar(io, banco.puerto);
+  asio::write(en_reposo, asio::buffer(std::string_view("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok")));
+  EXPECT_EQ(leer_respuesta(en_reposo), "ok");
+  const auto tras_la_primera = std::chrono::steady_clock::now();
+  boost::system::error_code ec;
+  for (int i = 0; i < 4; ++i) {
+    asio::write(goteo, asio::buffer(std::string_view("X")), ec);
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_FALSE(cerrada_tras(muda, inicio, 450ms));
+  // Meanwhile a new client is answered at once.
+  EXPECT_EQ(pruebas::pedir(banco.puerto, "POST", "/", {}, "nuevo").body(), "nuevo");
+  for (int i = 0; i < 4; ++i) {
+    asio::write(goteo, asio::buffer(std::string_view("X")), ec);
+    std::this_thread::sleep_for(100ms);
+  }
+  for (auto* s : {&muda, &media, &goteo})
+    EXPECT_TRUE(cerrada_tras(*s, inicio, 3000ms)) << "una conexión sin su cabeza completa sigue abierta";
+  // The body's limit runs from its last piece: answered as cut, then closed.
+  EXPECT_EQ(leer_respuesta(cuerpo), "cortado");
+  EXPECT_TRUE(cerrada_tras(cuerpo, inicio, 3000ms));
+  // At rest: still there after the head's limit, closed after keep-alive's.
+  EXPECT_FALSE(cerrada_tras(en_reposo, tras_la_primera, 1000ms));
+  auto t = cerrada_tras(en_reposo, tras_la_primera, 3000ms);
+  ASSERT_TRUE(t);
+  EXPECT_GE(t->count(), 1450);
+  // A second request before keep-alive's limit is served, and its own
+  // limit starts again from its answer.
+  auto otra = pruebas::conectar(io, banco.puerto);
+  for (const char* c : {"uno", "dos"}) {
+    if (std::string_view(c) == "dos") std::this_thread::sleep_for(1000ms);
+    const std::string pedido = "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\n" + std::string(c);
+    asio::write(otra, asio::buffer(pedido));
+    EXPECT_EQ(leer_respuesta(otra), c);
+  }
+}
+
+TEST(ServirHttp, SinDescriptoresSeCierranLasQueMasEsperan) {
+  std::promise<void> soltar;
+  std::shared_future<void> soltado = soltar.get_future().share();
+  std::atomic<bool> entro{false};
+  ejecucion::Runtime otro{1};
+  Banco banco(manejador_de(otro.bloqueo(), [&](app::Pedido& p) {
+    if (p.objetivo == "/lento") {
+      entro = true;
+      soltado.wait();
+    }
+    return app::respuesta_texto(200, "listo");
+  }));
+  asio::io_context io;
+  const std::string pedido = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+  auto vieja = pruebas::conectar(io, banco.puerto);
+  asio::write(vieja, asio::buffer(pedido));
+  EXPECT_EQ(leer_respuesta(vieja), "listo");
+  std::this_thread::sleep_for(20ms);
+  auto nueva = pruebas::conectar(io, banco.puerto);
+  asio::write(nueva, asio::buffer(pedido));
+  EXPECT_EQ(leer_respuesta(nueva), "listo");
+  auto ocupada = pruebas::conectar(io, banco.puerto);
+  asio::write(ocupada, asio::buffer(std::string_view("GET /lento HTTP/1.1\r\nHost: x\r\n\r\n")));
+  while (!entro) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(conexiones_abiertas(), 3u);
+
+  // The one that has waited longest goes first; one busy with a request is
+  // never taken for one at rest.
+  EXPECT_EQ(desalojar_en_espera(1), 1u);
+  const auto ahora = std::chrono::steady_clock::now();
+  EXPECT_TRUE(cerrada_tras(vieja, ahora, 2000ms));
+  EXPECT_FALSE(cerrada_tras(nueva, ahora, 200ms));
+  EXPECT_EQ(desalojar_en_espera(5), 1u);
+  EXPECT_TRUE(cerrada_tras(nueva, ahora, 2000ms));
+  soltar.set_value();
+  EXPECT_EQ(leer_respuesta(ocupada), "listo");
+  for (int i = 0; i < 200 && conexiones_abiertas() != 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(conexiones_abiertas(), 1u);
+}
+
+TEST(ServirHttp, ElPedidoSabeSiSuClienteSeFue) {
+  std::promise<void> soltar;
+  std::shared_future<void> soltado = soltar.get_future().share();
+  std::atomic<int> entraron{0};
+  std::mutex m;
+  std::map<std::string, bool> se_fue;
+  ejecucion::Runtime otro{1};
+  Banco banco(manejador_de(otro.bloqueo(), [&](app::Pedido& p) {
+    ++entraron;
+    soltado.wait();
+    std::lock_guard l(m);
+    se_fue[p.objetivo] = p.cliente_se_fue();
+    return app::respuesta_texto(200, "listo");
+  }));
+  asio::io_context io;
+  auto queda = pruebas::conectar(io, banco.puerto);
+  asio::write(queda, asio::buffer(std::string_view("GET /queda HTTP/1.1\r\nHost: x\r\n\r\n")));
+  auto cierra = pruebas::conectar(io, banco.puerto);
+  asio::write(cierra, asio::buffer(std::string_view("GET /cierra HTTP/1.1\r\nHost: x\r\n\r\n")));
+  auto corta = pruebas::conectar(io, banco.puerto);
+  asio::write(corta, asio::buffer(std::string_view("GET /corta HTTP/1.1\r\nHost: x\r\n\r\n")));
+  while (entraron < 3) std::this_thread::sleep_for(5ms);
+  cierra.close();
+  const linger sin_espera{1, 0};
+  ::setsockopt(corta.native_handle(), SOL_SOCKET, SO_LINGER, &sin_espera, sizeof sin_espera);
+  corta.close();  // a reset
+  std::this_thread::sleep_for(50ms);
+  soltar.set_value();
+  EXPECT_EQ(leer_respuesta(queda), "listo");
+  for (int i = 0; i < 200; ++i) {
+    {
+      std::lock_guard l(m);
+      if (se_fue.size() == 3) break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  std::lock_guard l(m);
+  EXPECT_EQ(se_fue, (std::map<std::string, bool>{{"/cierra", true}, {"/corta", true}, {"/queda", false}}));
 }
 
 TEST(ServirHttp, EscuchaInservibleTerminaElServidorPrincipal) {

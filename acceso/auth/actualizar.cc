@@ -70,7 +70,8 @@ ResAuth<ValorRespuesta> actualizar_usuario(nucleo::Conexion& c, int64_t id_usuar
   }
   if (a.columnas.empty() && !roles) return falla(ErrorAuth::Valor("Nada para actualizar"));
 
-  sentencias::Transaccion t = PROBAR(sentencias::Transaccion::abrir(c));
+  // The name read first decides what is written.
+  sentencias::Transaccion t = PROBAR(sentencias::Transaccion::abrir(c, sentencias::Transaccion::Tipo::Inmediata));
   const std::optional<std::string> actual = PROBAR(nombre_de_usuario(c, id_usuario));
   if (!actual) return falla(ErrorAuth::Valor("Usuario " + std::to_string(id_usuario) + " no existe"));
   if (!a.columnas.empty()) {

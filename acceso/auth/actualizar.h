@@ -27,11 +27,11 @@ struct CambiosUsuario {
 };
 
 // Reads every given field first (a bad one ends it before the database is
-// touched), then in one deferred transaction updates the row, replaces the
-// roles, checks the last administrator, refuses a self-retirement and closes
-// the sessions a new password or a retirement ends. Answers {actualizado:
-// true, id_usuario, sesiones_cerradas}. Nothing is written unless all of it
-// succeeds.
+// touched), then in one transaction, holding the write lock from its first
+// read, updates the row, replaces the roles, checks the last administrator,
+// refuses a self-retirement and closes the sessions a new password or a
+// retirement ends. Answers {actualizado: true, id_usuario,
+// sesiones_cerradas}. Nothing is written unless all of it succeeds.
 ResAuth<nucleo::ValorRespuesta> actualizar_usuario(nucleo::Conexion& c, int64_t id_usuario,
                                                    const CambiosUsuario& cambios);
 

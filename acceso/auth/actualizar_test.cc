@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <optional>
+#include <thread>
+
 #include "acceso/apoyo_pruebas.h"
 #include "acceso/auth/usuarios.h"
 #include "nucleo/json_respuesta.h"
@@ -93,6 +97,38 @@ TEST_F(Actualizar, UltimoAdministrador) {
   EXPECT_EQ(mostrar(actualizar_usuario(c, 1, {.actor = 1, .activo = false}).error()), ultimo);
   EXPECT_EQ(usuarios(), antes) << "each refusal rolled its change back";
   EXPECT_EQ(sesiones(), "abc");
+}
+
+TEST_F(Actualizar, EsperaAQuienEstaEscribiendo) {
+  const CambiosUsuario cambios{.nombre = json("\"Carolina\"")};
+  auto r = pruebas_acceso::cuando_espere_al_otro(c, l.base, "UPDATE usuarios SET cargo = 'Caja' WHERE id = 4",
+                                                 [&] { return actualizar_usuario(c, 3, cambios); });
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(l.uno("SELECT nombre || ':' || (SELECT cargo FROM usuarios WHERE id = 4) FROM usuarios WHERE id = 3"),
+            "Carolina:Caja");
+}
+
+TEST_F(Actualizar, DosAdministradoresSeDanDeBajaUnoAlOtro) {
+  nucleo::ConexionBd de_ana = l.abrir(), de_beto = l.abrir();
+  const ErrorAuth ultimo = ErrorAuth::Valor(std::string(kMensajeUltimoAdmin));
+  for (int ronda = 0; ronda < 10; ++ronda) {
+    l.ejecutar("UPDATE usuarios SET activo = 1 WHERE id IN (1, 2)");
+    std::latch a_la_vez(2);
+    std::optional<ResAuth<nucleo::ValorRespuesta>> de_beto_r;
+    std::thread t([&] {
+      a_la_vez.arrive_and_wait();
+      de_beto_r.emplace(actualizar_usuario(de_beto.conexion, 1, {.actor = 2, .activo = false}));
+    });
+    a_la_vez.arrive_and_wait();
+    const auto ana = actualizar_usuario(de_ana.conexion, 2, {.actor = 1, .activo = false});
+    t.join();
+    const auto& beto = *de_beto_r;
+    // One of them stays; the other hears why, never a database failure.
+    ASSERT_NE(ana.ok(), beto.ok()) << ronda;
+    EXPECT_EQ((ana.ok() ? beto : ana).error(), ultimo) << ronda;
+    EXPECT_EQ(l.uno("SELECT group_concat(id) FROM usuarios WHERE activo = 1 AND rol = 'admin'"), ana.ok() ? "1" : "2")
+        << ronda;
+  }
 }
 
 TEST_F(Actualizar, NoDarseDeBajaASiMismo) {

@@ -285,7 +285,8 @@ ResAuth<RespuestaLogin> iniciar_sesion(Conexion& c, freno::Freno& freno, const O
   RespuestaLogin r;
   r.id_usuario = PROBAR(id_de_fila(fila, "id"));
   {
-    auto t = PROBAR(sentencias::Transaccion::abrir(c));
+    // The roles and stations read here decide the insert.
+    auto t = PROBAR(sentencias::Transaccion::abrir(c, sentencias::Transaccion::Tipo::Inmediata));
     r.rol = PROBAR(elegir_rol(c, r.id_usuario, rol_pedido));
     r.id_estacion_elegida = PROBAR(elegir_estacion(c, r.rol, id_estacion));
     r.token = PROBAR(azar::token_hex(kBytesToken));

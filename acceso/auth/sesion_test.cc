@@ -264,6 +264,14 @@ TEST_F(Entradas, EnUnAparatoVinculado) {
   EXPECT_EQ(l.uno("SELECT COUNT(*) FROM acceso.fallos_login"), "1") << "a device has only the name key";
 }
 
+TEST_F(Entradas, EsperaAQuienEstaEscribiendo) {
+  usuario("\"ana\"", "[\"mozo\", \"cajero\"]");
+  auto r = pruebas_acceso::cuando_espere_al_otro(c, l.base, "UPDATE usuarios SET cargo = 'Caja' WHERE nombre = 'ana'",
+                                                 [&] { return entrar("\"ana\"", "\"Clave1\"", "null", "\"mozo\""); });
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(l.uno("SELECT rol_elegido FROM sesiones_usuario"), "mozo");
+}
+
 TEST_F(Entradas, SinLugarNoHaySesion) {
   usuario("\"ana\"", "\"mozo\"");
   l.ejecutar("CREATE TRIGGER acceso.sin_lugar BEFORE INSERT ON sesion_lugar BEGIN SELECT RAISE(ABORT, 'sin lugar'); END");

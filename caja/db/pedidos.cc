@@ -315,12 +315,41 @@ Res<ValorRespuesta> tickets(ConexionBd& s, int64_t id_pedido, const ValorRespues
   return impresion;
 }
 
+// How many times other connections committed to the file, as this
+// connection last saw it: equal readings bracket a stretch in which the
+// file did not change under it.
+Res<int64_t> version_de_datos(nucleo::Conexion& c) {
+  const auto filas = PROBAR(nucleo::leer_cacheada(c, "PRAGMA data_version", {}, 1));
+  if (filas.empty()) return puro::falla(ErrorNegocio::Interno("PRAGMA data_version no devolvió nada"));
+  return py::fila_entero(filas.front(), "data_version");
+}
+
+// What was checked before the lock: the session, the items with their
+// products priced and their diners, and the data version they were read at.
+struct Revisado {
+  int64_t version = 0;
+  FilaPy sesion;
+  std::vector<Producto> productos;
+  std::vector<LineaNueva> lineas;  // pointing into `productos`
+};
+
+Res<puro::Nada> revisar(nucleo::Conexion& c, const PedidoNuevo& pedido, Revisado& r) {
+  r.sesion = PROBAR(mesas::leer_sesion(c, pedido.id_sesion));
+  r.lineas = PROBAR(leer_items(c, r.sesion, pedido.id_sesion, pedido.items, r.productos));
+  return puro::Nada{};
+}
+
 // Everything the order writes, under the write lock, in the order a fully
-// locked run takes.
-Res<ValorRespuesta> escribir(ConexionBd& s, const PedidoNuevo& pedido, const std::string& clave, const FilaPy& sesion,
-                             std::vector<LineaNueva>& lineas, const ValorSql& nota, const EncolarComandas& encolar) {
+// locked run takes. The checks made before the lock are made again when
+// another connection committed since (a dish marked sold out, a price
+// changed while the order waited for the lock).
+Res<ValorRespuesta> escribir(ConexionBd& s, const PedidoNuevo& pedido, const std::string& clave, Revisado& revisado,
+                             const ValorSql& nota, const EncolarComandas& encolar) {
   nucleo::Conexion& c = *PROBAR(nucleo::iniciar_escritura(s));
   if (auto previa = PROBAR(repeticion(c, clave, pedido.id_sesion))) return std::move(*previa);
+  if (PROBAR(version_de_datos(c)) != revisado.version) PROBAR(revisar(c, pedido, revisado));
+  const FilaPy& sesion = revisado.sesion;
+  std::vector<LineaNueva>& lineas = revisado.lineas;
 
   auto insertado = nucleo::leer_cacheada(c, kInsertarPedido,
                                          {ValorSql::entero(pedido.id_sesion), nota, ValorSql::texto(clave),
@@ -387,14 +416,14 @@ Res<ValorRespuesta> crear_pedido(const Ruta& ruta_bd, const PedidoNuevo& pedido,
   return configuracion::en_sesion(ruta_bd, [&](ConexionBd& s) -> Res<ValorRespuesta> {
     auto clave = nucleo::entrada::clave_idempotencia(&pedido.idempotency_key);
     if (!clave) return puro::falla(valor(std::move(clave).error()));
+    Revisado revisado;
+    revisado.version = PROBAR(version_de_datos(s.conexion));
     if (auto previa = PROBAR(repeticion(s.conexion, *clave, pedido.id_sesion))) return std::move(*previa);
-    const FilaPy sesion = PROBAR(mesas::leer_sesion(s.conexion, pedido.id_sesion));
-    std::vector<Producto> productos;
-    std::vector<LineaNueva> lineas = PROBAR(leer_items(s.conexion, sesion, pedido.id_sesion, pedido.items, productos));
+    PROBAR(revisar(s.conexion, pedido, revisado));
     const ValorSql nota = PROBAR(mesas::nota_a_parametro(pedido.nota));
     // Prepared before the lock: parsing them is no work for a lock holder.
     for (std::string_view sql : {kInsertarPedido, kInsertarLinea}) PROBAR(s.conexion.preparar_cacheada(sql));
-    return escribir(s, pedido, *clave, sesion, lineas, nota, encolar);
+    return escribir(s, pedido, *clave, revisado, nota, encolar);
   });
 }
 

@@ -8,10 +8,12 @@
 // Everything runs on one connection. The checks that only read (the key,
 // the session, the items with their products and diners) run before the
 // write lock, so a refusal or a repeated key never waits for it; under the
-// lock the key is looked up again and the session's openness is part of the
-// order's insert, so two racing orders end as a run made wholly under the
-// lock would. A product changed in the catalogue between the checks and the
-// lock is taken as it was when checked; costs and stock are read under it.
+// lock the key is looked up again, the session and the items are checked
+// again when another connection committed anything since the first checks
+// (PRAGMA data_version), and the session's openness is part of the order's
+// insert, so an order ends as a run made wholly under the lock would: a dish
+// sold out or repriced while the order waited is refused or charged at its
+// new price. Costs and stock are read under the lock.
 #pragma once
 
 #include <cstdint>

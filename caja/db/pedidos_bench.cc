@@ -5,8 +5,11 @@
 // once and loops "BEGIN IMMEDIATE", one pedidos INSERT, three detalle_pedido
 // INSERTs and COMMIT, on a database of its own built from the same schema.
 // Run both at 1 and at 8 threads and compare items_per_second (orders per
-// second); the order also pays for opening its connection, whose cost alone
-// (the schema read) is measured beside them at the same thread counts.
+// second); the order also pays for its sessions (one lent by the file's
+// pool), whose cost alone is measured beside them at the same thread
+// counts, and beside that the new connection each session paid for before
+// connections were pooled (the schema read). wal_kib is the size of pos.db's
+// log at the end of the run.
 // CommitCrudo/1 writes, bare, every row the order writes: besides those
 // four, per line the ingredient's stock UPDATE and its 'venta' movement,
 // whose triggers keep the stock summaries.
@@ -14,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -71,6 +75,9 @@ void CrearPedido(benchmark::State& estado) {
     return r.ok();
   });
   estado.SetItemsProcessed(estado.iterations());
+  std::error_code ec;
+  const auto wal = std::filesystem::file_size(b.ruta.string() + "-wal", ec);
+  if (estado.thread_index() == 0 && !ec) estado.counters["wal_kib"] = static_cast<double>(wal) / 1024;
 }
 BENCHMARK(CrearPedido)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -146,13 +153,22 @@ void CommitCrudo(benchmark::State& estado) {
 }
 BENCHMARK(CommitCrudo)->Arg(0)->Arg(1)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// What every order pays before its first check: a connection opened, one
-// read, closed.
+// What every order pays before its first check: a session opened, one read,
+// closed.
 void AbrirYCerrar(benchmark::State& estado) {
   const BaseArmada& b = base_de_pedidos();
   caja::mesas::apoyo::medir_sobre(estado, b.ruta, b.lista, b.error, caja::mesas::apoyo::abrir_con_primera_lectura);
   estado.SetItemsProcessed(estado.iterations());
 }
 BENCHMARK(AbrirYCerrar)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same on a new connection each time.
+void AbrirNueva(benchmark::State& estado) {
+  const BaseArmada& b = base_de_pedidos();
+  caja::mesas::apoyo::medir_sobre(estado, b.ruta, b.lista, b.error,
+                                  caja::mesas::apoyo::abrir_nueva_con_primera_lectura);
+  estado.SetItemsProcessed(estado.iterations());
+}
+BENCHMARK(AbrirNueva)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

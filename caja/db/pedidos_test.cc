@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "caja/mesas/apoyo_pruebas.h"
 #include "nucleo/entrada.h"
 #include "nucleo/json_respuesta.h"
+#include "nucleo/rutas/apoyo_pruebas.h"
 #include "puro/tiempo.h"
 
 namespace caja::db {
@@ -196,6 +198,78 @@ TEST_F(Pedidos, OchoHilosConUnaClaveHacenUnSoloPedido) {
   EXPECT_EQ(nuevos, 1);
   EXPECT_EQ(ids.size(), 1u);
   EXPECT_EQ(filas(), "1/2/2/0");
+}
+
+TEST_F(Pedidos, LoQueCambiaMientrasElPedidoEsperaElCerrojoSeRevisaOtraVez) {
+  // The kitchen changes the catalogue while the order waits for the write
+  // lock: the order ends as one made wholly after that change.
+  struct Caso {
+    const char* cambio;
+    const char* error;   // "" for an order taken
+    const char* precio;  // its line's price, as stored
+  } casos[] = {
+      {"UPDATE productos SET activo = 0, precio_venta = 9000 WHERE id = 3",
+       "El producto «Gaseosa» no está a la venta ahora", ""},
+      {"UPDATE productos SET precio_venta = 9000 WHERE id = 3", "", "9000"},
+      {"UPDATE comensales SET id_sesion = 2 WHERE id = 1", "El comensal 1 no es de la sesión 1", ""},
+  };
+  int k = 0;
+  for (const Caso& c : casos) {
+    ASSERT_EQ(b.ejecutar("DELETE FROM platos_listos; DELETE FROM detalle_pedido; DELETE FROM pedidos; UPDATE productos "
+                         "SET activo = 1, precio_venta = 8000 WHERE id = 3; UPDATE comensales SET id_sesion = 1 WHERE "
+                         "id = 1"),
+              "");
+    const PedidoNuevo p =
+        pedido(1, "[{\"id_producto\": 3, \"cantidad\": 1, \"id_comensal\": 1}]", "\"espera-" + n(++k) + "\"");
+    const std::string antes = filas();
+    auto hecho = nucleo::rutas::apoyo::mientras_otro_escribe(b.ruta(), c.cambio,
+                                                             [&] { return std::optional(crear(p)); });
+    ASSERT_TRUE(hecho);
+    auto& r = *hecho;
+    if (*c.error) {
+      ASSERT_FALSE(r) << c.cambio;
+      EXPECT_EQ(r.error(), ErrorNegocio::Valor(c.error));
+      EXPECT_EQ(filas(), antes) << c.cambio;
+    } else {
+      ASSERT_TRUE(r) << c.cambio << ": " << r.error();
+      EXPECT_EQ(b.texto("SELECT group_concat(precio_cobrado || '/' || precio_lista) FROM detalle_pedido"),
+                std::string(c.precio) + "/" + c.precio);
+    }
+  }
+}
+
+TEST_F(Pedidos, OchoHilosPidiendoDiezSegundosGuardanCadaPedidoUnaVez) {
+  // Each thread orders at one of the two open tables, each order once, with
+  // the connections passing from thread to thread through the pool.
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::vector<std::vector<std::string>> aceptados(8), errores(8);
+  std::vector<std::thread> hilos;
+  for (int h = 0; h < 8; ++h)
+    hilos.emplace_back([&, h] {
+      for (int i = 0; std::chrono::steady_clock::now() < fin; ++i) {
+        auto r = crear(pedido(h % 2 + 1, "[{\"id_producto\": 1, \"cantidad\": 1}, {\"id_producto\": 3, \"cantidad\": 2}]",
+                              "\"h" + n(h) + "-" + n(i) + "\""));
+        if (r)
+          aceptados[h].push_back(js(clave(*r, "id_pedido")));
+        else
+          errores[h].push_back(nucleo::mostrar_error_negocio(r.error()));
+      }
+    });
+  for (auto& t : hilos) t.join();
+  std::set<std::string> ids;
+  std::size_t total = 0;
+  for (int h = 0; h < 8; ++h) {
+    EXPECT_EQ(errores[h], std::vector<std::string>{}) << "hilo " << h;
+    total += aceptados[h].size();
+    ids.insert(aceptados[h].begin(), aceptados[h].end());
+  }
+  EXPECT_GT(total, 8u);
+  EXPECT_EQ(ids.size(), total);
+  EXPECT_EQ(b.entero("SELECT count(*) FROM pedidos"), static_cast<int64_t>(total));
+  EXPECT_EQ(b.entero("SELECT count(*) FROM pedidos WHERE (SELECT count(*) FROM detalle_pedido d WHERE d.id_pedido = "
+                     "pedidos.id) <> 2"),
+            0);
+  EXPECT_EQ(b.texto("PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(Pedidos, UnaCuentaSinMesaCobraElPrecioDeSuCanalYPideParaLlevar) {

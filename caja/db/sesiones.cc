@@ -156,13 +156,6 @@ Res<int64_t> limpiar_mesas_vacias(const Ruta& ruta_bd) {
   return en_sesion(ruta_bd, [](ConexionBd& s) { return mesas::cerrar_mesas_vacias(s); });
 }
 
-Res<ValorSql> leer_mesas_asignadas(const Ruta& ruta_bd, int64_t id_usuario) {
-  return en_sesion(ruta_bd, [&](ConexionBd& s) {
-    const ValorSql p[] = {ValorSql::entero(id_usuario)};
-    return py::consultar_escalar(s.conexion, "SELECT mesas_asignadas FROM usuarios WHERE id = ?", p);
-  });
-}
-
 Res<std::optional<FilaPy>> sesion_abierta_por_mesa(const Ruta& ruta_bd, std::string_view mesa) {
   return en_sesion(ruta_bd, [&](ConexionBd& s) {
     const ValorSql p[] = {ValorSql::texto(std::string(mesa))};

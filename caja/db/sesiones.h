@@ -50,9 +50,6 @@ Res<nucleo::ValorRespuesta> reasignar_mesa(const Ruta& ruta_bd, int64_t id_sesio
 // mesas::cerrar_mesas_vacias on a connection of its own; how many closed.
 Res<int64_t> limpiar_mesas_vacias(const Ruta& ruta_bd);
 
-// The user's usuarios.mesas_asignadas cell (NULL for an unknown user).
-Res<nucleo::ValorSql> leer_mesas_asignadas(const Ruta& ruta_bd, int64_t id_usuario);
-
 // The first open session whose mesa is the text, whatever its kind: id,
 // mesa, estado, fecha_apertura.
 Res<std::optional<nucleo::FilaPy>> sesion_abierta_por_mesa(const Ruta& ruta_bd, std::string_view mesa);

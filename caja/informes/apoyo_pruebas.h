@@ -86,7 +86,6 @@ class BaseDeInformes : public mesas::apoyo::BaseDeMesas {
     sql("INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) VALUES (" +
         std::to_string(id_producto) + ", " + std::to_string(id_detalle) + ", 'x', " + lit(fecha) + ")");
   }
-
   int64_t estacion(std::string_view nombre) const {
     sql("INSERT INTO estaciones (nombre_interno) VALUES (" + lit(nombre) + ")");
     return ultimo("estaciones");
@@ -98,18 +97,6 @@ class BaseDeInformes : public mesas::apoyo::BaseDeMesas {
         lit(nombre) + ", 1000, " + (id_estacion ? std::to_string(id_estacion) : "NULL") + ", " + lit(vendido_por) +
         ", " + std::string(se_prepara) + ")");
     return ultimo("productos");
-  }
-  // A cash shift; "" dates and amounts stay NULL, 0 users none.
-  int64_t turno(std::string_view apertura, std::string_view estado = "abierto", std::string_view cierre = "",
-                int64_t abre = 0, int64_t cierra = 0, std::string_view real = "NULL",
-                std::string_view sistema = "NULL") const {
-    const auto o_nulo = [](int64_t id) { return id ? std::to_string(id) : std::string("NULL"); };
-    sql("INSERT OR IGNORE INTO cuentas_financieras (id, nombre, tipo) VALUES (1, 'Caja', 'efectivo');"
-        "INSERT INTO turnos_caja (id_cuenta, fecha_apertura, fecha_cierre, monto_apertura, estado, id_usuario, "
-        "id_usuario_cierra, monto_cierre_real, monto_cierre_sistema) VALUES (1, " + lit(apertura) + ", " +
-        lit(cierre) + ", 0, " + lit(estado) + ", " + o_nulo(abre) + ", " + o_nulo(cierra) + ", " +
-        std::string(real) + ", " + std::string(sistema) + ")");
-    return ultimo("turnos_caja");
   }
   // A line of a sale: its dish, base quantity, amount charged and frozen
   // cost in hundredths (SQL values).
@@ -133,6 +120,38 @@ class BaseDeInformes : public mesas::apoyo::BaseDeMesas {
           l.costo_cent + ", " + std::to_string(l.importe) + ")");
     return id;
   }
+  // A cash shift, on an account made for the first one; further turnos_caja
+  // columns as (column, SQL value) pairs.
+  int64_t turno(std::string_view estado, const std::vector<std::pair<std::string, std::string>>& mas = {}) {
+    if (!cuenta_) {
+      sql("INSERT INTO cuentas_financieras (nombre, tipo) VALUES ('Caja', 'efectivo')");
+      cuenta_ = ultimo("cuentas_financieras");
+    }
+    std::string columnas = "id_cuenta, monto_apertura, estado";
+    std::string valores = std::to_string(cuenta_) + ", 0, " + lit(estado);
+    for (const auto& [c, v] : mas) {
+      columnas += ", " + c;
+      valores += ", " + v;
+    }
+    sql("INSERT INTO turnos_caja (" + columnas + ") VALUES (" + valores + ")");
+    return ultimo("turnos_caja");
+  }
+
+ private:
+  int64_t cuenta_ = 0;
+};
+
+// Two of the staff, two dishes and a table session, for the reports of
+// what staff did to order lines.
+class ConPersonal : public ::testing::Test {
+ protected:
+  puro::tiempo::HoraFijaDelHilo hora = mediodia();
+  BaseDeInformes b;
+  int64_t ana = b.usuario("Ana", "mozo");
+  int64_t beto = b.usuario("Beto", "cajero");
+  int64_t pizza = b.producto("Pizza");
+  int64_t sopa = b.producto("Sopa");
+  int64_t sesion = b.sesion("4");
 };
 
 inline std::string js(const ValorRespuesta& v) { return valor_a_json(v); }

@@ -66,8 +66,8 @@ struct ListaDeCostoReal {
 };
 constexpr std::string_view kPlato[] = {"plato"};
 constexpr std::string_view kIngrediente[] = {"ingrediente"};
-constexpr ListaDeCostoReal kListasDeCostoReal[] = {{"costo-real-platos", "platos", kPlato},
-                                                  {"costo-real-ingredientes", "ingredientes", kIngrediente}};
+constexpr ListaDeCostoReal kListasDeCostoReal[] = {{kClaveCostoRealPlatos, "platos", kPlato},
+                                                  {kClaveCostoRealIngredientes, "ingredientes", kIngrediente}};
 
 }  // namespace
 

@@ -59,6 +59,10 @@ struct ArchivoCsv {
   std::string nombre;
 };
 
+// The keys of the two real-cost lists, which only the CSV downloads know.
+inline constexpr std::string_view kClaveCostoRealPlatos = "costo-real-platos";
+inline constexpr std::string_view kClaveCostoRealIngredientes = "costo-real-ingredientes";
+
 // The real cost's dishes ("costo-real-platos") or ingredients
 // ("costo-real-ingredientes") of desde..hasta (both or neither: the real
 // cost's own default period), named clave + "_" + the period's first day +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "caja/contabilidad/costos.h"
+#include "caja/informes/apoyo_ingredientes.h"
 #include "caja/informes/apoyo_pruebas.h"
 #include "caja/informes/conteos.h"
 
@@ -197,16 +198,17 @@ TEST(CsvDeMetricas, UnaMesaConNombreDeFormula) {
   EXPECT_EQ(*metrica_a_csv(*r, m.columnas_de_personas), kBom + "mesa;cobros;vendido\r\n'@x;1;1000.0\r\n");
 }
 
-// Every name people typed (a table, a user, a dish, a station) begins with "=": no
-// field of any metric's file may begin with it, and every column the
-// registry lists must be one its metric answers.
+// Every name people typed (a table, a user, a dish, an ingredient, a
+// supplier, a station) begins with "=": no field of any metric's file may
+// begin with it, and every column the registry lists must be one its metric
+// answers.
 TEST(CsvDeMetricas, CadaColumnaDePersonasSaleDeSuConsulta) {
   const auto hora = apoyo::mediodia();
-  apoyo::BaseDeInformes b;
+  apoyo::BaseDeIngredientes b;
   const int64_t u = b.usuario("=u", "mozo");
   const int64_t p = b.producto("=p");
   const int64_t s = b.sesion("=m", "mesa", "cerrada", "2025-03-10 15:00:00", "2025-03-10 16:00:00");
-  const int64_t t = b.turno("2025-03-10 14:00:00", "abierto", "", u);
+  const int64_t t = b.turno("abierto", {{"fecha_apertura", "'2025-03-10 14:00:00'"}, {"id_usuario", std::to_string(u)}});
   const int64_t v = b.venta("2025-03-10 15:00:00", 1000, "pagada", s, u);
   b.sql("UPDATE ventas SET id_turno_caja = " + std::to_string(t) + " WHERE id = " + std::to_string(v) +
         "; INSERT INTO detalle_ventas (id_venta, id_producto, cantidad_base, vendido_por, precio_cobrado, "
@@ -219,11 +221,17 @@ TEST(CsvDeMetricas, CadaColumnaDePersonasSaleDeSuConsulta) {
   b.listo(linea, "entregado", "2025-03-10 15:10:00", u, "2025-03-10 15:11:00");
   b.agotado(p, linea, "2025-03-10 15:00:00");
   b.apuro(s, p, "2025-03-10 15:02:00");
+  const int64_t i = b.ingrediente("=i");
+  const int64_t conteo = b.conteo("aprobada", "2025-03-10 15:00:00");
+  b.linea_de_conteo(conteo, i, "1", "1", std::to_string(b.movimiento(i, "ajuste", -1, "2025-03-10 15:00:00")));
+  b.movimiento(i, "venta", -1000, "2025-03-10 15:00:00");
+  b.linea_de_compra(b.compra("2025-03-09 15:00:00", 1000, b.proveedor("=v")), i);
+  b.linea_de_compra(b.compra("2025-03-10 15:00:00", 1000), i);
 
   int probadas = 0;
   for (const MetricaRegistrada& m : metricas_registradas()) {
     const auto r = m.funcion(b.ruta(), {});
-    if (!r) continue;  // not built yet
+    ASSERT_TRUE(r) << m.clave << ": " << r.error();
     ++probadas;
     const auto& filas = *valor_de_clave(*r->si_dict(), "filas").si_lista();
     ASSERT_FALSE(filas.empty()) << m.clave;
@@ -234,7 +242,7 @@ TEST(CsvDeMetricas, CadaColumnaDePersonasSaleDeSuConsulta) {
       if (i == 0 || texto[i - 1] == ';' || texto[i - 1] == '\n')
         EXPECT_FALSE(texto.compare(i, 1, "=") == 0 || texto.compare(i, 2, "\"=") == 0) << m.clave << ": " << texto;
   }
-  EXPECT_EQ(probadas, 20);
+  EXPECT_EQ(probadas, 24);
 }
 
 }  // namespace

@@ -193,28 +193,26 @@ Res<ResultadoMetrica> rendimiento_por_estacion(const std::filesystem::path& ruta
                                  ValorRespuesta::nulo()};
     int64_t lineas = 0;
   };
-  std::vector<Fila> filas;
-  // The grouping-key text of the station id cell -> its row.
-  std::unordered_map<std::string, size_t> indice;
+  // Matched by the grouping-key text of the station id cell.
+  GruposPorClave<Fila> grupos;
   for (size_t i = 0; i < kLecturas; ++i)
     for (FilaPy& f : leido.resultados[i]) {
       const ValorSql& id = celda_en(f, 0);
-      const auto [en, nueva] = indice.try_emplace(celda_a_texto(id), filas.size());
-      if (nueva) {
+      Fila& fila = grupos.buscar_o_crear(celda_a_texto(id), [&] {
         // A station whose estaciones row is gone, or whose name is empty,
         // stays in the group without a name.
         const ValorSql* nombre = nullptr;
         if (const int64_t* n = id.si_entero())
           if (const auto e = leido.nombres.find(*n); e != leido.nombres.end()) nombre = &e->second;
-        filas.push_back({py::celda_a_valor_respuesta(id),
-                         nombre && nucleo::celda_verdadera(*nombre) ? py::celda_a_valor_respuesta(*nombre)
-                                                                    : rutas::valor_texto(kSinEstacion)});
-      }
-      Fila& fila = filas[en->second];
+        return Fila{py::celda_a_valor_respuesta(id),
+                    nombre && nucleo::celda_verdadera(*nombre) ? py::celda_a_valor_respuesta(*nombre)
+                                                               : rutas::valor_texto(kSinEstacion)};
+      });
       if (i == 0) fila.lineas = entero_o_cero(f, 1);
       fila.valores[i] = py::celda_a_valor_respuesta(celda_en(f, 1));
     }
 
+  std::vector<Fila>& filas = grupos.grupos();
   std::stable_sort(filas.begin(), filas.end(), [](const Fila& a, const Fila& b) { return a.lineas > b.lineas; });
   ValorRespuesta::Lista r;
   r.reserve(filas.size());

@@ -1,12 +1,12 @@
 #include "caja/informes/metricas.h"
 
-#include <algorithm>
 #include <array>
-#include <cstddef>
 
 #include "caja/errores.h"
+#include "caja/informes/compras.h"
 #include "caja/informes/conteos.h"
 #include "caja/informes/estaciones.h"
+#include "caja/informes/inventario.h"
 #include "caja/informes/semanas.h"
 #include "caja/informes/tiempos.h"
 #include "caja/informes/turnos.h"
@@ -18,20 +18,7 @@
 namespace caja::informes {
 namespace {
 
-using nucleo::ErrorNegocio;
 using nucleo::ValorRespuesta;
-
-// A metric whose operation is not built yet, named by its clave (a
-// literal as a template argument, hence the implicit constructor).
-template <size_t N>
-struct Clave {
-  char texto[N];
-  constexpr Clave(const char (&t)[N]) { std::copy_n(t, N, texto); }
-};
-template <Clave clave>
-Res<ResultadoMetrica> pendiente(const std::filesystem::path&, const PeriodoConsulta&) {
-  return puro::falla(ErrorNegocio::Interno(std::string("métrica pendiente: ") + clave.texto));
-}
 
 using C = std::string_view;
 constexpr C kMesa[] = {"mesa"};
@@ -53,11 +40,11 @@ constexpr std::array<MetricaRegistrada, 24> kMetricas{{
     {"permanencia-mesa", "permanencia_por_mesa", permanencia_por_mesa, 30, false, kMesa},
     {"ticket-por-cobro", "ticket_promedio_por_cobro", ticket_promedio_por_cobro, 30, false, kNinguna},
     {"agotados", "agotados_por_plato", agotados_por_plato, 30, false, kPlato},
-    {"desvios-conteo", "desvios_de_conteo", pendiente<"desvios-conteo">, 30, false, kIngrediente},
-    {"inflacion", "inflacion_por_ingrediente", pendiente<"inflacion">, 90, true, kIngrediente},
-    {"proveedor-mas-frecuente", "proveedor_mas_frecuente_por_ingrediente", pendiente<"proveedor-mas-frecuente">, 180,
-     false, kIngredienteYProveedor},
-    {"uso-teorico", "uso_teorico_por_ingrediente", pendiente<"uso-teorico">, 30, false, kIngrediente},
+    {"desvios-conteo", "desvios_de_conteo", desvios_de_conteo, 30, false, kIngrediente},
+    {"inflacion", "inflacion_por_ingrediente", inflacion_por_ingrediente, 90, true, kIngrediente},
+    {"proveedor-mas-frecuente", "proveedor_mas_frecuente_por_ingrediente", proveedor_mas_frecuente_por_ingrediente,
+     180, false, kIngredienteYProveedor},
+    {"uso-teorico", "uso_teorico_por_ingrediente", uso_teorico_por_ingrediente, 30, false, kIngrediente},
     {"tardanza", "tardanza_por_plato", tardanza_por_plato, 30, false, kPlato},
     {"ventas-persona", "ventas_por_persona", ventas_por_persona, 30, false, kUsuario},
     {"ventas-mesa", "ventas_por_mesa", ventas_por_mesa, 30, false, kMesa},

@@ -33,10 +33,12 @@ class VentasPorTurno : public MetricasDeTurno {
  protected:
   int64_t milanesa = b.plato("Milanesa", 0), cerveza = b.plato("Cerveza", 0);
   // Closed by someone other than its opener.
-  int64_t t1 = b.turno("2025-02-20 12:00:00", "cerrado", "2025-02-20 22:00:00", ana, beto);
+  int64_t t1 = b.turno("cerrado", {{"fecha_apertura", "'2025-02-20 12:00:00'"}, {"fecha_cierre", "'2025-02-20 22:00:00'"},
+                                   {"id_usuario", n(ana)}, {"id_usuario_cierra", n(beto)}});
   // Opened at the same time: one still open, one closed with no closer.
-  int64_t t2 = b.turno("2025-03-10 12:00:00", "abierto", "", carla);
-  int64_t t3 = b.turno("2025-03-10 12:00:00", "cerrado", "2025-03-10 20:00:00", ana);
+  int64_t t2 = b.turno("abierto", {{"fecha_apertura", "'2025-03-10 12:00:00'"}, {"id_usuario", n(carla)}});
+  int64_t t3 = b.turno("cerrado", {{"fecha_apertura", "'2025-03-10 12:00:00'"}, {"fecha_cierre", "'2025-03-10 20:00:00'"},
+                                   {"id_usuario", n(ana)}});
 
   VentasPorTurno() {
     b.venta_en_turno("2025-02-20 15:00:00", 150000, t1, {{milanesa, 1000, 150000, "6000000"}});
@@ -88,15 +90,24 @@ TEST_F(VentasPorTurno, GananciaDesdeLosMontosExactos) {
 }
 
 TEST_F(MetricasDeTurno, RendimientoEnLaVentanaDeCadaTurno) {
-  const int64_t r1 = b.turno("2025-03-01 12:00:00", "cerrado", "2025-03-01 20:00:00", ana, beto, "500000", "498000");
-  const int64_t r2 = b.turno("2025-03-02 12:00:00", "cerrado", "2025-03-02 13:00:00", ana, 0, "100000", "100250");
-  const int64_t r3 = b.turno("2025-03-14 12:00:00", "abierto", "", carla);
-  b.sql("PRAGMA ignore_check_constraints = ON; INSERT INTO cuentas_financieras (id, nombre, tipo) VALUES (2, 'x', "
-        "'efectivo'); INSERT INTO turnos_caja (id_cuenta, fecha_apertura, fecha_cierre, monto_apertura, estado, "
-        "monto_cierre_real, monto_cierre_sistema) VALUES (2, '2025-03-03 12:00:00', '2025-03-03 13:00:00', 0, "
-        "'cerrado', 1000.125, 1000)");
-  const int64_t r4 = b.ultimo("turnos_caja");
-  b.turno("2025-02-01 12:00:00", "cerrado", "2025-02-01 20:00:00", ana, 0, "1", "1");  // before the period
+  const auto cerrado = [&](const char* apertura, const char* cierre, int64_t abre, int64_t cierra, const char* real,
+                           const char* sistema) {
+    std::vector<std::pair<std::string, std::string>> mas = {{"fecha_apertura", "'" + std::string(apertura) + "'"},
+                                                            {"fecha_cierre", "'" + std::string(cierre) + "'"},
+                                                            {"monto_cierre_real", real},
+                                                            {"monto_cierre_sistema", sistema}};
+    if (abre) mas.emplace_back("id_usuario", n(abre));
+    if (cierra) mas.emplace_back("id_usuario_cierra", n(cierra));
+    return b.turno("cerrado", mas);
+  };
+  const int64_t r1 = cerrado("2025-03-01 12:00:00", "2025-03-01 20:00:00", ana, beto, "500000", "498000");
+  const int64_t r2 = cerrado("2025-03-02 12:00:00", "2025-03-02 13:00:00", ana, 0, "100000", "100250");
+  const int64_t r3 = b.turno("abierto", {{"fecha_apertura", "'2025-03-14 12:00:00'"}, {"id_usuario", n(carla)}});
+  // No opener, and a counted amount that is a real.
+  const int64_t r4 = cerrado("2025-03-03 12:00:00", "2025-03-03 13:00:00", 0, 0, "1000", "1000");
+  b.sql("PRAGMA ignore_check_constraints = ON; UPDATE turnos_caja SET monto_cierre_real = 1000.125 WHERE id = " +
+        n(r4));
+  cerrado("2025-02-01 12:00:00", "2025-02-01 20:00:00", ana, 0, "1", "1");  // before the period
 
   const int64_t s = b.sesion("1"), plato = b.plato("Sopa", 0);
   const int64_t linea = b.pedido_con_linea(s, "2025-01-10 15:00:00", plato);
@@ -128,9 +139,8 @@ TEST_F(MetricasDeTurno, RendimientoEnLaVentanaDeCadaTurno) {
 }
 
 TEST_F(MetricasDeTurno, BuscaLosTurnosDeACuatrocientos) {
-  b.sql("INSERT INTO cuentas_financieras (id, nombre, tipo) VALUES (1, 'Caja', 'efectivo'); INSERT INTO turnos_caja "
-        "(id, id_cuenta, fecha_apertura, monto_apertura, id_usuario) VALUES (5, 1, '2025-03-01 12:00:00', 0, " +
-        n(ana) + "), (420, 1, '2025-03-02 12:00:00', 0, NULL)");
+  b.turno("abierto", {{"id", "5"}, {"fecha_apertura", "'2025-03-01 12:00:00'"}, {"id_usuario", n(ana)}});
+  b.turno("abierto", {{"id", "420"}, {"fecha_apertura", "'2025-03-02 12:00:00'"}});
   std::vector<int64_t> ids;
   for (int64_t i = 1; i <= 801; ++i) ids.push_back(i);
   auto sesion = nucleo::abrir_conexion(b.ruta());

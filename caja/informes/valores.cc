@@ -89,6 +89,17 @@ std::string celda_a_texto(const ValorSql& celda) {
   return {};
 }
 
+std::string clave_de_celdas(std::initializer_list<const ValorSql*> celdas) {
+  std::string clave;
+  for (const ValorSql* c : celdas) {
+    const std::string t = celda_a_texto(*c);
+    clave += std::to_string(t.size());
+    clave += ':';
+    clave += t;
+  }
+  return clave;
+}
+
 std::optional<NumeroExacto> numero_de_celda(const ValorSql& celda) {
   if (const int64_t* n = celda.si_entero()) return NumeroExacto::Int(*n);
   if (const double* x = celda.si_real()) return NumeroExacto::Float(*x);

@@ -3,11 +3,17 @@
 // reports match rows by. Shared by the metrics and the period comparisons.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "caja/fracciones.h"
+#include "caja/ordenes.h"
 #include "caja/py.h"
 #include "nucleo/filas.h"
 #include "nucleo/valor_respuesta.h"
@@ -29,6 +35,45 @@ const nucleo::ValorRespuesta& valor_de_clave(const nucleo::ValorRespuesta::Dict&
 // round-trip digits without exponent ("fNaN", "finf", "f-inf"), Text "t" +
 // the text, Blob "b[1, 2, 255]". Never fails.
 std::string celda_a_texto(const nucleo::ValorSql& celda);
+
+// The key text of a tuple of cells: celda_a_texto of each, length-prefixed,
+// so that two tuples share a key only when their cells match one by one.
+std::string clave_de_celdas(std::initializer_list<const nucleo::ValorSql*> celdas);
+
+// Groups kept in the order they are first met and found again by their key
+// text (clave_de_celdas) through a hash index, so that grouping n rows costs
+// n lookups and not a search of the groups built so far for each.
+template <class Grupo>
+class GruposPorClave {
+ public:
+  // The group of `clave`; `crear()` makes it, at the end, when it is new.
+  template <class Crear>
+  Grupo& buscar_o_crear(const std::string& clave, Crear&& crear) {
+    const auto [en, nuevo] = indice_.try_emplace(clave, grupos_.size());
+    if (nuevo) grupos_.push_back(crear());
+    return grupos_[en->second];
+  }
+  std::vector<Grupo>& grupos() { return grupos_; }
+
+ private:
+  std::vector<Grupo> grupos_;
+  std::unordered_map<std::string, std::size_t> indice_;
+};
+
+// The answer rows `filas[i].fila` in the stable order that `antes` (a
+// comparison of two elements of `filas`) gives, through
+// caja::ordenes::ordenar_estable since cell orders are not strict. The rows
+// are moved out.
+template <class Fila, class Antes>
+nucleo::ValorRespuesta::Lista filas_en_orden(std::vector<Fila>& filas, Antes antes) {
+  std::vector<std::size_t> orden(filas.size());
+  for (std::size_t i = 0; i < orden.size(); ++i) orden[i] = i;
+  ordenes::ordenar_estable(orden, [&](std::size_t a, std::size_t b) { return antes(filas[a], filas[b]); });
+  nucleo::ValorRespuesta::Lista r;
+  r.reserve(orden.size());
+  for (std::size_t i : orden) r.push_back(std::move(filas[i].fila));
+  return r;
+}
 
 // An INTEGER cell as the integer, a REAL as the float; none otherwise.
 std::optional<py::NumeroExacto> numero_de_celda(const nucleo::ValorSql& celda);

@@ -33,7 +33,8 @@ void medir_sobre(benchmark::State& estado, const std::filesystem::path& ruta, bo
   }
 }
 
-// A connection of the cash desk's kind opened, one read, closed.
+// A session of the cash desk's kind opened (its connection lent by the
+// file's pool, as every session's is), one read, closed.
 inline bool abrir_con_primera_lectura(const std::filesystem::path& ruta) {
   auto s = nucleo::abrir_conexion(ruta);
   if (!s) return false;
@@ -42,6 +43,18 @@ inline bool abrir_con_primera_lectura(const std::filesystem::path& ruta) {
   benchmark::DoNotOptimize(sqlite3_step(st));
   sqlite3_finalize(st);
   return nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
+}
+
+// The same on a new connection, in no pool: what every session paid before
+// connections were pooled (the schema read on the first statement).
+inline bool abrir_nueva_con_primera_lectura(const std::filesystem::path& ruta) {
+  auto c = nucleo::abrir_configurada(ruta);
+  if (!c) return false;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(c->db(), "SELECT 1 FROM configuracion_local WHERE id = 1", -1, &st, nullptr);
+  benchmark::DoNotOptimize(sqlite3_step(st));
+  sqlite3_finalize(st);
+  return true;
 }
 
 // One statement prepared afresh each time on an open connection, as the cash

@@ -1,9 +1,9 @@
 // What a station's poll costs: the kitchen board and the ready dishes on 40
 // open sessions with 300 live lines, among 5,000 finished lines (their
 // dishes delivered but for 60) and 500 old cancelled lines already seen,
-// beside what they are made of, measured in the same run: one connection
+// beside what they are made of, measured in the same run: one session
 // opened with its first read, and each raw statement on an open
-// connection, and the same statement on a connection opened for it. Each
+// connection, and the same statement in a session opened for it. Each
 // operation should cost at most one open plus twice its raw statement. The
 // query plans are printed first.
 #include <benchmark/benchmark.h>
@@ -114,7 +114,7 @@ void PlatosListosParaEntregar(benchmark::State& e) {
 }
 BENCHMARK(PlatosListosParaEntregar)->ComputeStatistics("min", minimo);
 
-// A connection of the cash desk's kind opened on this database, one read, closed.
+// A session of the cash desk's kind opened on this database, one read, closed.
 void AbrirBaseDeCocina(benchmark::State& e) { medir(e, caja::mesas::apoyo::abrir_con_primera_lectura); }
 BENCHMARK(AbrirBaseDeCocina)->ComputeStatistics("min", minimo);
 
@@ -122,9 +122,7 @@ void ConsultaCruda(benchmark::State& estado, std::string sql) {
   const auto& b = base_compartida();
   caja::mesas::apoyo::consulta_cruda(estado, b.ruta, b.lista, sql, nullptr, true);
 }
-// The raw statement on a connection of its own, opened and closed around
-// it: its first read of the lines starts from an empty page cache, which
-// the raw runs on an open connection never pay.
+// The raw statement in a session of its own, opened and closed around it.
 void AbrirYConsultaCruda(benchmark::State& e, std::string sql) {
   medir(e, [&sql](const auto& r) {
     auto s = nucleo::abrir_conexion(r);

@@ -101,7 +101,7 @@ std::string texto_o_por_defecto(const ValorSql& celda, std::string_view por_defe
 
 Res<FilaPy> leer_sesion(const nucleo::Conexion& conexion, int64_t id_sesion) {
   const ValorSql p[] = {ValorSql::entero(id_sesion)};
-  auto fila = PROBAR(py::consultar_una_fila(conexion, "SELECT * FROM sesiones_mesa WHERE id = ?", p));
+  auto fila = PROBAR(py::consultar_una_fila_cacheada(conexion, "SELECT * FROM sesiones_mesa WHERE id = ?", p));
   if (!fila) return puro::falla(ErrorNegocio::Valor("Sesión " + std::to_string(id_sesion) + " no existe"));
   const ValorSql& estado = fila->celda("estado");
   if (estado != ValorSql::texto("abierta"))

@@ -269,9 +269,6 @@ TEST(SesionesDeMesa, LecturasDeUnaSesion) {
   ASSERT_TRUE(por_mesa && *por_mesa);
   EXPECT_EQ((*por_mesa)->celda("id"), nucleo::ValorSql::entero(8));
 
-  const int64_t w = b.usuario("Walter", "mozo", "1-3");
-  EXPECT_EQ(db::leer_mesas_asignadas(b.ruta(), w).valor_o(nucleo::ValorSql::nulo()), nucleo::ValorSql::texto("1-3"));
-  EXPECT_EQ(db::leer_mesas_asignadas(b.ruta(), 999).valor_o(nucleo::ValorSql::entero(0)), nucleo::ValorSql::nulo());
   ASSERT_TRUE(nucleo::cerrar_conexion(std::move(s).valor(), false));
 }
 

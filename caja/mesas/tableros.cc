@@ -203,13 +203,20 @@ Res<std::vector<ValorRespuesta>> tablero_cajero(const std::filesystem::path& rut
   return tablero;
 }
 
-Res<ValorRespuesta> tablero_mozo(const std::filesystem::path& ruta_bd,
-                                 const std::optional<std::string>& mesas_asignadas, bool con_usuario,
-                                 int64_t id_usuario) {
+Res<ValorRespuesta> tablero_mozo(const std::filesystem::path& ruta_bd, bool con_usuario, int64_t id_usuario) {
+  std::optional<std::string> mesas_asignadas;
+  auto tarjetas = PROBAR(configuracion::en_sesion(ruta_bd, [&](nucleo::ConexionBd& s) -> Res<std::vector<Tarjeta>> {
+    if (con_usuario) {
+      const ValorSql p[] = {ValorSql::entero(id_usuario)};
+      const ValorSql celda =
+          PROBAR(py::consultar_escalar(s.conexion, "SELECT mesas_asignadas FROM usuarios WHERE id = ?", p));
+      if (const std::string* t = celda.si_texto()) mesas_asignadas = *t;
+    }
+    return tarjetas_en(s, con_usuario, id_usuario);
+  }));
   std::optional<std::set<std::string>> zona;
   if (mesas_asignadas) zona = expandir_lista_mesas(std::string_view(*mesas_asignadas));
   if (zona && zona->empty()) zona.reset();
-  auto tarjetas = PROBAR(tarjetas_sesiones_abiertas(ruta_bd, con_usuario, id_usuario));
   std::vector<Tarjeta*> mias, a_tomar, otras;
   for (Tarjeta& t : tarjetas) {
     const FilaPy& f = t.first;

@@ -49,9 +49,10 @@ std::vector<std::string> ordenar_mesas(const std::set<std::string>& mesas);
 Res<std::vector<nucleo::ValorRespuesta>> tablero_cajero(const std::filesystem::path& ruta_bd);
 
 // {mis_mesas, a_tomar, otras_mesas, sin_zona}: the waiter's zone (his
-// assigned tables) and his own sessions, the sessions nobody holds, the rest.
-Res<nucleo::ValorRespuesta> tablero_mozo(const std::filesystem::path& ruta_bd,
-                                         const std::optional<std::string>& mesas_asignadas, bool con_usuario,
+// assigned tables, usuarios.mesas_asignadas, read on the board's own
+// connection; none without a user) and his own sessions, the sessions nobody
+// holds, the rest.
+Res<nucleo::ValorRespuesta> tablero_mozo(const std::filesystem::path& ruta_bd, bool con_usuario,
                                          int64_t id_usuario);
 
 // The open accounts with lines to charge, dishes to deliver or calls to

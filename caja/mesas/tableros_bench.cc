@@ -1,11 +1,12 @@
 // What a phone's poll costs: the cashier's board, the waiter's board and the
 // search on 40 open sessions with 300 lines and 500 closed sessions, beside
-// what they are made of, measured in the same run: one connection opened
-// with its first read, and each raw statement on an open connection. Each
+// what they are made of, measured in the same run: one session opened with
+// its first read, and each raw statement on an open connection. Each
 // operation should cost at most the opens it makes plus twice its raw
 // statements. Each makes one open; the boards run the settings row (twice on
-// the cashier's), the probe of empty sessions and the board rows; the search
-// the diners and, for a number, the settings row.
+// the cashier's), the probe of empty sessions and the board rows, and the
+// waiter's reads his assigned tables; the search the diners and, for a
+// number, the settings row.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -61,7 +62,7 @@ BENCHMARK(TableroCajero);
 
 void TableroMozo(benchmark::State& e) {
   medir(e, [](const auto& r) {
-    auto t = caja::mesas::tablero_mozo(r, std::string("1-20"), true, 1);
+    auto t = caja::mesas::tablero_mozo(r, true, 1);
     benchmark::DoNotOptimize(t);
     return t.ok();
   });
@@ -96,7 +97,7 @@ void AmbosTableros(benchmark::State& e) {
   const auto& b = base_de(abiertas);
   caja::mesas::apoyo::medir_sobre(e, b.ruta, b.lista, b.error, [abiertas](const auto& r) {
     auto c = caja::mesas::tablero_cajero(r);
-    auto m = caja::mesas::tablero_mozo(r, std::nullopt, true, 1);
+    auto m = caja::mesas::tablero_mozo(r, true, 1);
     benchmark::DoNotOptimize(c);
     benchmark::DoNotOptimize(m);
     return c.ok() && m.ok() && c->size() == static_cast<std::size_t>(abiertas);
@@ -114,7 +115,7 @@ void Buscar(benchmark::State& e, const char* q) {
 BENCHMARK_CAPTURE(Buscar, numero, "5");
 BENCHMARK_CAPTURE(Buscar, nombre, "comensal 51");
 
-// A connection of the cash desk's kind opened, one read, closed.
+// A session of the cash desk's kind opened, one read, closed.
 void AbrirConPrimeraLectura(benchmark::State& e) { medir(e, caja::mesas::apoyo::abrir_con_primera_lectura); }
 BENCHMARK(AbrirConPrimeraLectura);
 

@@ -100,7 +100,7 @@ TEST_F(Tableros, ElCajeroVeLasMesasDelLocalYLuegoLoDemas) {
 }
 
 TEST_F(Tableros, ElMozoVeSuZonaLasMesasATomarYLasOtras) {
-  auto r = tablero_mozo(b.ruta(), std::string("1-10"), true, ana);
+  auto r = tablero_mozo(b.ruta(), true, ana);
   ASSERT_TRUE(r) << r.error();
   // Table 4 is Beto's but in Ana's zone; 5 is in the pool; "07" is not "7".
   EXPECT_EQ(etiquetas(lista(*r, "mis_mesas")),
@@ -112,8 +112,12 @@ TEST_F(Tableros, ElMozoVeSuZonaLasMesasATomarYLasOtras) {
   EXPECT_EQ(etiquetas(lista(*r, "otras_mesas")), "Salón|Mesa 07|Mesa 12");
   EXPECT_EQ(clave(*r, "sin_zona"), ValorRespuesta::booleano(false));
 
-  for (const std::optional<std::string>& zona : {std::optional<std::string>(), std::optional<std::string>(" , x")}) {
-    auto sin = tablero_mozo(b.ruta(), zona, true, beto);
+  // No zone: none assigned, a list naming no table.
+  for (const char* zona : {"NULL", "' , x'"}) {
+    ASSERT_EQ(b.ejecutar("UPDATE usuarios SET mesas_asignadas = " + std::string(zona) + " WHERE id = " +
+                         std::to_string(beto)),
+              "");
+    auto sin = tablero_mozo(b.ruta(), true, beto);
     ASSERT_TRUE(sin);
     EXPECT_EQ(clave(*sin, "sin_zona"), ValorRespuesta::booleano(true));
     EXPECT_EQ(etiquetas(lista(*sin, "mis_mesas")), "Salón|Mesa 4|Mesa 07|Mesa 12");

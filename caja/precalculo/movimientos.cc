@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <unordered_map>
 
 #include "caja/py/filas.h"
 #include "caja/py/sentencias.h"
@@ -73,18 +75,31 @@ Res<ConsumoPorDia> movimientos_de_venta_por_dia(nucleo::ConexionBd& conexion, st
                                                 std::string_view hasta) {
   ConsumoPorDia r;
   auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, false));
+  // A year brings one summary row per day and ingredient: SQLite sums them
+  // per ingredient and lists the days with a movement, so that a year costs
+  // a row per ingredient and batch of days, not one per day. Within a
+  // batch the ingredients come as the rows would, by their first day and
+  // then by id; the batches come in day order.
+  std::unordered_map<int64_t, std::size_t> por_id;
   for (const auto& f : PROBAR(consultar_por_claves(
            conexion, {}, cobertura.dias, "",
-           "SELECT dia, id_ingrediente, tipo, n, base FROM resumen_dia_mov WHERE {donde} AND tipo IN ('venta', "
-           "'devolucion')"))) {
-    const int64_t id = entero_o_cero(f, 1);
-    auto en = std::find_if(r.consumos.begin(), r.consumos.end(),
-                           [&](const ConsumoDeVenta& c) { return c.id_ingrediente == id; });
-    if (en == r.consumos.end()) en = r.consumos.insert(r.consumos.end(), ConsumoDeVenta{id, 0, {}});
-    const int64_t base = entero_o_cero(f, 4);
+           "SELECT id_ingrediente, SUM(base), group_concat(CASE WHEN n <> 0 THEN dia END, ',') FROM "
+           "resumen_dia_mov WHERE {donde} AND tipo IN ('venta', 'devolucion') GROUP BY id_ingrediente ORDER BY "
+           "MIN(dia), id_ingrediente"))) {
+    const int64_t id = entero_o_cero(f, 0);
+    const auto [en, nuevo] = por_id.try_emplace(id, r.consumos.size());
+    if (nuevo) r.consumos.push_back(ConsumoDeVenta{id, 0, {}});
+    ConsumoDeVenta& c = r.consumos[en->second];
+    const int64_t base = entero_o_cero(f, 1);
     if (base == INT64_MIN) return puro::falla(ErrorNegocio::FueraDeRango());
-    PROBAR(sumar_a(en->consumo, -base));
-    if (nucleo::celda_verdadera(celda_en(f, 3))) en->dias.insert(py::celda_a_str(celda_en(f, 0)));
+    PROBAR(sumar_a(c.consumo, -base));
+    // The days are the coverage's own "YYYY-MM-DD" keys: no comma in them.
+    if (const std::string* dias = celda_en(f, 2).si_texto())
+      for (std::size_t desde_ = 0; desde_ <= dias->size();) {
+        const std::size_t coma = std::min(dias->find(',', desde_), dias->size());
+        c.dias.emplace_hint(c.dias.end(), dias->substr(desde_, coma - desde_));
+        desde_ = coma + 1;
+      }
   }
   r.tramos = std::move(cobertura.tramos);
   return r;

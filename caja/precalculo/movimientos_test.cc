@@ -97,6 +97,17 @@ TEST_F(MovimientosResumidos, ConsumoDeVentaPorDiaResumido) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->consumos, (std::vector<ConsumoDeVenta>{{1, 1000, {"2024-05-11"}}, {2, 0, {}}}));
   EXPECT_EQ(r->tramos, (std::vector<Tramo>{{medianoche("2024-05-12"), medianoche("2024-05-13")}}));
+
+  // Ingredients come in the order of their first summarised day, then of
+  // their id, whatever their ids say.
+  b.sql("INSERT INTO resumen_dia_mov VALUES ('2024-05-10', 3, 'venta', 1, -200), ('2024-05-11', 3, 'devolucion', 1, "
+        "50)");
+  auto otra = b.sesion();  // the first one reads its own snapshot to its end
+  const auto desde_el_10 = movimientos_de_venta_por_dia(otra, medianoche("2024-05-10"), medianoche("2024-05-12"));
+  ASSERT_TRUE(desde_el_10) << desde_el_10.error();
+  EXPECT_EQ(desde_el_10->consumos, (std::vector<ConsumoDeVenta>{{1, 1300, {"2024-05-10", "2024-05-11"}},
+                                                                {3, 150, {"2024-05-10", "2024-05-11"}},
+                                                                {2, 0, {}}}));
 }
 
 }  // namespace

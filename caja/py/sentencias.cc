@@ -10,12 +10,16 @@ using nucleo::Sentencia;
 using puro::falla;
 using puro::Resultado;
 
+Resultado<std::vector<FilaPy>, ErrorNegocio> leer(sqlite3_stmt* s, std::span<const ValorSql> parametros, size_t tope) {
+  PROBAR(nucleo::vincular_parametros(s, parametros));
+  std::vector<std::string> columnas = nucleo::nombres_de_columnas(s);
+  return PROBAR(nucleo::recorrer_filas(s, columnas, nucleo::FormaFila::Caja, tope));
+}
+
 Resultado<std::vector<FilaPy>, ErrorNegocio> consultar(const Conexion& c, std::string_view sql,
                                                      std::span<const ValorSql> parametros, size_t tope) {
   Sentencia s = PROBAR(c.preparar(sql));
-  PROBAR(nucleo::vincular_parametros(s.get(), parametros));
-  std::vector<std::string> columnas = nucleo::nombres_de_columnas(s.get());
-  return PROBAR(nucleo::recorrer_filas(s.get(), columnas, nucleo::FormaFila::Caja, tope));
+  return leer(s.get(), parametros, tope);
 }
 
 }  // namespace
@@ -39,6 +43,14 @@ Resultado<Ejecutada, ErrorNegocio> ejecutar_escritura(const Conexion& c, std::st
 Resultado<std::optional<FilaPy>, ErrorNegocio> consultar_una_fila(const Conexion& c, std::string_view sql,
                                                                 std::span<const ValorSql> parametros) {
   std::vector<FilaPy> filas = PROBAR(consultar(c, sql, parametros, 1));
+  if (filas.empty()) return std::optional<FilaPy>();
+  return std::optional<FilaPy>(std::move(filas.front()));
+}
+
+Resultado<std::optional<FilaPy>, ErrorNegocio> consultar_una_fila_cacheada(const Conexion& c, std::string_view sql,
+                                                                         std::span<const ValorSql> parametros) {
+  nucleo::SentenciaCacheada s = PROBAR(c.preparar_cacheada(sql));
+  std::vector<FilaPy> filas = PROBAR(leer(s.get(), parametros, 1));
   if (filas.empty()) return std::optional<FilaPy>();
   return std::optional<FilaPy>(std::move(filas.front()));
 }

@@ -1,6 +1,6 @@
 // The statement functions every query and write of the cash desk goes
 // through. Each takes the connection of an open session, prepares its SQL
-// text afresh (no cache) as exactly one statement, and never begins, commits
+// text afresh (no cache, unless it says so) as exactly one statement, and never begins, commits
 // or rolls back: a writer calls nucleo::iniciar_escritura first. A failure
 // leaves the session's transaction as it was.
 #pragma once
@@ -46,6 +46,12 @@ puro::Resultado<Ejecutada, ErrorNegocio> ejecutar_escritura(const Conexion& c, s
 // position, last value) and repair bad UTF-8.
 puro::Resultado<std::optional<FilaPy>, ErrorNegocio> consultar_una_fila(const Conexion& c, std::string_view sql,
                                                                         std::span<const ValorSql> parametros);
+
+// The same through the connection's statement cache, for a fixed text that
+// the hottest operations run (every order reads its session).
+puro::Resultado<std::optional<FilaPy>, ErrorNegocio> consultar_una_fila_cacheada(const Conexion& c,
+                                                                                std::string_view sql,
+                                                                                std::span<const ValorSql> parametros);
 
 // Every row, in SQLite's order.
 puro::Resultado<std::vector<FilaPy>, ErrorNegocio> consultar_todas_las_filas(

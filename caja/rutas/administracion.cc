@@ -33,7 +33,10 @@ RespuestaApi creado(puro::Resultado<int64_t, ErrorNegocio> r) {
 
 bool tiene_clave(const ValorPy& cuerpo, std::string_view clave) { return obtener_clave(cuerpo, clave) != nullptr; }
 
-// Python's int() of a query text, within 64 bits.
+}  // namespace
+
+// --- query readers ---
+
 puro::Resultado<int64_t, ErrorNegocio> entero_de_texto(std::string_view texto) {
   const auto n = py::int_desde_texto(texto);
   if (!n) return puro::falla(py::error_int_base_10(texto));
@@ -41,10 +44,6 @@ puro::Resultado<int64_t, ErrorNegocio> entero_de_texto(std::string_view texto) {
   if (!chico) return puro::falla(ErrorNegocio::FueraDeRango());
   return *chico;
 }
-
-}  // namespace
-
-// --- query readers ---
 
 puro::Resultado<FechaOpcional, ErrorNegocio> fecha_de_consulta(const Contexto& c, std::string_view nombre) {
   const auto texto = parametro_de_consulta(c, nombre);

@@ -33,6 +33,10 @@ puro::Resultado<FechaOpcional, nucleo::ErrorNegocio> fecha_de_consulta(const Con
 // desde and hasta, each read in turn, then both or neither: Valor "desde y
 // hasta van juntos". Their order is the report's to judge.
 puro::Resultado<std::pair<FechaOpcional, FechaOpcional>, nucleo::ErrorNegocio> rango_desde_hasta(const Contexto& c);
+// Python's int() of a text (blanks around, a sign, single underscores
+// between digits): Valor "invalid literal for int() with base 10: <repr>",
+// or FueraDeRango beyond 64 bits.
+puro::Resultado<int64_t, nucleo::ErrorNegocio> entero_de_texto(std::string_view texto);
 // The argument as Python's int() reads it, the default when absent; Valor
 // "invalid literal for int() ..." or FueraDeRango beyond 64 bits.
 puro::Resultado<int64_t, nucleo::ErrorNegocio> entero_de_consulta(const Contexto& c, std::string_view nombre,

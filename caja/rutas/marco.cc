@@ -129,6 +129,14 @@ std::optional<nucleo::RespuestaApi> regla_gerencia(const std::optional<nucleo::I
   return responder_error_json(403, std::string(kGerenciaNoModifica));
 }
 
+puro::Resultado<std::optional<nucleo::IdentidadSesion>, nucleo::RespuestaApi> pase_con_roles(
+    nucleo::Servicios& servicios, const nucleo::PeticionHttp& peticion, nucleo::RolesPermitidos roles) {
+  auto pase = servicios.autorizar(roles);
+  if (!pase) return pase;
+  if (auto alto = regla_gerencia(*pase, peticion.metodo, servicios.ruta_base())) return puro::falla(std::move(*alto));
+  return pase;
+}
+
 nucleo::RespuestaApi responder_error_json(int estado, std::string mensaje) {
   return nucleo::rutas::armar_error_json(estado, std::move(mensaje));
 }

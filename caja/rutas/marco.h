@@ -75,13 +75,18 @@ struct Contexto {
 std::optional<nucleo::RespuestaApi> regla_gerencia(const std::optional<nucleo::IdentidadSesion>& identidad,
                                                    std::string_view metodo, const std::filesystem::path& ruta_base);
 
+// Steps 1 and 2 of a body with a role list: the session's identity (none
+// when access control let the request through without a user), or the
+// finished refusal to return as it is.
+puro::Resultado<std::optional<nucleo::IdentidadSesion>, nucleo::RespuestaApi> pase_con_roles(
+    nucleo::Servicios& servicios, const nucleo::PeticionHttp& peticion, nucleo::RolesPermitidos roles);
+
 // Steps 1 and 2 of a body with a role list, then `cuerpo(Contexto&)`.
 template <class F>
 nucleo::RespuestaApi con_roles(nucleo::Servicios& servicios, const nucleo::PeticionHttp& peticion,
                                nucleo::RolesPermitidos roles, F&& cuerpo) {
-  auto pase = servicios.autorizar(roles);
+  auto pase = pase_con_roles(servicios, peticion, roles);
   if (!pase) return std::move(pase).error();
-  if (auto alto = regla_gerencia(*pase, peticion.metodo, servicios.ruta_base())) return std::move(*alto);
   Contexto c{servicios, peticion, std::move(*pase)};
   return cuerpo(c);
 }

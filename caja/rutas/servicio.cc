@@ -226,16 +226,8 @@ RespuestaApi api_reasignar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp
 
 RespuestaApi api_mozo_mesas(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozo, [](Contexto& c) {
-    const auto& ruta = base_de_la_peticion(c);
-    std::optional<std::string> asignadas;
     const bool con_usuario = c.identidad.has_value();
-    const int64_t id = con_usuario ? c.identidad->id_usuario : 0;
-    if (con_usuario) {
-      auto celda = db::leer_mesas_asignadas(ruta, id);
-      if (!celda) return nucleo::respuesta_error(celda.error());
-      if (const std::string* t = celda->si_texto()) asignadas = *t;
-    }
-    return responder(mesas::tablero_mozo(ruta, asignadas, con_usuario, id));
+    return responder(mesas::tablero_mozo(base_de_la_peticion(c), con_usuario, con_usuario ? c.identidad->id_usuario : 0));
   });
 }
 

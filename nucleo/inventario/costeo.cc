@@ -58,7 +58,8 @@ Res<std::vector<LineaRecetaLeidaBd>> leer_lineas_de_producto(Conexion& conexion,
 }
 
 Res<CostoReceta> costear_lineas_receta(Conexion& conexion, const std::vector<LineaRecetaLeidaBd>& lineas,
-                                       std::string_view unidad_dueno, const std::vector<int64_t>& camino) {
+                                       std::string_view unidad_dueno, const std::vector<int64_t>& camino,
+                                       CostosDelRecorrido& costeados) {
   const int64_t f = PROBAR(unidad(unidad_dueno))->factor;
   CostoReceta r;
   r.detalle.reserve(lineas.size());
@@ -82,10 +83,16 @@ Res<CostoReceta> costear_lineas_receta(Conexion& conexion, const std::vector<Lin
       d.costo_unitario = *costo;
       d.tipo = "ingrediente";
     } else {
-      auto sub = PROBAR(preparados::costear_preparado(conexion, l.id_subreceta.value_or(0), camino));
-      d.nombre = std::move(sub.nombre);
-      d.unidad = std::move(sub.unidad);
-      d.costo_unitario = sub.costo.costo;
+      const int64_t id_sub = l.id_subreceta.value_or(0);
+      auto visto = costeados.find(id_sub);
+      if (visto == costeados.end()) {
+        auto sub = PROBAR(preparados::costear_preparado(conexion, id_sub, camino, costeados));
+        visto = costeados.emplace(id_sub, CostoConocido{std::move(sub.nombre), std::move(sub.unidad), sub.costo.costo})
+                    .first;
+      }
+      d.nombre = visto->second.nombre;
+      d.unidad = visto->second.unidad;
+      d.costo_unitario = visto->second.costo;
       d.tipo = "preparado";
     }
     const int64_t g = PROBAR(unidad(d.unidad))->factor;
@@ -100,19 +107,20 @@ Res<CostoReceta> costear_lineas_receta(Conexion& conexion, const std::vector<Lin
 }
 
 Res<CostoReceta> costo_receta_preparado(Conexion& conexion, int64_t id_preparado, std::string_view unidad,
-                                        const std::vector<int64_t>& camino) {
+                                        const std::vector<int64_t>& camino, CostosDelRecorrido& costeados) {
   auto lineas = PROBAR(leer_lineas_receta(conexion,
                                           "SELECT id_ingrediente, id_subreceta, cantidad_base, por_base, "
                                           "merma_puntos_basicos FROM recetas WHERE id_preparado = ?",
                                           id_preparado));
-  return costear_lineas_receta(conexion, lineas, unidad, camino);
+  return costear_lineas_receta(conexion, lineas, unidad, camino, costeados);
 }
 
 Res<CostoReceta> costo_receta_producto(Conexion& conexion, int64_t id_producto) {
   const auto [nombre, vendido_por] = PROBAR(producto_y_vendido_por(conexion, id_producto));
   (void)nombre;
   const auto lineas = PROBAR(leer_lineas_de_producto(conexion, id_producto));
-  CostoReceta r = PROBAR(costear_lineas_receta(conexion, lineas, vendido_por, {}));
+  CostosDelRecorrido costeados;
+  CostoReceta r = PROBAR(costear_lineas_receta(conexion, lineas, vendido_por, {}, costeados));
   r.costo = redondear_float(r.costo, 2);
   for (auto& d : r.detalle) {
     d.costo_unitario = redondear_float(d.costo_unitario, 4);

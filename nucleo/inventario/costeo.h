@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,15 +53,29 @@ struct CostoReceta {
   std::vector<DetalleCostoLinea> detalle;
 };
 
+// What one walk has costed already: each prepared item met, with its name,
+// unit and the cost of one unit of it, so that a sub-preparation shared by
+// many lines or branches is costed once. One is kept only once costed
+// whole, and then no cycle can be reached from it: costing it again along
+// another path would give the same cost and refuse nothing.
+struct CostoConocido {
+  std::string nombre;
+  std::string unidad;
+  double costo;
+};
+using CostosDelRecorrido = std::unordered_map<int64_t, CostoConocido>;
+
 puro::Resultado<CostoReceta, ErrorNegocio> costear_lineas_receta(Conexion& conexion,
                                                                 const std::vector<LineaRecetaLeidaBd>& lineas,
                                                                 std::string_view unidad_dueno,
-                                                                const std::vector<int64_t>& camino);
+                                                                const std::vector<int64_t>& camino,
+                                                                CostosDelRecorrido& costeados);
 
 // The lines the prepared item owns, per one unit of `unidad`.
 puro::Resultado<CostoReceta, ErrorNegocio> costo_receta_preparado(Conexion& conexion, int64_t id_preparado,
                                                                  std::string_view unidad,
-                                                                 const std::vector<int64_t>& camino);
+                                                                 const std::vector<int64_t>& camino,
+                                                                 CostosDelRecorrido& costeados);
 
 // The material cost of one unit sold of the product (one kg when it is sold
 // by weight), rounded to 2 decimals, each line's costo_unitario to 4 and

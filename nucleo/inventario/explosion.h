@@ -28,7 +28,9 @@ struct NecesidadIngrediente {
 // met (depth first, lines in id order), later lines adding to it exactly.
 // The owner is the prepared item when one is given, else the product.
 // `camino` holds the prepared items being exploded above this one; waste
-// counts only `con_merma`. A product without lines adds nothing.
+// counts only `con_merma`. A product without lines adds nothing. Each
+// prepared item is exploded once per call, however many lines and branches
+// use it.
 // Refusals: Valor "Ciclo de preparados detectado (id={id}): un preparado no
 // puede contenerse a sí mismo, ni directa ni indirectamente"; Valor "El
 // preparado '{nombre}' no tiene receta cargada: no se puede vender un plato

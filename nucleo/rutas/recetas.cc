@@ -158,6 +158,18 @@ std::optional<uint64_t> largo_declarado(const PeticionHttp& p) {
   return n;
 }
 
+std::optional<RespuestaApi> antes_de_subir_foto(const PeticionHttp& p) {
+  if (auto n = largo_declarado(p); n && *n > static_cast<uint64_t>(fotos::TOPE_BYTES_FOTO))
+    return armar_error_json(400, "La imagen pesa más de 3072 KB");
+  return std::nullopt;
+}
+
+std::optional<RespuestaApi> antes_de_subir_miniatura(const PeticionHttp& p) {
+  if (auto n = largo_declarado(p); n && *n > static_cast<uint64_t>(fotos::TOPE_BYTES_MINIATURA))
+    return armar_error_json(400, "La miniatura pesa más de 512 KB");
+  return std::nullopt;
+}
+
 RespuestaApi respuesta_foto(const PeticionHttp& p, std::string webp, const std::string& version) {
   const auto v = leer_parametro_consulta(p, "v");
   std::string cache = v && *v == version ? "public, max-age=31536000, immutable" : "public, max-age=60";
@@ -170,8 +182,6 @@ RespuestaApi api_ver_miniatura_producto(Servicios& s, const PeticionHttp& p) { r
 
 RespuestaApi api_subir_foto_producto(Servicios& s, const PeticionHttp& p) {
   return en_marco(s, p, kAdminGerencia, [](Pedido& c) -> RespuestaApi {
-    if (auto n = largo_declarado(c.peticion); n && *n > static_cast<uint64_t>(fotos::TOPE_BYTES_FOTO))
-      return armar_error_json(400, "La imagen pesa más de 3072 KB");
     const ValorPy id = entero_de_ruta(c.peticion, "id_producto");
     auto r = fotos::subir_foto_producto(c.servicios.ruta_base(), *id.como_int(), c.peticion.cuerpo);
     if (!r) return respuesta_error(r.error());
@@ -182,8 +192,6 @@ RespuestaApi api_subir_foto_producto(Servicios& s, const PeticionHttp& p) {
 
 RespuestaApi api_subir_miniatura_producto(Servicios& s, const PeticionHttp& p) {
   return en_marco(s, p, kAdminGerencia, [](Pedido& c) -> RespuestaApi {
-    if (auto n = largo_declarado(c.peticion); n && *n > static_cast<uint64_t>(fotos::TOPE_BYTES_MINIATURA))
-      return armar_error_json(400, "La miniatura pesa más de 512 KB");
     const auto version = leer_parametro_consulta(c.peticion, "version");
     const ValorPy id = entero_de_ruta(c.peticion, "id_producto");
     auto r = fotos::subir_miniatura_producto(c.servicios.ruta_base(), *id.como_int(), c.peticion.cuerpo, version);

@@ -34,6 +34,11 @@ RespuestaApi api_subir_foto_producto(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_subir_miniatura_producto(Servicios& s, const PeticionHttp& p);
 RespuestaApi api_quitar_foto_producto(Servicios& s, const PeticionHttp& p);
 
+// What the two uploads refuse before their body is read: a declared length
+// over the photo's or the thumbnail's largest file, with 400.
+std::optional<RespuestaApi> antes_de_subir_foto(const PeticionHttp& p);
+std::optional<RespuestaApi> antes_de_subir_miniatura(const PeticionHttp& p);
+
 // The Content-Length the request declares: trimmed, an optional "+", then
 // decimal digits within 64 bits; none for anything else or no header.
 std::optional<uint64_t> largo_declarado(const PeticionHttp& p);

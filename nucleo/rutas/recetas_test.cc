@@ -163,10 +163,30 @@ TEST_F(RutasRecetas, FotosSubidasYServidas) {
   EXPECT_EQ(pedir_crudo(api_subir_foto_producto, admin, "POST", kFotoAdmin, "9", std::string(19, 'x'), std::nullopt).cuerpo,
             error(400, "El archivo no es un WebP válido (falta la cabecera RIFF/WEBP)").cuerpo);
   EXPECT_EQ(pedir_crudo(api_subir_foto_producto, admin, "POST", kFotoAdmin, "9", foto, std::nullopt).estado, 404);
-  // The declared length is refused before the body is looked at.
-  for (const char* largo : {"3145729", " +3145729 "}) {
-    auto r = pedir_crudo(api_subir_foto_producto, admin, "POST", kFotoAdmin, "1", "", std::nullopt, largo);
-    EXPECT_EQ(r.cuerpo, error(400, "La imagen pesa más de 3072 KB").cuerpo) << largo;
+  // The declared length is refused before the body is read: from the
+  // headers alone, by the routes' check ahead of the body.
+  struct Declarado {
+    AntesDelCuerpo antes;
+    const char* largo;
+    std::optional<std::string> refusal;
+  } declarados[] = {
+      {antes_de_subir_foto, "3145729", "La imagen pesa más de 3072 KB"},
+      {antes_de_subir_foto, " +3145729 ", "La imagen pesa más de 3072 KB"},
+      {antes_de_subir_foto, "3145728", std::nullopt},
+      {antes_de_subir_foto, "-5", std::nullopt},
+      {antes_de_subir_miniatura, "524289", "La miniatura pesa más de 512 KB"},
+      {antes_de_subir_miniatura, "524288", std::nullopt},
+  };
+  for (const auto& d : declarados) {
+    Cabeceras cab;
+    cab.poner("Content-Length", d.largo);
+    PeticionHttp p;
+    p.cabeceras = &cab;
+    auto r = d.antes(p);
+    ASSERT_EQ(r.has_value(), d.refusal.has_value()) << d.largo;
+    if (r) {
+      EXPECT_EQ(apoyo::leer(*r), error(400, *d.refusal)) << d.largo;
+    }
   }
   EXPECT_EQ(pedir_crudo(api_subir_foto_producto, admin, "POST", kFotoAdmin, "1", "", std::nullopt, "-5").cuerpo,
             error(400, "Falta la imagen").cuerpo);

@@ -135,6 +135,10 @@ describe("piezas del marco", () => {
     assert.ok(await hacer.isDisabled(), "busy while its promise runs");
     await hacer.click({ force: true });
     assert.strictEqual(await p.evaluate(() => window.hechas), 1);
+    // The toast's 2.6 s are counted on a paused clock: left running, the
+    // installed clock adds whatever a loaded machine takes between steps.
+    const ahora = await p.evaluate(() => Date.now());
+    await p.clock.pauseAt(ahora + 1000);
     await p.evaluate(() => { window.terminar(); window.toast("Guardado.", false); });
     assert.ok(await p.locator("#toast").isVisible());
     assert.strictEqual(await p.evaluate(() => document.getElementById("toast").matches(":popover-open")), true);

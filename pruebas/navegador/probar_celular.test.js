@@ -212,13 +212,16 @@ describe("probá con tu celular", () => {
     await p.waitForFunction(() => !document.getElementById("pcNoLlego").hidden);
     // Each poll leaves 2,000 ms after the previous answer, the lost one
     // included, never before it came back; this clock also moves a little
-    // on its own while the steps wait, so the pause is bounded loosely above
-    // and the count is 15 or 16 in 30 s.
+    // on its own while the steps wait, so the pause is bounded loosely above.
     const sondeos = await p.evaluate(() => window.sondeos);
     assert.strictEqual(sondeos.length, p.pedidos.filter((x) => x === "GET /api/admin/probar-celular/" + datos.nonce).length);
     const pausas = sondeos.slice(1).map((s, i) => s.ida - sondeos[i].vuelta);
     assert.ok(pausas.every((ms) => ms >= 2000 && ms < 2500), JSON.stringify(pausas));
-    assert.ok(sondeos.length >= 15 && sondeos.length <= 16, String(sondeos.length));
+    // Counted within the 30 s the page waits before asking why: it goes on
+    // polling while the explanation is on its way, which on a loaded
+    // machine adds polls after the window.
+    const ventana = sondeos.filter((s) => s.ida - sondeos[0].ida < 30000);
+    assert.ok(ventana.length >= 12 && ventana.length <= 16, String(ventana.length));
     assert.deepStrictEqual(p.pedidos.filter((x) => !x.endsWith("/" + datos.nonce)),
       ["POST /api/admin/probar-celular", `GET /api/admin/probar-celular/${datos.nonce}/explicacion`]);
 

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "acceso/sesiones.h"
 #include "servidor/acceso_http/apoyo_pruebas.h"
+#include "servidor/app/cupos.h"
 
 namespace servidor::acceso_http {
 namespace {
@@ -120,6 +125,45 @@ TEST_F(ConTelefono, UnAparatoFirmadoManda64MiB) {
   auto r = firmado(tel, "POST", "/api/mesa/5/ingresar", token, grande);
   EXPECT_EQ(r.result_int(), 400) << "read and dispatched: " << r.body();
   EXPECT_EQ(l.pedir("127.0.0.2", "POST", "/api/mesa/5/ingresar", {}, grande).result_int(), 413);
+}
+
+TEST_F(ConTelefono, UnCuerpoGrandeALaVezPorAparatoNombrado) {
+  // Anyone can name a paired device: the signature is only checked once
+  // the body is in. While one large body naming device 3 arrives, a second
+  // one naming it is not read; one naming device 4 is.
+  const std::string mitad(100000, 'x');
+  auto inventado = [](std::int64_t id, std::uint64_t contador) {
+    return "X-Aparato: " + std::to_string(id) + "\r\nX-Contador: " + std::to_string(contador) +
+           "\r\nX-Firma: " + std::string(64, '0') + "\r\n";
+  };
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket primero(io);
+  primero.open(boost::asio::ip::tcp::v4());
+  primero.bind({boost::asio::ip::make_address("127.0.0.2"), 0});
+  primero.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(l.principal)});
+  ::pruebas::con_plazo(primero);
+  boost::asio::write(primero, boost::asio::buffer("POST /api/config HTTP/1.1\r\nHost: x\r\n" + inventado(3, 1) +
+                                                  "Content-Length: 200000\r\n\r\n" + mitad));
+  for (int i = 0; i < 200 && app::cupos_de_cuerpo().ocupados() != 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto mismo = std::async(std::launch::async, [&] {
+    return l.pedir("127.0.0.2", "POST", "/api/config",
+                   {{"X-Aparato", "3"}, {"X-Contador", "2"}, {"X-Firma", std::string(64, '0')}}, mitad + mitad);
+  });
+  auto otro_aparato = l.pedir("127.0.0.2", "POST", "/api/config",
+                              {{"X-Aparato", "4"}, {"X-Contador", "1"}, {"X-Firma", std::string(64, '0')}},
+                              mitad + mitad);
+  EXPECT_EQ(otro_aparato.result_int(), 401);
+  EXPECT_NE(otro_aparato.body().find("\"firma\":\"firma_invalida\""), std::string::npos) << otro_aparato.body();
+  EXPECT_EQ(mismo.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  // Each refused as before, in turn.
+  boost::asio::write(primero, boost::asio::buffer(mitad));
+  boost::beast::flat_buffer buffer;
+  pruebas_acceso::RespuestaHttp r;
+  boost::beast::http::read(primero, buffer, r);
+  EXPECT_NE(r.body().find("\"firma\":\"firma_invalida\""), std::string::npos) << r.body();
+  r = mismo.get();
+  EXPECT_NE(r.body().find("\"firma\":\"firma_invalida\""), std::string::npos) << r.body();
 }
 
 TEST_F(ConTelefono, UnAparatoDeQuienYaNoEsLaMismaPersonaQuedaFuera) {

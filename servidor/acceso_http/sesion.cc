@@ -12,10 +12,21 @@ namespace servidor::acceso_http {
 namespace auth = ::acceso::auth;
 namespace sesiones = ::acceso::sesiones;
 
-puro::Resultado<nucleo::ConexionBd, app::Respuesta> abrir_conexion_pedido(const main::EstadoServidor& estado) {
+namespace {
+
+// The request's access connection, or "abrir la base: {error}".
+puro::Resultado<nucleo::ConexionBd, std::string> abrir_base_del_pedido(const main::EstadoServidor& estado) {
   auto c = ::acceso::instalacion::abrir_base_con_acceso(estado.ruta_base,
                                                         ::acceso::instalacion::ruta_acceso_db(estado.carpeta_acceso));
-  if (!c) return puro::falla(respuesta_error_interno("abrir la base: " + c.error().texto));
+  if (!c) return puro::falla("abrir la base: " + c.error().texto);
+  return std::move(c).valor();
+}
+
+}  // namespace
+
+puro::Resultado<nucleo::ConexionBd, app::Respuesta> abrir_conexion_pedido(const main::EstadoServidor& estado) {
+  auto c = abrir_base_del_pedido(estado);
+  if (!c) return puro::falla(respuesta_error_interno(c.error()));
   return std::move(c).valor();
 }
 
@@ -43,20 +54,33 @@ ResultadoSesion sesion_del_pedido(nucleo::Conexion& c, const app::PedidoEntrante
   return std::move(s);
 }
 
+SesionBuscada buscar_sesion_del_pedido(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
+  auto c = abrir_base_del_pedido(estado);
+  if (!c) return puro::falla(std::move(c).error());
+  return sesion_del_pedido(c->conexion, pedido);
+}
+
+bool con_pase_de_desarrollo(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
+  return estado.sin_auth && es_pedido_de_la_pc_local(pedido.ip_cliente, pedido.cabeceras);
+}
+
 ResultadoAutorizacion exigir_rol(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
                                  nucleo::RolesPermitidos roles) {
-  if (estado.sin_auth && es_pedido_de_la_pc_local(pedido.ip_cliente, pedido.cabeceras)) return SinUsuario{};
-  auto c = abrir_conexion_pedido(estado);
-  if (!c) return std::move(c).error();
-  ResultadoSesion r = sesion_del_pedido(c->conexion, pedido);
+  if (con_pase_de_desarrollo(estado, pedido)) return SinUsuario{};
+  return exigir_rol_de(buscar_sesion_del_pedido(estado, pedido), roles);
+}
+
+ResultadoAutorizacion exigir_rol_de(const SesionBuscada& buscada, nucleo::RolesPermitidos roles) {
+  if (!buscada) return respuesta_error_interno(buscada.error());
+  const ResultadoSesion& r = *buscada;
   if (std::holds_alternative<SinSesion>(r)) return app::respuesta_error_json(401, "no autenticado");
-  if (auto* no = std::get_if<NegativaSesion>(&r))
-    return app::respuesta_json(401, app::json_objeto({{"error", app::json_texto(std::move(no->mensaje))},
+  if (const auto* no = std::get_if<NegativaSesion>(&r))
+    return app::respuesta_json(401, app::json_objeto({{"error", app::json_texto(no->mensaje)},
                                                       {"sesion", app::json_texto(std::string(no->codigo))}}));
-  if (auto* e = std::get_if<auth::ErrorAuth>(&r)) return respuesta_error_auth(*e);
-  SesionUsuario& s = std::get<SesionUsuario>(r);
+  if (const auto* e = std::get_if<auth::ErrorAuth>(&r)) return respuesta_error_auth(*e);
+  const SesionUsuario& s = std::get<SesionUsuario>(r);
   for (std::string_view rol : roles)
-    if (rol == s.rol) return std::move(s);
+    if (rol == s.rol) return s;
   std::string lista;
   for (std::string_view rol : roles) {
     if (!lista.empty()) lista += ", ";
@@ -70,9 +94,7 @@ ResultadoAutorizacion exigir_rol_completo(const main::EstadoServidor& estado, co
   return exigir_rol(estado, pedido, roles);
 }
 
-puro::Resultado<std::optional<nucleo::IdentidadSesion>, app::Respuesta> exigir_rol_resumido(
-    const main::EstadoServidor& estado, const app::PedidoEntrante& pedido, nucleo::RolesPermitidos roles) {
-  auto r = exigir_rol(estado, pedido, roles);
+puro::Resultado<std::optional<nucleo::IdentidadSesion>, app::Respuesta> resumir_autorizacion(ResultadoAutorizacion r) {
   if (auto* no = std::get_if<app::Respuesta>(&r)) return puro::falla(std::move(*no));
   if (auto* s = std::get_if<SesionUsuario>(&r))
     return std::optional<nucleo::IdentidadSesion>(
@@ -80,31 +102,47 @@ puro::Resultado<std::optional<nucleo::IdentidadSesion>, app::Respuesta> exigir_r
   return std::optional<nucleo::IdentidadSesion>();
 }
 
-puro::Resultado<std::optional<SesionUsuario>, app::Respuesta> sesion_opcional_o_falla(
-    const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
-  // Without a token there is no session to find: the customers' requests do
-  // not pay for a connection.
-  if (token_del_pedido(pedido.cabeceras).value_or("").empty()) return std::optional<SesionUsuario>();
-  auto c = abrir_conexion_pedido(estado);
-  if (!c) return puro::falla(std::move(c).error());
-  ResultadoSesion r = sesion_del_pedido(c->conexion, pedido);
-  if (auto* s = std::get_if<SesionUsuario>(&r)) return std::optional<SesionUsuario>(std::move(*s));
-  if (auto* e = std::get_if<auth::ErrorAuth>(&r)) return puro::falla(respuesta_error_auth(*e));
+bool trae_token(const app::PedidoEntrante& pedido) { return !token_del_pedido(pedido.cabeceras).value_or("").empty(); }
+
+puro::Resultado<std::optional<SesionUsuario>, app::Respuesta> sesion_usable_o_falla(const SesionBuscada& buscada) {
+  if (!buscada) return puro::falla(respuesta_error_interno(buscada.error()));
+  if (const auto* s = std::get_if<SesionUsuario>(&*buscada)) return std::optional<SesionUsuario>(*s);
+  if (const auto* e = std::get_if<auth::ErrorAuth>(&*buscada)) return puro::falla(respuesta_error_auth(*e));
   return std::optional<SesionUsuario>();
 }
 
+puro::Resultado<std::optional<SesionUsuario>, app::Respuesta> sesion_opcional_o_falla(
+    const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
+  if (!trae_token(pedido)) return std::optional<SesionUsuario>();
+  return sesion_usable_o_falla(buscar_sesion_del_pedido(estado, pedido));
+}
+
+std::optional<SesionUsuario> sesion_usable(const SesionBuscada& buscada) {
+  if (!buscada) return std::nullopt;
+  if (const auto* s = std::get_if<SesionUsuario>(&*buscada)) return *s;
+  return std::nullopt;
+}
+
 std::optional<SesionUsuario> sesion_opcional(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
-  auto s = sesion_opcional_o_falla(estado, pedido);
-  if (!s) return std::nullopt;
-  return std::move(*s);
+  if (!trae_token(pedido)) return std::nullopt;
+  return sesion_usable(buscar_sesion_del_pedido(estado, pedido));
 }
 
 std::optional<app::Respuesta> frenar_ritmo_pedidos(const main::EstadoServidor& estado,
                                                    const app::PedidoEntrante& pedido, std::string_view alcance,
                                                    std::optional<std::string_view> ficha, std::uint32_t por_minuto,
                                                    std::uint32_t por_hora) {
-  if (auto s = sesion_opcional(estado, pedido); s && (s->rol == "cajero" || s->rol == "admin" || s->rol == "mozo"))
-    return std::nullopt;
+  const auto s = sesion_opcional(estado, pedido);
+  return frenar_ritmo_pedidos(estado, pedido, s ? std::optional<std::string_view>(s->rol) : std::nullopt, alcance,
+                              ficha, por_minuto, por_hora);
+}
+
+std::optional<app::Respuesta> frenar_ritmo_pedidos(const main::EstadoServidor& estado,
+                                                   const app::PedidoEntrante& pedido,
+                                                   std::optional<std::string_view> rol, std::string_view alcance,
+                                                   std::optional<std::string_view> ficha, std::uint32_t por_minuto,
+                                                   std::uint32_t por_hora) {
+  if (rol && (*rol == "cajero" || *rol == "admin" || *rol == "mozo")) return std::nullopt;
   // Built by armar_estado; a state without it counts nothing.
   if (!estado.ritmo_pedidos) return std::nullopt;
   const std::string clave = ::acceso::ritmo::clave_ritmo(alcance, ficha, pedido.ip_cliente);

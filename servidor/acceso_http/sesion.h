@@ -59,41 +59,67 @@ using ResultadoSesion = std::variant<SesionUsuario, SinSesion, NegativaSesion, :
 
 ResultadoSesion sesion_del_pedido(nucleo::Conexion& c, const app::PedidoEntrante& pedido);
 
+// sesion_del_pedido on the request's access connection, opened for it; or
+// why that connection could not be opened ("abrir la base: {error}"). A
+// caller that needs the session more than once in a request keeps this
+// result (nucleo::Servicios does, for the handlers of the route tables).
+using SesionBuscada = puro::Resultado<ResultadoSesion, std::string>;
+SesionBuscada buscar_sesion_del_pedido(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido);
+
 // A role check: a finished refusal (401, 403 or 500), the development pass
 // of this PC, or the session.
 struct SinUsuario {};
 using ResultadoAutorizacion = std::variant<app::Respuesta, SinUsuario, SesionUsuario>;
 
-// With POS_SIN_AUTH and a request of this PC (es_pedido_de_la_pc_local):
-// the development pass, without opening the database. Otherwise the session
-// passes when the role chosen at login is one of `roles` (byte for byte);
-// 401 {"error": "no autenticado"} without a valid session; 401 {"error",
-// "sesion"} for a session refused at this place; 403 {"error": "requiere
-// rol: " + the roles joined with ", "} for any other role.
+// POS_SIN_AUTH and a request of this PC (es_pedido_de_la_pc_local).
+bool con_pase_de_desarrollo(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido);
+
+// With con_pase_de_desarrollo: the development pass, without opening the
+// database. Otherwise the session passes when the role chosen at login is
+// one of `roles` (byte for byte); 401 {"error": "no autenticado"} without a
+// valid session; 401 {"error", "sesion"} for a session refused at this
+// place; 403 {"error": "requiere rol: " + the roles joined with ", "} for
+// any other role.
 ResultadoAutorizacion exigir_rol(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
                                  nucleo::RolesPermitidos roles);
+// The same check on a session already looked up (no development pass); a
+// lookup that could not open the database is the 500 page.
+ResultadoAutorizacion exigir_rol_de(const SesionBuscada& buscada, nucleo::RolesPermitidos roles);
 // The same; named for the callers that keep the whole session (the access
 // screens, the backup upload).
 ResultadoAutorizacion exigir_rol_completo(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
                                           nucleo::RolesPermitidos roles);
-// The same, as route handlers see it: a refusal, or the identity (none for
-// the development pass).
-puro::Resultado<std::optional<nucleo::IdentidadSesion>, app::Respuesta> exigir_rol_resumido(
-    const main::EstadoServidor& estado, const app::PedidoEntrante& pedido, nucleo::RolesPermitidos roles);
+// A role check as route handlers see it: a refusal, or the identity (none
+// for the development pass).
+puro::Resultado<std::optional<nucleo::IdentidadSesion>, app::Respuesta> resumir_autorizacion(ResultadoAutorizacion r);
 
 // The request's session when it has a usable one; every other outcome
-// (none, refused, a failure) is nothing.
+// (none, refused, a failure) is nothing. Without a token (trae_token)
+// nothing is looked up: the customers' requests do not pay for a
+// connection.
 std::optional<SesionUsuario> sesion_opcional(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido);
 // The same, but a session that could not be read (the database failed) is
 // the 500 page instead of nothing: a failure is not an ended session.
 puro::Resultado<std::optional<SesionUsuario>, app::Respuesta> sesion_opcional_o_falla(
     const main::EstadoServidor& estado, const app::PedidoEntrante& pedido);
+bool trae_token(const app::PedidoEntrante& pedido);
+// The usable session of a lookup already made.
+std::optional<SesionUsuario> sesion_usable(const SesionBuscada& buscada);
+// The same, with a lookup that failed as the 500 page.
+puro::Resultado<std::optional<SesionUsuario>, app::Respuesta> sesion_usable_o_falla(const SesionBuscada& buscada);
 
 // The request-rate gate: sessions in the roles cajero, admin and mozo pass
 // uncounted; anyone else is counted under clave_ritmo(alcance, ficha,
 // address). Nothing to go on, or 429 {"error"} with Retry-After.
 std::optional<app::Respuesta> frenar_ritmo_pedidos(const main::EstadoServidor& estado,
                                                    const app::PedidoEntrante& pedido, std::string_view alcance,
+                                                   std::optional<std::string_view> ficha, std::uint32_t por_minuto,
+                                                   std::uint32_t por_hora);
+// The same, for a caller that has the request's sesion_opcional already:
+// `rol` is its role, none without a usable session.
+std::optional<app::Respuesta> frenar_ritmo_pedidos(const main::EstadoServidor& estado,
+                                                   const app::PedidoEntrante& pedido,
+                                                   std::optional<std::string_view> rol, std::string_view alcance,
                                                    std::optional<std::string_view> ficha, std::uint32_t por_minuto,
                                                    std::uint32_t por_hora);
 

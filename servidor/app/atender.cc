@@ -17,6 +17,7 @@
 #include "puro/utf8.h"
 #include "servidor/acceso_http/lugar.h"
 #include "servidor/acceso_http/sesion.h"
+#include "servidor/app/cupos.h"
 #include "servidor/app/despacho.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/main/estado.h"
@@ -73,10 +74,12 @@ std::optional<std::uint64_t> largo_declarado(const Cabeceras& cabeceras) {
   return n;
 }
 
-// The meter that records the request's answer: none for a static file or
-// when the system has no meter.
+// The meter that records the request's answer: none for a static file,
+// when the system has no meter, or when the client has gone already (its
+// answer is not one anybody got).
 metricas::MedidorRespuesta* medidor_del_pedido(const main::EstadoServidor& estado, const PedidoEntrante& e) {
-  if (e.etiqueta.tipo == TipoEtiqueta::Estatico) return nullptr;
+  if (e.etiqueta.tipo == TipoEtiqueta::Estatico || !estado.registro_metricas) return nullptr;
+  if (e.cliente_se_fue && e.cliente_se_fue()) return nullptr;
   return estado.registro_metricas.get();
 }
 
@@ -295,6 +298,17 @@ Respuesta restaurar_subida(const main::EstadoServidor& estado, PedidoEntrante& p
 
 namespace {
 
+// One of the process's places for a large body, into `cupo`; false when
+// none came within `plazo`.
+asio::awaitable<bool> tomar_cupo(std::optional<std::int64_t> aparato, std::chrono::milliseconds plazo,
+                                 std::optional<CuposCuerpo::Cupo>* cupo) {
+  auto tomar = cupos_de_cuerpo().tomar(aparato, plazo);
+  auto tomado = co_await std::move(tomar);
+  if (!tomado) co_return false;
+  cupo->emplace(std::move(*tomado));
+  co_return true;
+}
+
 // Steps 5 to 8 of a request that is not an upload.
 asio::awaitable<Hecha> atender_comun(Pedido& pedido, std::shared_ptr<const main::EstadoServidor> estado,
                                      ejecucion::PoolBloqueo* bloqueo, PedidoEntrante* e, reloj::time_point inicio) {
@@ -317,15 +331,26 @@ asio::awaitable<Hecha> atender_comun(Pedido& pedido, std::shared_ptr<const main:
   if (auto* r = std::get_if<Respuesta>(&*revision)) co_return Hecha{std::move(*r), true};
   const auto firmante = std::get<0>(std::move(*revision));
 
-  // 7.
+  // 7. Past the small limit a body of the large class waits for a place.
   const auto limite = acceso_http::limite_de_cuerpo(firmante.has_value(), e->ip_cliente, e->cabeceras);
-  auto cuerpo = co_await leer_cuerpo(pedido, limite);
+  std::optional<CuposCuerpo::Cupo> cupo;
+  std::optional<Umbral> umbral;
+  if (limite > acceso_http::LIMITE_CUERPO_CHICO) {
+    std::optional<std::int64_t> aparato;
+    if (firmante) aparato = firmante->id;
+    umbral = Umbral{acceso_http::LIMITE_CUERPO_CHICO,
+                    [aparato, plazo = pedido.plazo_lectura, &cupo] { return tomar_cupo(aparato, plazo, &cupo); }};
+  }
+  auto leer = leer_cuerpo(pedido, limite, std::move(umbral));
+  auto cuerpo = co_await std::move(leer);
   if (!cuerpo) co_return Hecha{respuesta_texto(413, "413 Request Entity Too Large")};
   e->cuerpo = std::move(*cuerpo);
 
   // 8.
   auto r = co_await en_bloqueo_y_registrar(*bloqueo, *estado, *e, inicio,
                                            [&] { return despachar_pedido(*estado, *e, firmante); });
+  // The place is let go with the memory it stood for.
+  e->cuerpo = std::string();
   co_return de_etapa(std::move(r));
 }
 
@@ -342,6 +367,7 @@ asio::awaitable<Respuesta> atender_pedido(Pedido& pedido, std::shared_ptr<const 
   e.cabeceras = std::move(pedido.cabeceras);
   e.ip_cliente = pedido.cliente.address().to_string();
   e.puerta = pedido.puerta;
+  e.cliente_se_fue = pedido.cliente_se_fue;
 
   Hecha hecha;
   if (oculto_en_puerta_principal(e.puerta, e.metodo, e.ruta, e.ip_cliente, e.cabeceras)) {

@@ -1,6 +1,7 @@
 #include "servidor/app/atender.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <boost/asio/strand.hpp>
 
@@ -15,6 +16,7 @@
 #include "nucleo/cerrojos.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/cliente_http.h"
+#include "servidor/app/cupos.h"
 #include "servidor/bandeja/apagado.h"
 #include "servidor/main/escucha.h"
 #include "servidor/main/estado.h"
@@ -406,6 +408,100 @@ TEST(AtenderPedido, DescargaDeMetricas) {
   EXPECT_EQ(ocupado.result_int(), 500);
   EXPECT_EQ(ocupado.body(), "{\"error\":\"No se pudieron descargar las mediciones.\"}\n");
   EXPECT_EQ(carpetas_de_descarga(), 0u);
+}
+
+// Sends the whole request and closes at once, before any answer.
+void pedir_y_cerrar(int puerto, const std::string& pedido, bool con_reset) {
+  asio::io_context io;
+  auto c = pruebas::conectar(io, puerto);
+  asio::write(c, asio::buffer(pedido));
+  if (con_reset) {
+    const linger sin_espera{1, 0};
+    ::setsockopt(c.native_handle(), SOL_SOCKET, SO_LINGER, &sin_espera, sizeof sin_espera);
+  }
+  c.close();
+}
+
+TEST(AtenderPedido, UnaRespuestaQueNadieEsperaNoDejaFila) {
+  TemporalPropio tmp;
+  Servidor s(false, true);
+  std::promise<void> tomado, soltar;
+  std::thread restauracion([&] {
+    nucleo::CerrojoDeDatos::Escritura e(nucleo::cerrojo_de_datos());
+    tomado.set_value();
+    soltar.get_future().wait();
+  });
+  tomado.get_future().wait();
+  // Two clients that leave while their request waits for the data, and an
+  // upload cut halfway through its body.
+  pedir_y_cerrar(s.principal, "GET /api/menu HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false);
+  pedir_y_cerrar(s.principal, "GET /mozo HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", true);
+  pedir_y_cerrar(s.principal, subida("X-Auth-Token: x\r\nContent-Length: 100000\r\n", std::string(70000, 'x')),
+                 false);
+  for (int i = 0; i < 200 && contar_copias_y_subidas().copias != 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(contar_copias_y_subidas().copias, 0);
+  soltar.set_value();
+  restauracion.join();
+  // One that stays for its answer leaves its row (and the others none, even
+  // once their answers were made).
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/salud").result_int(), 200);
+  std::this_thread::sleep_for(200ms);
+  const auto filas = s.filas();
+  ASSERT_EQ(filas.size(), 1u);
+  EXPECT_EQ(filas[0][2], "/api/salud");
+}
+
+TEST(AtenderPedido, LaFotoDemasiadoGrandeSeRechazaAntesDeSuCuerpo) {
+  Servidor s;
+  // A large-class request (this PC with a token, valid or not): the
+  // declared length is enough, and no byte of the body is waited for.
+  for (const auto& [ruta, refusal] :
+       {std::pair{"/api/admin/productos/1/foto", "La imagen pesa m\\u00e1s de 3072 KB"},
+        std::pair{"/api/admin/productos/1/foto/mini", "La miniatura pesa m\\u00e1s de 512 KB"}}) {
+    const std::string todo = pruebas::intercambiar(
+        s.principal, "POST " + std::string(ruta) +
+                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Auth-Token: x\r\nContent-Length: 4000000\r\n\r\n");
+    EXPECT_EQ(todo.rfind("HTTP/1.1 400", 0), 0u) << todo;
+    EXPECT_TRUE(todo.ends_with("\r\n\r\n{\"error\":\"" + std::string(refusal) + "\"}\n")) << todo;
+  }
+  // Within the limit the body is read and the route's checks follow.
+  auto r = pedir("127.0.0.1", s.principal, "POST", "/api/admin/productos/1/foto", {{"X-Auth-Token", "x"}},
+                 std::string(100000, 'x'));
+  EXPECT_EQ(r.result_int(), 401);
+}
+
+TEST(AtenderPedido, LosCuerposGrandesEsperanSuLugar) {
+  Servidor s;
+  // Two large bodies of this PC, in the middle of arriving, hold the
+  // process's places.
+  asio::io_context io;
+  const std::string cabeza = "POST /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Auth-Token: x\r\n"
+                             "Content-Type: application/json\r\nContent-Length: 200000\r\n\r\n";
+  const std::string mitad(100000, ' ');
+  std::vector<tcp::socket> lentos;
+  for (int i = 0; i < 2; ++i) {
+    lentos.push_back(pruebas::conectar(io, s.principal));
+    asio::write(lentos.back(), asio::buffer(cabeza + mitad));
+  }
+  for (int i = 0; i < 200 && cupos_de_cuerpo().ocupados() != 2; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(cupos_de_cuerpo().ocupados(), 2u);
+  // A third waits without its body being read; small bodies pass meanwhile.
+  auto tercero = std::async(std::launch::async, [&] {
+    return pedir("127.0.0.1", s.principal, "POST", "/api/config",
+                 {{"X-Auth-Token", "x"}, {"Content-Type", "application/json"}}, std::string(200000, ' '));
+  });
+  EXPECT_EQ(tercero.wait_for(300ms), std::future_status::timeout);
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "POST", "/api/config", {{"X-Auth-Token", "x"}}, "{}").result_int(), 401);
+  // Once one of them is in and answered, the third gets its place.
+  asio::write(lentos.front(), asio::buffer(mitad));
+  boost::beast::flat_buffer buffer;
+  pruebas::RespuestaHttp primero;
+  boost::beast::http::read(lentos.front(), buffer, primero);
+  EXPECT_EQ(primero.result_int(), 401);
+  EXPECT_EQ(tercero.get().result_int(), 401);
+  lentos.clear();
+  for (int i = 0; i < 200 && cupos_de_cuerpo().ocupados() != 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(cupos_de_cuerpo().ocupados(), 0u);
 }
 
 TEST(AtenderPedido, CerrojoDeDatosDuranteUnaRestauracion) {

@@ -124,6 +124,7 @@ ResultadoRevision revisar_antes_del_cuerpo(const main::EstadoServidor& estado, c
       return std::move(*r);
   auto temprano = acceso_http::comprobar_aparato_del_pedido(estado, pedido);
   if (auto* r = std::get_if<Respuesta>(&temprano)) return std::move(*r);
+  if (auto r = despacho_nucleo::responder_antes_del_cuerpo(estado, pedido)) return std::move(*r);
   if (auto* a = std::get_if<acceso_http::AparatoFirmante>(&temprano))
     return std::optional<acceso_http::AparatoFirmante>(std::move(*a));
   return std::optional<acceso_http::AparatoFirmante>();

@@ -39,8 +39,9 @@ std::optional<Respuesta> desviar_a_recuperacion(const main::EstadoServidor& esta
                                                 const EtiquetaRuta& etiqueta, std::optional<bool> datos_rotos);
 
 // Before the body: the gate, then (under the lock when the label takes it)
-// the gate again and the early device check. An answer, or the signature
-// headers the device check accepted (none when no signature is required).
+// the gate again, the early device check and the route's own check of the
+// request head. An answer, or the signature headers the device check
+// accepted (none when no signature is required).
 using ResultadoRevision = std::variant<std::optional<acceso_http::AparatoFirmante>, Respuesta>;
 ResultadoRevision revisar_antes_del_cuerpo(const main::EstadoServidor& estado, const PedidoEntrante& pedido);
 

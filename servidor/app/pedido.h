@@ -5,6 +5,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,6 +19,9 @@ namespace servidor::app {
 // By which door a request came in. The listeners attach it only when a staff
 // port is configured; without one, requests carry none.
 enum class Puerta : std::uint8_t { Principal = 1, Personal = 2 };
+
+// The longest a listener waits for each piece of a request body.
+inline constexpr std::chrono::milliseconds kPlazoLecturaCuerpo = std::chrono::seconds(30);
 
 // The body of one request, read as it arrives. Used only from the request's
 // own task (the coroutine the listener runs it in).
@@ -39,15 +43,30 @@ struct Pedido {
   std::optional<Puerta> puerta;
   std::optional<std::uint64_t> largo_declarado;  // Content-Length, when sent
   LectorCuerpo* cuerpo = nullptr;                 // never null while handled
+  // How long the listener waits for each piece of the body.
+  std::chrono::milliseconds plazo_lectura = kPlazoLecturaCuerpo;
+  // Whether the client has gone already (closed or reset its end of the
+  // connection); callable from any thread while the request is handled.
+  // Unset: the client is taken to be there.
+  std::function<bool()> cliente_se_fue;
 };
 
-enum class FallaCuerpo { Excede, Cortado };
+enum class FallaCuerpo { Excede, Cortado, SinLugar };
+
+// What a body must wait for before it grows past `bytes`: `pasar` is
+// awaited once, when the declared length or the bytes read go beyond them,
+// before anything more is read; false stops the read.
+struct Umbral {
+  std::uint64_t bytes;
+  std::function<boost::asio::awaitable<bool>()> pasar;
+};
 
 // The whole body when it is at most `limite` bytes. A declared length over
 // the limit is refused before anything is read; a body that grows past it
-// stops being read as soon as it does.
-boost::asio::awaitable<puro::Resultado<std::string, FallaCuerpo>> leer_cuerpo(Pedido& pedido,
-                                                                               std::uint64_t limite);
+// stops being read as soon as it does; one held back by `umbral` is
+// SinLugar.
+boost::asio::awaitable<puro::Resultado<std::string, FallaCuerpo>> leer_cuerpo(
+    Pedido& pedido, std::uint64_t limite, std::optional<Umbral> umbral = std::nullopt);
 
 // The program's request handler: every request of every listener, whatever
 // its method and path. It runs on the request's task, on the I/O threads, and

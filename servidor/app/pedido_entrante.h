@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,9 @@ struct PedidoEntrante {
   // The paired device whose signature the second stage verified: the place
   // the session checks compare with where a session was opened.
   std::optional<std::int64_t> aparato_verificado;
+  // The listener's test of whether the client has gone already; unset: it
+  // is taken to be there.
+  std::function<bool()> cliente_se_fue;
 };
 
 }  // namespace servidor::app

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/nueva.h"
+#include "nucleo/conexion.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
 #include "servidor/main/estado.h"
@@ -198,6 +199,33 @@ TEST(FotoBandeja, LaVistaDelServidorLeeLaDireccionDeLosQrYElEstado) {
   f = foto_de(*vista, false);
   EXPECT_TRUE(f.en_recuperacion);
   EXPECT_EQ(f.host_qr, "");
+}
+
+TEST(FotoBandeja, UnaBaseBorradaMientrasElServidorDescansaSeVeQueFalta) {
+  pruebas::CarpetaTemporal t;
+  auto estado = std::make_shared<main::EstadoServidor>();
+  estado->ruta_base = t / "pos.db";
+  auto vista = vista_del_servidor(estado, [] { return std::optional<std::string>("192.168.1.35"); });
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(estado->ruta_base).ok());
+  pruebas::ejecutar_en_base(estado->ruta_base,
+                            "UPDATE configuracion_local SET origen_cliente = 'http://192.168.1.20:8000/'");
+  EXPECT_EQ(foto_de(*vista, false).host_qr, "192.168.1.20");
+  // The read left its connection idle in the pool.
+  ASSERT_EQ(nucleo::conexiones_ociosas(estado->ruta_base), 1u);
+
+  for (const char* fin : {"", "-wal", "-shm"}) std::filesystem::remove(estado->ruta_base.string() + fin);
+  auto f = foto_de(*vista, false);
+  EXPECT_EQ(f.host_qr, "");
+  EXPECT_TRUE(f.red_ok);
+  EXPECT_FALSE(std::filesystem::exists(estado->ruta_base));
+
+  // A new file there is read as it is, not through the old connection.
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(estado->ruta_base).ok());
+  pruebas::ejecutar_en_base(estado->ruta_base,
+                            "UPDATE configuracion_local SET origen_cliente = 'http://192.168.1.35:8000/'");
+  f = foto_de(*vista, false);
+  EXPECT_EQ(f.host_qr, "192.168.1.35");
+  EXPECT_TRUE(f.red_ok);
 }
 
 }  // namespace

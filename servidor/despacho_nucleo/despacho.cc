@@ -36,9 +36,16 @@ ServiciosDelPedido::ServiciosDelPedido(const main::EstadoServidor& estado, const
                                        const acceso_http::OrigenPedido& origen, const Parametros& parametros)
     : estado_(estado), pedido_(pedido), origen_(origen), parametros_(parametros) {}
 
+const acceso_http::SesionBuscada& ServiciosDelPedido::sesion_buscada() {
+  if (!sesion_) sesion_ = acceso_http::buscar_sesion_del_pedido(estado_, pedido_);
+  return *sesion_;
+}
+
 puro::Resultado<std::optional<nucleo::IdentidadSesion>, nucleo::RespuestaApi> ServiciosDelPedido::autorizar(
     nucleo::RolesPermitidos roles) {
-  auto r = acceso_http::exigir_rol_resumido(estado_, pedido_, roles);
+  auto r = acceso_http::resumir_autorizacion(acceso_http::con_pase_de_desarrollo(estado_, pedido_)
+                                                 ? acceso_http::ResultadoAutorizacion{acceso_http::SinUsuario{}}
+                                                 : acceso_http::exigir_rol_de(sesion_buscada(), roles));
   if (!r) return puro::falla(preparada(std::move(r).error()));
   return std::move(*r);
 }
@@ -58,10 +65,12 @@ std::optional<std::string> ServiciosDelPedido::carpeta_host() const {
 std::optional<std::string> ServiciosDelPedido::arnes_barrera() const { return estado_.arnes_barrera; }
 
 puro::Resultado<std::optional<nucleo::IdentidadSesion>, nucleo::RespuestaApi> ServiciosDelPedido::sesion_opcional() {
-  auto s = acceso_http::sesion_opcional_o_falla(estado_, pedido_);
+  if (!acceso_http::trae_token(pedido_)) return std::optional<nucleo::IdentidadSesion>();
+  auto s = acceso_http::sesion_usable_o_falla(sesion_buscada());
   if (!s) return puro::falla(preparada(std::move(s).error()));
   if (!*s) return std::optional<nucleo::IdentidadSesion>();
-  return std::optional<nucleo::IdentidadSesion>(nucleo::IdentidadSesion{(*s)->id_usuario, (*s)->nombre, (*s)->rol});
+  return std::optional<nucleo::IdentidadSesion>(
+      nucleo::IdentidadSesion{(*s)->id_usuario, std::move((*s)->nombre), std::move((*s)->rol)});
 }
 
 std::optional<nucleo::RespuestaApi> ServiciosDelPedido::frenar(std::string_view alcance, std::uint32_t por_minuto,
@@ -74,7 +83,12 @@ std::optional<nucleo::RespuestaApi> ServiciosDelPedido::frenar(std::string_view 
     ficha = primero == std::string_view::npos ? std::string_view("0") : v.substr(primero);
     break;
   }
-  auto r = acceso_http::frenar_ritmo_pedidos(estado_, pedido_, alcance, ficha, por_minuto, por_hora);
+  // A session that cannot be read only leaves the request counted: the
+  // route itself answers the failure when it needs the session.
+  const auto sesion = acceso_http::trae_token(pedido_) ? acceso_http::sesion_usable(sesion_buscada()) : std::nullopt;
+  auto r = acceso_http::frenar_ritmo_pedidos(estado_, pedido_,
+                                             sesion ? std::optional<std::string_view>(sesion->rol) : std::nullopt,
+                                             alcance, ficha, por_minuto, por_hora);
   if (!r) return std::nullopt;
   return preparada(std::move(*r));
 }
@@ -128,9 +142,11 @@ std::optional<app::Respuesta> responder_valor(const main::EstadoServidor& estado
       respuesta.forma);
 }
 
-std::optional<app::Respuesta> despachar_endpoint(const main::EstadoServidor& estado, app::PedidoEntrante& pedido,
-                                                 const acceso_http::OrigenPedido& origen, const RutaRegistrada& ruta,
-                                                 Parametros parametros) {
+namespace {
+
+// What a handler reads of the request, all but its body.
+nucleo::PeticionHttp peticion_sin_cuerpo(const app::PedidoEntrante& pedido, const RutaRegistrada& ruta,
+                                         const Parametros& parametros) {
   nucleo::PeticionHttp peticion;
   peticion.parametros = parametros;
   peticion.ip_cliente = pedido.ip_cliente;
@@ -138,9 +154,28 @@ std::optional<app::Respuesta> despachar_endpoint(const main::EstadoServidor& est
   peticion.ruta = pedido.ruta;
   peticion.regla = ruta.regla;
   peticion.consulta = pedido.consulta;
-  peticion.cuerpo = std::move(pedido.cuerpo);
   peticion.cabeceras = &pedido.cabeceras;
   if (auto tipo = pedido.cabeceras.valor("content-type"); tipo && nucleo::es_ascii_visible(*tipo)) peticion.tipo_contenido = *tipo;
+  return peticion;
+}
+
+}  // namespace
+
+std::optional<app::Respuesta> responder_antes_del_cuerpo(const main::EstadoServidor& estado,
+                                                         const app::PedidoEntrante& pedido) {
+  if (pedido.etiqueta.tipo != app::TipoEtiqueta::Ruta || !pedido.etiqueta.ruta->antes_del_cuerpo) return std::nullopt;
+  auto h = buscar_ruta(pedido.metodo, pedido.ruta);
+  auto r = pedido.etiqueta.ruta->antes_del_cuerpo(
+      peticion_sin_cuerpo(pedido, *pedido.etiqueta.ruta, h ? h->parametros : Parametros{}));
+  if (!r) return std::nullopt;
+  return responder_valor(estado, std::move(*r));
+}
+
+std::optional<app::Respuesta> despachar_endpoint(const main::EstadoServidor& estado, app::PedidoEntrante& pedido,
+                                                 const acceso_http::OrigenPedido& origen, const RutaRegistrada& ruta,
+                                                 Parametros parametros) {
+  nucleo::PeticionHttp peticion = peticion_sin_cuerpo(pedido, ruta, parametros);
+  peticion.cuerpo = std::move(pedido.cuerpo);
 
   ServiciosDelPedido servicios(estado, pedido, origen, parametros);
   if (ruta.endpoint == "api_admin_qr_estado") return responder_valor(estado, api_admin_qr_estado(estado, servicios));

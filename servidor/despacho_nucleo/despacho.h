@@ -10,6 +10,7 @@
 
 #include "nucleo/servicios.h"
 #include "servidor/acceso_http/lugar.h"
+#include "servidor/acceso_http/sesion.h"
 #include "servidor/app/pedido_entrante.h"
 #include "servidor/despacho_nucleo/busqueda.h"
 
@@ -20,7 +21,10 @@ class EstadoServidor;
 namespace servidor::despacho_nucleo {
 
 // Servicios over the shared state and one request, for the length of one
-// handler call.
+// handler call. The request's session is looked up once, at the first call
+// that needs it (autorizar, sesion_opcional, frenar), and kept for the
+// others: a handler that gates the rate and then checks its caller makes one
+// access lookup.
 class ServiciosDelPedido final : public nucleo::Servicios {
  public:
   ServiciosDelPedido(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
@@ -39,10 +43,13 @@ class ServiciosDelPedido final : public nucleo::Servicios {
                                              std::uint32_t por_hora) override;
 
  private:
+  const acceso_http::SesionBuscada& sesion_buscada();
+
   const main::EstadoServidor& estado_;
   const app::PedidoEntrante& pedido_;
   const acceso_http::OrigenPedido& origen_;
   const Parametros& parametros_;
+  std::optional<acceso_http::SesionBuscada> sesion_;
 };
 
 // The answer of a row whose lookup matched: the QR state and the test print
@@ -51,6 +58,11 @@ class ServiciosDelPedido final : public nucleo::Servicios {
 std::optional<app::Respuesta> despachar_endpoint(const main::EstadoServidor& estado, app::PedidoEntrante& pedido,
                                                  const acceso_http::OrigenPedido& origen, const RutaRegistrada& ruta,
                                                  Parametros parametros);
+
+// What the request's route row answers from the request's head alone, when
+// it has such a check; none lets the body be read.
+std::optional<app::Respuesta> responder_antes_del_cuerpo(const main::EstadoServidor& estado,
+                                                         const app::PedidoEntrante& pedido);
 
 // A handler's result as the HTTP answer; none for SinRespuesta.
 std::optional<app::Respuesta> responder_valor(const main::EstadoServidor& estado, nucleo::RespuestaApi respuesta);

@@ -17,6 +17,7 @@
 #include "nucleo/rutas/inventario.h"
 #include "nucleo/rutas/recetas.h"
 #include "servidor/despacho_nucleo/mi_estacion.h"
+#include "servidor/gestion/analisis.h"
 
 namespace servidor::despacho_nucleo {
 namespace {
@@ -86,8 +87,8 @@ constexpr RutaRegistrada kPrincipales[] = {
     {"GET", "/api/admin/productos/<int:id_producto>/etiquetas", "api_etiquetas_producto", nucleo::rutas::api_etiquetas_producto, GrupoRuta::Nucleo},
     {"PUT", "/api/admin/productos/<int:id_producto>/etiquetas", "api_fijar_etiquetas", nucleo::rutas::api_fijar_etiquetas, GrupoRuta::Nucleo},
     {"DELETE", "/api/admin/productos/<int:id_producto>/foto", "api_quitar_foto_producto", nucleo::rutas::api_quitar_foto_producto, GrupoRuta::Nucleo},
-    {"POST", "/api/admin/productos/<int:id_producto>/foto", "api_subir_foto_producto", nucleo::rutas::api_subir_foto_producto, GrupoRuta::Nucleo},
-    {"POST", "/api/admin/productos/<int:id_producto>/foto/mini", "api_subir_miniatura_producto", nucleo::rutas::api_subir_miniatura_producto, GrupoRuta::Nucleo},
+    {"POST", "/api/admin/productos/<int:id_producto>/foto", "api_subir_foto_producto", nucleo::rutas::api_subir_foto_producto, GrupoRuta::Nucleo, nucleo::rutas::antes_de_subir_foto},
+    {"POST", "/api/admin/productos/<int:id_producto>/foto/mini", "api_subir_miniatura_producto", nucleo::rutas::api_subir_miniatura_producto, GrupoRuta::Nucleo, nucleo::rutas::antes_de_subir_miniatura},
     {"GET", "/api/admin/productos/<int:id_producto>/precios-canal", "api_admin_precios_canal", nucleo::rutas::api_admin_precios_canal, GrupoRuta::Nucleo},
     {"PUT", "/api/admin/productos/<int:id_producto>/precios-canal/<int:id_canal>", "api_admin_fijar_precio_canal", nucleo::rutas::api_admin_fijar_precio_canal, GrupoRuta::Nucleo},
     {"GET", "/api/admin/productos/<int:id_producto>/receta", "api_listar_receta", nucleo::rutas::api_listar_receta, GrupoRuta::Nucleo},
@@ -241,8 +242,8 @@ constexpr RutaRegistrada kAnalisis[] = {
     {"GET", "/api/admin/margenes-sospechosos", "api_margenes_sospechosos", sin_manejador, GrupoRuta::Analisis},
     {"GET", "/api/admin/reporte-descuentos", "api_reporte_descuentos", sin_manejador, GrupoRuta::Analisis},
     {"GET", "/api/admin/reporte-anulaciones", "api_reporte_anulaciones", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/metricas/<clave>", "api_admin_metrica", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/metricas/<clave>/csv", "api_admin_metrica_csv", sin_manejador, GrupoRuta::Analisis},
+    {"GET", "/api/admin/metricas/<clave>", "api_admin_metrica", gestion::api_admin_metrica, GrupoRuta::Analisis},
+    {"GET", "/api/admin/metricas/<clave>/csv", "api_admin_metrica_csv", gestion::api_admin_metrica_csv, GrupoRuta::Analisis},
     {"GET", "/api/admin/comparacion/resumen", "api_comparacion_resumen", sin_manejador, GrupoRuta::Analisis},
     {"GET", "/api/admin/comparacion/ganancia", "api_comparacion_ganancia", sin_manejador, GrupoRuta::Analisis},
     {"GET", "/api/admin/comparacion/impacto", "api_comparacion_impacto", sin_manejador, GrupoRuta::Analisis},

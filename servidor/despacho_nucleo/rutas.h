@@ -31,6 +31,7 @@ struct RutaRegistrada {
   std::string_view endpoint;
   nucleo::Manejador manejador;
   GrupoRuta grupo;
+  nucleo::AntesDelCuerpo antes_del_cuerpo = nullptr;  // most rows have none
 };
 
 // The core rows, then the cash-desk, test-print, invoicing and recovery

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/version.h"
+#include "nucleo/conexion.h"
 #include "plataforma/escritorio.h"
 #include "servidor/lanzador/escritorio.h"
 #include "servidor/lanzador/fatal.h"
@@ -123,7 +124,10 @@ std::optional<Arranque> preparar_arranque(const std::vector<std::string>& argume
 void arrancar(const std::vector<std::string>& argumentos, ejecucion::Runtime& runtime) {
   auto a = preparar_arranque(argumentos, plataforma::escritorio::ruta_del_programa());
   if (!a) return;
-  terminar_proceso(poner_en_marcha(*a, runtime));
+  const int codigo = poner_en_marcha(*a, runtime);
+  // The last connection of each file to close folds its log into the file.
+  nucleo::vaciar_todas_las_conexiones();
+  terminar_proceso(codigo);
 }
 
 void terminar_proceso(int codigo) {

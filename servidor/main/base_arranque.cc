@@ -6,6 +6,7 @@
 
 #include "base/nueva.h"
 #include "base/version.h"
+#include "nucleo/conexion.h"
 #include "nucleo/solo_lectura.h"
 
 namespace servidor::main {
@@ -65,6 +66,9 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
 }
 
 ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
+  // What is decided here is about the file as it is now: no connection
+  // opened before may serve it afterwards.
+  nucleo::vaciar_conexiones(ruta);
   ResultadoBaseArranque r;
   const bool existia = hay_archivo_con_datos(ruta);
   if (!existia) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -57,7 +60,7 @@ struct Hijo {
 // loopback interface exists (none when the machine does not allow one).
 std::optional<Hijo> iniciar(const fs::path& programa, const std::vector<std::string>& argumentos,
                             const std::map<std::string, std::string>& entorno, const fs::path& carpeta,
-                            bool red_propia = false) {
+                            bool red_propia = false, rlim_t descriptores = 0) {
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return std::nullopt;
   std::vector<std::string> env_textos;
@@ -74,6 +77,10 @@ std::optional<Hijo> iniciar(const fs::path& programa, const std::vector<std::str
     if (red_propia) {
       if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) ::_exit(122);
       if (std::system("ip link set lo up >/dev/null 2>&1") != 0) ::_exit(123);
+    }
+    if (descriptores != 0) {
+      const rlimit l{descriptores, descriptores};
+      if (::setrlimit(RLIMIT_NOFILE, &l) != 0) ::_exit(124);
     }
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
@@ -122,8 +129,9 @@ Corrida correr(const fs::path& programa, const std::vector<std::string>& argumen
 class EnMarcha {
  public:
   EnMarcha(const fs::path& programa, const std::vector<std::string>& argumentos,
-           const std::map<std::string, std::string>& entorno, const fs::path& carpeta, bool red_propia = false) {
-    auto h = iniciar(programa, argumentos, entorno, carpeta, red_propia);
+           const std::map<std::string, std::string>& entorno, const fs::path& carpeta, bool red_propia = false,
+           rlim_t descriptores = 0) {
+    auto h = iniciar(programa, argumentos, entorno, carpeta, red_propia, descriptores);
     if (!h) return;
     hijo_ = *h;
     lector_ = std::thread([this] { leer(); });
@@ -138,9 +146,9 @@ class EnMarcha {
            salida_.find(texto) != std::string::npos;
   }
   // The same for standard error.
-  bool esperar_error(const std::string& texto) {
+  bool esperar_error(const std::string& texto, std::chrono::seconds plazo = 30s) {
     std::unique_lock lock(m_);
-    return cambio_.wait_for(lock, 30s, [&] { return error_.find(texto) != std::string::npos || cerrado_; }) &&
+    return cambio_.wait_for(lock, plazo, [&] { return error_.find(texto) != std::string::npos || cerrado_; }) &&
            error_.find(texto) != std::string::npos;
   }
   pid_t pid() const { return hijo_.pid; }
@@ -767,6 +775,203 @@ TEST(VelmoRs, ConIconoUnaCopiaQueLlegaDemoraElCierre) {
   EXPECT_EQ(s.esperar_fin(), 0) << s.error();
   EXPECT_NE(s.error().find("INFO:root:Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.\n"),
             std::string::npos);
+}
+
+// Requests of other clients while a test does its own: several threads,
+// each on a keep-alive connection of its own, until the object goes.
+class Carga {
+ public:
+  Carga(int puerto, int hilos) {
+    for (int i = 0; i < hilos; ++i)
+      hilos_.emplace_back([this, puerto, i] {
+        while (!parar_) {
+          try {
+            boost::asio::io_context io;
+            auto c = pruebas::conectar(io, puerto);
+            boost::beast::flat_buffer buffer;
+            for (int k = 0; k < 50 && !parar_; ++k) {
+              auto r = pruebas::pedir_en(c, buffer, "GET", i % 2 ? "/api/menu" : "/api/salud");
+              if (r.result_int() == 200) ++atendidos_;
+            }
+          } catch (const std::exception&) {
+            std::this_thread::sleep_for(10ms);  // the server is going or gone
+          }
+        }
+      });
+  }
+  ~Carga() {
+    parar_ = true;
+    for (auto& h : hilos_) h.join();
+  }
+  int atendidos() const { return atendidos_; }
+
+ private:
+  std::atomic<bool> parar_{false};
+  std::atomic<int> atendidos_{0};
+  std::vector<std::thread> hilos_;
+};
+
+// The rows of the day's metrics whose route is `ruta`.
+std::size_t filas_de_metricas(const Lugar& l, std::string_view ruta) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(l.host / "metricas", ec))
+    for (const auto& linea : pruebas::lineas(pruebas::leer_archivo(e.path())))
+      n += linea.find("," + std::string(ruta) + ",") != std::string::npos;
+  return n;
+}
+
+// Uploads of a backup copy whose body has begun to arrive: they count as
+// copies at work, which the exit waits for.
+std::vector<boost::asio::ip::tcp::socket> subidas_a_medias(boost::asio::io_context& io, int puerto, int cuantas) {
+  const std::string cabeza = "POST /api/admin/backup/restaurar HTTP/1.1\r\nHost: localhost\r\nX-Auth-Token: x\r\n"
+                             "Content-Type: application/octet-stream\r\nContent-Length: 10000000\r\n\r\n" +
+                             std::string(70000, 'x');
+  std::vector<boost::asio::ip::tcp::socket> r;
+  for (int i = 0; i < cuantas; ++i) {
+    r.push_back(pruebas::conectar(io, puerto));
+    boost::asio::write(r.back(), boost::asio::buffer(cabeza));
+  }
+  return r;
+}
+
+TEST(VelmoRs, ConIconoLasSubidasCortadasNoDemoranLaSalida) {
+  Lugar l;
+  base_sin_respaldo_al_arrancar(l);
+  auto entorno = l.solo_local();
+  entorno["POS_SIN_AUTH"] = "1";
+  struct Caso {
+    const char* que;
+    int subidas;
+    bool cerradas;            // closed or reset by their clients; else silent
+    std::chrono::seconds tope;  // from the cut to the end of the exit
+  } casos[] = {
+      // The count of copies goes back to zero at once, and the exit comes
+      // at the tray's next look.
+      {"cerradas o reseteadas", 40, true, 7s},
+      // Gone without a word (a phone off the network): the body's 30 s
+      // without a byte let them go, then the tray's next look.
+      {"mudas", 5, false, 40s},
+  };
+  for (const auto& c : casos) {
+    const int puerto = pruebas::puerto_libre();
+    EnMarcha s(VELMO_RS, {"--con-icono", "--puerto", std::to_string(puerto)}, entorno, l.t.ruta());
+    ASSERT_TRUE(s.esperar_error("INFO:root:Ícono de Velmora al lado del reloj:")) << s.error();
+    Carga carga(puerto, 4);  // under load
+    boost::asio::io_context io;
+    auto subidas = subidas_a_medias(io, puerto, c.subidas);
+    std::this_thread::sleep_for(300ms);
+    ::kill(s.pid(), SIGTERM);
+    ASSERT_TRUE(s.esperar_error("INFO:root:Salir: hay una copia de seguridad en curso; se espera a que termine."))
+        << c.que << s.error();
+    const auto corte = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; c.cerradas && i < subidas.size(); ++i) {
+      if (i % 2) {
+        const linger sin_espera{1, 0};
+        ::setsockopt(subidas[i].native_handle(), SOL_SOCKET, SO_LINGER, &sin_espera, sizeof sin_espera);
+      }
+      subidas[i].close();
+    }
+    EXPECT_TRUE(s.esperar_error("INFO:root:Apagado de Velmora terminado.", c.tope + 10s)) << c.que << s.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - corte, c.tope) << c.que;
+    subidas.clear();  // had they held the exit, this ends them
+    EXPECT_EQ(s.esperar_fin(), 0) << c.que << s.error();
+    EXPECT_GT(carga.atendidos(), 0) << c.que;
+    // Answers nobody waited for leave no row; those of the load do.
+    if (c.cerradas) {
+      EXPECT_EQ(filas_de_metricas(l, "/api/admin/backup/restaurar"), 0u);
+    }
+    EXPECT_GT(filas_de_metricas(l, "/api/salud"), 0u);
+  }
+}
+
+// A free descriptor budget for the test's own clients.
+void descriptores_para(rlim_t n) {
+  rlimit l{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &l), 0);
+  if (l.rlim_cur >= n) return;
+  l.rlim_cur = n;
+  if (l.rlim_max < n) l.rlim_max = n;  // as root
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &l), 0) << "the test needs " << n << " descriptors";
+}
+
+// A raw client on loopback: connected, with a send and receive limit.
+int conectar_crudo(int puerto) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(puerto));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  timeval t{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+  return fd;
+}
+
+TEST(VelmoRs, LasConexionesNoSeQuedanConSuLugar) {
+  descriptores_para(4096);
+  Lugar l;
+  base_sin_respaldo_al_arrancar(l);
+  const int puerto = pruebas::puerto_libre();
+  EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta(), false, 1024);
+  ASSERT_TRUE(s.esperar_salida("escuchando en http://127.0.0.1:")) << s.error();
+
+  // 500 clients that send half a request head and stop: each is closed
+  // about 10 s after it connected, and others are answered meanwhile.
+  std::vector<int> medias;
+  const auto inicio = std::chrono::steady_clock::now();
+  for (int i = 0; i < 500; ++i) {
+    const int fd = conectar_crudo(puerto);
+    ASSERT_GE(fd, 0);
+    constexpr std::string_view kMedia = "GET /api/salud HTTP/1.1\r\nHost: localhost\r\n";
+    ASSERT_EQ(::send(fd, kMedia.data(), kMedia.size(), MSG_NOSIGNAL), static_cast<ssize_t>(kMedia.size()));
+    medias.push_back(fd);
+  }
+  EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  std::this_thread::sleep_for(5s);
+  EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  std::size_t cerradas_antes = 0, cerradas = 0;
+  for (int fd : medias) {
+    char c;
+    cerradas_antes += ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+  }
+  EXPECT_EQ(cerradas_antes, 0u) << "closed before their 10 s";
+  for (int fd : medias) {
+    pollfd p{fd, POLLIN, 0};
+    const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(inicio + 15s - std::chrono::steady_clock::now());
+    char c;
+    cerradas += ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(falta.count(), 0))) == 1 && ::recv(fd, &c, 1, 0) == 0;
+    ::close(fd);
+  }
+  EXPECT_EQ(cerradas, medias.size());
+
+  // 2,000 keep-alive clients at rest, twice what the process may open:
+  // those that waited longest make room, and new clients, the database
+  // behind them included, are still answered.
+  std::vector<int> ociosas;
+  constexpr std::string_view kPedido = "GET /api/salud HTTP/1.1\r\nHost: localhost\r\n\r\n";
+  struct Cerrar {
+    std::vector<int>& fds;
+    ~Cerrar() {
+      for (int fd : fds) ::close(fd);
+    }
+  } cerrar{ociosas};
+  for (int i = 0; i < 2000; ++i) {
+    const int fd = conectar_crudo(puerto);
+    ASSERT_GE(fd, 0) << i;
+    ociosas.push_back(fd);
+    char buf[1024];
+    ASSERT_EQ(::send(fd, kPedido.data(), kPedido.size(), MSG_NOSIGNAL), static_cast<ssize_t>(kPedido.size())) << i;
+    ASSERT_GT(::recv(fd, buf, sizeof buf, 0), 0) << "client " << i << " not answered";
+  }
+  EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  EXPECT_EQ(salida_de("curl -s --max-time 5 -o /dev/null -w '%{http_code}' http://127.0.0.1:" + std::to_string(puerto) +
+                      "/api/menu"),
+            "200");
 }
 
 }  // namespace

@@ -10,8 +10,10 @@ namespace servidor::respaldo {
 
 // After the local data were deleted and after a backup copy was put back:
 // no recovery permission, installation privilege, pairing invitation or
-// request-rate count survives a change of the data. Each registry is
-// emptied under its own lock. Never fails.
+// request-rate count survives a change of the data, nor any pooled
+// connection to pos.db, kelp.db or acceso.db (nucleo::vaciar_conexiones,
+// which the change itself calls first). Each registry is emptied under its
+// own lock. Never fails.
 void vaciar_estado_en_memoria(const main::EstadoServidor& estado);
 
 }  // namespace servidor::respaldo
