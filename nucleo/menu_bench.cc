@@ -15,7 +15,7 @@ constexpr int kProductos = 300;
 // The catalogue, with a photo and its current thumbnail for every dish
 // when asked.
 std::string lote(bool con_fotos, int bytes_foto) {
-  std::string sql = "BEGIN;" + nucleo::apoyo::lote_de_catalogo(kProductos);
+  std::string sql = "BEGIN IMMEDIATE;" + nucleo::apoyo::lote_de_catalogo(kProductos);
   if (con_fotos)
     sql += "INSERT INTO fotos_producto (id_producto, webp, ancho, alto, bytes, version) SELECT id, zeroblob(" +
            std::to_string(bytes_foto) + "), 1280, 960, " + std::to_string(bytes_foto) +

@@ -18,7 +18,7 @@ constexpr int kProductos = 2000;
 struct Local {
   pruebas::CarpetaTemporal copias;
   nucleo::apoyo::BaseArmada base{
-      "BEGIN;" + nucleo::apoyo::lote_de_catalogo(kProductos) +
+      "BEGIN IMMEDIATE;" + nucleo::apoyo::lote_de_catalogo(kProductos) +
       "INSERT INTO cuentas_financieras (nombre, tipo) VALUES ('Caja', 'efectivo');"
       "INSERT INTO turnos_caja (id_cuenta, monto_apertura) VALUES (1, 0);"
       "UPDATE configuracion_local SET nombre_local = 'Lo de Ana', origen_cliente = 'http://192.168.0.10:8000', "
