@@ -38,15 +38,18 @@ Fraccion entero_de_celda(const FilaPy& f, std::string_view columna) {
   return fraccion_desde_entero(py::fila_entero(f, columna));
 }
 
-}  // namespace
+using Productos = std::map<int64_t, Producto>;
 
-Res<PlatosDelPeriodo> leer_platos_del_periodo(nucleo::ConexionBd& conexion, std::string_view desde,
-                                              std::string_view hasta) {
-  std::map<int64_t, Producto> productos;
+Res<Productos> leer_productos(nucleo::ConexionBd& conexion) {
+  Productos productos;
   for (FilaPy& f : PROBAR(py::consultar_todas_las_filas(conexion.conexion, kProductos, {})))
     productos.insert_or_assign(py::fila_entero(f, "id"),
                                Producto{py::celda_a_str(f.celda("vendido_por")), f.celda("nombre_plato")});
+  return productos;
+}
 
+Res<PlatosDelPeriodo> platos_de(nucleo::ConexionBd& conexion, const Productos& productos, std::string_view desde,
+                                std::string_view hasta) {
   PlatosDelPeriodo r;
   for (const precalculo::VentaPlato& v : PROBAR(precalculo::ventas_por_plato(conexion, desde, hasta))) {
     const auto producto = productos.find(v.id_producto);
@@ -75,6 +78,14 @@ Res<PlatosDelPeriodo> leer_platos_del_periodo(nucleo::ConexionBd& conexion, std:
   return r;
 }
 
+}  // namespace
+
+Res<PlatosDelPeriodo> leer_platos_del_periodo(nucleo::ConexionBd& conexion, std::string_view desde,
+                                              std::string_view hasta) {
+  const Productos productos = PROBAR(leer_productos(conexion));
+  return platos_de(conexion, productos, desde, hasta);
+}
+
 Res<std::map<int64_t, Fraccion>> precios_medios_de_compra(nucleo::ConexionBd& conexion, std::string_view desde,
                                                           std::string_view hasta) {
   struct Gasto {
@@ -101,20 +112,24 @@ Res<std::map<int64_t, Fraccion>> precios_medios_de_compra(nucleo::ConexionBd& co
 
 Res<IndiceDeCosto> indice_de_costo_real(nucleo::ConexionBd& conexion, const puro::tiempo::RangoUtc& periodo,
                                         std::string_view lista, std::string_view campo) {
-  const auto reporte = PROBAR(contabilidad::costos::calcular_costo_real(conexion, periodo.desde, periodo.hasta,
-                                                                        lista == "ingredientes"));
+  auto reporte = PROBAR(contabilidad::costos::calcular_costo_real(conexion, periodo.desde, periodo.hasta,
+                                                                  lista == "ingredientes"));
   IndiceDeCosto r;
-  const ValorRespuesta::Dict* d = reporte.respuesta.si_dict();
+  ValorRespuesta::Dict* d = reporte.respuesta.si_dict();
   if (!d) return r;
-  const ValorRespuesta::Lista* elementos = informes::valor_de_clave(*d, lista).si_lista();
+  // The last entry of the key counts; its elements are moved out of the
+  // report, which ends here.
+  ValorRespuesta::Lista* elementos = nullptr;
+  for (auto e = d->rbegin(); e != d->rend() && !elementos; ++e)
+    if (e->clave == lista) elementos = e->valor.si_lista();
   if (!elementos) return r;
-  for (const ValorRespuesta& e : *elementos) {
-    const ValorRespuesta::Dict* entrada = e.si_dict();
+  for (ValorRespuesta& e : *elementos) {
+    ValorRespuesta::Dict* entrada = e.si_dict();
     if (!entrada) continue;
     const auto id = informes::monto_a_numero(informes::valor_de_clave(*entrada, campo));
     if (!id) continue;
     const py::NumeroExacto entero = PROBAR(py::truncar_a_entero(*id));
-    r.insert_or_assign(*entero.como_int(), *entrada);
+    r.insert_or_assign(*entero.como_int(), std::move(*entrada));
   }
   return r;
 }
@@ -122,9 +137,11 @@ Res<IndiceDeCosto> indice_de_costo_real(nucleo::ConexionBd& conexion, const puro
 Res<DatosPorPlato> ventas_y_costos_por_plato(const std::filesystem::path& ruta_bd, const puro::tiempo::RangoUtc& a,
                                              const puro::tiempo::RangoUtc& b) {
   return nucleo::en_sesion(ruta_bd, [&](nucleo::ConexionBd& c) -> Res<DatosPorPlato> {
+    // The products once for both periods.
+    const Productos productos = PROBAR(leer_productos(c));
     DatosPorPlato d;
-    d.ventas_a = PROBAR(leer_platos_del_periodo(c, a.desde, a.hasta));
-    d.ventas_b = PROBAR(leer_platos_del_periodo(c, b.desde, b.hasta));
+    d.ventas_a = PROBAR(platos_de(c, productos, a.desde, a.hasta));
+    d.ventas_b = PROBAR(platos_de(c, productos, b.desde, b.hasta));
     d.real_a = PROBAR(indice_de_costo_real(c, a, "platos", "id_producto"));
     d.real_b = PROBAR(indice_de_costo_real(c, b, "platos", "id_producto"));
     return d;
