@@ -29,8 +29,8 @@ Res<Fraccion> crear_fraccion(Entero n, Entero d) {
 Fraccion fraccion_desde_entero(int64_t n) { return Fraccion(Entero(n), Entero(1)); }
 
 Fraccion fraccion_desde_par(const puro::fraccion::FraccionPy& f) {
-  // A FraccionPy is already reduced with a positive denominator.
-  return *crear_fraccion(f.numerador, f.denominador);
+  // A FraccionPy holds a positive denominator, so this cannot fail.
+  return crear_fraccion(f.numerador, f.denominador).valor_o(Fraccion());
 }
 
 Fraccion operator+(const Fraccion& a, const Fraccion& b) {
