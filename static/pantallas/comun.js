@@ -36,6 +36,13 @@
     return errorDe(res) || describirFalla(res.ok ? null : res.respuesta);
   }
 
+  // The status line of a part of the screen: what the last action gave,
+  // marked when it went wrong; an empty text clears it.
+  function avisar(linea, texto, esError) {
+    linea.textContent = texto || "";
+    if (esError && texto) linea.setAttribute("data-error", ""); else linea.removeAttribute("data-error");
+  }
+
   function elemento(etiqueta, clase, texto) {
     var e = document.createElement(etiqueta);
     if (clase) e.className = clase;
@@ -54,6 +61,7 @@
     location.href = "/login";
   }
 
-  window.PantallaComun = { pedir: pedir, enviar: enviar, errorDe: errorDe, motivo: motivo, elemento: elemento,
+  window.PantallaComun = { pedir: pedir, enviar: enviar, errorDe: errorDe, motivo: motivo, avisar: avisar,
+                           elemento: elemento,
                            salir: salir };
 })();
