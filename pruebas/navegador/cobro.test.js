@@ -10,6 +10,7 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
+const { perderRespuestas } = require("./pagina");
 
 const l = personal.local();
 const api = (...a) => l.api(...a);
@@ -116,8 +117,13 @@ describe("turno de caja en /cajero", () => {
     await p.selectOption("#tipoMovimiento", "retiro");
     await p.fill("#montoMovimiento", "10.000");
     await p.fill("#motivoMovimiento", "cambio para el banco");
+    // Its answer is lost: the resend goes with the same key and records it once.
+    await perderRespuestas(p, "**/api/turno/movimientos", 1, "POST");
+    await p.click("#registrarMovimiento");
+    await p.waitForFunction(() => document.getElementById("avisoCaja").textContent === "No encuentro la PC de la caja. ¿Está prendida y con Velmora abierto?");
     await p.click("#registrarMovimiento");
     await p.waitForFunction(() => document.getElementById("movimientosTurno").textContent === "Retiros Gs. 10.000");
+    assert.strictEqual(sql("SELECT count(*) || ' ' || sum(monto) FROM movimientos_caja"), "1 10000");
     assert.strictEqual(await p.textContent("#avisoCaja"), "Movimiento registrado: retiro Gs. 10.000");
 
     await p.click("#abrirCierre");

@@ -28,17 +28,8 @@
   function al(evento, f) { (oyentes[evento] = oyentes[evento] || []).push(f); }
   function anunciar(evento, datos) { (oyentes[evento] || []).forEach(function (f) { f(datos); }); }
 
-  // The answer's data, or null with the reason on the status line; on
-  // success the line shows `exito` when given, else is left as it was.
-  async function pedir(ruta, cuerpo, linea, exito) {
-    var res = cuerpo === undefined ? await P.pedir(ruta) : await P.enviar(ruta, cuerpo);
-    if (!res.ok) {
-      if (linea) P.avisar(linea, P.motivo(res), true);
-      return null;
-    }
-    if (linea && exito !== undefined) P.avisar(linea, exito);
-    return res.datos === null ? {} : res.datos;
-  }
+  // A request reporting to a status line (PantallaComun.conAviso).
+  function pedir(ruta, cuerpo, linea, exito) { return P.conAviso(linea, ruta, cuerpo, exito); }
 
   // An amount typed by the cashier: the number, or null with the reason.
   function monto(texto, linea) {

@@ -38,10 +38,12 @@
       o.value = String(c.id_sesion);
       opciones.push(o);
     });
-    var actual = sel.value;
     sel.replaceChildren(sel.options[0] || document.createElement("option"));
     opciones.forEach(function (o) { sel.appendChild(o); });
-    if (vistas[actual]) sel.value = actual;
+    if (sesionElegida && vistas[sesionElegida]) sel.value = sesionElegida;
+    // An account that closed leaves the order view, unless a send of its
+    // own is still to settle.
+    else if (sesionElegida && !enviando && !envio.lineas) elegir(null);
   });
 
   async function elegir(id) {

@@ -16,21 +16,8 @@
   var MOTIVOS = { pedido_nuevo: "Quiere pedir", cobro: "Pide la cuenta", consulta: "Tiene una consulta" };
   var DESHACER = { atendido: "el llamado", entregado: "la entrega", terminado_cocina: "el plato terminado" };
 
-  // A request of this screen: its answer's data, or null with the reason on
-  // the status line. An action (`exito` given, maybe empty) puts its own
-  // line there on success; a reading only takes back the failure of an
-  // earlier reading, never what an action said.
-  var fallaDeLectura = false;
-  async function pedir(ruta, cuerpo, exito) {
-    var res = cuerpo === undefined ? await P.pedir(ruta) : await P.enviar(ruta, cuerpo);
-    if (!res.ok) {
-      P.avisar(aviso, P.motivo(res), true);
-      fallaDeLectura = exito === undefined;
-      return null;
-    }
-    if (exito !== undefined || fallaDeLectura) { P.avisar(aviso, exito); fallaDeLectura = false; }
-    return res.datos === null ? {} : res.datos;
-  }
+  // A request reporting to the screen's status line (PantallaComun.conAviso).
+  function pedir(ruta, cuerpo, exito) { return P.conAviso(aviso, ruta, cuerpo, exito); }
 
   function tarjeta(t, boton) {
     var li = P.elemento("li", "moz-tarjeta moz-fila");
