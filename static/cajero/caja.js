@@ -2,8 +2,8 @@
 // shift, the accounts, the selected bill), requests whose failure goes to a
 // status line in Spanish, and the news one module gives the others when it
 // changed something, so every part that shows it repaints at once:
-//   "turno"   the shift was read again (Caja.estado.turno)
-//   "tablero" the board was read again (the cards)
+//   "tablero" the board was read again (the cards): the bill takes its title
+//   "cuenta"  a bill was chosen or read again: the board marks its card
 //   "cambio"  something was written: the board, the bill and the lists reload
 // The modules: turno.js (the bar), tablero.js (the board), cuenta.js (the
 // bill and its corrections), cobro.js (charging), correcciones.js (what waits

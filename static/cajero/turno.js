@@ -26,7 +26,6 @@
     }
     dibujar();
     await refrescarMovimientos();
-    Caja.anunciar("turno", estado.turno);
   }
 
   function dibujar() {
