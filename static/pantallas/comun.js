@@ -53,7 +53,8 @@
     if (!res.ok) {
       if (linea) {
         avisar(linea, motivo(res), true);
-        if (exito === undefined) linea.setAttribute("data-lectura", ""); else linea.removeAttribute("data-lectura");
+        if (exito === undefined && cuerpo === undefined) linea.setAttribute("data-lectura", "");
+        else linea.removeAttribute("data-lectura");
       }
       return null;
     }
