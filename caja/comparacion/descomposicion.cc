@@ -39,7 +39,8 @@ std::vector<int64_t> ids_de_ambos_periodos(const PlatosDelPeriodo& a, const Plat
 
 Res<FilaPlatoPeriodos> cantidades_precios_costos(const PlatosDelPeriodo& a, const PlatosDelPeriodo& b, int64_t id) {
   const auto en_a = a.find(id), en_b = b.find(id);
-  if (en_a == a.end() && en_b == b.end()) return puro::falla(nucleo::ErrorNegocio::Interno("el plato está en A o en B"));
+  if (en_a == a.end() && en_b == b.end())
+    return puro::falla(nucleo::ErrorNegocio::Interno("el plato está en A o en B"));
   FilaPlatoPeriodos f;
   if (en_a != a.end()) {
     const PrecioYCosto u = PROBAR(unitarios(en_a->second));

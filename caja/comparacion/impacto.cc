@@ -96,8 +96,8 @@ Res<ImpactoEstimado> estimar_impacto_de_precios(const std::filesystem::path& rut
   const auto a = PROBAR(rango_utc_del_periodo(p.a));
   const auto b = PROBAR(rango_utc_del_periodo(p.b));
   const auto corte = PROBAR(contabilidad::costos::corte_de_datos(ruta_bd));
-  DatosDeImpacto d = PROBAR(datos_para_impacto(
-      ruta_bd, a, b, corte ? std::optional<std::string>(corte->utc) : std::nullopt, datos.ventas_a));
+  DatosDeImpacto d = PROBAR(
+      datos_para_impacto(ruta_bd, a, b, corte ? std::optional<std::string>(corte->utc) : std::nullopt, datos.ventas_a));
   return estimar_con_datos(std::move(d), efecto_costo,
                            corte ? std::optional<puro::tiempo::Fecha>(corte->fecha) : std::nullopt);
 }

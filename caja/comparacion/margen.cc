@@ -73,9 +73,8 @@ Res<FilaMargenPlato> fila_de_margen(const DatosPorPlato& datos, int64_t id) {
   r.plato = propio.nombre;
   r.vendido = PROBAR(comparar(PROBAR(redondeado_o_cero(a, a ? a->ingresos : Fraccion())),
                               PROBAR(redondeado_o_cero(b, b ? b->ingresos : Fraccion())), "Gs."));
-  const Variacion unidades = PROBAR(
-      comparar(NumeroExacto::Float(PROBAR(fraccion_a_float(f.q1))), NumeroExacto::Float(PROBAR(fraccion_a_float(f.q0))),
-               unidad));
+  const Variacion unidades = PROBAR(comparar(NumeroExacto::Float(PROBAR(fraccion_a_float(f.q1))),
+                                             NumeroExacto::Float(PROBAR(fraccion_a_float(f.q0))), unidad));
   const Variacion precio_medio = PROBAR(comparar(PROBAR(medio(a, f.p1)), PROBAR(medio(b, f.p0)), "Gs."));
   r.costo_teorico_medio = PROBAR(comparar(PROBAR(medio(a, f.c1)), PROBAR(medio(b, f.c0)), "Gs."));
   r.utilidad_bruta = PROBAR(comparar(PROBAR(redondeado_o_cero(a, a ? a->ingresos - a->costo : Fraccion())),
@@ -120,7 +119,9 @@ std::vector<ValorRespuesta> filas_de_exportacion_por_plato(const std::vector<Fil
   std::vector<ValorRespuesta> r;
   r.reserve(filas.size());
   for (const FilaMargenPlato& f : filas) {
-    const Variacion& v = pestana == "ganancia" ? f.utilidad_bruta : pestana == "costo" ? f.costo_teorico_medio : f.vendido;
+    const Variacion& v = pestana == "ganancia" ? f.utilidad_bruta
+                         : pestana == "costo"  ? f.costo_teorico_medio
+                                               : f.vendido;
     r.push_back(variacion_a_fila(texto_de_valor(&f.plato), v));
   }
   return r;

@@ -24,9 +24,9 @@ struct FilaMargenPlato {
   int64_t id_producto = 0;
   nucleo::ValorRespuesta plato;  // A's name when the dish sold in A, else B's
   Variacion vendido, margen_pct, costo_teorico_medio, utilidad_bruta;
-  Variacion utilidad_bruta_real;  // its reason also explains a missing real cost
-  puro::Entero efecto_margen;    // rounded price effect + rounded cost effect
-  Fraccion efecto_margen_exacto;  // exact price effect + exact cost effect
+  Variacion utilidad_bruta_real;     // its reason also explains a missing real cost
+  puro::Entero efecto_margen;        // rounded price effect + rounded cost effect
+  Fraccion efecto_margen_exacto;     // exact price effect + exact cost effect
   nucleo::ValorRespuesta respuesta;  // the row's dict
 };
 
@@ -39,7 +39,7 @@ Res<std::vector<FilaMargenPlato>> comparar_platos_por_margen(const DatosPorPlato
 // profit ("ganancia"), its average theoretical cost ("costo") or what it
 // sold (any other tab).
 std::vector<nucleo::ValorRespuesta> filas_de_exportacion_por_plato(const std::vector<FilaMargenPlato>& filas,
-                                                                    std::string_view pestana);
+                                                                   std::string_view pestana);
 
 // GET /api/admin/comparacion/plato: {"periodos", "filas" (each row with
 // its average real cost, "costo_real_medio"), "sin_gastos_operativos"}.

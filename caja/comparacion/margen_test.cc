@@ -181,25 +181,27 @@ TEST(CompararPlatos, CostoRealMedioDeCadaPlato) {
 TEST(MargenEnBaja, LosQueCayeronDelMayorAlMenor) {
   DatosPorPlato d;
   // Effects: 7 and 5 -500, 3 -2000, 10 -200 (price up 100, cost up 300),
-  // 9 -0.4 (cost up 40 hundredths), 4 none, 8 +1000; 6 only in A, 2 only
-  // in B.
+  // 9 -0.4 (cost up 40 hundredths), 11 -1500.2 and 12 -1500.4 (both shown
+  // as -1500), 4 none, 8 +1000; 6 only in A, 2 only in B.
   d.ventas_a = {{3, plato("c", 1, 8000, 1000)}, {4, plato("d", 2, 20000, 4000)},
                 {5, plato("e", 1, 9500, 1000)}, {6, plato("f", 1, 1, 9000)}, {7, plato("g", 1, 9500, 1000)},
                 {8, plato("h", 1, 11000, 1000)}, {9, plato("i", F(1), 10000, F(5002, 5))},
-                {10, plato("j", 1, 10100, 1300)}};
+                {10, plato("j", 1, 10100, 1300)}, {11, plato("k", F(1), 10000, F(12501, 5))},
+                {12, plato("l", F(1), 10000, F(12502, 5))}};
   d.ventas_b = {{2, plato("b", 1, 1, 9000)}, {3, plato("c", 1, 10000, 1000)}, {4, plato("d", 2, 20000, 4000)},
                 {5, plato("e", 1, 10000, 1000)}, {7, plato("g", 1, 10000, 1000)}, {8, plato("h", 1, 10000, 1000)},
-                {9, plato("i", 1, 10000, 1000)}, {10, plato("j", 1, 10000, 1000)}};
+                {9, plato("i", 1, 10000, 1000)}, {10, plato("j", 1, 10000, 1000)},
+                {11, plato("k", 1, 10000, 1000)}, {12, plato("l", 1, 10000, 1000)}};
   auto r = margen_en_baja_cargado(d, junio_contra_mayo());
   ASSERT_TRUE(r) << r.error().mensaje;
-  EXPECT_EQ(j(de(*r, "cantidad")), "5");
+  EXPECT_EQ(j(de(*r, "cantidad")), "7");
   std::vector<std::string> ids, efectos;
   for (const ValorRespuesta& f : *de(*r, "filas").si_lista()) {
     ids.push_back(j(de(f, "id_producto")));
     efectos.push_back(j(de(f, "efecto_margen")));
   }
-  EXPECT_EQ(ids, (std::vector<std::string>{"3", "5", "7", "10", "9"}));
-  EXPECT_EQ(efectos, (std::vector<std::string>{"-2000", "-500", "-500", "-200", "0"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"3", "12", "11", "5", "7", "10", "9"}));
+  EXPECT_EQ(efectos, (std::vector<std::string>{"-2000", "-1500", "-1500", "-500", "-500", "-200", "0"}));
   EXPECT_EQ(j(de(de(*r, "periodos"), "tipo")), "\"mes\"");
 
   d.ventas_a.clear();
