@@ -5,24 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "caja/contabilidad/costos.h"
-#include "caja/informes/valores.h"
-#include "caja/precalculo/apoyo_pruebas.h"
-#include "caja/valor_json.h"
+#include "caja/comparacion/apoyo_pruebas.h"
 
 namespace caja::comparacion {
 namespace {
 
+using apoyo::de;
+using apoyo::j;
+using apoyo::junio_contra_mayo;
 using nucleo::ValorRespuesta;
 using nucleo::ValorSql;
 using precalculo::apoyo::medianoche;
 
 Fraccion F(int64_t n, int64_t d = 1) { return *crear_fraccion(n, d); }
-
-const ValorRespuesta& de(const ValorRespuesta& d, std::string_view clave) {
-  return informes::valor_de_clave(*d.si_dict(), clave);
-}
-std::string j(const ValorRespuesta& v) { return valor_a_json(v); }
 
 std::vector<std::string> columna(const ValorRespuesta& filas, std::string_view clave) {
   std::vector<std::string> r;
@@ -139,13 +134,9 @@ TEST(EstimarImpacto, UnaUnidadDesconocidaNoSeEstima) {
   EXPECT_EQ(r.error().mensaje, "Unidad desconocida: 'litros'");
 }
 
-// June 2024 against May over the summary tests' products and ingredients,
-// with the cut-off date a test sets.
-class ImpactoEnBase : public ::testing::Test {
+class ImpactoEnBase : public apoyo::BaseDeJunio {
  protected:
   ImpactoEnBase() {
-    contabilidad::costos::usar_lector_de_corte(
-        [this](const std::filesystem::path&) -> puro::Resultado<std::optional<Fecha>, std::string> { return corte; });
     // Milanesa: 200 g of Harina a unit with 10 % waste; Pollo: 100 g of
     // Harina and 300 g of Carne; Gaseosa: a syrup without a recipe.
     b.sql("INSERT INTO preparados (id, nombre, nombre_normalizado, unidad_medida) VALUES (1, 'Jarabe', 'jarabe', "
@@ -154,8 +145,6 @@ class ImpactoEnBase : public ::testing::Test {
           "(1, 1, 200000, 1000, 1000), (2, 1, 100000, 1000, 0), (2, 2, 300000, 1000, 0);"
           "INSERT INTO recetas (id_producto, id_subreceta, cantidad_base, por_base) VALUES (3, 1, 500, 1000)");
   }
-  ~ImpactoEnBase() override { contabilidad::costos::usar_lector_de_corte({}); }
-
   void vendido(const std::string& fecha, int64_t producto, int64_t base, int64_t importe) const {
     b.linea(b.venta(fecha, importe), producto, base, "unidad", importe, importe * 40);
   }
@@ -164,15 +153,6 @@ class ImpactoEnBase : public ::testing::Test {
     b.sql("INSERT INTO detalle_compras (id_compra, id_ingrediente, cantidad_base, precio_valor, precio_por_base) "
           "VALUES ((SELECT max(id) FROM compras), " + std::to_string(ingrediente) + ", " + std::to_string(base) +
           ", " + std::to_string(valor_por_kg * 100) + ", 1000000)");
-  }
-  static ParametrosComparacion junio_contra_mayo() {
-    ParametrosComparacion p;
-    p.tipo = "mes";
-    p.modo = "espejo";
-    p.a = {30, {2024, 6, 1}, {2024, 6, 30}};
-    p.b = {31, {2024, 5, 1}, {2024, 5, 31}};
-    p.largo_distinto = true;
-    return p;
   }
   Res<DatosDeImpacto> datos(bool con_corte_despues_de_a) {
     const auto p = junio_contra_mayo();
@@ -183,10 +163,6 @@ class ImpactoEnBase : public ::testing::Test {
     return datos_para_impacto(b.ruta(), *rango_utc_del_periodo(p.a), *rango_utc_del_periodo(p.b), c,
                               ventas->ventas_a);
   }
-
-  std::optional<Fecha> corte;
-  puro::tiempo::HoraFijaDelHilo hora{precalculo::apoyo::kJulio};
-  precalculo::apoyo::BaseResumida b;
 };
 
 TEST_F(ImpactoEnBase, ExplotaLoVendidoEnAYDejaAparteLoQueNoTieneReceta) {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "caja/contabilidad/costos.h"
-#include "caja/informes/valores.h"
-#include "caja/precalculo/apoyo_pruebas.h"
-#include "caja/valor_json.h"
+#include "caja/comparacion/apoyo_pruebas.h"
 
 namespace caja::comparacion {
 namespace {
 
+using apoyo::de;
+using apoyo::j;
+using apoyo::junio_contra_mayo;
 using nucleo::ValorRespuesta;
 using Dict = ValorRespuesta::Dict;
 
@@ -30,21 +30,6 @@ PlatoDelPeriodo plato(const char* nombre, Fraccion unidades, int64_t ingreso, Fr
 }
 PlatoDelPeriodo plato(const char* nombre, int64_t unidades, int64_t ingreso, int64_t costo) {
   return plato(nombre, F(unidades), ingreso, F(costo));
-}
-
-const ValorRespuesta& de(const ValorRespuesta& d, std::string_view clave) {
-  return informes::valor_de_clave(*d.si_dict(), clave);
-}
-std::string j(const ValorRespuesta& v) { return valor_a_json(v); }
-
-ParametrosComparacion junio_contra_mayo() {
-  ParametrosComparacion p;
-  p.tipo = "mes";
-  p.modo = "espejo";
-  p.a = {30, {2024, 6, 1}, {2024, 6, 30}};
-  p.b = {31, {2024, 5, 1}, {2024, 5, 31}};
-  p.largo_distinto = true;
-  return p;
 }
 
 TEST(CompararPlatosPorMargen, CadaPlatoConSuExplicacion) {
@@ -212,18 +197,7 @@ TEST(MargenEnBaja, LosQueCayeronDelMayorAlMenor) {
   EXPECT_EQ(j(de(*r, "filas")), "[]");
 }
 
-// The route bodies over a database: June against May of the summary
-// tests' products.
-class PlatosEnBase : public ::testing::Test {
- protected:
-  PlatosEnBase() {
-    contabilidad::costos::usar_lector_de_corte(
-        [](const std::filesystem::path&) -> puro::Resultado<std::optional<Fecha>, std::string> { return std::nullopt; });
-  }
-  ~PlatosEnBase() override { contabilidad::costos::usar_lector_de_corte({}); }
-  puro::tiempo::HoraFijaDelHilo hora{precalculo::apoyo::kJulio};
-  precalculo::apoyo::BaseResumida b;
-};
+using PlatosEnBase = apoyo::BaseDeJunio;
 
 TEST_F(PlatosEnBase, SinVentasYConUnPlatoQueBajo) {
   auto vacio = comparar_platos(b.ruta(), junio_contra_mayo());
