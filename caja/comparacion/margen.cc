@@ -31,10 +31,14 @@ Res<std::string> unidad_de_venta(const std::string& vendido_por) {
 }
 
 // A whole-guaraní figure of a period; 0 when the dish did not sell in it.
-Res<NumeroExacto> redondeado_o_cero(const PlatoDelPeriodo* p, const Fraccion& x) {
+template <class Cifra>
+Res<NumeroExacto> redondeado_o_cero(const PlatoDelPeriodo* p, Cifra cifra) {
   if (!p) return NumeroExacto::Int(0);
-  return redondear_a_i128(x);
+  return redondear_a_i128(cifra(*p));
 }
+
+Fraccion ingresos(const PlatoDelPeriodo& p) { return p.ingresos; }
+Fraccion utilidad(const PlatoDelPeriodo& p) { return p.ingresos - p.costo; }
 
 // A per-unit average of a period; none when the dish did not sell in it.
 Res<std::optional<NumeroExacto>> medio(const PlatoDelPeriodo* p, const Fraccion& unitario) {
@@ -71,14 +75,13 @@ Res<FilaMargenPlato> fila_de_margen(const DatosPorPlato& datos, int64_t id) {
   FilaMargenPlato r;
   r.id_producto = id;
   r.plato = propio.nombre;
-  r.vendido = PROBAR(comparar(PROBAR(redondeado_o_cero(a, a ? a->ingresos : Fraccion())),
-                              PROBAR(redondeado_o_cero(b, b ? b->ingresos : Fraccion())), "Gs."));
+  r.vendido = PROBAR(comparar(PROBAR(redondeado_o_cero(a, ingresos)), PROBAR(redondeado_o_cero(b, ingresos)), "Gs."));
   const Variacion unidades = PROBAR(comparar(NumeroExacto::Float(PROBAR(fraccion_a_float(f.q1))),
                                              NumeroExacto::Float(PROBAR(fraccion_a_float(f.q0))), unidad));
   const Variacion precio_medio = PROBAR(comparar(PROBAR(medio(a, f.p1)), PROBAR(medio(b, f.p0)), "Gs."));
   r.costo_teorico_medio = PROBAR(comparar(PROBAR(medio(a, f.c1)), PROBAR(medio(b, f.c0)), "Gs."));
-  r.utilidad_bruta = PROBAR(comparar(PROBAR(redondeado_o_cero(a, a ? a->ingresos - a->costo : Fraccion())),
-                                     PROBAR(redondeado_o_cero(b, b ? b->ingresos - b->costo : Fraccion())), "Gs."));
+  r.utilidad_bruta =
+      PROBAR(comparar(PROBAR(redondeado_o_cero(a, utilidad)), PROBAR(redondeado_o_cero(b, utilidad)), "Gs."));
   r.margen_pct = PROBAR(linea_de_margen(PROBAR(margen_del_periodo(a)), PROBAR(margen_del_periodo(b)), fuente));
   r.utilidad_bruta_real = PROBAR(variacion_margen_real(buscar(datos.real_a, id), buscar(datos.real_b, id)));
   r.efecto_margen = reparto.efectos[1].second + reparto.efectos[2].second;
