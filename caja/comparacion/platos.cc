@@ -29,11 +29,6 @@ struct Producto {
   ValorSql nombre_plato;
 };
 
-Res<Fraccion> factor_de(std::string_view unidad) {
-  const puro::cantidades::UnidadMedida* u = PROBAR(puro::cantidades::buscar_unidad(unidad));
-  return fraccion_desde_entero(u->factor);
-}
-
 Fraccion entero_de_celda(const FilaPy& f, std::string_view columna) {
   return fraccion_desde_entero(py::fila_entero(f, columna));
 }
@@ -57,7 +52,7 @@ Res<PlatosDelPeriodo> platos_de(nucleo::ConexionBd& conexion, const Productos& p
     auto [en, nuevo] = r.try_emplace(v.id_producto);
     PlatoDelPeriodo& p = en->second;
     if (nuevo) p.vendido_por = producto->second.vendido_por;
-    const Fraccion f = PROBAR(factor_de(v.vendido_por));
+    const Fraccion f = PROBAR(factor_de_unidad(v.vendido_por));
     const Fraccion cantidad = PROBAR(dividir(fraccion_desde_entero(v.base), f));
     p.cantidad = p.cantidad + cantidad;
     p.ingresos = p.ingresos + fraccion_desde_entero(v.ing);
@@ -65,7 +60,7 @@ Res<PlatosDelPeriodo> platos_de(nucleo::ConexionBd& conexion, const Productos& p
     if (v.vendido_por == p.vendido_por)
       p.base = p.base + fraccion_desde_entero(v.base);
     else
-      p.base = p.base + cantidad * PROBAR(factor_de(p.vendido_por));
+      p.base = p.base + cantidad * PROBAR(factor_de_unidad(p.vendido_por));
   }
 
   for (const auto& [id, ultima] : PROBAR(precalculo::ultima_descripcion_por_producto(conexion, desde, hasta))) {
@@ -79,6 +74,11 @@ Res<PlatosDelPeriodo> platos_de(nucleo::ConexionBd& conexion, const Productos& p
 }
 
 }  // namespace
+
+Res<Fraccion> factor_de_unidad(std::string_view unidad) {
+  const puro::cantidades::UnidadMedida* u = PROBAR(puro::cantidades::buscar_unidad(unidad));
+  return fraccion_desde_entero(u->factor);
+}
 
 Res<PlatosDelPeriodo> leer_platos_del_periodo(nucleo::ConexionBd& conexion, std::string_view desde,
                                               std::string_view hasta) {
@@ -96,7 +96,7 @@ Res<std::map<int64_t, Fraccion>> precios_medios_de_compra(nucleo::ConexionBd& co
   // not change an average, and the answer is by id.
   std::map<int64_t, Gasto> gastos;
   for (const FilaPy& f : PROBAR(py::consultar_todas_las_filas(conexion.conexion, kCompras, periodo))) {
-    const Fraccion factor = PROBAR(factor_de(py::celda_a_str(f.celda("unidad_medida"))));
+    const Fraccion factor = PROBAR(factor_de_unidad(py::celda_a_str(f.celda("unidad_medida"))));
     const Fraccion q = PROBAR(dividir(entero_de_celda(f, "cantidad_base"), factor));
     const Fraccion p = PROBAR(
         dividir(entero_de_celda(f, "precio_valor") * factor, entero_de_celda(f, "precio_por_base") * fraccion_desde_entero(100)));

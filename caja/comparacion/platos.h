@@ -39,6 +39,10 @@ struct DatosPorPlato {
   IndiceDeCosto real_a, real_b;  // the report's "platos" by id_producto
 };
 
+// A unit's factor to its base unit (kg 1,000,000, unidad 1,000...); a unit
+// outside the unit table is Valor "Unidad desconocida: ...".
+Res<Fraccion> factor_de_unidad(std::string_view unidad);
+
 // Over [desde, hasta) UTC, on the caller's session. Only products that
 // still exist and sold in the period appear. A unit outside the unit table
 // is Valor "Unidad desconocida: ...".

@@ -173,7 +173,7 @@ Res<std::optional<NumeroExacto>> costo_real_medio(const ValorRespuesta::Dict* fi
 
 Res<Variacion> variacion_margen_real(const ValorRespuesta::Dict* fila_a, const ValorRespuesta::Dict* fila_b) {
   Variacion v = PROBAR(variacion(numero_de(fila_a, "margen_real"), numero_de(fila_b, "margen_real"), "Gs.",
-                                 "observado", "contabilidad._cadena_de_costo (dos conteos, costo promedio de HOY)"));
+                                 "observado", std::string(kFuenteCostoReal)));
   if (v.a && v.b) return v;
   std::string motivos;
   for (const ValorRespuesta::Dict* fila : {fila_a, fila_b}) {

@@ -25,6 +25,8 @@ using py::NumeroExacto;
 inline constexpr std::string_view kSinDatos = "sin datos en el período de comparación";
 inline constexpr std::string_view kSinVentas = "sin ventas en el período de comparación";
 inline constexpr std::string_view kEnCero = "en cero en el período de comparación: no hay base para un %";
+// Where the real cost of a dish comes from.
+inline constexpr std::string_view kFuenteCostoReal = "contabilidad._cadena_de_costo (dos conteos, costo promedio de HOY)";
 inline constexpr std::string_view kMargenEnPuntos = "un margen se compara en puntos porcentuales, no en %";
 
 struct Variacion {
