@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 // The business database of the served version once per test binary,
 // copied for every use (building it from the contract is the slow part).
 inline const fs::path& base_modelo() {
-  static const pruebas::CarpetaTemporal* carpeta = new pruebas::CarpetaTemporal;
+  static const pruebas::CarpetaTemporal carpeta;
   static const fs::path ruta = [] {
-    const fs::path r = carpeta->ruta() / "pos.db";
+    const fs::path r = carpeta / "pos.db";
     if (!base::nueva::crear_desde_contrato(r)) ADD_FAILURE() << "no se creó la base modelo";
     return r;
   }();

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "acceso/paquete.h"
+#include "caja/configuracion/copias.h"
 #include "nucleo/conexion.h"
 #include "plataforma/archivos.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
@@ -101,6 +104,25 @@ TEST(RestaurarConMarca, ElParEntraEnteroYElAnteriorQuedaEnLaSalvaguarda) {
   auto otra = restaurar(i, paquete_de(i), ll);
   ASSERT_TRUE(otra) << otra.error().texto;
   EXPECT_EQ(otra->ruta_salvaguarda, i.datos() / "backups" / "pre_x-2.tar");
+}
+
+TEST(RestaurarConMarca, EsperandoElCerrojoYaCuentaComoCopiaEnCurso) {
+  Instalacion i;
+  Llamadas ll;
+  std::optional<nucleo::CerrojoDeDatos::Lectura> pedido(std::in_place, nucleo::cerrojo_de_datos());
+  std::thread restauracion([&] { EXPECT_TRUE(restaurar(i, paquete_de(i), ll)); });
+  // The shutdown waits for it while it still waits for the requests.
+  bool contada = false;
+  for (int n = 0; n < 500 && !contada; ++n) {
+    contada = caja::configuracion::contar_copias_en_curso() == 1;
+    if (!contada) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(contada);
+  EXPECT_EQ(apoyo::lado_de(i.pos()), "viejo");
+  pedido.reset();
+  restauracion.join();
+  EXPECT_EQ(caja::configuracion::contar_copias_en_curso(), 0);
+  EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
 }
 
 TEST(RestaurarConMarca, UnaBaseSolaVaConElKelpDeLaInstalacion) {
