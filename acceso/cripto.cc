@@ -7,6 +7,7 @@
 #include <openssl/sha.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace acceso::cripto {
 namespace {
@@ -39,6 +40,35 @@ std::span<const unsigned char> bytes_de(std::string_view texto) {
 Digesto sha256(std::span<const unsigned char> datos) {
   Digesto d;
   if (::SHA256(puntero(datos), datos.size(), d.data()) == nullptr) sin_openssl();
+  return d;
+}
+
+Sha256Continuo::Sha256Continuo() : ctx_(EVP_MD_CTX_new()) {
+  if (ctx_ == nullptr || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) sin_openssl();
+}
+
+Sha256Continuo::~Sha256Continuo() {
+  if (ctx_) EVP_MD_CTX_free(ctx_);
+}
+
+Sha256Continuo::Sha256Continuo(Sha256Continuo&& o) noexcept : ctx_(std::exchange(o.ctx_, nullptr)) {}
+
+Sha256Continuo& Sha256Continuo::operator=(Sha256Continuo&& o) noexcept {
+  if (this != &o) {
+    if (ctx_) EVP_MD_CTX_free(ctx_);
+    ctx_ = std::exchange(o.ctx_, nullptr);
+  }
+  return *this;
+}
+
+void Sha256Continuo::agregar(std::span<const unsigned char> datos) {
+  if (EVP_DigestUpdate(ctx_, puntero(datos), datos.size()) != 1) sin_openssl();
+}
+
+Digesto Sha256Continuo::terminar() {
+  Digesto d;
+  unsigned int largo = 0;
+  if (EVP_DigestFinal_ex(ctx_, d.data(), &largo) != 1 || largo != d.size()) sin_openssl();
   return d;
 }
 

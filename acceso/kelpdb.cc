@@ -149,8 +149,8 @@ puro::Resultado<std::optional<puro::tiempo::Fecha>, std::string> fecha_de_corte(
   return Fecha(PROBAR(leer_fecha_corte(**leido)));
 }
 
-std::optional<std::string> validar_kelpdb(const std::filesystem::path& ruta) {
-  auto abierta = abrir_sqlite(ruta.string(), kSoloLectura);
+std::optional<std::string> validar_kelpdb(const std::filesystem::path& ruta, bool copia) {
+  auto abierta = copia ? abrir_copia_inmutable(ruta) : abrir_sqlite(ruta.string(), kSoloLectura);
   if (!abierta) return "no se pudo abrir: " + abierta.error().texto;
   const Conexion& c = *abierta;
   {

@@ -43,8 +43,9 @@ puro::Resultado<std::optional<puro::tiempo::Fecha>, std::string> fecha_de_corte(
 // place, else why not ("no se pudo abrir: ...", "está CORRUPTA (...)", "es de
 // otra versión del programa (la 5; este programa usa la 4)", ...). Only
 // kelp_corte and kelp_esquema may stand in it: our features keep no other
-// table there. Read-only.
-std::optional<std::string> validar_kelpdb(const std::filesystem::path& ruta);
+// table there. Read-only; a `copia` that nothing else uses (unpacked,
+// staged) is opened immutable, so nothing is left beside it.
+std::optional<std::string> validar_kelpdb(const std::filesystem::path& ruta, bool copia = false);
 
 // The access tables an earlier layout kept in kelp.db (aparatos, avisos,
 // recuperacion_codigo, recuperacion_codigo_pendiente, recuperacion_preguntas)

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -140,29 +139,8 @@ uint64_t segundos_ahora() {
 
 // --- Integrity -------------------------------------------------------------
 
-// The URI of a file for SQLite, every byte outside the unreserved set and
-// "/" written as %HH.
-std::string uri_de(const Ruta& ruta) {
-  std::error_code ec;
-  Ruta absoluta = std::filesystem::absolute(ruta, ec);
-  if (ec) absoluta = ruta;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (unsigned char c : absoluta.string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      uri.push_back(static_cast<char>(c));
-    } else {
-      uri.push_back('%');
-      uri.push_back(kHex[c >> 4]);
-      uri.push_back(kHex[c & 0xF]);
-    }
-  }
-  return uri;
-}
-
 // The report's first row, or the error that prevented the check.
-puro::Resultado<std::string, std::string> integridad(const std::string& nombre, int banderas) {
-  auto c = abrir_sqlite(nombre, banderas);
+puro::Resultado<std::string, std::string> integridad(puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> c) {
   if (!c) return falla(c.error().texto);
   auto s = c->preparar("PRAGMA integrity_check");
   if (!s) return falla(s.error().texto);
@@ -176,7 +154,7 @@ puro::Resultado<std::string, std::string> integridad(const std::string& nombre, 
 }
 
 puro::Resultado<std::string, std::string> integridad_de_copia(const Ruta& ruta) {
-  return integridad(uri_de(ruta) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  return integridad(abrir_copia_inmutable(ruta));
 }
 
 // --- Writing ---------------------------------------------------------------
@@ -432,7 +410,7 @@ std::optional<std::string> verificar_respaldo(const Ruta& ruta_paquete) {
 }
 
 std::string comprobar_integridad(const Ruta& ruta_base) {
-  auto r = integridad(ruta_base.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  auto r = integridad(abrir_sqlite(ruta_base.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX));
   return r ? std::move(r).valor() : std::move(r).error();
 }
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+
 namespace acceso {
 
 using nucleo::Conexion;
@@ -16,6 +18,26 @@ puro::Resultado<Conexion, ErrorSqlite> abrir_sqlite(const std::string& nombre, i
   Conexion c(db);  // owned from here, also when the open failed
   if (rc != SQLITE_OK) return falla(nucleo::leer_error_sqlite(db, rc));
   return c;
+}
+
+puro::Resultado<Conexion, ErrorSqlite> abrir_copia_inmutable(const std::filesystem::path& ruta) {
+  // The URI of the absolute path, every byte outside the unreserved set and
+  // "/" written as %HH.
+  std::error_code ec;
+  std::filesystem::path absoluta = std::filesystem::absolute(ruta, ec);
+  if (ec) absoluta = ruta;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : absoluta.string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[c >> 4]);
+      uri.push_back(kHex[c & 0xF]);
+    }
+  }
+  return abrir_sqlite(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
 }
 
 puro::Resultado<int64_t, ErrorSqlite> consultar_entero(const Conexion& c, std::string_view sql) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ namespace acceso {
 
 // REQUIRES: `banderas` holds SQLITE_OPEN_READONLY or SQLITE_OPEN_READWRITE.
 puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> abrir_sqlite(const std::string& nombre, int banderas);
+
+// A database file that nothing else uses (an upload, an unpacked or staged
+// copy), read-only and immutable: SQLite takes no lock and makes no -wal,
+// -shm or journal beside it, and reads a copy in WAL mode from its main
+// file alone.
+puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> abrir_copia_inmutable(const std::filesystem::path& ruta);
 
 // The first column of the first row of a statement without parameters, as
 // an integer (0 for NULL or no row).

@@ -1,7 +1,8 @@
 // The two process-wide locks over the data files. Everything that copies or
-// replaces them takes them in one order: CerrojoDeDatos, then (after raising
-// the count of copies in progress, when it counts there) CerrojoDeCopias;
-// and releases them in the reverse order.
+// replaces them takes them in one order: first it raises the count of copies
+// in progress (when it counts there), so that the shutdown and the backup
+// status see it while it still waits; then CerrojoDeDatos; then
+// CerrojoDeCopias. It releases them in the reverse order, the count last.
 //
 // Both live until the process ends (they are never destroyed), so detached
 // job threads may still hold them while main returns.

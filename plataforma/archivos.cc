@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "plataforma/errores_so.h"
@@ -135,6 +136,34 @@ class Sistema final : public Archivos {
     if (fd < 0) return del_errno();
     return Descriptor(fd);
   }
+
+  std::optional<ErrorSo> sincronizar(const std::string& ruta) override {
+    Descriptor d(::open(ruta.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!d.abierto()) return del_errno();
+    if (::fsync(d.get()) != 0) return del_errno();
+    return std::nullopt;
+  }
+
+  std::optional<ErrorSo> sincronizar_carpeta(const std::string& ruta) override {
+    Descriptor d(::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!d.abierto()) return del_errno();
+    if (::fsync(d.get()) != 0) return del_errno();
+    return std::nullopt;
+  }
+
+  std::optional<ErrorSo> renombrar_carpeta(const std::string& origen, const std::string& destino) override {
+    struct stat st {};
+    if (::lstat(origen.c_str(), &st) != 0) return del_errno();
+    if (!S_ISDIR(st.st_mode)) return ErrorSo::de_errno(ENOTDIR);
+    return renombrar(origen, destino);
+  }
+
+  std::optional<ErrorSo> borrar_arbol(const std::string& ruta) override {
+    std::error_code ec;
+    std::filesystem::remove_all(ruta, ec);
+    if (ec) return ErrorSo::de_errno(ec.value());
+    return std::nullopt;
+  }
 };
 
 // Never destroyed: detached job threads may touch files while the process ends.
@@ -156,6 +185,10 @@ const char* nombre_operacion(Operacion o) {
     case Operacion::Borrar: return "borrar";
     case Operacion::Listar: return "listar";
     case Operacion::Abrir: return "abrir";
+    case Operacion::Sincronizar: return "sincronizar";
+    case Operacion::SincronizarCarpeta: return "sincronizar_carpeta";
+    case Operacion::RenombrarCarpeta: return "renombrar_carpeta";
+    case Operacion::BorrarArbol: return "borrar_arbol";
   }
   return "?";
 }
@@ -187,9 +220,16 @@ std::vector<std::string> ArchivosConFallas::diario() const {
   return diario_;
 }
 
+void ArchivosConFallas::cortar_desde(std::size_t k) {
+  std::lock_guard l(m_);
+  corte_ = k;
+}
+
 std::optional<ErrorSo> ArchivosConFallas::regla_para(Operacion operacion, const std::string& ruta) {
   std::lock_guard l(m_);
   diario_.push_back(std::string(nombre_operacion(operacion)) + " " + ruta);
+  // The device is gone: ERROR_NOT_READY.
+  if (corte_ && diario_.size() > *corte_) return ErrorSo::de_codigo(21);
   // Every matching rule counts the call, whether or not it is the one that
   // answers it.
   std::optional<ErrorSo> respuesta;
@@ -246,6 +286,26 @@ O<std::vector<std::string>> ArchivosConFallas::listar(const std::string& carpeta
 O<Descriptor> ArchivosConFallas::abrir(const std::string& ruta, Apertura modo) {
   if (auto e = regla_para(Operacion::Abrir, ruta)) return *e;
   return sistema().abrir(ruta, modo);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::sincronizar(const std::string& ruta) {
+  if (auto e = regla_para(Operacion::Sincronizar, ruta)) return e;
+  return sistema().sincronizar(ruta);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::sincronizar_carpeta(const std::string& ruta) {
+  if (auto e = regla_para(Operacion::SincronizarCarpeta, ruta)) return e;
+  return sistema().sincronizar_carpeta(ruta);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::renombrar_carpeta(const std::string& origen, const std::string& destino) {
+  if (auto e = regla_para(Operacion::RenombrarCarpeta, origen)) return e;
+  return sistema().renombrar_carpeta(origen, destino);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::borrar_arbol(const std::string& ruta) {
+  if (auto e = regla_para(Operacion::BorrarArbol, ruta)) return e;
+  return sistema().borrar_arbol(ruta);
 }
 
 }  // namespace plataforma::archivos

@@ -6,6 +6,7 @@
 // given.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -54,7 +55,21 @@ const ErrorSo* error_de(const O<T>& o) {
   return std::get_if<ErrorSo>(&o);
 }
 
-enum class Operacion { Estado, CrearCarpeta, CrearNuevo, Escribir, Leer, Renombrar, Borrar, Listar, Abrir };
+enum class Operacion {
+  Estado,
+  CrearCarpeta,
+  CrearNuevo,
+  Escribir,
+  Leer,
+  Renombrar,
+  Borrar,
+  Listar,
+  Abrir,
+  Sincronizar,
+  SincronizarCarpeta,
+  RenombrarCarpeta,
+  BorrarArbol,
+};
 
 // An open file of this process, closed when the object goes.
 class Descriptor {
@@ -102,6 +117,17 @@ class Archivos {
   // A file kept open by the caller; a link at the path is never followed,
   // and the descriptor is not passed on to child processes.
   virtual O<Descriptor> abrir(const std::string& ruta, Apertura modo) = 0;
+  // Writes what the system still holds of the file to the disk; a file
+  // renamed or replaced later keeps this content through a power cut.
+  virtual std::optional<ErrorSo> sincronizar(const std::string& ruta) = 0;
+  // The same for a folder's entries: a file created, renamed or deleted in
+  // it survives a power cut only once its folder was flushed after.
+  virtual std::optional<ErrorSo> sincronizar_carpeta(const std::string& ruta) = 0;
+  // A folder, to a name that is free (or an empty folder, which it replaces).
+  virtual std::optional<ErrorSo> renombrar_carpeta(const std::string& origen, const std::string& destino) = 0;
+  // A file or a folder with everything in it, links not followed; nothing
+  // at the path is no failure.
+  virtual std::optional<ErrorSo> borrar_arbol(const std::string& ruta) = 0;
 };
 
 // This machine's files. Never destroyed; safe from any thread.
@@ -118,7 +144,8 @@ void reemplazar(Archivos* archivos);
 // on (0: the first), `veces` times (negative: always); every rule counts
 // every call it matches, and the first rule in force answers. Everything
 // else reaches the machine. Every call is noted in `diario` as "{operation}
-// {path}". Safe from any thread.
+// {path}". A power cut (`cortar_desde`) makes every call from the k-th on,
+// of any kind and path, fail before any rule. Safe from any thread.
 class ArchivosConFallas final : public Archivos {
  public:
   struct Regla {
@@ -131,6 +158,9 @@ class ArchivosConFallas final : public Archivos {
 
   void fallar(Operacion operacion, std::string ruta, ErrorSo error, int veces = -1, int desde = 0);
   std::vector<std::string> diario() const;
+  // Every call from the k-th (0: the first, counted as `diario` counts) on
+  // fails, as if the power went then.
+  void cortar_desde(std::size_t k);
 
   O<Estado> estado(const std::string& ruta) override;
   std::optional<ErrorSo> crear_carpeta(const std::string& ruta) override;
@@ -141,6 +171,10 @@ class ArchivosConFallas final : public Archivos {
   std::optional<ErrorSo> borrar(const std::string& ruta) override;
   O<std::vector<std::string>> listar(const std::string& carpeta) override;
   O<Descriptor> abrir(const std::string& ruta, Apertura modo) override;
+  std::optional<ErrorSo> sincronizar(const std::string& ruta) override;
+  std::optional<ErrorSo> sincronizar_carpeta(const std::string& ruta) override;
+  std::optional<ErrorSo> renombrar_carpeta(const std::string& origen, const std::string& destino) override;
+  std::optional<ErrorSo> borrar_arbol(const std::string& ruta) override;
 
  private:
   std::optional<ErrorSo> regla_para(Operacion operacion, const std::string& ruta);
@@ -152,6 +186,7 @@ class ArchivosConFallas final : public Archivos {
   };
   std::vector<Vigente> reglas_;
   std::vector<std::string> diario_;
+  std::optional<std::size_t> corte_;
 };
 
 // While alive, the files in use are `archivos`; the previous ones come back

@@ -90,6 +90,43 @@ TEST(Archivos, ReglasDeFalla) {
   EXPECT_EQ(d.back(), "crear_carpeta " + (t / "z").string());
 }
 
+TEST(Archivos, CarpetasYVolcados) {
+  pruebas::CarpetaTemporal t;
+  Archivos& a = sistema();
+  const std::string c = (t / "c").string();
+  fs::create_directories(t / "c" / "d");
+  pruebas::escribir_archivo(t / "c" / "d" / "x", "x");
+  EXPECT_FALSE(a.sincronizar(c + "/d/x"));
+  EXPECT_FALSE(a.sincronizar_carpeta(c + "/d"));
+  EXPECT_TRUE(a.sincronizar(c + "/d/no"));
+  EXPECT_TRUE(a.sincronizar_carpeta(c + "/d/x"));  // a file is no folder
+
+  EXPECT_FALSE(a.renombrar_carpeta(c, (t / "e").string()));
+  EXPECT_EQ(pruebas::leer_archivo(t / "e" / "d" / "x"), "x");
+  EXPECT_TRUE(a.renombrar_carpeta((t / "e" / "d" / "x").string(), c));  // only folders
+
+  EXPECT_FALSE(a.borrar_arbol((t / "e").string()));
+  EXPECT_FALSE(fs::exists(t / "e"));
+  EXPECT_FALSE(a.borrar_arbol((t / "e").string()));  // already gone
+}
+
+TEST(Archivos, CorteDeLuz) {
+  pruebas::CarpetaTemporal t;
+  ArchivosConFallas a;
+  const std::string x = (t / "x").string();
+  a.cortar_desde(2);
+  EXPECT_FALSE(a.escribir(x, "1"));
+  EXPECT_FALSE(a.sincronizar(x));
+  // From the third call on, whatever it is, nothing reaches the disk.
+  const auto tercera = a.renombrar(x, (t / "y").string());
+  ASSERT_TRUE(tercera);
+  EXPECT_EQ(tercera->descripcion, "El dispositivo no está listo. (os error 21)");
+  EXPECT_TRUE(error_de(a.leer(x)));
+  EXPECT_TRUE(a.borrar_arbol(x));
+  EXPECT_EQ(pruebas::leer_archivo(x), "1");
+  EXPECT_EQ(a.diario().size(), 5u);
+}
+
 TEST(Archivos, ReemplazoTemporal) {
   ArchivosConFallas a;
   {

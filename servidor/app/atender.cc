@@ -3,14 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <system_error>
 
 #include "acceso/azar.h"
+#include "acceso/cripto.h"
 #include "acceso/auth/permisos.h"
 #include "caja/configuracion/copias.h"
 #include "nucleo/rutas.h"
@@ -22,7 +21,8 @@
 #include "servidor/app/respuestas.h"
 #include "servidor/main/estado.h"
 #include "servidor/metricas/medidor.h"
-#include "servidor/respaldo/costuras.h"
+#include "servidor/respaldo/multipart.h"
+#include "servidor/respaldo/restaurar.h"
 #include "servidor/respaldo/temporal.h"
 
 namespace servidor::app {
@@ -137,17 +137,14 @@ Hecha de_etapa(R&& resultado) {
 // raw body, the count, and the temporary file (deleted when this goes,
 // whatever the outcome).
 struct EstadoSubida {
-  EVP_MD_CTX* sha = nullptr;
+  acceso::cripto::Sha256Continuo sha;
   std::uint64_t recibidos = 0;
   std::optional<fs::path> ruta;
   int descriptor = -1;
   std::optional<respaldo::LectorMultipart> lector;
 
-  EstadoSubida() : sha(EVP_MD_CTX_new()) {
-    if (sha) EVP_DigestInit_ex(sha, EVP_sha256(), nullptr);
-  }
+  EstadoSubida() = default;
   ~EstadoSubida() {
-    if (sha) EVP_MD_CTX_free(sha);
     if (descriptor >= 0) ::close(descriptor);
     if (ruta) {
       std::error_code ec;
@@ -157,12 +154,6 @@ struct EstadoSubida {
   EstadoSubida(const EstadoSubida&) = delete;
   EstadoSubida& operator=(const EstadoSubida&) = delete;
 
-  std::optional<std::string> resumen() {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    if (!sha || EVP_DigestFinal_ex(sha, d, &n) != 1) return std::nullopt;
-    return acceso::azar::a_hex(std::span<const unsigned char>(d, n));
-  }
 };
 
 asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main::EstadoServidor> estado,
@@ -187,7 +178,7 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
   // U4, U5.
   EstadoSubida subida;
   auto temporal = respaldo::crear_temporal_unico();
-  if (!temporal || !subida.sha) {
+  if (!temporal) {
     if (temporal) subida.ruta = *temporal;
     co_return Hecha{error_interno()};
   }
@@ -211,7 +202,7 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
     if (subida.recibidos > tope)
       co_return Hecha{respuesta_texto(413, "413 Request Entity Too Large")};
     if (!subida.lector) {
-      EVP_DigestUpdate(subida.sha, datos.data(), datos.size());
+      subida.sha.agregar(datos);
     } else if (!respaldo::leer_trozo_multipart(*subida.lector, datos)) {
       co_return Hecha{error_interno()};
     }
@@ -226,9 +217,7 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
     resumen = std::move(fin->first);
     if (fin->second) archivo = subida.ruta;
   } else {
-    auto r = subida.resumen();
-    if (!r) co_return Hecha{error_interno()};
-    resumen = std::move(*r);
+    resumen = acceso::azar::a_hex(subida.sha.terminar());
   }
 
   // U8, U9.

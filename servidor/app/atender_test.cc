@@ -12,9 +12,12 @@
 #include <sstream>
 #include <thread>
 
+#include "acceso/paquete.h"
 #include "base/nueva.h"
 #include "nucleo/cerrojos.h"
+#include "plataforma/archivos.h"
 #include "pruebas/apoyo.h"
+#include "pruebas/bases.h"
 #include "pruebas/cliente_http.h"
 #include "servidor/app/cupos.h"
 #include "servidor/bandeja/apagado.h"
@@ -354,6 +357,61 @@ TEST(AtenderPedido, SubidaDeRespaldo) {
   EXPECT_EQ(contar_copias_y_subidas().copias, 0);
   EXPECT_EQ(contar_copias_y_subidas().subidas, 0);
   EXPECT_EQ(tmp.archivos(), 0u);
+}
+
+// A form of the restore page holding the file `bytes`, split by the
+// boundary "LimiteDeVelmora".
+std::string formulario_de_restauracion(std::string_view bytes) {
+  return "--LimiteDeVelmora\r\nContent-Disposition: form-data; name=\"archivo\"; filename=\"copia.tar\"\r\n"
+         "Content-Type: application/x-tar\r\n\r\n" +
+         std::string(bytes) + "\r\n--LimiteDeVelmora--\r\n";
+}
+
+TEST(AtenderPedido, SubidaDeRespaldoQueSeRestaura) {
+  TemporalPropio tmp;
+  Servidor s(false, true);
+  // A copy of this installation's own data, with one mark more.
+  const fs::path copia = s.t / "copia" / "pos.db";
+  fs::create_directories(copia.parent_path());
+  fs::copy_file(s.estado->ruta_base, copia);
+  pruebas::ejecutar_en_base(copia, "CREATE TABLE de_la_copia (x); INSERT INTO de_la_copia VALUES ('si');");
+  ASSERT_TRUE(acceso::paquete::armar_paquete(copia, s.t / "copia.tar"));
+  const std::string cuerpo = formulario_de_restauracion(pruebas::leer_archivo(s.t / "copia.tar"));
+  const auto enviar = [&] {
+    return pruebas::intercambiar(
+        // From this PC with a session token: the large cap.
+        s.principal, subida("X-Auth-Token: x\r\nContent-Type: multipart/form-data; boundary=LimiteDeVelmora\r\n"
+                            "Content-Length: " +
+                                std::to_string(cuerpo.size()) + "\r\nConnection: close\r\n",
+                            cuerpo));
+  };
+
+  std::string todo = enviar();
+  EXPECT_EQ(todo.rfind("HTTP/1.1 200", 0), 0u) << todo;
+  EXPECT_NE(todo.find("\"integridad\":\"ok\",\"migraciones\":{\"aplicadas\":[],\"desde\":115,\"hasta\":115}"),
+            std::string::npos)
+      << todo;
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/menu").result_int(), 200);
+  EXPECT_EQ(tmp.archivos(), 0u) << "the uploaded file goes after the restore";
+  EXPECT_EQ(contar_copias_y_subidas().copias, 0);
+
+  // Stopped after its commit: the server is in recovery from then on.
+  {
+    plataforma::archivos::ArchivosConFallas fallas;
+    fallas.fallar(plataforma::archivos::Operacion::Borrar,
+                  (s.estado->ruta_base.parent_path() / "restaurar-pendiente.json").string(),
+                  plataforma::archivos::ErrorSo::de_codigo(5));
+    plataforma::archivos::UsarArchivos usar(fallas);
+    todo = enviar();
+  }
+  EXPECT_EQ(todo.rfind("HTTP/1.1 500", 0), 0u) << todo;
+  EXPECT_NE(todo.find("{\"error\":\"Acceso denegado. (os error 5)\",\"recuperacion\":\"/recuperacion\"}"),
+            std::string::npos)
+      << todo;
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/mozo")["location"], "/recuperacion");
+  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/menu").result_int(), 503);
+  EXPECT_EQ(tmp.archivos(), 0u);
+  nucleo::CerrojoDeDatos::Escritura(nucleo::cerrojo_de_datos()).datos_fuera_de_uso() = false;
 }
 
 TEST(AtenderPedido, SubidaSinSesionEsNoAutenticado) {

@@ -51,11 +51,6 @@ puro::ResultadoNada<std::string> guardar_aviso(const std::filesystem::path& ruta
 
 ResultadoBorrado terminar_borrado_interrumpido(const std::filesystem::path&) { return NadaPendiente{}; }
 
-puro::Resultado<std::optional<std::vector<std::string>>, std::string> terminar_restauracion_pendiente(
-    const std::filesystem::path&, const std::filesystem::path&) {
-  return std::optional<std::vector<std::string>>{};
-}
-
 void fijar_modo_instalado(bool) {}
 
 void encolar_backup_automatico(const std::filesystem::path& ruta_base,

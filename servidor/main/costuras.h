@@ -48,12 +48,6 @@ struct BorradoFallido {
 using ResultadoBorrado = std::variant<NadaPendiente, BorradoTerminado, BorradoFallido>;
 ResultadoBorrado terminar_borrado_interrumpido(const std::filesystem::path& casa_negocio);
 
-// servidor::respaldo::terminar_restauracion_pendiente: nothing when no
-// restore was pending, the notes of one that was finished, or the message of
-// one that could not be. Now: nothing pending.
-puro::Resultado<std::optional<std::vector<std::string>>, std::string> terminar_restauracion_pendiente(
-    const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_acceso_db);
-
 // servidor::recuperacion::fijar_modo_instalado.
 void fijar_modo_instalado(bool con_icono);
 

@@ -26,7 +26,7 @@ bool EstadoServidor::en_recuperacion() const {
   return problema_.has_value();
 }
 
-void EstadoServidor::fijar_problema(std::optional<ProblemaArranque> problema) {
+void EstadoServidor::fijar_problema(std::optional<ProblemaArranque> problema) const {
   std::unique_lock lock(candado_problema_);
   problema_ = std::move(problema);
 }

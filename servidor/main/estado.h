@@ -86,10 +86,11 @@ class EstadoServidor {
   // Milliseconds of `reloj` since the state was built.
   std::int64_t ms_desde_inicio() const;
 
-  // Under a shared lock.
+  // Under a shared lock. The one field that changes while the server runs
+  // (a restore that stopped after its commit sets it), behind its own lock.
   std::optional<ProblemaArranque> problema() const;
   bool en_recuperacion() const;
-  void fijar_problema(std::optional<ProblemaArranque> problema);
+  void fijar_problema(std::optional<ProblemaArranque> problema) const;
 
   // Under its mutex; none until the HTTPS listener is bound.
   std::optional<HttpsActivo> https_activo() const;
@@ -103,7 +104,7 @@ class EstadoServidor {
 
  private:
   mutable std::shared_mutex candado_problema_;
-  std::optional<ProblemaArranque> problema_;
+  mutable std::optional<ProblemaArranque> problema_;
   mutable std::mutex candado_https_;
   std::optional<HttpsActivo> https_;
 };

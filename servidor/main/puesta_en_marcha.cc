@@ -18,6 +18,7 @@
 #include "servidor/main/costuras.h"
 #include "servidor/main/escucha.h"
 #include "servidor/main/salida.h"
+#include "servidor/respaldo/restauracion.h"
 #include "transversal/log.h"
 #include "transversal/pos_paths/casas.h"
 #include "transversal/pos_paths/permisos.h"
@@ -60,7 +61,8 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c,
 
   const fs::path carpeta_acceso =
       c.casa_host ? fs::path(*c.casa_host) : carpeta_que_contiene(c.ruta_base).value_or(".");
-  auto restauracion = costuras::terminar_restauracion_pendiente(c.ruta_base, costuras::ruta_acceso_db(carpeta_acceso));
+  auto restauracion =
+      respaldo::terminar_restauracion_pendiente(c.ruta_base, costuras::ruta_acceso_db(carpeta_acceso));
   if (!restauracion) return ProblemaArranque{ClaseProblema::Restauracion, restauracion.error(), std::nullopt};
   if (*restauracion) {
     escribir_linea(stderr, "ARRANQUE: se terminó de restaurar una copia que había quedado a medias.");

@@ -35,6 +35,8 @@
 #include "plataforma/candado.h"
 #include "servidor/lanzador/instancia.h"
 #include "servidor/lanzador/sondas.h"
+#include "servidor/respaldo/apoyo_pruebas.h"
+#include "servidor/respaldo/restauracion.h"
 
 namespace servidor::main {
 namespace {
@@ -491,6 +493,53 @@ TEST(VelmoRs, UnArchivoAjenoQuedaIntactoYElPosAtiendeEnRecuperacion) {
                       "a la base del local. Base: " + base.string() + "\n"),
             std::string::npos)
       << pruebas::leer_archivo(l.casa / "pos.log");
+}
+
+TEST(VelmoRs, AlArrancarTerminaUnaRestauracionPendiente) {
+  struct Caso {
+    const char* que;
+    bool digesto_bueno;
+  } casos[] = {{"la marca buena", true}, {"otro pos.db en los materiales", false}};
+  for (const auto& c : casos) {
+    Lugar l;
+    respaldo::apoyo::par_de_bases(l.casa, "viejo");
+    // Committed: the materials and their mark beside the old pair.
+    respaldo::apoyo::par_de_bases(l.casa / "restaurar-pendiente", "nuevo");
+    const std::string sha_pos = c.digesto_bueno ? *respaldo::sha256_de_archivo(l.casa / "restaurar-pendiente" / "pos.db")
+                                                : std::string(64, '0');
+    const std::string sha_kelp = *respaldo::sha256_de_archivo(l.casa / "restaurar-pendiente" / "kelp.db");
+    pruebas::escribir_archivo(l.casa / "restaurar-pendiente.json",
+                              "{\"kelp.db\": \"" + sha_kelp + "\", \"pos.db\": \"" + sha_pos + "\"}");
+    const auto antes = pruebas::archivos_de_base(l.casa / "pos.db");
+    const int puerto = pruebas::puerto_libre();
+    {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << c.que << s.error();
+      if (c.digesto_bueno) {
+        EXPECT_NE(s.error().find("ARRANQUE: se terminó de restaurar una copia que había quedado a medias.\n"),
+                  std::string::npos)
+            << s.error();
+        EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+      } else {
+        EXPECT_NE(salud(puerto).find("\"recuperacion\":\"/recuperacion\""), std::string::npos);
+      }
+    }
+    if (c.digesto_bueno) {
+      EXPECT_EQ(respaldo::apoyo::lado_de(l.casa / "pos.db"), "nuevo");
+      EXPECT_FALSE(fs::exists(l.casa / "restaurar-pendiente.json"));
+      EXPECT_FALSE(fs::exists(l.casa / "restaurar-pendiente"));
+      for (const char* n : {"pos.db", "kelp.db"}) EXPECT_TRUE(respaldo::leer_cabecera_sqlite(l.casa / n)->wal) << n;
+    } else {
+      EXPECT_EQ(pruebas::archivos_de_base(l.casa / "pos.db"), antes);
+      EXPECT_TRUE(fs::exists(l.casa / "restaurar-pendiente.json"));
+      EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
+                    .find(" ERROR __main__: \nARRANQUE: Se estaba restaurando una copia y no se pudo terminar. Tus "
+                          "datos de antes y la copia elegida están guardados; el POS no atiende hasta resolverlo: "
+                          "pos.db de los materiales del restaurar pendiente no es el que se eligió\n"),
+                std::string::npos)
+          << pruebas::leer_archivo(l.casa / "pos.log");
+    }
+  }
 }
 
 bool hay_paquete(const fs::path& carpeta) {

@@ -1,0 +1,345 @@
+#include "servidor/respaldo/restauracion.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "acceso/azar.h"
+#include "acceso/cripto.h"
+#include "acceso/instalacion.h"
+#include "acceso/kelpdb.h"
+#include "acceso/paquete.h"
+#include "acceso/respaldo.h"
+#include "acceso/sqlite_directo.h"
+#include "caja/configuracion/carpetas.h"
+#include "caja/configuracion/copias.h"
+#include "nucleo/cerrojos.h"
+#include "nucleo/conexion.h"
+#include "nucleo/entrada.h"
+#include "nucleo/json_respuesta.h"
+#include "plataforma/archivos.h"
+
+namespace servidor::respaldo {
+namespace {
+
+namespace fs = std::filesystem;
+using plataforma::archivos::ErrorSo;
+using puro::falla;
+
+constexpr std::string_view kMateriales = "restaurar-pendiente";
+constexpr std::string_view kMarca = "restaurar-pendiente.json";
+
+plataforma::archivos::Archivos& archivos() { return plataforma::archivos::actual(); }
+
+// The files of a restore in the data folder of `ruta_base`.
+struct Lugar {
+  fs::path datos, materiales, preparacion, marca, marca_temporal;
+  explicit Lugar(const fs::path& ruta_base) {
+    datos = ruta_base.has_parent_path() ? ruta_base.parent_path() : fs::path(".");
+    materiales = datos / kMateriales;
+    preparacion = datos / (std::string(kMateriales) + ".nuevo");
+    marca = datos / kMarca;
+    marca_temporal = datos / (std::string(kMarca) + ".tmp");
+  }
+};
+
+bool existe(const fs::path& ruta) { return !plataforma::archivos::error_de(archivos().estado(ruta.string())); }
+
+std::optional<std::string> texto_de(const std::optional<ErrorSo>& e) {
+  if (!e) return std::nullopt;
+  return e->descripcion;
+}
+
+// The folder with its parents; the text of the failure.
+std::optional<std::string> crear_carpetas(const fs::path& carpeta) {
+  auto r = caja::configuracion::crear_carpetas(carpeta.string(), plataforma::carpetas::kRutasPosix);
+  if (r) return std::nullopt;
+  return std::move(r).error().texto;
+}
+
+// The staged copy of one database, flushed to disk.
+puro::ResultadoNada<std::string> preparar_copia(const fs::path& fuente, const fs::path& destino) {
+  if (auto copiada = acceso::paquete::copiar_base_en_linea(fuente, destino); !copiada)
+    return falla(std::move(copiada).error().texto);
+  if (auto e = texto_de(archivos().sincronizar(destino.string()))) return falla(*e);
+  return {};
+}
+
+// The safety copy: a verified package of the live data in backups/ under
+// the first free name of the prefix, flushed with its folder.
+puro::Resultado<fs::path, std::string> copia_pre_destructiva(const fs::path& ruta_base, const Lugar& lugar,
+                                                             std::string_view prefijo) {
+  {
+    // Fold the log into the file first, so the package needs no -wal; a
+    // failure here only makes the package read the log itself.
+    auto viva = acceso::abrir_sqlite(ruta_base.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+    if (viva) {
+      sqlite3_busy_timeout(viva->db(), 5000);
+      (void)viva->ejecutar_lote("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+  }
+  const fs::path carpeta = lugar.datos / "backups";
+  if (auto e = crear_carpetas(carpeta)) return falla(*e);
+  fs::path ruta;
+  for (int n = 1;; ++n) {
+    ruta = carpeta / (std::string(prefijo) + (n == 1 ? "" : "-" + std::to_string(n)) + ".tar");
+    auto e = archivos().crear_nuevo(ruta.string());
+    if (!e) break;
+    if (!e->ya_existe) return falla(e->descripcion);
+  }
+  const auto descartar = [&] { (void)archivos().borrar(ruta.string()); };
+  if (auto armado = acceso::paquete::armar_paquete(ruta_base, ruta); !armado) {
+    descartar();
+    return falla(acceso::paquete::mostrar_error_paquete(armado.error()));
+  }
+  if (auto motivo = acceso::paquete::verificar_respaldo(ruta)) {
+    descartar();
+    return falla(*motivo);
+  }
+  // The way back must outlast a power cut as much as the restore does.
+  if (auto e = texto_de(archivos().sincronizar_carpeta(carpeta.string()))) return falla(*e);
+  return ruta;
+}
+
+std::string marca_en_json(const std::string& sha_pos, const std::string& sha_kelp, const fs::path& salvaguarda) {
+  std::string j = "{\n  \"formato\": 1,\n  \"kelp.db\": ";
+  nucleo::escribir_texto_json(j, sha_kelp);
+  j += ",\n  \"pos.db\": ";
+  nucleo::escribir_texto_json(j, sha_pos);
+  j += ",\n  \"salvaguarda\": ";
+  if (salvaguarda.has_filename()) nucleo::escribir_texto_json(j, salvaguarda.filename().string());
+  else j += "null";
+  return j + "\n}";
+}
+
+// The temporary mark, written and flushed.
+puro::ResultadoNada<std::string> escribir_marca_pendiente(const Lugar& lugar, const std::string& sha_pos,
+                                                          const std::string& sha_kelp, const fs::path& salvaguarda) {
+  const std::string ruta = lugar.marca_temporal.string();
+  auto e = archivos().escribir(ruta, marca_en_json(sha_pos, sha_kelp, salvaguarda));
+  if (!e) e = archivos().sincronizar(ruta);
+  if (e) {
+    (void)archivos().borrar(ruta);
+    return falla(e->descripcion);
+  }
+  return {};
+}
+
+using Paso = puro::ResultadoNada<std::string>;
+
+// Steps 3 to 15 of the restore: everything before the commit and the
+// commit itself. On failure the caller deletes the staging folder.
+Paso preparar_y_confirmar(const fs::path& ruta_base, const Lugar& lugar, const OrigenRestauracion& origen,
+                          std::string_view prefijo, fs::path& salvaguarda) {
+  (void)archivos().borrar_arbol(lugar.preparacion.string());
+  if (auto e = crear_carpetas(lugar.preparacion)) return falla(*e);
+
+  const fs::path kelp_vivo = acceso::kelpdb::ruta_kelpdb(ruta_base);
+  fs::path kelp = origen.ruta_kelp.value_or(kelp_vivo);
+  const fs::path vacia = lugar.preparacion / "vacia";
+  if (!origen.ruta_kelp && !existe(kelp_vivo)) {
+    if (auto e = texto_de(archivos().crear_carpeta(vacia.string()))) return falla(*e);
+    auto nueva = acceso::kelpdb::asegurar_kelpdb(vacia / "pos.db");
+    if (!nueva) return falla(std::move(nueva).error());
+    nueva->cerrar();
+    kelp = vacia / "kelp.db";
+  }
+  const fs::path pos_preparado = lugar.preparacion / "pos.db";
+  const fs::path kelp_preparado = lugar.preparacion / "kelp.db";
+  PROBAR(preparar_copia(origen.ruta_pos, pos_preparado));
+  PROBAR(preparar_copia(kelp, kelp_preparado));
+  (void)archivos().borrar_arbol(vacia.string());
+
+  // The staged files are what will be installed: they are checked again.
+  const std::int64_t version = PROBAR(validar_base_subida(pos_preparado));
+  if (version != origen.version) return falla(std::string("la copia de los materiales no es la base elegida"));
+  PROBAR(validar_kelpdb_del_respaldo(kelp_preparado));
+  PROBAR(comprobar_tamano_de_pagina(OrigenRestauracion{pos_preparado, kelp_preparado, version}, ruta_base));
+
+  salvaguarda = PROBAR(copia_pre_destructiva(ruta_base, lugar, prefijo));
+  const std::string sha_pos = PROBAR(sha256_de_archivo(pos_preparado));
+  const std::string sha_kelp = PROBAR(sha256_de_archivo(kelp_preparado));
+  PROBAR(escribir_marca_pendiente(lugar, sha_pos, sha_kelp, salvaguarda));
+
+  if (existe(lugar.materiales))
+    if (auto e = texto_de(archivos().borrar_arbol(lugar.materiales.string()))) return falla(*e);
+  // The materials' entries reach the disk before their folder's new name,
+  // and that before the mark that names them.
+  if (auto e = texto_de(archivos().sincronizar_carpeta(lugar.preparacion.string()))) return falla(*e);
+  if (auto e = texto_de(archivos().renombrar_carpeta(lugar.preparacion.string(), lugar.materiales.string())))
+    return falla(*e);
+  if (auto e = texto_de(archivos().sincronizar_carpeta(lugar.datos.string()))) return falla(*e);
+  if (auto e = archivos().renombrar(lugar.marca_temporal.string(), lugar.marca.string())) {
+    (void)archivos().borrar(lugar.marca_temporal.string());
+    return falla(e->descripcion);
+  }
+  return {};
+}
+
+}  // namespace
+
+puro::Resultado<std::string, std::string> sha256_de_archivo(const fs::path& ruta) {
+  auto abierto = archivos().abrir(ruta.string(), plataforma::archivos::Apertura::Lectura);
+  if (const ErrorSo* e = plataforma::archivos::error_de(abierto)) return falla(e->descripcion);
+  const auto& fd = std::get<plataforma::archivos::Descriptor>(abierto);
+  acceso::cripto::Sha256Continuo sha;
+  std::vector<unsigned char> bloque(262144);
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), bloque.data(), bloque.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return falla(ErrorSo::de_errno(errno).descripcion);
+    if (n == 0) break;
+    sha.agregar(std::span<const unsigned char>(bloque.data(), static_cast<std::size_t>(n)));
+  }
+  return acceso::azar::a_hex(sha.terminar());
+}
+
+puro::ResultadoNada<std::string> reemplazar_base(const fs::path& origen, const fs::path& destino) {
+  auto fuente = acceso::abrir_sqlite(origen.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  if (!fuente) return falla(std::move(fuente).error().texto);
+  auto viva = acceso::abrir_sqlite(destino.string(),
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  if (!viva) return falla(std::move(viva).error().texto);
+  sqlite3_busy_timeout(viva->db(), 5000);
+  sqlite3_backup* b = sqlite3_backup_init(viva->db(), "main", fuente->db(), "main");
+  if (b == nullptr) return falla(nucleo::leer_error_sqlite(viva->db(), sqlite3_errcode(viva->db())).texto);
+  int esperas = 0;
+  for (;;) {
+    // All the pages in one step: the destination changes in one
+    // transaction, never page by page.
+    const int rc = sqlite3_backup_step(b, -1);
+    if (rc == SQLITE_DONE) break;
+    if (rc == SQLITE_OK) continue;
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+      if (esperas < 300) {
+        ++esperas;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
+      }
+      sqlite3_backup_finish(b);
+      return falla(destino.string() + " siguió ocupada 30 s");
+    }
+    sqlite3_backup_finish(b);
+    return falla(std::string(sqlite3_errstr(rc)));
+  }
+  sqlite3_backup_finish(b);
+  if (auto wal = viva->ejecutar_lote("PRAGMA journal_mode = WAL;"); !wal) return falla(std::move(wal).error().texto);
+  return {};
+}
+
+puro::Resultado<std::vector<std::string>, std::string> terminar_restauracion(
+    const fs::path& ruta_base, const fs::path& ruta_acceso, const std::function<void()>& trabajo_posterior) {
+  const Lugar lugar(ruta_base);
+  auto leida = archivos().leer(lugar.marca.string());
+  if (const ErrorSo* e = plataforma::archivos::error_de(leida)) {
+    if (e->codigo_windows == 2 || e->codigo_windows == 3) return falla(std::string("falta la marca del restaurar pendiente"));
+    return falla("la marca del restaurar pendiente no se puede leer (" + e->descripcion + ")");
+  }
+  const auto marca = nucleo::leer_json(std::get<std::string>(leida));
+  if (!marca) return falla(std::string("la marca del restaurar pendiente no se puede leer (no es un JSON válido)"));
+
+  const fs::path ruta_kelp = acceso::kelpdb::ruta_kelpdb(ruta_base);
+  for (std::string_view nombre : {"pos.db", "kelp.db"}) {
+    auto sha = sha256_de_archivo(lugar.materiales / nombre);
+    if (!sha)
+      return falla("falta " + std::string(nombre) + " entre los materiales del restaurar pendiente (" + sha.error() +
+                   ")");
+    std::string esperado;
+    if (const puro::DictPy* d = marca->como_dict())
+      if (const puro::ValorPy* v = puro::buscar_en_dict(*d, nombre))
+        if (const std::string* t = v->como_str()) esperado = *t;
+    if (*sha != esperado)
+      return falla(std::string(nombre) + " de los materiales del restaurar pendiente no es el que se eligió");
+  }
+
+  // No pooled connection may read the files as they were, nor lend one
+  // opened before they change.
+  nucleo::vaciar_conexiones(ruta_base);
+  nucleo::vaciar_conexiones(ruta_kelp);
+  nucleo::vaciar_conexiones(ruta_acceso);
+  if (auto r = reemplazar_base(lugar.materiales / "pos.db", ruta_base); !r)
+    return falla("Falló el reemplazo de pos.db: " + r.error());
+  if (auto r = reemplazar_base(lugar.materiales / "kelp.db", ruta_kelp); !r)
+    return falla("Falló el reemplazo de kelp.db: " + r.error());
+
+  std::vector<std::string> avisos;
+  {
+    const std::string kNoSePudo = "no se pudo poner host/acceso.db de acuerdo con la base: ";
+    auto sesion = acceso::instalacion::abrir_base_con_acceso(ruta_base, ruta_acceso);
+    if (!sesion) return falla(kNoSePudo + sesion.error().texto);
+    auto conciliados = acceso::respaldo::conciliar_tras_restaurar(sesion->conexion);
+    const bool bien = conciliados.ok();
+    (void)nucleo::cerrar_conexion(std::move(*sesion), bien);
+    if (!bien) return falla(kNoSePudo + conciliados.error().texto);
+    avisos = std::move(conciliados).valor();
+  }
+  if (trabajo_posterior) trabajo_posterior();
+
+  if (auto e = texto_de(archivos().borrar(lugar.marca.string()))) return falla(*e);
+  // Materials gone while a lost deletion of the mark came back would be a
+  // restore that can never finish: the deletion reaches the disk first.
+  if (!archivos().sincronizar_carpeta(lugar.datos.string()))
+    (void)archivos().borrar_arbol(lugar.materiales.string());
+  return avisos;
+}
+
+puro::Resultado<std::optional<std::vector<std::string>>, std::string> terminar_restauracion_pendiente(
+    const fs::path& ruta_base, const fs::path& ruta_acceso) {
+  const Lugar lugar(ruta_base);
+  (void)archivos().borrar_arbol(lugar.preparacion.string());
+  (void)archivos().borrar(lugar.marca_temporal.string());
+  if (!existe(lugar.marca)) {
+    if (existe(lugar.materiales)) (void)archivos().borrar_arbol(lugar.materiales.string());
+    return std::optional<std::vector<std::string>>();
+  }
+  auto r = terminar_restauracion(ruta_base, ruta_acceso, {});
+  if (!r)
+    return falla(
+        "Se estaba restaurando una copia y no se pudo terminar. Tus datos de antes y la copia elegida están "
+        "guardados; el POS no atiende hasta resolverlo: " +
+        r.error());
+  return std::optional(std::move(r).valor());
+}
+
+puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con_marca(
+    const fs::path& ruta_base, const fs::path& ruta_acceso, const OrigenRestauracion& origen,
+    std::string_view prefijo, bool permitir_marca_previa, const std::function<void()>& trabajo_posterior,
+    const std::function<void(const std::string&)>& avisar_inconclusa) {
+  // Counted first, so the shutdown and the backup status see the restore
+  // while it still waits for the lock.
+  caja::configuracion::CopiaEnCurso en_curso;
+  nucleo::CerrojoDeDatos::Escritura datos(nucleo::cerrojo_de_datos());
+  std::lock_guard copias(nucleo::cerrojo_de_copias());
+
+  const Lugar lugar(ruta_base);
+  if (existe(lugar.marca) && !permitir_marca_previa)
+    return falla(ErrorRestauracion{
+        TipoErrorRestauracion::Falla,
+        "hay otro restaurar pendiente sin terminar: cerrá Velmora y volvé a abrirlo, que el arranque lo termina"});
+
+  fs::path salvaguarda;
+  if (auto r = preparar_y_confirmar(ruta_base, lugar, origen, prefijo, salvaguarda); !r) {
+    (void)archivos().borrar_arbol(lugar.preparacion.string());
+    return falla(ErrorRestauracion{TipoErrorRestauracion::Falla, std::move(r).error()});
+  }
+
+  // Committed: from here on the restore is finished from the mark, now or
+  // at the next start. The mark's new name reaches the disk before any live
+  // file changes.
+  puro::Resultado<std::vector<std::string>, std::string> fin = falla(std::string());
+  if (auto e = texto_de(archivos().sincronizar_carpeta(lugar.datos.string()))) fin = falla(*e);
+  else fin = terminar_restauracion(ruta_base, ruta_acceso, trabajo_posterior);
+  if (!fin) {
+    datos.datos_fuera_de_uso() = true;
+    if (avisar_inconclusa) avisar_inconclusa(fin.error());
+    return falla(ErrorRestauracion{TipoErrorRestauracion::AMedias, std::move(fin).error()});
+  }
+  datos.datos_fuera_de_uso() = false;
+  return ResultadoRestauracion{salvaguarda, std::move(fin).valor()};
+}
+
+}  // namespace servidor::respaldo

@@ -1,0 +1,86 @@
+// The one operation that replaces the live pos.db and kelp.db with a chosen
+// copy, built so that a power cut, a crash or a failure at any moment leaves
+// either the live databases untouched or a pending-restore mark with the
+// complete materials of the copy beside them, from which the restore is
+// finished at once or at the next start.
+//
+// In the data folder (the folder of pos.db): the staging folder
+// "restaurar-pendiente.nuevo", the materials "restaurar-pendiente" (the
+// pos.db and kelp.db whose digests the mark holds), the mark
+// "restaurar-pendiente.json" and its temporary "restaurar-pendiente.json.tmp",
+// and "backups", which keeps the safety copy of the data as they were. The
+// restore is committed by the rename of the temporary mark; every file
+// operation goes through plataforma::archivos, and each one whose effect
+// the commit relies on is flushed to disk (file, then folder) before it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "puro/resultado.h"
+#include "servidor/respaldo/origen.h"
+
+namespace servidor::respaldo {
+
+enum class TipoErrorRestauracion {
+  Rechazo,  // the copy was refused before anything was done (the callers')
+  Falla,    // the live databases were not touched and no mark is in place
+  AMedias,  // the mark was in place when finishing failed
+};
+
+struct ErrorRestauracion {
+  TipoErrorRestauracion tipo;
+  std::string texto;
+};
+
+struct ResultadoRestauracion {
+  std::filesystem::path ruta_salvaguarda;  // the safety copy
+  std::vector<std::string> avisos;         // of bringing acceso.db in line
+};
+
+// Raises the count of copies in progress, takes the data lock exclusively
+// and then the copy lock; stages and checks the copy (a plain pos.db goes
+// with the live kelp.db, or with a new empty one when there is none); makes
+// the safety copy backups/{prefijo}.tar ("-2", "-3"... when taken); writes
+// and commits the mark; and finishes (terminar_restauracion). An existing
+// mark refuses the restore unless `permitir_marca_previa`. A failure in the
+// finish sets the data lock's flag `datos_fuera_de_uso`, calls
+// `avisar_inconclusa` with its text and is AMedias; a success clears the
+// flag. `trabajo_posterior` and `avisar_inconclusa` run with both locks
+// held: they must not take the data lock.
+puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con_marca(
+    const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_acceso,
+    const OrigenRestauracion& origen, std::string_view prefijo, bool permitir_marca_previa,
+    const std::function<void()>& trabajo_posterior, const std::function<void(const std::string&)>& avisar_inconclusa);
+
+// Brings the live databases to the materials the mark names: checks their
+// digests, replaces pos.db and then kelp.db (the pools of both and of
+// acceso.db emptied first), brings acceso.db in line with the restored
+// users, runs `trabajo_posterior` (when given), deletes the mark and then the
+// materials. Any step may be repeated from the same materials. Gives the
+// notices of acceso.db, or the text of the step that failed.
+puro::Resultado<std::vector<std::string>, std::string> terminar_restauracion(
+    const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_acceso,
+    const std::function<void()>& trabajo_posterior);
+
+// At start-up, before the business database is opened: what a restore cut
+// before its commit left is deleted; a committed one is finished. None when
+// nothing was pending; the notices of a finished one; or the message of one
+// that could not be finished (the server then starts in recovery).
+puro::Resultado<std::optional<std::vector<std::string>>, std::string> terminar_restauracion_pendiente(
+    const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_acceso);
+
+// Replaces the content of the database `destino` with that of `origen`
+// through SQLite's online backup in one transaction, waiting up to 30 s
+// while it is busy, and leaves it in WAL mode.
+puro::ResultadoNada<std::string> reemplazar_base(const std::filesystem::path& origen,
+                                                 const std::filesystem::path& destino);
+
+// The SHA-256 of a file read in pieces of 256 KiB, in lower-case hex.
+puro::Resultado<std::string, std::string> sha256_de_archivo(const std::filesystem::path& ruta);
+
+}  // namespace servidor::respaldo

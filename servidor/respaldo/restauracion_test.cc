@@ -1,0 +1,375 @@
+#include "servidor/respaldo/restauracion.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "acceso/paquete.h"
+#include "caja/configuracion/copias.h"
+#include "nucleo/conexion.h"
+#include "plataforma/archivos.h"
+#include "servidor/respaldo/apoyo_pruebas.h"
+
+namespace servidor::respaldo {
+namespace {
+
+namespace fs = std::filesystem;
+using apoyo::Instalacion;
+using plataforma::archivos::ArchivosConFallas;
+using plataforma::archivos::ErrorSo;
+using plataforma::archivos::Operacion;
+using plataforma::archivos::UsarArchivos;
+
+constexpr std::string_view kPendiente =
+    "hay otro restaurar pendiente sin terminar: cerrá Velmora y volvé a abrirlo, que el arranque lo termina";
+
+// The names in the data folder, the databases' own side files and the
+// folder of the safety copies left out.
+std::set<std::string> nombres(const fs::path& carpeta) {
+  std::set<std::string> r;
+  for (const auto& e : fs::directory_iterator(carpeta)) {
+    const std::string n = e.path().filename().string();
+    if (!n.ends_with("-wal") && !n.ends_with("-shm") && n != "backups") r.insert(n);
+  }
+  return r;
+}
+
+const std::set<std::string> kSoloLoVivo{"kelp.db", "pos.db"};
+
+struct Llamadas {
+  int trabajos = 0;
+  std::vector<std::string> avisos;
+  std::function<void()> trabajo() {
+    return [this] { ++trabajos; };
+  }
+  std::function<void(const std::string&)> avisar() {
+    return [this](const std::string& t) { avisos.push_back(t); };
+  }
+};
+
+puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar(const Instalacion& i, const OrigenRestauracion& o,
+                                                                    Llamadas& ll, std::string_view prefijo = "pre_x",
+                                                                    bool previa = false) {
+  return restaurar_con_marca(i.pos(), i.acceso_db(), o, prefijo, previa, ll.trabajo(), ll.avisar());
+}
+
+OrigenRestauracion paquete_de(const Instalacion& i) {
+  return {i.copia() / "pos.db", i.copia() / "kelp.db", 115};
+}
+
+bool fuera_de_uso() {
+  nucleo::CerrojoDeDatos::Lectura l(nucleo::cerrojo_de_datos());
+  return l.datos_fuera_de_uso();
+}
+
+TEST(RestaurarConMarca, ElParEntraEnteroYElAnteriorQuedaEnLaSalvaguarda) {
+  Instalacion i;
+  // An idle pooled connection of the old file must not serve the new one.
+  {
+    auto s = nucleo::abrir_conexion(i.pos());
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(nucleo::cerrar_conexion(std::move(*s), true));
+  }
+  Llamadas ll;
+  auto r = restaurar(i, paquete_de(i), ll);
+  ASSERT_TRUE(r) << r.error().texto;
+  EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
+  EXPECT_EQ(ll.trabajos, 1);
+  EXPECT_TRUE(ll.avisos.empty());
+  EXPECT_FALSE(fuera_de_uso());
+  EXPECT_EQ(nombres(i.datos()), kSoloLoVivo) << "nothing of the restore is left";
+  for (const char* n : {"pos.db", "kelp.db"}) EXPECT_TRUE(leer_cabecera_sqlite(i.datos() / n)->wal) << n;
+  {
+    auto s = nucleo::abrir_conexion(i.pos());
+    ASSERT_TRUE(s);
+    {
+      auto v = s->conexion.preparar("SELECT x FROM lado");
+      ASSERT_TRUE(v);
+      ASSERT_EQ(sqlite3_step(v->get()), SQLITE_ROW);
+      EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(v->get(), 0)), "nuevo");
+    }
+    (void)nucleo::cerrar_conexion(std::move(*s), true);
+  }
+
+  // The safety copy is the old pair, as a verified package.
+  EXPECT_EQ(r->ruta_salvaguarda, i.datos() / "backups" / "pre_x.tar");
+  EXPECT_EQ(acceso::paquete::verificar_respaldo(r->ruta_salvaguarda), std::nullopt);
+  fs::create_directories(i.t() / "salvada");
+  ASSERT_TRUE(acceso::paquete::leer_paquete(r->ruta_salvaguarda, i.t() / "salvada"));
+  EXPECT_EQ(apoyo::lado_de(i.t() / "salvada" / "pos.db"), "viejo");
+
+  // A second one of the same name takes the next free one.
+  auto otra = restaurar(i, paquete_de(i), ll);
+  ASSERT_TRUE(otra) << otra.error().texto;
+  EXPECT_EQ(otra->ruta_salvaguarda, i.datos() / "backups" / "pre_x-2.tar");
+}
+
+TEST(RestaurarConMarca, EsperandoElCerrojoYaCuentaComoCopiaEnCurso) {
+  Instalacion i;
+  Llamadas ll;
+  std::optional<nucleo::CerrojoDeDatos::Lectura> pedido(std::in_place, nucleo::cerrojo_de_datos());
+  std::thread restauracion([&] { EXPECT_TRUE(restaurar(i, paquete_de(i), ll)); });
+  // The shutdown waits for it while it still waits for the requests.
+  bool contada = false;
+  for (int n = 0; n < 500 && !contada; ++n) {
+    contada = caja::configuracion::contar_copias_en_curso() == 1;
+    if (!contada) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(contada);
+  EXPECT_EQ(apoyo::lado_de(i.pos()), "viejo");
+  pedido.reset();
+  restauracion.join();
+  EXPECT_EQ(caja::configuracion::contar_copias_en_curso(), 0);
+  EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
+}
+
+TEST(RestaurarConMarca, UnaBaseSolaVaConElKelpDeLaInstalacion) {
+  Instalacion i;
+  Llamadas ll;
+  auto r = restaurar(i, {i.copia() / "pos.db", std::nullopt, 115}, ll);
+  ASSERT_TRUE(r) << r.error().texto;
+  EXPECT_EQ(apoyo::lado_de(i.pos()), "pos.db nuevo y kelp.db viejo");
+
+  // Without one, an empty valid kelp.db of today's cut-off date.
+  fs::remove(i.datos() / "kelp.db");
+  fs::remove(i.datos() / "kelp.db-wal");
+  fs::remove(i.datos() / "kelp.db-shm");
+  r = restaurar(i, {i.copia() / "pos.db", std::nullopt, 115}, ll);
+  ASSERT_TRUE(r) << r.error().texto;
+  EXPECT_FALSE(acceso::kelpdb::validar_kelpdb(i.datos() / "kelp.db"));
+  const std::string fecha = apoyo::celda(i.datos() / "kelp.db", "SELECT fecha FROM kelp_corte");
+  EXPECT_EQ(fecha.size(), 10u) << fecha;
+  EXPECT_EQ(apoyo::lado_de(i.pos()), "pos.db nuevo y kelp.db " + fecha);
+  EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
+}
+
+TEST(RestaurarConMarca, LoQueNoSeHaceAntesDelCompromisoNoTocaNada) {
+  Instalacion i;
+  const auto antes = pruebas::archivos_de_base(i.pos());
+  const auto kelp_antes = pruebas::archivos_de_base(i.datos() / "kelp.db");
+  struct Caso {
+    const char* que;
+    std::function<void(ArchivosConFallas&)> preparar;
+    OrigenRestauracion origen;
+    std::string error;
+  } casos[] = {
+      {"una marca previa", [&](ArchivosConFallas&) { pruebas::escribir_archivo(i.datos() / "restaurar-pendiente.json", "{}"); },
+       paquete_de(i), std::string(kPendiente)},
+      {"otra versión en los materiales", [](ArchivosConFallas&) {}, {i.copia() / "pos.db", i.copia() / "kelp.db", 114},
+       "la copia de los materiales no es la base elegida"},
+      {"el renombre de la marca", [&](ArchivosConFallas& a) {
+         a.fallar(Operacion::Renombrar, (i.datos() / "restaurar-pendiente.json.tmp").string(), ErrorSo::de_codigo(5));
+       },
+       paquete_de(i), "Acceso denegado. (os error 5)"},
+  };
+  for (const auto& c : casos) {
+    ArchivosConFallas a;
+    c.preparar(a);
+    const auto listado = nombres(i.datos());
+    Llamadas ll;
+    puro::Resultado<ResultadoRestauracion, ErrorRestauracion> r = puro::falla(ErrorRestauracion{});
+    {
+      UsarArchivos usar(a);
+      r = restaurar(i, c.origen, ll);
+    }
+    ASSERT_FALSE(r) << c.que;
+    EXPECT_EQ(r.error().tipo, TipoErrorRestauracion::Falla) << c.que;
+    EXPECT_EQ(r.error().texto, c.error) << c.que;
+    EXPECT_EQ(ll.trabajos, 0);
+    EXPECT_TRUE(ll.avisos.empty());
+    EXPECT_FALSE(fuera_de_uso());
+    EXPECT_EQ(pruebas::archivos_de_base(i.pos()), antes) << c.que;
+    EXPECT_EQ(pruebas::archivos_de_base(i.datos() / "kelp.db"), kelp_antes) << c.que;
+    // The staging folder goes; the materials of a failed commit stay for the next start.
+    auto despues = nombres(i.datos());
+    despues.erase("restaurar-pendiente");
+    EXPECT_EQ(despues, listado) << c.que;
+    fs::remove(i.datos() / "restaurar-pendiente.json");
+  }
+}
+
+TEST(RestaurarConMarca, UnaFallaAlTerminarDejaLaMarcaYAvisa) {
+  Instalacion i;
+  ArchivosConFallas a;
+  a.fallar(Operacion::Borrar, (i.datos() / "restaurar-pendiente.json").string(), ErrorSo::de_codigo(5));
+  Llamadas ll;
+  puro::Resultado<ResultadoRestauracion, ErrorRestauracion> r = puro::falla(ErrorRestauracion{});
+  {
+    UsarArchivos usar(a);
+    r = restaurar(i, paquete_de(i), ll);
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().tipo, TipoErrorRestauracion::AMedias);
+  EXPECT_EQ(r.error().texto, "Acceso denegado. (os error 5)");
+  EXPECT_EQ(ll.avisos, std::vector<std::string>{r.error().texto});
+  EXPECT_TRUE(fuera_de_uso());
+  EXPECT_TRUE(fs::exists(i.datos() / "restaurar-pendiente.json"));
+  EXPECT_TRUE(fs::exists(i.datos() / "restaurar-pendiente" / "pos.db"));
+
+  // The next start finishes it from the same materials.
+  auto fin = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+  ASSERT_TRUE(fin) << fin.error();
+  EXPECT_TRUE(fin->has_value());
+  EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
+  EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
+}
+
+// The data and host folders as they are, to put back for the next case.
+struct Foto {
+  pruebas::CarpetaTemporal t;
+  Foto(const Instalacion& i) {
+    nucleo::vaciar_todas_las_conexiones();
+    fs::copy(i.datos(), t / "data", fs::copy_options::recursive);
+    fs::copy(i.host(), t / "host", fs::copy_options::recursive);
+  }
+  void volver(const Instalacion& i) const {
+    nucleo::vaciar_todas_las_conexiones();
+    fs::remove_all(i.datos());
+    fs::remove_all(i.host());
+    fs::copy(t / "data", i.datos(), fs::copy_options::recursive);
+    fs::copy(t / "host", i.host(), fs::copy_options::recursive);
+  }
+};
+
+// The number of file operations of a run with nothing cut.
+template <class F>
+std::size_t operaciones(F correr) {
+  ArchivosConFallas a;
+  UsarArchivos usar(a);
+  correr();
+  return a.diario().size();
+}
+
+TEST(RestaurarConMarca, UnCorteDeLuzEnCualquierOperacionDejaUnParEntero) {
+  Instalacion i;
+  const Foto antes(i);
+  Llamadas ll;
+  const std::size_t n = operaciones([&] { ASSERT_TRUE(restaurar(i, paquete_de(i), ll)); });
+  ASSERT_GT(n, 20u);
+  for (std::size_t k = 0; k <= n; ++k) {
+    antes.volver(i);
+    ArchivosConFallas a;
+    a.cortar_desde(k);
+    puro::Resultado<ResultadoRestauracion, ErrorRestauracion> r = puro::falla(ErrorRestauracion{});
+    {
+      UsarArchivos usar(a);
+      r = restaurar(i, paquete_de(i), ll);
+    }
+    // What the answer says is what the next start makes of the files.
+    const std::string esperado = r || r.error().tipo == TipoErrorRestauracion::AMedias ? "nuevo" : "viejo";
+    auto fin = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+    ASSERT_TRUE(fin) << "corte en " << k << ": " << fin.error();
+    EXPECT_EQ(apoyo::lado_de(i.pos()), esperado) << "corte en " << k << " (" << a.diario().at(std::min(k, n - 1))
+                                                 << ")";
+    EXPECT_EQ(nombres(i.datos()), kSoloLoVivo) << "corte en " << k;
+  }
+
+  // Committed, the live pair still old: the finish is cut the same way.
+  antes.volver(i);
+  {
+    ArchivosConFallas a;
+    a.fallar(Operacion::SincronizarCarpeta, i.datos().string(), ErrorSo::de_codigo(21), -1, /*desde=*/1);
+    UsarArchivos usar(a);
+    auto r = restaurar(i, paquete_de(i), ll);
+    ASSERT_FALSE(r);
+    ASSERT_EQ(r.error().tipo, TipoErrorRestauracion::AMedias);
+  }
+  ASSERT_EQ(apoyo::lado_de(i.pos()), "viejo");
+  ASSERT_TRUE(fs::exists(i.datos() / "restaurar-pendiente.json"));
+  const Foto comprometida(i);
+  const std::size_t m = operaciones([&] { ASSERT_TRUE(terminar_restauracion_pendiente(i.pos(), i.acceso_db())); });
+  ASSERT_GT(m, 5u);
+  for (std::size_t k = 0; k <= m; ++k) {
+    comprometida.volver(i);
+    {
+      ArchivosConFallas a;
+      a.cortar_desde(k);
+      UsarArchivos usar(a);
+      (void)terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+    }
+    auto fin = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+    ASSERT_TRUE(fin) << "corte en " << k << ": " << fin.error();
+    EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo") << "corte en " << k;
+    EXPECT_EQ(nombres(i.datos()), kSoloLoVivo) << "corte en " << k;
+  }
+}
+
+TEST(TerminarRestauracionPendiente, LoQueEncuentraAlArrancar) {
+  Instalacion i;
+  // A committed restore whose finish has not run yet.
+  {
+    ArchivosConFallas a;
+    a.fallar(Operacion::SincronizarCarpeta, i.datos().string(), ErrorSo::de_codigo(21), -1, /*desde=*/1);
+    UsarArchivos usar(a);
+    Llamadas ll;
+    ASSERT_FALSE(restaurar(i, paquete_de(i), ll));
+  }
+  const Foto comprometida(i);
+  const fs::path marca = i.datos() / "restaurar-pendiente.json";
+  const std::string buena = pruebas::leer_archivo(marca);
+  ASSERT_NE(buena.find("\"formato\": 1,\n  \"kelp.db\": \""), std::string::npos) << buena;
+  ASSERT_NE(buena.find("\"salvaguarda\": \"pre_x.tar\"\n}"), std::string::npos) << buena;
+
+  struct Caso {
+    const char* que;
+    std::function<void()> preparar;
+    std::string error_termina;  // empty: finished
+  } casos[] = {
+      {"la marca buena", [] {}, ""},
+      {"otro pos.db en los materiales",
+       [&] {
+         std::string m = buena;
+         const auto p = m.find("\"pos.db\": \"") + 11;
+         m[p] = m[p] == 'a' ? 'b' : 'a';
+         pruebas::escribir_archivo(marca, m);
+       },
+       "pos.db de los materiales del restaurar pendiente no es el que se eligió"},
+      {"una clave que no es texto", [&] { pruebas::escribir_archivo(marca, "{\"pos.db\": 1, \"kelp.db\": null}"); },
+       "pos.db de los materiales del restaurar pendiente no es el que se eligió"},
+      {"sin materiales", [&] { fs::remove_all(i.datos() / "restaurar-pendiente"); },
+       "falta pos.db entre los materiales del restaurar pendiente (El sistema no puede encontrar la ruta "
+       "especificada. (os error 3))"},
+      {"una marca que no es JSON", [&] { pruebas::escribir_archivo(marca, "{\"pos.db\": "); },
+       "la marca del restaurar pendiente no se puede leer (no es un JSON válido)"},
+  };
+  for (const auto& c : casos) {
+    comprometida.volver(i);
+    c.preparar();
+    const auto listado = nombres(i.datos());
+    const auto antes = pruebas::archivos_de_base(i.pos());
+    auto r = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+    if (c.error_termina.empty()) {
+      ASSERT_TRUE(r) << c.que << ": " << r.error();
+      EXPECT_TRUE(r->has_value());
+      EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
+      EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
+      for (const char* n : {"pos.db", "kelp.db"}) EXPECT_TRUE(leer_cabecera_sqlite(i.datos() / n)->wal) << n;
+      continue;
+    }
+    ASSERT_FALSE(r) << c.que;
+    EXPECT_EQ(r.error(),
+              "Se estaba restaurando una copia y no se pudo terminar. Tus datos de antes y la copia elegida están "
+              "guardados; el POS no atiende hasta resolverlo: " +
+                  c.error_termina)
+        << c.que;
+    EXPECT_EQ(nombres(i.datos()), listado) << c.que;
+    EXPECT_EQ(pruebas::archivos_de_base(i.pos()), antes) << c.que;
+  }
+
+  // Cut before the commit: the staging folder, the temporary mark and
+  // leftover materials go, and nothing is pending.
+  comprometida.volver(i);
+  fs::rename(marca, i.datos() / "restaurar-pendiente.json.tmp");
+  fs::create_directories(i.datos() / "restaurar-pendiente.nuevo" / "vacia");
+  const auto antes = pruebas::archivos_de_base(i.pos());
+  auto r = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(r->has_value());
+  EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
+  EXPECT_EQ(pruebas::archivos_de_base(i.pos()), antes);
+}
+
+}  // namespace
+}  // namespace servidor::respaldo

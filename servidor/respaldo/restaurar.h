@@ -1,0 +1,54 @@
+// POST /api/admin/backup/restaurar once the uploaded copy is on disk: the
+// checks of the copy, the restore with its pending mark, the work a running
+// server owes a restore (what it keeps in memory, the summaries, the print
+// queue) and the JSON answers.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "puro/resultado.h"
+#include "servidor/app/respuesta.h"
+#include "servidor/respaldo/origen.h"
+#include "servidor/respaldo/restauracion.h"
+
+namespace servidor::main {
+class EstadoServidor;
+}
+
+namespace servidor::respaldo {
+
+// The answer to a restore of `archivo` (the upload's temporary file, none
+// when the form held no file part): 400 {"error"} for a refused copy, 500
+// {"error"} for a failed restore (the live data untouched), 500 {"error",
+// "recuperacion": "/recuperacion"} for one that stopped after its commit, or
+// 200 {"backup_previo", "bytes", "integridad", "migraciones",
+// "restaurado_desde"}. Takes the data lock itself: the caller must not hold
+// it.
+app::Respuesta restaurar_copia_subida(const main::EstadoServidor& estado,
+                                      const std::optional<std::filesystem::path>& archivo);
+
+struct Restaurada {
+  OrigenRestauracion origen;
+  ResultadoRestauracion resultado;
+};
+
+// Prepares `archivo` in `carpeta_temporal`, requires the schema version this
+// program serves, checks the page sizes and restores it with the safety copy
+// named `prefijo` + the local time "%Y-%m-%d_%H%M%S".
+puro::Resultado<Restaurada, ErrorRestauracion> restaurar_desde_archivo(const main::EstadoServidor& estado,
+                                                                       const std::filesystem::path& archivo,
+                                                                       const std::filesystem::path& carpeta_temporal,
+                                                                       std::string_view prefijo);
+
+// After the copy is in place, with the locks held: what the server keeps in
+// memory about the old data goes, the summaries are wiped for their rebuild,
+// and the print queue of the restored data gets its start-up housekeeping.
+void trabajo_tras_restaurar(const main::EstadoServidor& estado);
+
+// A restore that stopped after its commit puts the server into recovery.
+void avisar_restauracion_inconclusa(const main::EstadoServidor& estado, const std::string& texto);
+
+}  // namespace servidor::respaldo

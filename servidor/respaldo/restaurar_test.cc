@@ -1,0 +1,156 @@
+#include "servidor/respaldo/restaurar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "acceso/paquete.h"
+#include "nucleo/json_respuesta.h"
+#include "caja/cola/trabajadores.h"
+#include "plataforma/archivos.h"
+#include "pruebas/impresora_falsa.h"
+#include "puro/tiempo.h"
+#include "servidor/main/estado.h"
+#include "servidor/respaldo/apoyo_pruebas.h"
+
+namespace servidor::respaldo {
+namespace {
+
+namespace fs = std::filesystem;
+using plataforma::archivos::ArchivosConFallas;
+using plataforma::archivos::ErrorSo;
+using plataforma::archivos::Operacion;
+using plataforma::archivos::UsarArchivos;
+
+constexpr std::string_view kNada = "No se restauró nada: tu base quedó exactamente como estaba.";
+
+struct Servidor : apoyo::Instalacion {
+  std::shared_ptr<main::EstadoServidor> estado = std::make_shared<main::EstadoServidor>();
+  Servidor() {
+    estado->ruta_base = pos();
+    estado->carpeta_acceso = host();
+  }
+  fs::path paquete() const {
+    const fs::path p = t() / "subido.tar";
+    if (!fs::exists(p)) EXPECT_TRUE(acceso::paquete::armar_paquete(copia() / "pos.db", p));
+    return p;
+  }
+  std::string cuerpo(const app::Respuesta& r) const { return std::get<std::string>(r.cuerpo); }
+};
+
+// The body {"error": texto}, written as every JSON answer is.
+std::string error_json(std::string_view texto) {
+  std::string j = "{\"error\":";
+  nucleo::escribir_texto_json(j, texto);
+  return j + "}\n";
+}
+
+// 2025-01-31 14:25:30 in Paraguay (-03).
+const puro::tiempo::FechaHora kAhora{{2025, 1, 31}, 17 * 3600 + 25 * 60 + 30, 0};
+
+TEST(RestaurarCopiaSubida, LoQueSeRechazaNoTocaNada) {
+  Servidor s;
+  const auto antes = pruebas::archivos_de_base(s.pos());
+  const fs::path vieja = s.t() / "vieja.db", nueva = s.t() / "nueva.db", vacia = s.t() / "vacia.db";
+  fs::copy_file(s.copia() / "pos.db", vieja);
+  pruebas::ejecutar_en_base(vieja, "DELETE FROM schema_version WHERE version = 115;");
+  fs::copy_file(s.copia() / "pos.db", nueva);
+  pruebas::ejecutar_en_base(nueva, "INSERT INTO schema_version (version, descripcion) VALUES (116, 'de un programa más nuevo');");
+  pruebas::escribir_archivo(vacia, "");
+  struct Caso {
+    std::optional<fs::path> archivo;
+    std::string cuerpo;
+  } casos[] = {
+      {std::nullopt, error_json("Falta el archivo .db a restaurar")},
+      {vacia, error_json("El archivo subido está vacío (0 bytes) — no es un backup válido")},
+      {vieja, error_json("La base está en la versión 114 y este POS trabaja con la 115: es una copia de una versión "
+                         "ANTERIOR del programa, y este POS no actualiza bases. " + std::string(kNada))},
+      {nueva, error_json("La base está en la versión 116 y este POS solo conoce hasta la 115: es una base de una "
+                         "versión MÁS NUEVA del programa. No se atiende contra un esquema que el código no conoce.")},
+  };
+  for (const auto& c : casos) {
+    const auto r = restaurar_copia_subida(*s.estado, c.archivo);
+    EXPECT_EQ(r.estado, 400);
+    EXPECT_EQ(s.cuerpo(r), c.cuerpo);
+  }
+  EXPECT_EQ(pruebas::archivos_de_base(s.pos()), antes);
+  EXPECT_FALSE(fs::exists(s.datos() / "backups"));
+
+  // An unfinished restore's mark refuses the next one.
+  pruebas::escribir_archivo(s.datos() / "restaurar-pendiente.json", "{}");
+  const auto r = restaurar_copia_subida(*s.estado, s.paquete());
+  EXPECT_EQ(r.estado, 500);
+  EXPECT_EQ(s.cuerpo(r), error_json("hay otro restaurar pendiente sin terminar: cerrá Velmora y volvé a abrirlo, que "
+                                     "el arranque lo termina"));
+  EXPECT_EQ(pruebas::archivos_de_base(s.pos()), antes);
+  EXPECT_EQ(pruebas::leer_archivo(s.datos() / "restaurar-pendiente.json"), "{}");
+  EXPECT_FALSE(fs::exists(s.datos() / "backups"));
+}
+
+TEST(RestaurarCopiaSubida, UnaCopiaBuenaQuedaInstaladaYLaAnteriorGuardada) {
+  Servidor s;
+  puro::tiempo::HoraFijaDelHilo hora(kAhora);
+  // The restore's temporary folders go to one of the test's own.
+  const fs::path temporal = s.t() / "tmp";
+  fs::create_directories(temporal);
+  const std::string tmpdir_antes = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  ::setenv("TMPDIR", temporal.c_str(), 1);
+  for (const char* salvaguarda : {"pre_destructiva_2025-01-31_142530.tar", "pre_destructiva_2025-01-31_142530-2.tar"}) {
+    const auto r = restaurar_copia_subida(*s.estado, s.paquete());
+    ASSERT_EQ(r.estado, 200) << s.cuerpo(r);
+    const fs::path backup = s.datos() / "backups" / salvaguarda;
+    EXPECT_EQ(s.cuerpo(r), "{\"backup_previo\":\"" + backup.string() + "\",\"bytes\":" +
+                               std::to_string(fs::file_size(s.pos())) +
+                               ",\"integridad\":\"ok\",\"migraciones\":{\"aplicadas\":[],\"desde\":115,\"hasta\":115},"
+                               "\"restaurado_desde\":\"" + s.paquete().string() + "\"}\n");
+    EXPECT_EQ(apoyo::lado_de(s.pos()), "nuevo");
+    EXPECT_FALSE(acceso::paquete::verificar_respaldo(backup));
+  }
+  if (tmpdir_antes.empty()) ::unsetenv("TMPDIR");
+  else ::setenv("TMPDIR", tmpdir_antes.c_str(), 1);
+  EXPECT_FALSE(s.estado->en_recuperacion());
+  EXPECT_TRUE(fs::is_empty(temporal)) << "nothing of the restore is left";
+}
+
+TEST(RestaurarCopiaSubida, UnaFallaTrasElCompromisoPasaARecuperacion) {
+  Servidor s;
+  ArchivosConFallas a;
+  a.fallar(Operacion::Borrar, (s.datos() / "restaurar-pendiente.json").string(), ErrorSo::de_codigo(5));
+  app::Respuesta r;
+  {
+    UsarArchivos usar(a);
+    r = restaurar_copia_subida(*s.estado, s.paquete());
+  }
+  EXPECT_EQ(r.estado, 500);
+  EXPECT_EQ(s.cuerpo(r), "{\"error\":\"Acceso denegado. (os error 5)\",\"recuperacion\":\"/recuperacion\"}\n");
+  const auto problema = s.estado->problema();
+  ASSERT_TRUE(problema);
+  EXPECT_EQ(problema->clase, main::ClaseProblema::Restauracion);
+  EXPECT_EQ(problema->texto, "Se estaba restaurando una copia y no se pudo terminar: Acceso denegado. (os error 5)");
+  nucleo::CerrojoDeDatos::Lectura datos(nucleo::cerrojo_de_datos());
+  EXPECT_TRUE(datos.datos_fuera_de_uso());
+}
+
+TEST(RestaurarCopiaSubida, ElTrabajoPendienteDeLaCopiaSeImprime) {
+  Servidor s;
+  pruebas::ImpresoraFalsa impresora;
+  const std::string dispositivo = "red:" + impresora.ip() + ":" + std::to_string(impresora.puerto());
+  // Of today in Paraguay, so the start-up housekeeping lets it print.
+  pruebas::ejecutar_en_base(s.copia() / "pos.db",
+                            "DELETE FROM estaciones; INSERT INTO estaciones (id, nombre_interno, nombre_impresora, ip, "
+                            "puerto) VALUES (7, 'Cocina', 'Cocina', '" + impresora.ip() + "', " +
+                                std::to_string(impresora.puerto()) +
+                                "); INSERT INTO trabajos_impresion (id, tipo, destino, fecha_local, datos, "
+                                "dispositivo) VALUES (41, 'prueba', 'estacion:7', date('now', '-3 hours'), '{}', '" +
+                                dispositivo + "');");
+  fs::remove(s.paquete());
+  const auto r = restaurar_copia_subida(*s.estado, s.paquete());
+  ASSERT_EQ(r.estado, 200) << s.cuerpo(r);
+  EXPECT_TRUE(impresora.esperar([](const pruebas::ImpresoraFalsa& p) { return p.trabajos().size() == 1; }));
+  EXPECT_TRUE(caja::cola::esperar_trabajadores(std::chrono::seconds(30)));
+  EXPECT_EQ(apoyo::celda(s.pos(), "SELECT estado || ' ' || coalesce(motivo, '') FROM trabajos_impresion WHERE id = 41"),
+            "impresa Imprimió");
+}
+
+}  // namespace
+}  // namespace servidor::respaldo
