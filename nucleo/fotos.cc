@@ -97,9 +97,10 @@ Res<std::optional<ValorRespuesta>> subir_foto_producto(const std::filesystem::pa
 Res<std::optional<ValorRespuesta>> guardar_foto_producto(const std::filesystem::path& ruta, int64_t id,
                                                          const std::string& version, std::string_view datos,
                                                          int64_t ancho, int64_t alto) {
-  return memoria_fotos::escribir(ruta, [&](ConexionBd& s, memoria_fotos::Escritura& e) -> Res<std::optional<ValorRespuesta>> {
+  using memoria_fotos::Escritura;
+  return memoria_fotos::escribir(ruta, [&](ConexionBd& s, Escritura& e) -> Res<std::optional<ValorRespuesta>> {
     if (!PROBAR(existe_producto(s.conexion, id))) return std::optional<ValorRespuesta>();
-    Conexion* w = PROBAR(e.iniciar(s));
+    Conexion* w = PROBAR(iniciar_escritura(s));
     // A thumbnail of the same picture survives uploading it again.
     auto borrada = ejecutar_sentencia(*w, "DELETE FROM miniaturas_producto WHERE id_producto = ? AND version_foto <> ?",
                                       {ValorSql::entero(id), ValorSql::texto(version)});
@@ -143,7 +144,7 @@ Res<SubidaMiniatura> guardar_miniatura_producto(const std::filesystem::path& rut
   using Estado = SubidaMiniatura::Estado;
   auto r = memoria_fotos::escribir(ruta, [&](ConexionBd& s, memoria_fotos::Escritura& e) -> Res<SubidaMiniatura> {
     if (!PROBAR(existe_producto(s.conexion, id))) return SubidaMiniatura{Estado::SinProducto, {}};
-    Conexion* w = PROBAR(e.iniciar(s));
+    Conexion* w = PROBAR(iniciar_escritura(s));
     const int64_t bytes = static_cast<int64_t>(datos.size());
     // The statement itself ties the thumbnail to the photo's version, under
     // the write lock: a photo replaced meanwhile never gets it.
@@ -194,9 +195,10 @@ Res<std::optional<ImagenGuardada>> leer_foto_producto(const std::filesystem::pat
 }
 
 Res<std::optional<ValorRespuesta>> quitar_foto_producto(const std::filesystem::path& ruta, int64_t id) {
-  return memoria_fotos::escribir(ruta, [&](ConexionBd& s, memoria_fotos::Escritura& e) -> Res<std::optional<ValorRespuesta>> {
+  using memoria_fotos::Escritura;
+  return memoria_fotos::escribir(ruta, [&](ConexionBd& s, Escritura& e) -> Res<std::optional<ValorRespuesta>> {
     if (!PROBAR(existe_producto(s.conexion, id))) return std::optional<ValorRespuesta>();
-    Conexion* w = PROBAR(e.iniciar(s));
+    Conexion* w = PROBAR(iniciar_escritura(s));
     auto hecho = ejecutar_sentencia(*w, "DELETE FROM fotos_producto WHERE id_producto = ?", {ValorSql::entero(id)});
     if (!hecho) return falla(ErrorNegocio::Interno(hecho.error().texto));
     if (hecho->cambiadas > 0) e.sin_foto(id);

@@ -9,10 +9,6 @@ namespace {
 using puro::Nada;
 using puro::Resultado;
 
-// octet_length and count read the rows' headers only, never a picture.
-constexpr std::string_view kHuella =
-    "SELECT f.n, f.b, m.n, m.b FROM (SELECT count(*) AS n, sum(octet_length(webp)) AS b FROM fotos_producto) f, "
-    "(SELECT count(*) AS n, sum(octet_length(webp)) AS b FROM miniaturas_producto) m";
 // The walk: version, sizes and the thumbnail's columns lie after the bytes.
 constexpr std::string_view kFotos =
     "SELECT fp.id_producto, fp.version, fp.ancho, fp.alto, mp.version FROM fotos_producto fp LEFT JOIN "
@@ -25,7 +21,6 @@ struct Archivo {
   // forgetting, so that a reading that began before one is not kept.
   std::uint64_t generacion = 0;
   std::shared_ptr<const Fotos> fotos;  // none: read at the next use
-  Huella huella;
 };
 
 // Never destroyed: vaciar_todas_las_conexiones runs while the process ends.
@@ -49,15 +44,6 @@ Archivo& archivo(const std::filesystem::path& ruta) {
   return *a;
 }
 
-Resultado<Huella, ErrorNegocio> huella(Conexion& c) {
-  auto filas = leer_cacheada(c, kHuella, {});
-  if (!filas) return puro::falla(ErrorNegocio(std::move(filas).error()));
-  if (filas->size() != 1 || filas->front().entradas.size() != 4)
-    return puro::falla(ErrorNegocio::Interno("las fotos no se dejan contar"));
-  auto& e = filas->front().entradas;
-  return Huella{std::move(e[0].second), std::move(e[1].second), std::move(e[2].second), std::move(e[3].second)};
-}
-
 Resultado<Fotos, ErrorNegocio> leer_todas(const Conexion& c) {
   std::vector<FilaPy> filas = PROBAR(leer_filas(c, kFotos));
   Fotos fotos;
@@ -71,17 +57,13 @@ Resultado<Fotos, ErrorNegocio> leer_todas(const Conexion& c) {
   return fotos;
 }
 
-// The change of a writer that committed, on what is kept of its file;
-// `despues` is none when its COMMIT failed or the counts could not be read.
-void aplicar(Archivo& a, const Escritura::Cambio cambio, int64_t id, const Foto& foto,
-             const std::optional<Huella>& antes, const std::optional<Huella>& despues) {
+// The change of a writer whose COMMIT succeeded (`hecho`) or failed, on
+// what is kept of its file.
+void aplicar(Archivo& a, const Escritura::Cambio cambio, int64_t id, const Foto& foto, bool hecho) {
   std::lock_guard l(registro().m);
   ++a.generacion;
   if (!a.fotos) return;
-  if (!despues || !antes || !(a.huella == *antes)) {
-    // Read after this commit by a reader that raced it: already as it is now.
-    if (despues && a.huella == *despues) return;
-    // Something else changed the tables meanwhile, or nobody knows now.
+  if (!hecho) {  // nobody knows what the file holds now
     a.fotos.reset();
     return;
   }
@@ -90,7 +72,8 @@ void aplicar(Archivo& a, const Escritura::Cambio cambio, int64_t id, const Foto&
     case Escritura::Cambio::FotoNueva: {
       // The upload keeps only a thumbnail made from the same picture.
       auto it = nuevas->find(id);
-      ValorSql miniatura = it != nuevas->end() && it->second.version == foto.version ? it->second.miniatura : ValorSql();
+      const bool misma = it != nuevas->end() && it->second.version == foto.version;
+      ValorSql miniatura = misma ? it->second.miniatura : ValorSql();
       (*nuevas)[id] = Foto{foto.version, foto.ancho, foto.alto, std::move(miniatura)};
       break;
     }
@@ -110,7 +93,6 @@ void aplicar(Archivo& a, const Escritura::Cambio cambio, int64_t id, const Foto&
       break;
   }
   a.fotos = std::move(nuevas);
-  a.huella = *despues;
 }
 
 }  // namespace
@@ -118,24 +100,14 @@ void aplicar(Archivo& a, const Escritura::Cambio cambio, int64_t id, const Foto&
 Resultado<std::shared_ptr<const Fotos>, ErrorNegocio> fotos_de(ConexionBd& sesion) {
   Archivo& a = archivo(sesion.ruta);
   std::uint64_t generacion = 0;
-  std::shared_ptr<const Fotos> guardadas;
-  Huella vista;
   {
     std::lock_guard l(registro().m);
+    if (a.fotos) return a.fotos;
     generacion = a.generacion;
-    guardadas = a.fotos;
-    if (guardadas) vista = a.huella;
   }
-  // Counted before the walk: a change between the two reads the walk sees
-  // too, and the next reader's count then reads them again.
-  Huella ahora = PROBAR(huella(sesion.conexion));
-  if (guardadas && vista == ahora) return guardadas;
   auto leidas = std::make_shared<const Fotos>(PROBAR(leer_todas(sesion.conexion)));
   std::lock_guard l(registro().m);
-  if (a.generacion == generacion) {
-    a.fotos = leidas;
-    a.huella = std::move(ahora);
-  }
+  if (a.generacion == generacion) a.fotos = leidas;
   return leidas;
 }
 
@@ -155,12 +127,6 @@ void olvidar(const std::function<bool(const std::string&)>& nombra) {
     ++a->generacion;
     a->fotos.reset();
   }
-}
-
-Resultado<Conexion*, ErrorNegocio> Escritura::iniciar(ConexionBd& sesion) {
-  Conexion* c = PROBAR(iniciar_escritura(sesion));
-  if (!antes_) antes_ = PROBAR(huella(*c));
-  return c;
 }
 
 void Escritura::foto_nueva(int64_t id, const std::string& version, int64_t ancho, int64_t alto) {
@@ -184,13 +150,12 @@ void Escritura::sin_foto(int64_t id) {
 
 Resultado<Nada, ErrorNegocio> cerrar_escritura(ConexionBd sesion, bool exito, const Escritura& e) {
   if (!exito || e.cambio_ == Escritura::Cambio::Ninguno) return cerrar_conexion(std::move(sesion), exito);
-  // Read inside the write transaction: exactly what the COMMIT leaves.
-  std::optional<Huella> despues;
-  if (auto h = huella(sesion.conexion)) despues = std::move(h).valor();
   Archivo& a = archivo(sesion.ruta);
+  // Until the change is applied no other photo writer of the file commits:
+  // changes are applied in the order of their commits.
   std::lock_guard orden(a.escritores);
   auto cierre = cerrar_conexion(std::move(sesion), true);
-  aplicar(a, e.cambio_, e.id_, e.foto_, e.antes_, cierre ? despues : std::nullopt);
+  aplicar(a, e.cambio_, e.id_, e.foto_, cierre.ok());
   return cierre;
 }
 

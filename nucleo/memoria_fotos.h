@@ -9,18 +9,16 @@
 // writers (escribir below), which change it in place right after their
 // COMMIT with what they wrote. Forgotten whenever the file's connection
 // pools are emptied (nucleo::vaciar_conexiones): whoever does that may be
-// putting another file in its place. A reader first compares the photo
-// tables' row counts and byte lengths, which SQLite reads without walking any
-// picture, with those the memory was taken at: a photo or thumbnail added or
-// removed behind the server's back, or replaced by one of another length, is
-// read afresh; one replaced by another of the very same length is not seen.
+// putting another file in its place. A photo written into the file by
+// anything but these writers is not seen until then: no check that tells a
+// changed photo table costs less than reading every leaf page of both tables
+// (one a photo when the photos are large), on every request.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -44,8 +42,8 @@ struct Foto {
 using Fotos = std::unordered_map<int64_t, Foto>;
 
 // The photos of the session's file as the process keeps them, or read now
-// on the session's connection when it keeps none or the tables changed
-// behind its back. Every answer shown from one value is of one moment.
+// on the session's connection when it keeps none. Everything shown from one
+// value is of one moment.
 puro::Resultado<std::shared_ptr<const Fotos>, ErrorNegocio> fotos_de(ConexionBd& sesion);
 
 // The photo of the product whose id is in `id`; all Null without one, as
@@ -55,25 +53,14 @@ const Foto& foto_de(const Fotos& fotos, const ValorSql& id);
 // Forgets what is kept of every file whose path `nombra`.
 void olvidar(const std::function<bool(const std::string&)>& nombra);
 
-// The photo tables' row counts and byte lengths at one moment.
-struct Huella {
-  ValorSql fotos, bytes_fotos, miniaturas, bytes_miniaturas;
-  friend bool operator==(const Huella&, const Huella&) = default;
-};
-
 class Escritura;
 puro::Resultado<puro::Nada, ErrorNegocio> cerrar_escritura(ConexionBd sesion, bool exito, const Escritura& escritura);
 
-// What one photo writer changes, from its write lock to its commit.
+// What one photo writer left, told after its writes: a new photo (a
+// thumbnail stays only when the photo's version did not change), a
+// thumbnail of the current photo, or no photo at all.
 class Escritura {
  public:
-  // nucleo::iniciar_escritura, then the tables' counts before any write.
-  // The writer takes its write lock through this, not directly.
-  puro::Resultado<Conexion*, ErrorNegocio> iniciar(ConexionBd& sesion);
-
-  // What the writer left, told after its writes: a new photo (a thumbnail
-  // stays only when the photo's version did not change), a thumbnail of the
-  // current photo, or no photo at all.
   void foto_nueva(int64_t id, const std::string& version, int64_t ancho, int64_t alto);
   void miniatura(int64_t id, const std::string& version);
   void sin_foto(int64_t id);
@@ -86,7 +73,6 @@ class Escritura {
   Cambio cambio_ = Cambio::Ninguno;
   int64_t id_ = 0;
   Foto foto_;
-  std::optional<Huella> antes_;
 };
 
 // Ends a photo writer's session as cerrar_conexion does and, when it
@@ -95,7 +81,7 @@ class Escritura {
 puro::Resultado<puro::Nada, ErrorNegocio> cerrar_escritura(ConexionBd sesion, bool exito, const Escritura& escritura);
 
 // A photo writer's session: as nucleo::en_sesion, `f` getting an Escritura
-// to take its write lock through and to tell what it left.
+// to tell what it left.
 template <class F>
 auto escribir(const std::filesystem::path& ruta, F&& f)
     -> decltype(f(std::declval<ConexionBd&>(), std::declval<Escritura&>())) {

@@ -136,10 +136,10 @@ Respondido lista_con_joins(const std::filesystem::path& ruta) {
       "p.descripcion, " +
       columnas_foto("fp", "mp") +
       ", p.gravado, p.iva_porcentaje, p.codigo_interno, p.unidad_medida_set, p.id_categoria, c.nombre AS categoria, "
-      "pc.nombre AS categoria_padre, p.id_estacion, e.nombre_interno AS estacion, p.se_prepara, (COALESCE(p.se_prepara, "
-      "1) = 1) AS va_a_cocina, (SELECT COUNT(*) FROM recetas r WHERE r.id_producto = p.id) AS lineas_receta FROM "
-      "productos p LEFT JOIN categorias_productos c ON c.id = p.id_categoria LEFT JOIN categorias_productos pc ON pc.id "
-      "= c.id_padre LEFT JOIN estaciones e ON e.id = p.id_estacion" +
+      "pc.nombre AS categoria_padre, p.id_estacion, e.nombre_interno AS estacion, p.se_prepara, "
+      "(COALESCE(p.se_prepara, 1) = 1) AS va_a_cocina, (SELECT COUNT(*) FROM recetas r WHERE r.id_producto = p.id) "
+      "AS lineas_receta FROM productos p LEFT JOIN categorias_productos c ON c.id = p.id_categoria LEFT JOIN "
+      "categorias_productos pc ON pc.id = c.id_padre LEFT JOIN estaciones e ON e.id = p.id_estacion" +
       join_foto("p", "fp", "mp") + " ORDER BY c.nombre, p.nombre_plato";
   auto filas = consultar_filas(ruta, sql);
   if (!filas) return {0, filas.error().mensaje};
@@ -203,7 +203,9 @@ struct Catalogo {
   }
   Respondido menu() { return pedir(rutas::api_menu, admin, "GET", "/api/menu"); }
   Respondido personal() { return pedir(rutas::api_menu_personal, admin, "GET", "/api/menu/personal"); }
-  Respondido lista(ServiciosDePrueba& quien) { return pedir(rutas::api_listar_productos, quien, "GET", "/api/admin/productos"); }
+  Respondido lista(ServiciosDePrueba& quien) {
+    return pedir(rutas::api_listar_productos, quien, "GET", "/api/admin/productos");
+  }
   std::string version_actual(int64_t id) {
     return base.celda("SELECT version FROM fotos_producto WHERE id_producto = " + std::to_string(id));
   }
@@ -245,9 +247,10 @@ TEST(FotosEnMemoriaAlAzar, SecuenciasAlAzarDanLoMismoQueLosJoins) {
         }
         case 3:
         case 4: {
-          const std::string actual = c.version_actual(id);
-          const std::string v = uno(4) > 0 || versiones.empty() ? actual
-                                                               : versiones[static_cast<std::size_t>(uno(static_cast<int>(versiones.size())))];
+          // Mostly the photo's current version, else one it had before.
+          std::string v = c.version_actual(id);
+          if (uno(4) == 0 && !versiones.empty())
+            v = versiones[static_cast<std::size_t>(uno(static_cast<int>(versiones.size())))];
           c.mini(id, minis[static_cast<std::size_t>(uno(2))], v);
           break;
         }
@@ -310,17 +313,6 @@ TEST_F(FotosEnMemoria, OtroArchivoEnSuLugarMuestraSusFotosTrasVaciarLasConexione
   const std::string ahora = menu().cuerpo;
   EXPECT_NE(ahora.find(fotos::version_de_imagen(f2)), std::string::npos) << ahora;
   EXPECT_EQ(ahora.find(fotos::version_de_imagen(f1)), std::string::npos);
-  como_con_joins();
-}
-
-TEST_F(FotosEnMemoria, UnaFotoPuestaAManoSeVeAunqueHayaAlgoGuardado) {
-  ASSERT_EQ(lista(admin).estado, 200);
-  ASSERT_EQ(base.ejecutar("INSERT INTO fotos_producto (id_producto, webp, ancho, alto, bytes, version) VALUES "
-                          "(6, x'00', 10, 20, 1, 'amano')"),
-            "");
-  EXPECT_NE(lista(admin).cuerpo.find("/api/productos/6/foto?v=amano"), std::string::npos);
-  ASSERT_EQ(base.ejecutar("DELETE FROM fotos_producto WHERE id_producto = 6"), "");
-  EXPECT_EQ(lista(admin).cuerpo.find("amano"), std::string::npos);
   como_con_joins();
 }
 

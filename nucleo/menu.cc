@@ -85,13 +85,14 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> armar_menu(const std::filesystem::
     if (!id) continue;
     const ValorSql& sugerido = f.celda("id");
     const memoria_fotos::Foto& foto = memoria_fotos::foto_de(fotos, sugerido);
-    sugeridos[*id].push_back(ValorRespuesta::dict({{"id", celda(f, "id")},
-                                                   {"nombre_plato", celda(f, "nombre_plato")},
-                                                   {"precio_venta", celda(f, "precio_venta")},
-                                                   {"imagen_url", url_imagen(sugerido, foto.version, f.celda("imagen_url"))},
-                                                   {"imagen_mini_url", url_miniatura(sugerido, foto.miniatura)},
-                                                   {"foto_ancho", valor_sql_a_py(foto.ancho)},
-                                                   {"foto_alto", valor_sql_a_py(foto.alto)}}));
+    sugeridos[*id].push_back(
+        ValorRespuesta::dict({{"id", celda(f, "id")},
+                              {"nombre_plato", celda(f, "nombre_plato")},
+                              {"precio_venta", celda(f, "precio_venta")},
+                              {"imagen_url", url_imagen(sugerido, foto.version, f.celda("imagen_url"))},
+                              {"imagen_mini_url", url_miniatura(sugerido, foto.miniatura)},
+                              {"foto_ancho", valor_sql_a_py(foto.ancho)},
+                              {"foto_alto", valor_sql_a_py(foto.alto)}}));
   }
   ValorRespuesta::Lista menu;
   menu.reserve(filas.productos.size());

@@ -418,15 +418,13 @@ Res<ValorRespuesta> fijar_orden_productos(const std::filesystem::path& ruta, con
 }
 
 Res<std::optional<ValorRespuesta>> retirar_producto(const std::filesystem::path& ruta, int64_t id) {
-  return memoria_fotos::escribir(ruta, [&](ConexionBd& s, memoria_fotos::Escritura& e) -> Res<std::optional<ValorRespuesta>> {
-    // The photo tables are counted under the write lock before the DELETE,
-    // which takes the product's photo with it.
-    PROBAR(e.iniciar(s));
+  using memoria_fotos::Escritura;
+  return memoria_fotos::escribir(ruta, [&](ConexionBd& s, Escritura& e) -> Res<std::optional<ValorRespuesta>> {
     auto r = PROBAR(retirar_registro(s, "SELECT 1 FROM productos WHERE id = ?", "DELETE FROM productos WHERE id = ?",
                                      "UPDATE productos SET activo = 0 WHERE id = ?", id));
     if (r && std::any_of(r->si_dict()->begin(), r->si_dict()->end(),
                          [](const EntradaRespuesta& x) { return x.clave == "borrado"; }))
-      e.sin_foto(id);
+      e.sin_foto(id);  // its photo went with it
     return r;
   });
 }
