@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "nucleo/funciones_sql.h"
+#include "nucleo/memoria_fotos.h"
 #include "nucleo/reloj.h"
 #include "plataforma/hilos.h"
 #include "puro/utf8.h"
@@ -549,7 +550,7 @@ Resultado<Conexion, ErrorSqlite> conexion_de_reserva(const ClaveReserva& clave, 
   }
   if (ociosa && algun_archivo_se_movio(ociosa->db)) {
     // The file was deleted or replaced under the pool: nothing opened on the
-    // old one may serve again, lent or idle.
+    // old one may serve again, lent or idle, nor anything read from it.
     std::vector<std::unique_ptr<EstadoConexion>> a_cerrar;
     a_cerrar.push_back(std::move(ociosa));
     {
@@ -558,6 +559,7 @@ Resultado<Conexion, ErrorSqlite> conexion_de_reserva(const ClaveReserva& clave, 
       generacion = r->generacion;
     }
     cerrar_todas(std::move(a_cerrar));
+    memoria_fotos::olvidar([&](const std::string& p) { return p == r->ruta || p == r->adjunta; });
   }
   if (ociosa) {
     if (como_nueva(*ociosa, al_reusar)) {
@@ -641,6 +643,7 @@ void vaciar_conexiones(const std::filesystem::path& ruta) {
       if (nombra(r->ruta) || nombra(r->adjunta)) vaciar_bajo_cerrojo(*r, a_cerrar);
   }
   cerrar_todas(std::move(a_cerrar));
+  memoria_fotos::olvidar(nombra);
 }
 
 void vaciar_todas_las_conexiones() {
@@ -651,6 +654,7 @@ void vaciar_todas_las_conexiones() {
     for (const auto& r : rs.todas) vaciar_bajo_cerrojo(*r, a_cerrar);
   }
   cerrar_todas(std::move(a_cerrar));
+  memoria_fotos::olvidar([](const std::string&) { return true; });
 }
 
 void fijar_reposo_conexiones(std::chrono::milliseconds reposo) {
