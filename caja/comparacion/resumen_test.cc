@@ -122,8 +122,10 @@ TEST_F(Resumen, DesviosPorBytesDeSuClaveYOrdenPorImpacto) {
   b_ = con_cobros({{"ventas", I(1000)}, {"desvio:10", I(-1000)}, {"desvio:9", I(0)}, {"desvio:+7", I(-1000)}});
   const auto r = resumir();
   ASSERT_TRUE(r) << r.error().mensaje;
-  // Impacts 200 (sales), 2000 (10), 2000 (9), 300 (+7); 77 only in A.
+  // Impacts 200 (sales), 2000 (10), 2000 (9), 300 (+7); 77 only in A is
+  // neither listed nor counted.
   EXPECT_EQ(claves(*r, 0), (std::vector<std::string>{"desvio:10", "desvio:9", "desvio:+7", "ventas"}));
+  EXPECT_EQ(r->dentro_del_ruido, 0);
   const auto& filas = r->grupos.at(0).second;
   EXPECT_EQ(j(filas.at(0)),
             R"j({"clave": "desvio:10", "etiqueta": "Queso · desvío de conteo", "grupo": "observados", "a": -3000, )j"
