@@ -13,8 +13,6 @@ namespace {
 
 using nucleo::ValorRespuesta;
 
-std::string con_id(std::string_view prefijo, int64_t id) { return std::string(prefijo) + std::to_string(id); }
-
 // "desvio:<id>" of every ingredient entry that has both numbers.
 void agregar_desvios(const ValorRespuesta& reporte, MapaDeCifras& mapa) {
   const ValorRespuesta::Dict* d = reporte.si_dict();
@@ -31,6 +29,8 @@ void agregar_desvios(const ValorRespuesta& reporte, MapaDeCifras& mapa) {
 }
 
 }  // namespace
+
+std::string clave_con_id(std::string_view prefijo, int64_t id) { return std::string(prefijo) + std::to_string(id); }
 
 Res<MedicionPeriodo> medir_ventana(const std::filesystem::path& ruta_bd, std::string_view desde_utc,
                                    std::string_view hasta_utc) {
@@ -50,12 +50,12 @@ Res<MedicionPeriodo> medir_ventana(const std::filesystem::path& ruta_bd, std::st
       m.mapa.insert_or_assign("ticket", PROBAR(py::redondear_a_entero(PROBAR(py::operar_numeros(ventas, cobros, 3)))));
     }
     for (const auto& [id, precio] : precios)
-      m.mapa.insert_or_assign(con_id("precio_compra:", id),
+      m.mapa.insert_or_assign(clave_con_id("precio_compra:", id),
                               NumeroExacto::Float(py::redondear_decimales(PROBAR(fraccion_a_float(precio)), 2)));
     for (const auto& [id, plato] : platos) {
-      m.mapa.insert_or_assign(con_id("vendido:", id), PROBAR(redondear_a_i128(plato.ingresos)));
+      m.mapa.insert_or_assign(clave_con_id("vendido:", id), PROBAR(redondear_a_i128(plato.ingresos)));
       if (const auto margen = PROBAR(margen_pct(plato.ingresos, plato.costo)))
-        m.mapa.insert_or_assign(con_id("margen:", id), NumeroExacto::Float(*margen));
+        m.mapa.insert_or_assign(clave_con_id("margen:", id), NumeroExacto::Float(*margen));
     }
     agregar_desvios(reporte.respuesta, m.mapa);
     return m;

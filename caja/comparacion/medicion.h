@@ -6,7 +6,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "caja/comparacion/periodos.h"
@@ -19,6 +21,10 @@ struct MedicionPeriodo {
   MapaDeCifras mapa;
   bool hay_cobros = false;  // at least one paid sale
 };
+
+// A figure key of one dish or ingredient: the family's prefix ("vendido:",
+// "margen:", "precio_compra:") and the id in decimal.
+std::string clave_con_id(std::string_view prefijo, int64_t id);
 
 // On a session of its own over [desde_utc, hasta_utc): "ventas", "cobros"
 // and "ticket" (round(ventas / cobros), ties to even) when there was a paid

@@ -32,8 +32,6 @@ struct Entrada {
   ValorRespuesta fila;
 };
 
-std::string con_id(std::string_view prefijo, int64_t id) { return std::string(prefijo) + std::to_string(id); }
-
 // The ingredient of a "desvio:" key: the digits after the prefix as a
 // 64-bit integer, 0 when they are not one.
 int64_t id_de_desvio(std::string_view clave) {
@@ -46,8 +44,8 @@ Res<std::optional<NumeroExacto>> opuesto(const std::optional<NumeroExacto>& x) {
   return std::optional(PROBAR(py::restar_numeros(NumeroExacto::Int(0), *x)));
 }
 
-Res<std::vector<FilaDelResumen>> filas_candidatas(const MedicionPeriodo& a,
-                                                  const MedicionPeriodo& b, const std::vector<FilaMargenPlato>& platos,
+Res<std::vector<FilaDelResumen>> filas_candidatas(const MedicionPeriodo& a, const MedicionPeriodo& b,
+                                                  const std::vector<FilaMargenPlato>& platos,
                                                   const std::vector<EstimacionIngrediente>& precios,
                                                   const std::map<int64_t, ValorSql>& nombres) {
   std::vector<FilaDelResumen> filas;
@@ -67,17 +65,17 @@ Res<std::vector<FilaDelResumen>> filas_candidatas(const MedicionPeriodo& a,
 
   for (const FilaMargenPlato& p : platos) {
     const std::string nombre = texto_de_valor(&p.plato);
-    filas.push_back({p.vendido, p.vendido.dif, "observados", "ventas", "plato", con_id("vendido:", p.id_producto),
-                     nombre + " · vendido"});
+    filas.push_back({p.vendido, p.vendido.dif, "observados", "ventas", "plato",
+                     clave_con_id("vendido:", p.id_producto), nombre + " · vendido"});
     filas.push_back({p.margen_pct, PROBAR(entero_grande_a_i128(p.efecto_margen)), "observados", "ganancia", "plato",
-                     con_id("margen:", p.id_producto), nombre + " · margen"});
+                     clave_con_id("margen:", p.id_producto), nombre + " · margen"});
   }
 
   for (const EstimacionIngrediente& e : precios) {
     std::optional<NumeroExacto> impacto;
     if (e.impacto) impacto = PROBAR(entero_grande_a_i128(*e.impacto));
     filas.push_back({e.precio_compra, impacto, "estimaciones", "costo", "ingrediente",
-                     con_id("precio_compra:", e.id_ingrediente), e.nombre + " · precio de compra"});
+                     clave_con_id("precio_compra:", e.id_ingrediente), e.nombre + " · precio de compra"});
   }
 
   std::vector<std::string_view> desvios = claves_de_desvio(a.mapa, b.mapa);
