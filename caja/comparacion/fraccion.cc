@@ -70,11 +70,13 @@ Entero entero_mas_cercano(const Fraccion& a) {
   return n < 0 ? Entero(-m) : m;
 }
 
-Res<py::NumeroExacto> redondear_a_i128(const Fraccion& a) {
-  const auto r = puro::a_i128(entero_mas_cercano(a));
+Res<py::NumeroExacto> entero_grande_a_i128(const Entero& n) {
+  const auto r = puro::a_i128(n);
   if (!r) return puro::falla(ErrorNegocio::FueraDeRango());
   return py::NumeroExacto::Int(*r);
 }
+
+Res<py::NumeroExacto> redondear_a_i128(const Fraccion& a) { return entero_grande_a_i128(entero_mas_cercano(a)); }
 
 Res<double> fraccion_a_float(const Fraccion& a) { return py::dividir_enteros_grandes(a.numerador(), a.denominador()); }
 

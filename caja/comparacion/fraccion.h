@@ -64,6 +64,9 @@ Fraccion suma_de_fracciones(const std::vector<Fraccion>& lista);
 // Python's round(), which takes halves to even.
 puro::Entero entero_mas_cercano(const Fraccion& a);
 
+// The integer as an Int; FueraDeRango beyond 128 bits.
+Res<py::NumeroExacto> entero_grande_a_i128(const puro::Entero& n);
+
 // entero_mas_cercano as an Int; FueraDeRango beyond 128 bits.
 Res<py::NumeroExacto> redondear_a_i128(const Fraccion& a);
 

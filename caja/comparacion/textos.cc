@@ -1,6 +1,7 @@
 #include "caja/comparacion/textos.h"
 
 #include "caja/informes/valores.h"
+#include "nucleo/binario.h"
 #include "puro/entero.h"
 
 namespace caja::comparacion {
@@ -8,7 +9,13 @@ namespace {
 
 using nucleo::ValorRespuesta;
 
-// An optional sign and decimal digits; anything else reads 0.
+std::string texto_de_numero(const ValorRespuesta& v) {
+  const auto n = informes::monto_a_numero(v);
+  return n ? py::numero_a_texto(*n) : std::string();
+}
+
+}  // namespace
+
 puro::Entero entero_de_texto(std::string_view t) {
   std::string_view digitos = t;
   const bool negativo = !t.empty() && t.front() == '-';
@@ -20,12 +27,16 @@ puro::Entero entero_de_texto(std::string_view t) {
   return negativo ? puro::Entero(-n) : n;
 }
 
-std::string texto_de_numero(const ValorRespuesta& v) {
-  const auto n = informes::monto_a_numero(v);
-  return n ? py::numero_a_texto(*n) : std::string();
-}
+std::string formato_g(const NumeroExacto& x) { return nucleo::binario::float_a_texto_g(py::numero_a_float(x), 6); }
 
-}  // namespace
+std::vector<std::string_view> claves_de_desvio(const MapaDeCifras& a, const MapaDeCifras& b) {
+  constexpr std::string_view kPrefijo = "desvio:";
+  std::vector<std::string_view> r;
+  for (const MapaDeCifras* m : {&a, &b})
+    for (auto en = m->lower_bound(kPrefijo); en != m->end() && en->first.starts_with(kPrefijo); ++en)
+      r.push_back(en->first);
+  return r;
+}
 
 std::string texto_de_valor(const ValorRespuesta* valor) {
   if (!valor) return "";

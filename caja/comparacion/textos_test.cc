@@ -10,6 +10,7 @@ namespace caja::comparacion {
 namespace {
 
 using nucleo::ValorRespuesta;
+using py::NumeroExacto;
 
 TEST(TextoDeValor, ComoElStrDePython) {
   const struct {
@@ -29,6 +30,35 @@ TEST(TextoDeValor, ComoElStrDePython) {
   };
   for (const auto& c : casos) EXPECT_EQ(texto_de_valor(&c.v), c.esperado) << valor_a_json(c.v);
   EXPECT_EQ(texto_de_valor(nullptr), "");
+}
+
+TEST(FormatoG, ComoElFormatDePythonSobreElFloat) {
+  const struct {
+    NumeroExacto x;
+    std::string esperado;
+  } casos[] = {
+      {NumeroExacto::Float(2.0), "2"},
+      {NumeroExacto::Float(2.5), "2.5"},
+      // The binary value of 1.000005 lies below the tie.
+      {NumeroExacto::Float(1.000005), "1.00001"},
+      {NumeroExacto::Float(123456.7), "123457"},
+      {NumeroExacto::Float(0.000123456789), "0.000123457"},
+      {NumeroExacto::Float(-0.5), "-0.5"},
+      {NumeroExacto::Float(1e16), "1e+16"},
+      {NumeroExacto::Float(0.00001), "1e-05"},
+      {NumeroExacto::Float(999999.5), "1e+06"},
+      {NumeroExacto::Int(0), "0"},
+      {NumeroExacto::Int(1234567), "1.23457e+06"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(formato_g(c.x), c.esperado) << c.esperado;
+}
+
+TEST(ClavesDeDesvio, LasDeAYLuegoLasDeB) {
+  const MapaDeCifras a{{"desvio:", NumeroExacto::Int(1)}, {"desvio:9", NumeroExacto::Int(1)},
+                       {"desvi", NumeroExacto::Int(1)}, {"margen:1", NumeroExacto::Int(1)},
+                       {"desvio:10", NumeroExacto::Int(1)}};
+  const MapaDeCifras b{{"desvio:9", NumeroExacto::Int(2)}, {"ventas", NumeroExacto::Int(2)}};
+  EXPECT_EQ(claves_de_desvio(a, b), (std::vector<std::string_view>{"desvio:", "desvio:10", "desvio:9", "desvio:9"}));
 }
 
 TEST(TextosDeGanancia, SufijoDeCorteYCobertura) {

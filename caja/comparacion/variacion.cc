@@ -16,10 +16,6 @@ bool positivo(const NumeroExacto& b) {
   return *b.como_float() > 0.0;
 }
 
-ValorRespuesta numero_o_nulo(const std::optional<NumeroExacto>& n) {
-  return n ? py::numero_a_valor_respuesta(*n) : ValorRespuesta::nulo();
-}
-
 ValorRespuesta texto_o_nulo(const std::optional<std::string>& t) {
   return t ? ValorRespuesta::texto(*t) : ValorRespuesta::nulo();
 }
@@ -30,6 +26,10 @@ std::optional<NumeroExacto> numero_de(const ValorRespuesta::Dict* fila, std::str
 }
 
 }  // namespace
+
+ValorRespuesta numero_opcional_a_valor(const std::optional<NumeroExacto>& n) {
+  return n ? py::numero_a_valor_respuesta(*n) : ValorRespuesta::nulo();
+}
 
 Variacion armar_variacion(std::optional<NumeroExacto> a, std::optional<NumeroExacto> b,
                           std::optional<NumeroExacto> dif, std::optional<NumeroExacto> var_pct, std::string unidad,
@@ -75,16 +75,16 @@ Res<Variacion> variacion(std::optional<NumeroExacto> a, std::optional<NumeroExac
 
 ValorRespuesta variacion_a_dict(const Variacion& v) {
   ValorRespuesta::Dict d{
-      {"a", numero_o_nulo(v.a)},
-      {"b", numero_o_nulo(v.b)},
-      {"dif", numero_o_nulo(v.dif)},
-      {"var_pct", numero_o_nulo(v.var_pct)},
+      {"a", numero_opcional_a_valor(v.a)},
+      {"b", numero_opcional_a_valor(v.b)},
+      {"dif", numero_opcional_a_valor(v.dif)},
+      {"var_pct", numero_opcional_a_valor(v.var_pct)},
       {"motivo_sin_pct", texto_o_nulo(v.motivo_sin_pct)},
       {"unidad", ValorRespuesta::texto(v.unidad)},
       {"metodo", ValorRespuesta::texto(v.metodo)},
       {"fuente", ValorRespuesta::texto(v.fuente)},
   };
-  if (v.dif_pp) d.push_back({"dif_pp", numero_o_nulo(*v.dif_pp)});
+  if (v.dif_pp) d.push_back({"dif_pp", numero_opcional_a_valor(*v.dif_pp)});
   if (v.por_dia) d.push_back({"por_dia", variacion_a_dict(*v.por_dia)});
   return ValorRespuesta::dict(std::move(d));
 }
@@ -92,10 +92,10 @@ ValorRespuesta variacion_a_dict(const Variacion& v) {
 ValorRespuesta variacion_a_fila(std::string fila, const Variacion& v) {
   return ValorRespuesta::dict({
       {"fila", ValorRespuesta::texto(std::move(fila))},
-      {"a", numero_o_nulo(v.a)},
-      {"b", numero_o_nulo(v.b)},
-      {"dif", numero_o_nulo(v.dif)},
-      {"var_pct", numero_o_nulo(v.var_pct)},
+      {"a", numero_opcional_a_valor(v.a)},
+      {"b", numero_opcional_a_valor(v.b)},
+      {"dif", numero_opcional_a_valor(v.dif)},
+      {"var_pct", numero_opcional_a_valor(v.var_pct)},
       {"metodo", ValorRespuesta::texto(v.metodo)},
       {"motivo", texto_o_nulo(v.motivo_sin_pct)},
   });

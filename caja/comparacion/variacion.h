@@ -77,6 +77,9 @@ Variacion armar_variacion(std::optional<NumeroExacto> a, std::optional<NumeroExa
                           std::optional<NumeroExacto> dif, std::optional<NumeroExacto> var_pct, std::string unidad,
                           std::string metodo, std::string fuente, std::optional<std::string> motivo_sin_pct);
 
+// Null when absent, else an Int as an integer and a Float as a float.
+nucleo::ValorRespuesta numero_opcional_a_valor(const std::optional<NumeroExacto>& n);
+
 // "a", "b", "dif", "var_pct", "motivo_sin_pct", "unidad", "metodo",
 // "fuente", then "dif_pp" and "por_dia" only when present.
 nucleo::ValorRespuesta variacion_a_dict(const Variacion& v);
