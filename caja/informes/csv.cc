@@ -54,12 +54,6 @@ Res<puro::Nada> agregar_celda(std::string& destino, const ValorRespuesta& v, boo
   return puro::Nada{};
 }
 
-std::string dia_para_archivo(Fecha f) {
-  char t[32];
-  std::snprintf(t, sizeof t, "%02d-%02d-%04d", f.dia, f.mes, f.anio);
-  return t;
-}
-
 struct ListaDeCostoReal {
   std::string_view clave, lista;
   std::span<const std::string_view> columnas_de_personas;
@@ -70,6 +64,12 @@ constexpr ListaDeCostoReal kListasDeCostoReal[] = {{kClaveCostoRealPlatos, "plat
                                                   {kClaveCostoRealIngredientes, "ingredientes", kIngrediente}};
 
 }  // namespace
+
+std::string dia_para_archivo(Fecha f) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%02d-%02d-%04d", f.dia, f.mes, f.anio);
+  return t;
+}
 
 std::string campo_csv(std::string_view texto) {
   if (texto.find_first_of("\n\r\";") == std::string_view::npos) return std::string(texto);
