@@ -22,10 +22,6 @@ using puro::tiempo::Fecha;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool parece_formula(const std::string& t) {
-  return !t.empty() && (t[0] == '=' || t[0] == '+' || t[0] == '-' || t[0] == '@' || t[0] == '\t' || t[0] == '\r');
-}
-
 // Appends the field of one cell.
 Res<puro::Nada> agregar_celda(std::string& destino, const ValorRespuesta& v, bool de_personas) {
   switch (v.tipo()) {
@@ -69,6 +65,10 @@ std::string dia_para_archivo(Fecha f) {
   char t[32];
   std::snprintf(t, sizeof t, "%02d-%02d-%04d", f.dia, f.mes, f.anio);
   return t;
+}
+
+bool parece_formula(std::string_view t) {
+  return !t.empty() && (t[0] == '=' || t[0] == '+' || t[0] == '-' || t[0] == '@' || t[0] == '\t' || t[0] == '\r');
 }
 
 std::string campo_csv(std::string_view texto) {
