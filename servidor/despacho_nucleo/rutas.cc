@@ -251,10 +251,10 @@ constexpr RutaRegistrada kAnalisis[] = {
     {"GET", "/api/admin/comparacion/ganancia", "api_comparacion_ganancia", gestion::api_comparacion_ganancia, GrupoRuta::Analisis},
     {"GET", "/api/admin/comparacion/impacto", "api_comparacion_impacto", gestion::api_comparacion_impacto, GrupoRuta::Analisis},
     {"GET", "/api/admin/comparacion/plato", "api_comparacion_plato", gestion::api_comparacion_plato, GrupoRuta::Analisis},
-    {"GET", "/api/admin/comparacion/corte/<clave>", "api_comparacion_corte", sin_manejador, GrupoRuta::Analisis},
+    {"GET", "/api/admin/comparacion/corte/<clave>", "api_comparacion_corte", gestion::api_comparacion_corte, GrupoRuta::Analisis},
     {"GET", "/api/admin/menu/margen-en-baja", "api_menu_margen_en_baja", gestion::api_menu_margen_en_baja, GrupoRuta::Analisis},
-    {"GET", "/api/admin/comparacion/costo-ingrediente", "api_comparacion_costo_ingrediente", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/comparacion/exportar", "api_comparacion_exportar", sin_manejador, GrupoRuta::Analisis},
+    {"GET", "/api/admin/comparacion/costo-ingrediente", "api_comparacion_costo_ingrediente", gestion::api_comparacion_costo_ingrediente, GrupoRuta::Analisis},
+    {"GET", "/api/admin/comparacion/exportar", "api_comparacion_exportar", gestion::api_comparacion_exportar, GrupoRuta::Analisis},
 };
 static_assert(std::size(kAnalisis) == 21);
 

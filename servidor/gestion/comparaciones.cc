@@ -3,12 +3,16 @@
 #include <filesystem>
 #include <utility>
 
+#include "caja/comparacion/cortes.h"
+#include "caja/comparacion/costo_ingrediente.h"
+#include "caja/comparacion/exportar.h"
 #include "caja/comparacion/ganancia.h"
 #include "caja/comparacion/impacto.h"
 #include "caja/comparacion/margen.h"
 #include "caja/comparacion/resumen.h"
 #include "caja/informes/csv.h"
 #include "caja/rutas/administracion.h"
+#include "nucleo/respuesta_error.h"
 
 namespace servidor::gestion {
 namespace {
@@ -34,6 +38,24 @@ RespuestaApi comparar(nucleo::Servicios& s, const nucleo::PeticionHttp& p, Compa
     const ParametrosComparacion parametros = PROBAR(leer_parametros_comparacion(c));
     return comparacion(caja::rutas::base_de_la_peticion(c), parametros);
   });
+}
+
+// The 404 of a cut the route does not know, listing the 22 (made once).
+RespuestaApi corte_desconocido() {
+  static const ValorRespuesta disponibles = claves_disponibles(caja::comparacion::claves_de_cortes());
+  return RespuestaApi::json(
+      404, ValorRespuesta::dict({{"error", caja::rutas::valor_texto("Corte desconocido")}, {"disponibles", disponibles}}));
+}
+
+Res<RespuestaApi> exportar(const Contexto& c) {
+  const std::string pestana = texto_o(c, "pestana", "resumen");
+  std::optional<std::string> corte = caja::rutas::parametro_de_consulta(c, "corte");
+  if (corte && corte->empty()) corte.reset();
+  const ParametrosComparacion parametros = PROBAR(leer_parametros_comparacion(c));
+  auto exportada =
+      PROBAR(caja::comparacion::exportar_comparacion(caja::rutas::base_de_la_peticion(c), pestana, corte, parametros));
+  if (exportada.desconocida) return caja::rutas::responder_error_json(404, std::move(exportada.texto));
+  return respuesta_csv(std::move(exportada.texto), nombre_de_exportacion(pestana, corte, parametros));
 }
 
 std::string para_el_nombre(std::string_view texto) {
@@ -83,6 +105,30 @@ RespuestaApi api_comparacion_plato(nucleo::Servicios& s, const nucleo::PeticionH
 }
 RespuestaApi api_menu_margen_en_baja(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return comparar(s, p, caja::comparacion::platos_con_margen_en_baja);
+}
+
+RespuestaApi api_comparacion_costo_ingrediente(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
+  return comparar(s, p, caja::comparacion::comparar_costo_ingrediente);
+}
+
+RespuestaApi api_comparacion_corte(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
+  auto pase = autorizar_ruta_analisis(s, p, caja::rutas::kAdmin);
+  if (!pase) return std::move(pase).error();
+  const Contexto c{s, p, std::move(*pase)};
+  // The cut first: an unknown one is the 404 whatever the period arguments hold.
+  const auto* corte = caja::comparacion::buscar_corte(nucleo::arg_texto(p, "clave").value_or(std::string_view()));
+  if (!corte) return corte_desconocido();
+  auto parametros = leer_parametros_comparacion(c);
+  if (!parametros) return nucleo::respuesta_error(parametros.error());
+  auto comparado = caja::comparacion::comparar_corte(caja::rutas::base_de_la_peticion(c), *corte, *parametros);
+  if (!comparado) return nucleo::respuesta_error(comparado.error());
+  return RespuestaApi::json(200, std::move(comparado->respuesta));
+}
+
+RespuestaApi api_comparacion_exportar(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
+  auto pase = autorizar_ruta_analisis(s, p, caja::rutas::kAdmin);
+  if (!pase) return std::move(pase).error();
+  return caja::rutas::resultado_a_respuesta(exportar(Contexto{s, p, std::move(*pase)}));
 }
 
 }  // namespace servidor::gestion

@@ -30,9 +30,17 @@ puro::Resultado<caja::comparacion::ParametrosComparacion, nucleo::ErrorNegocio> 
 std::string nombre_de_exportacion(std::string_view pestana, const std::optional<std::string>& corte,
                                   const caja::comparacion::ParametrosComparacion& p);
 
-// GET /api/admin/comparacion/resumen, /ganancia, /impacto, /plato and
-// GET /api/admin/menu/margen-en-baja.
+// GET /api/admin/comparacion/resumen, /ganancia, /impacto, /plato,
+// /costo-ingrediente and GET /api/admin/menu/margen-en-baja.
 ManejoAnalisis api_comparacion_resumen, api_comparacion_ganancia, api_comparacion_impacto, api_comparacion_plato,
-    api_menu_margen_en_baja;
+    api_comparacion_costo_ingrediente, api_menu_margen_en_baja;
+// GET /api/admin/comparacion/corte/<clave>: the cut is looked up before
+// any period argument is read; 404 {"error": "Corte desconocido",
+// "disponibles": the 22 cuts} for another key.
+ManejoAnalisis api_comparacion_corte;
+// GET /api/admin/comparacion/exportar?pestana=&corte=: the view as a CSV
+// download named by nombre_de_exportacion; 404 with the export's message
+// for a view it does not know.
+ManejoAnalisis api_comparacion_exportar;
 
 }  // namespace servidor::gestion
