@@ -52,11 +52,13 @@ Res<ValorRespuesta> armar_bandeja(const std::filesystem::path& ruta) {
 }
 
 RespuestaApi api_admin_bandeja(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
-  return responder_analisis(s, p, caja::rutas::kAdmin, [](const Contexto& c) { return armar_bandeja(caja::rutas::base_de_la_peticion(c)); });
+  return responder_analisis(s, p, caja::rutas::kAdmin,
+                            [](const Contexto& c) { return armar_bandeja(caja::rutas::base_de_la_peticion(c)); });
 }
 
 RespuestaApi api_admin_reposicion(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
-  return responder_analisis(s, p, caja::rutas::kAdmin, [](const Contexto& c) { return propuesta(caja::rutas::base_de_la_peticion(c)); });
+  return responder_analisis(s, p, caja::rutas::kAdmin,
+                            [](const Contexto& c) { return propuesta(caja::rutas::base_de_la_peticion(c)); });
 }
 
 RespuestaApi api_admin_reposicion_mensaje(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {

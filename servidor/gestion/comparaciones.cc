@@ -43,8 +43,8 @@ RespuestaApi comparar(nucleo::Servicios& s, const nucleo::PeticionHttp& p, Compa
 // The 404 of a cut the route does not know, listing the 22 (made once).
 RespuestaApi corte_desconocido() {
   static const ValorRespuesta disponibles = claves_disponibles(caja::comparacion::claves_de_cortes());
-  return RespuestaApi::json(
-      404, ValorRespuesta::dict({{"error", caja::rutas::valor_texto("Corte desconocido")}, {"disponibles", disponibles}}));
+  return RespuestaApi::json(404, ValorRespuesta::dict({{"error", caja::rutas::valor_texto("Corte desconocido")},
+                                                       {"disponibles", disponibles}}));
 }
 
 Res<RespuestaApi> exportar(const Contexto& c) {
@@ -61,8 +61,8 @@ Res<RespuestaApi> exportar(const Contexto& c) {
 std::string para_el_nombre(std::string_view texto) {
   std::string limpio(texto);
   for (char& b : limpio) {
-    const bool vale = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '_';
-    if (!vale) b = '_';
+    const bool letra = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+    if (!letra && !(b >= '0' && b <= '9') && b != '-' && b != '_') b = '_';
   }
   return limpio;
 }
@@ -88,7 +88,8 @@ std::string nombre_de_exportacion(std::string_view pestana, const std::optional<
                                   const ParametrosComparacion& p) {
   std::string nombre = "analisis-" + para_el_nombre(pestana);
   if (corte) nombre += "-" + para_el_nombre(*corte);
-  return nombre + "_" + caja::informes::dia_para_archivo(p.a.desde) + "_" + caja::informes::dia_para_archivo(p.a.hasta) + ".csv";
+  return nombre + "_" + caja::informes::dia_para_archivo(p.a.desde) + "_" +
+         caja::informes::dia_para_archivo(p.a.hasta) + ".csv";
 }
 
 RespuestaApi api_comparacion_resumen(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
