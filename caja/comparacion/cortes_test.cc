@@ -147,7 +147,8 @@ TEST(Cortes, UnPromedioSinParNoSeLeeComoCero) {
             R"({"a": 2.5, "b": null, "dif": null, "var_pct": null, "motivo_sin_pct": "sin datos en el período de comparación", "unidad": "min", "metodo": "observado", "fuente": "reportes.x"})");
   // B without rows: its total is the integer 0; an average has no total.
   EXPECT_EQ(j(de(r->respuesta, "totales")),
-            R"({"cantidad": {"a": 6, "b": 0, "dif": 6, "var_pct": null, "motivo_sin_pct": "sin ventas en el período de comparación", "unidad": "u", "metodo": "observado", "fuente": "reportes.x"}})");
+            R"({"cantidad": {"a": 6, "b": 0, "dif": 6, "var_pct": null, "motivo_sin_pct": "sin ventas en el período de comparación", "unidad": "u", "metodo": "observado", "fuente": "reportes.x", )"
+            R"("por_dia": {"a": 0.2, "b": 0.0, "dif": 0.2, "var_pct": null, "motivo_sin_pct": "sin ventas en el período de comparación", "unidad": "u/día", "metodo": "observado", "fuente": "reportes.x"}}})");
 }
 
 TEST(Cortes, SemanasPorPosicionYTurnosSinPar) {

@@ -23,11 +23,6 @@ const Dict* entrada(const IndiceDeCosto& indice, puro::i128 id) {
   return en != indice.end() ? &en->second : nullptr;
 }
 
-std::optional<NumeroExacto> numero(const Dict* fila, std::string_view clave) {
-  if (!fila) return std::nullopt;
-  return informes::monto_a_numero(informes::valor_de_clave(*fila, clave));
-}
-
 }  // namespace
 
 Res<std::pair<IndiceDeCosto, IndiceDeCosto>> costos_de_ingredientes(const std::filesystem::path& ruta_bd,
@@ -62,21 +57,14 @@ Res<CostoIngredienteComparado> comparar_indices_de_ingredientes(const IndiceDeCo
     const ValorRespuesta& unidad = informes::valor_de_clave(propia, "unidad");
     const std::string unidad_de_uso = unidad.si_texto() ? *unidad.si_texto() : "None";
 
-    std::string motivos;
-    for (const Dict* f : {fa, fb}) {
-      if (!f) continue;
-      const std::string* t = informes::valor_de_clave(*f, "motivo").si_texto();
-      if (!t || t->empty()) continue;
-      if (!motivos.empty()) motivos += "; ";
-      motivos += *t;
-    }
+    const std::string motivos = motivos_de_filas(fa, fb);
 
     FilaCostoIngrediente fila{nombre.si_texto() ? *nombre.si_texto() : std::string(), {}};
     Dict d{{"id_ingrediente", ValorRespuesta::entero(puro::desde_i128(id))},
            {"ingrediente", nombre},
            {"unidad", unidad}};
     for (std::string_view clave : kValores) {
-      const auto va = numero(fa, clave), vb = numero(fb, clave);
+      const auto va = numero_de(fa, clave), vb = numero_de(fb, clave);
       Variacion v = PROBAR(variacion(va, vb, clave.starts_with("costo") ? "Gs." : unidad_de_uso, "observado",
                                      std::string(kFuente)));
       if ((!va || !vb) && !motivos.empty()) v.motivo_sin_pct = motivos;

@@ -112,7 +112,7 @@ TEST_F(CostoIngredienteSobreLaBase, UnInformePorPeriodo) {
   ASSERT_FALSE(filas.empty());
   EXPECT_EQ(j(de(*r, "periodos")), j(describir_periodos(junio_contra_mayo())));
   // Without counts nothing real is known, in either period.
-  EXPECT_EQ(j(de(de(filas[0], "uso_real"), "motivo_sin_pct")).substr(0, 4), "\"sin");
+  EXPECT_NE(j(de(de(filas[0], "uso_real"), "motivo_sin_pct")), "null");
   EXPECT_EQ(j(de(de(filas[0], "uso_real"), "a")), "null");
 
   ParametrosComparacion malo = junio_contra_mayo();

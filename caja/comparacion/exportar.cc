@@ -41,7 +41,7 @@ const ValorRespuesta* buscar(const Dict& fila, std::string_view clave) {
 
 // The summary's row dicts carry every figure of the export row.
 ValorRespuesta fila_del_resumen(const Dict& fila) {
-  const auto de = [&](std::string_view clave) { return informes::valor_de_clave(fila, clave); };
+  const auto de = [&](std::string_view clave) -> const ValorRespuesta& { return informes::valor_de_clave(fila, clave); };
   const std::string* etiqueta = de("etiqueta").si_texto();
   std::string texto = etiqueta ? *etiqueta : std::string();
   // Dishes and ingredients ("vendido:7", "desvio:3"...) are labelled by
