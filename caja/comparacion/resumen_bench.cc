@@ -116,37 +116,54 @@ void Resumen(benchmark::State& estado, int ventanas) {
 BENCHMARK_CAPTURE(Resumen, ventanas_8, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Resumen, ventanas_52, 52)->Unit(benchmark::kMillisecond);
 
-// One period measured as the summary comparison measures each of its ten
-// (A, B and the eight earlier windows of the default noise test): June 2024
-// on the base that tools/carga_comparacion serves. VELMORA_BASE_COMPARACION
+// The base that tools/carga_comparacion serves: VELMORA_BASE_COMPARACION
 // names it; when it does not exist yet it is made there first (the same
 // year at 55 sales a day: 20,130 sales), so the script can serve it. Without
 // the variable, a base of its own. The clock is the system's, as the
-// server's is.
-void MedirPeriodoDeJunio(benchmark::State& estado) {
-  static const struct Base {
-    pruebas::CarpetaTemporal propia;
-    std::filesystem::path ruta;
-    std::string error;
-    Base() {
-      const char* dada = std::getenv("VELMORA_BASE_COMPARACION");
-      ruta = dada ? std::filesystem::path(dada) : propia / "pos.db";
-      if (!std::filesystem::exists(ruta)) error = armar_anio(ruta, 55);
-    }
-  } base;
+// server's is, and there is no cut-off date.
+struct BaseDeCarga {
+  pruebas::CarpetaTemporal propia;
+  std::filesystem::path ruta;
+  std::string error;
+  BaseDeCarga() {
+    const char* dada = std::getenv("VELMORA_BASE_COMPARACION");
+    ruta = dada ? std::filesystem::path(dada) : propia / "pos.db";
+    if (!std::filesystem::exists(ruta)) error = armar_anio(ruta, 55);
+  }
+};
+
+template <class F>
+void sobre_la_base_de_carga(benchmark::State& estado, F&& medir) {
+  static const BaseDeCarga base;
   if (!base.error.empty()) return estado.SkipWithError(base.error.c_str());
   caja::contabilidad::costos::usar_lector_de_corte(
       [](const std::filesystem::path&) -> puro::Resultado<std::optional<Fecha>, std::string> {
         return std::optional<Fecha>();
       });
-  const cmp::PeriodoComparado junio{30, {2024, 6, 1}, {2024, 6, 30}};
   for (auto _ : estado) {
-    auto r = cmp::medir_periodo(base.ruta, junio);
+    auto r = medir(base.ruta);
     if (!r) return estado.SkipWithError(r.error().mensaje.c_str());
     benchmark::DoNotOptimize(r);
   }
   caja::contabilidad::costos::usar_lector_de_corte({});
 }
+
+// One period measured as the summary comparison measures each of its ten
+// (A, B and the eight earlier windows of the default noise test): June 2024.
+void MedirPeriodoDeJunio(benchmark::State& estado) {
+  sobre_la_base_de_carga(estado, [](const std::filesystem::path& ruta) {
+    return cmp::medir_periodo(ruta, {30, {2024, 6, 1}, {2024, 6, 30}});
+  });
+}
 BENCHMARK(MedirPeriodoDeJunio)->Unit(benchmark::kMicrosecond);
+
+// The whole summary of June 2024 against the 30 days before, as the route
+// asks for it.
+void ResumenDeJunio(benchmark::State& estado) {
+  const auto p = cmp::armar_periodos({2024, 6, 1}, {2024, 6, 30}, "rango", "espejo", std::nullopt, std::nullopt);
+  if (!p) return estado.SkipWithError(p.error().mensaje.c_str());
+  sobre_la_base_de_carga(estado, [&](const std::filesystem::path& ruta) { return cmp::resumen_comparado(ruta, *p); });
+}
+BENCHMARK(ResumenDeJunio)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
