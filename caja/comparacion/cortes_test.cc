@@ -12,14 +12,14 @@ namespace caja::comparacion {
 namespace {
 
 using apoyo::de;
+using apoyo::I;
+using apoyo::T;
 using apoyo::j;
 using apoyo::junio_contra_mayo;
 using nucleo::ValorRespuesta;
 using Dict = ValorRespuesta::Dict;
 using Lista = ValorRespuesta::Lista;
 
-ValorRespuesta I(int64_t n) { return ValorRespuesta::entero(n); }
-ValorRespuesta T(std::string t) { return ValorRespuesta::texto(std::move(t)); }
 
 ValorRespuesta respuesta(Lista filas, int64_t excluidas = 0) {
   return informes::resultado_metrica({"qué mide", "qué no mide", "ninguna"}, std::move(filas), excluidas);

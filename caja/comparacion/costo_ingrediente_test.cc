@@ -11,13 +11,13 @@ namespace caja::comparacion {
 namespace {
 
 using apoyo::de;
+using apoyo::T;
 using apoyo::j;
 using apoyo::junio_contra_mayo;
 using nucleo::ValorRespuesta;
 using Dict = ValorRespuesta::Dict;
 
 ValorRespuesta F(double x) { return ValorRespuesta::calculado(x); }
-ValorRespuesta T(std::string t) { return ValorRespuesta::texto(std::move(t)); }
 const ValorRespuesta kNulo = ValorRespuesta::nulo();
 
 // An entry of the real-cost report: with two counts when `uso_real` is

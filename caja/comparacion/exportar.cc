@@ -1,5 +1,6 @@
 #include "caja/comparacion/exportar.h"
 
+#include "caja/cola/comandas.h"
 #include "caja/comparacion/costo_ingrediente.h"
 #include "caja/comparacion/ganancia.h"
 #include "caja/comparacion/margen.h"
@@ -29,14 +30,6 @@ std::string de_personas(std::string etiqueta) {
 void marcar_de_personas(ValorRespuesta& fila) {
   for (auto& e : *fila.si_dict())
     if (e.clave == "fila") e.valor = ValorRespuesta::texto(de_personas(*e.valor.si_texto()));
-}
-
-// The value of the row's last entry with the key, or null when it has none
-// (a missing key is not a null cell).
-const ValorRespuesta* buscar(const Dict& fila, std::string_view clave) {
-  for (auto e = fila.rbegin(); e != fila.rend(); ++e)
-    if (e->clave == clave) return &e->valor;
-  return nullptr;
 }
 
 // The summary's row dicts carry every figure of the export row.
@@ -135,7 +128,8 @@ std::vector<ValorRespuesta> filas_de_corte_para_exportar(const DefinicionCorte& 
     std::string etiqueta;
     for (size_t i = 0; i < corte.columnas.size(); ++i) {
       if (i) etiqueta += ' ';
-      etiqueta += texto_de_valor(buscar(base, corte.columnas[i]));
+      // A missing column is an empty text, a null one "None".
+      etiqueta += texto_de_valor(cola::valor_en(base, corte.columnas[i]));
     }
     // Grouping columns hold names from the data; the metric's nombre is the
     // program's own.

@@ -12,13 +12,13 @@ namespace caja::comparacion {
 namespace {
 
 using apoyo::de;
+using apoyo::I;
+using apoyo::T;
 using apoyo::j;
 using apoyo::junio_contra_mayo;
 using nucleo::ValorRespuesta;
 using Lista = ValorRespuesta::Lista;
 
-ValorRespuesta I(int64_t n) { return ValorRespuesta::entero(n); }
-ValorRespuesta T(std::string t) { return ValorRespuesta::texto(std::move(t)); }
 
 // The labels of a cut's export rows, of two metric answers.
 std::vector<std::string> etiquetas(std::string_view clave, Lista a, Lista b) {
