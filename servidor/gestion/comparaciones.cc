@@ -1,6 +1,7 @@
 #include "servidor/gestion/comparaciones.h"
 
 #include <filesystem>
+#include <tuple>
 #include <utility>
 
 #include "caja/comparacion/cortes.h"
