@@ -188,17 +188,18 @@ TEST(AbrirCarpeta, SeAbreEnLaPcSalvoSinNavegador) {
   Local l;
   const std::string admin = l.primer_admin();
   const std::string carpeta = (l.t / "data").string();
-  const char* antes = std::getenv("POS_SIN_NAVEGADOR");
-  const std::string valor_antes = antes ? antes : "";
   plataforma::escritorio::EscritorioSimulado escritorio;
   plataforma::escritorio::reemplazar(&escritorio);
 
-  ::setenv("POS_SIN_NAVEGADOR", "1", 1);
-  auto r = l.como(admin, "POST", "/api/admin/datos/abrir-carpeta");
-  EXPECT_EQ(r, std::pair(200, "{\"carpeta\":\"" + carpeta + "\"}"));
-  EXPECT_TRUE(escritorio.diario.lineas().empty());
+  std::pair<int, std::string> r;
+  {
+    pruebas::VariableDeEntorno sin_navegador("POS_SIN_NAVEGADOR", "1");
+    r = l.como(admin, "POST", "/api/admin/datos/abrir-carpeta");
+    EXPECT_EQ(r, std::pair(200, "{\"carpeta\":\"" + carpeta + "\"}"));
+    EXPECT_TRUE(escritorio.diario.lineas().empty());
+  }
 
-  ::setenv("POS_SIN_NAVEGADOR", "", 1);
+  pruebas::VariableDeEntorno vacia("POS_SIN_NAVEGADOR", "");
   r = l.como(admin, "POST", "/api/admin/datos/abrir-carpeta");
   EXPECT_EQ(r, std::pair(200, "{\"carpeta\":\"" + carpeta + "\"}"));
   EXPECT_EQ(escritorio.diario.lineas(), Lista{"abrir " + carpeta});
@@ -210,8 +211,6 @@ TEST(AbrirCarpeta, SeAbreEnLaPcSalvoSinNavegador) {
       << r.second;
 
   plataforma::escritorio::reemplazar(nullptr);
-  if (antes) ::setenv("POS_SIN_NAVEGADOR", valor_antes.c_str(), 1);
-  else ::unsetenv("POS_SIN_NAVEGADOR");
 }
 
 }  // namespace
