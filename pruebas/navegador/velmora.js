@@ -98,25 +98,27 @@ async function esperarSalud(url, hijo, limiteMs, fallo) {
 
 // Starts velmo-rs on a new temporary folder (data in data/, host files in
 // host/) listening on loopback only; `entorno` adds variables (for example
-// {POS_SIN_AUTH: "1"}). The folder is deleted by parar().
-async function arrancar({ entorno = {}, limiteMs = 20000 } = {}) {
+// {POS_SIN_AUTH: "1"}); `preparar`, when given, is called with the folder
+// before the server starts. The folder is deleted by parar().
+async function arrancar({ entorno = {}, limiteMs = 20000, preparar = null } = {}) {
   // A port found free can still be taken before the server binds it; the
   // server then stops at once, and another port is tried.
   for (let intento = 1; ; intento++) {
     try {
-      return await arrancarUnaVez(entorno, limiteMs);
+      return await arrancarUnaVez(entorno, limiteMs, preparar);
     } catch (e) {
       if (intento >= 5 || !e.puertoOcupado) throw e;
     }
   }
 }
 
-async function arrancarUnaVez(entorno, limiteMs) {
+async function arrancarUnaVez(entorno, limiteMs, preparar) {
   if (!process.env.VELMO_RS) throw new Error("falta VELMO_RS: la ruta de velmo-rs");
   const programa = path.resolve(process.env.VELMO_RS);
   const carpeta = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-pagina-"));
   fs.mkdirSync(path.join(carpeta, "data"));
   fs.mkdirSync(path.join(carpeta, "host"));
+  if (preparar) preparar(carpeta);
   const puerto = await puertoLibre();
   const salida = fs.openSync(path.join(carpeta, "velmora.log"), "a");
   const hijo = spawn("setpriv", ["--pdeathsig", "SIGKILL", "--", programa, "--puerto", String(puerto)], {

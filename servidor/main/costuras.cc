@@ -7,6 +7,7 @@
 #include "caja/configuracion/backups.h"
 #include "caja/precalculo/trabajo.h"
 #include "servidor/main/estado.h"
+#include "servidor/recuperacion/salidas.h"
 
 namespace servidor::main::costuras {
 
@@ -51,7 +52,7 @@ puro::ResultadoNada<std::string> guardar_aviso(const std::filesystem::path& ruta
 
 ResultadoBorrado terminar_borrado_interrumpido(const std::filesystem::path&) { return NadaPendiente{}; }
 
-void fijar_modo_instalado(bool) {}
+void fijar_modo_instalado(bool con_icono) { recuperacion::fijar_modo_instalado(con_icono); }
 
 void encolar_backup_automatico(const std::filesystem::path& ruta_base,
                                const std::optional<std::filesystem::path>& casa_negocio,
