@@ -84,9 +84,11 @@ TEST(AccionesRecuperacion, QuienPuedePedirlas) {
   for (const char* tipo : {"application/problem+json; charset=utf-8", " Application/JSON ;x"}) {
     r = s.pedir("/recuperacion/volver-a-actualizar", "{}", tipo);
     EXPECT_EQ(r.estado, 409) << tipo;
-    EXPECT_EQ(Acciones::cuerpo(r),
-              "{\"boton\":null,\"error\":\"Este POS no actualiza bases: no hay nada que reintentar desde acá. Usá "
-              "otra de las salidas de esta pantalla, o llevate los archivos de más abajo.\",\"nombre\":null}\n");
+    std::string esperado = "{\"boton\":null,\"error\":";
+    nucleo::escribir_texto_json(esperado,
+                                "Este POS no actualiza bases: no hay nada que reintentar desde acá. Usá otra de las "
+                                "salidas de esta pantalla, o llevate los archivos de más abajo.");
+    EXPECT_EQ(Acciones::cuerpo(r), esperado + ",\"nombre\":null}\n");
   }
 }
 
@@ -137,7 +139,8 @@ TEST(AccionesRecuperacion, RestaurarGuardaLaBaseReemplazadaComoDescartada) {
   ASSERT_EQ(r.estado, 200) << Acciones::cuerpo(r);
   EXPECT_EQ(Acciones::cuerpo(r), "{\"copia\":\"" + (s.datos() / "backups" / "pre_destructiva_a.db").string() +
                                      "\",\"origen\":115,\"salvaguarda\":true}\n");
-  EXPECT_EQ(apoyo::lado_de(s.pos()), "nuevo");
+  // A plain database goes in beside the live kelp.db.
+  EXPECT_EQ(apoyo::lado_de(s.pos()), "pos.db nuevo y kelp.db viejo");
   const std::string descartadas = pruebas::leer_archivo(s.datos() / "backups" / kArchivoDescartadas);
   EXPECT_TRUE(descartadas.starts_with("pre_destructiva_recuperacion_")) << descartadas;
   EXPECT_TRUE(descartadas.ends_with(".tar\n")) << descartadas;

@@ -52,8 +52,9 @@ struct Recuperacion : apoyo::Instalacion {
     const fs::path r = backups() / nombre;
     fs::copy_file(apoyo::base_modelo(), r, fs::copy_options::overwrite_existing);
     if (esquema != 115)
-      pruebas::ejecutar_en_base(r, "UPDATE schema_version SET version = " + std::to_string(esquema) +
-                                       " WHERE version = 115;");
+      pruebas::ejecutar_en_base(r, "DELETE FROM schema_version WHERE version > " + std::to_string(esquema) +
+                                       "; INSERT OR IGNORE INTO schema_version (version) VALUES (" +
+                                       std::to_string(esquema) + ");");
     fs::last_write_time(r, fs::file_time_type::clock::now() - std::chrono::minutes(minutos_atras));
     return r;
   }
