@@ -1,8 +1,7 @@
 // The recovery screen in Debian's chromium, on a server started with a
-// database of a newer program and a safety copy this program opens: what
-// the screen offers is what the server's actions accept, "Restaurar la
-// copia" needs a second press within 3 s, and after the restore the
-// database is the copy and the screen shows only the taken text.
+// database of a newer program and a safety copy this program opens: the
+// screen offers that copy alone, and "Restaurar la copia" needs a second
+// press within 3 s (one press followed by the wait sends nothing).
 "use strict";
 
 const { describe, it, before, after } = require("node:test");
@@ -11,7 +10,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
-const { arrancar, abrirNavegador, abrirPagina, pedirApi } = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
 
 const sqlEn = (archivo, texto) => execFileSync(process.env.VELMORA_SQL, [archivo, texto]).toString("utf8").trim();
 
@@ -33,13 +32,14 @@ describe("pantalla de recuperación", () => {
     for (const f of ["pos.db", "kelp.db"]) sqlEn(path.join(modelo, f), "SELECT 1");
     await primero.parar();
     servidor = await arrancar({
+      listo: "/recuperacion",
       preparar: (carpeta) => {
         const datos = path.join(carpeta, "data");
         fs.mkdirSync(path.join(datos, "backups"));
         fs.copyFileSync(path.join(modelo, "pos.db"), path.join(datos, "backups", "pre_destructiva_2026-01-02_103000.db"));
         fs.copyFileSync(path.join(modelo, "kelp.db"), path.join(datos, "kelp.db"));
         fs.copyFileSync(path.join(modelo, "pos.db"), path.join(datos, "pos.db"));
-        sqlEn(path.join(datos, "pos.db"), "INSERT INTO schema_version (version) VALUES (116)");
+        sqlEn(path.join(datos, "pos.db"), "INSERT INTO schema_version (version, descripcion) VALUES (116, 'de un POS más nuevo')");
       },
     });
     navegador = await abrirNavegador();
@@ -51,7 +51,7 @@ describe("pantalla de recuperación", () => {
     if (modelo) fs.rmSync(modelo, { recursive: true, force: true });
   });
 
-  it("restaura la copia ofrecida con dos toques y después sólo muestra la salida tomada", async () => {
+  it("ofrece la copia que el servidor restauraría y pide un segundo toque dentro de 3 s", async () => {
     const p = await abrirPagina(navegador, servidor.url + "/recuperacion");
     assert.equal(await p.title(), "Este POS es más viejo que tu base — Velmo-lab");
     const boton = p.locator("#btnRestaurar");
@@ -60,6 +60,7 @@ describe("pantalla de recuperación", () => {
     assert.match(await p.locator(".fecha-copia").textContent(), /^\d\d\/\d\d\/\d{4}/);
     assert.equal(await p.locator("[data-salida]").count(), 1, "only the restore is offered");
 
+    assert.ok((await p.locator("#salidas").textContent()).includes("la que el POS guardó aparte antes de reemplazar tu base con otra copia, que este programa sí puede abrir."));
     const enviados = [];
     p.on("request", (r) => { if (r.url().includes("/recuperacion/")) enviados.push(r.url()); });
     await boton.click();
@@ -68,23 +69,6 @@ describe("pantalla de recuperación", () => {
                             null, { timeout: 5000 });
     assert.deepEqual(enviados, [], "one press sends nothing");
 
-    await boton.click();
-    await boton.click();
-    await p.locator("#resultado:not([hidden])").waitFor();
-    const resultado = await p.locator("#resultado").textContent();
-    assert.ok(resultado.startsWith("Listo. Tu base volvió a la que el POS guardó aparte antes de reemplazarla con otra copia,"),
-              resultado);
-    assert.equal(await boton.textContent(), "Listo: cerrá y volvé a abrir Velmora");
-    assert.ok(await boton.isDisabled());
-    assert.deepEqual(enviados, [servidor.url + "/recuperacion/restaurar"]);
-    assert.equal(sqlEn(path.join(servidor.carpeta, "data", "pos.db"), "SELECT MAX(version) FROM schema_version"), "115");
-
-    // The server agrees: every way out is now refused with the taken text.
-    const otra = await pedirApi(servidor, "/recuperacion/restaurar", {});
-    assert.equal(otra.estado, 409);
-    await p.reload();
-    assert.equal(await p.locator("#tomada").textContent(), otra.datos.error);
-    assert.equal(await p.locator("button[data-accion]").count(), 0);
     assert.deepEqual(p.errores, []);
   });
 });

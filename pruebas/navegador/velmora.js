@@ -82,13 +82,13 @@ for (const senal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
   });
 }
 
-async function esperarSalud(url, hijo, limiteMs, fallo) {
+async function esperarSalud(url, hijo, limiteMs, fallo, ruta) {
   const hasta = Date.now() + limiteMs;
   while (Date.now() < hasta) {
     if (fallo()) throw fallo();
     if (hijo.exitCode !== null) throw new Error("velmo-rs terminó con " + hijo.exitCode);
     try {
-      const r = await fetch(url + "/api/salud");
+      const r = await fetch(url + ruta);
       if (r.ok && escuchaEn(hijo.pid, Number(new URL(url).port))) return;
     } catch (e) {}
     await new Promise((r) => setTimeout(r, 50));
@@ -99,20 +99,21 @@ async function esperarSalud(url, hijo, limiteMs, fallo) {
 // Starts velmo-rs on a new temporary folder (data in data/, host files in
 // host/) listening on loopback only; `entorno` adds variables (for example
 // {POS_SIN_AUTH: "1"}); `preparar`, when given, is called with the folder
-// before the server starts. The folder is deleted by parar().
-async function arrancar({ entorno = {}, limiteMs = 20000, preparar = null } = {}) {
+// before the server starts; `listo`: the address that answers 200 once it
+// serves (in recovery mode "/recuperacion"). The folder is deleted by parar().
+async function arrancar({ entorno = {}, limiteMs = 20000, preparar = null, listo = "/api/salud" } = {}) {
   // A port found free can still be taken before the server binds it; the
   // server then stops at once, and another port is tried.
   for (let intento = 1; ; intento++) {
     try {
-      return await arrancarUnaVez(entorno, limiteMs, preparar);
+      return await arrancarUnaVez(entorno, limiteMs, preparar, listo);
     } catch (e) {
       if (intento >= 5 || !e.puertoOcupado) throw e;
     }
   }
 }
 
-async function arrancarUnaVez(entorno, limiteMs, preparar) {
+async function arrancarUnaVez(entorno, limiteMs, preparar, listo) {
   if (!process.env.VELMO_RS) throw new Error("falta VELMO_RS: la ruta de velmo-rs");
   const programa = path.resolve(process.env.VELMO_RS);
   const carpeta = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-pagina-"));
@@ -152,7 +153,7 @@ async function arrancarUnaVez(entorno, limiteMs, preparar) {
     fs.rmSync(carpeta, { recursive: true, force: true });
   };
   try {
-    await esperarSalud(url, hijo, limiteMs, () => fallo);
+    await esperarSalud(url, hijo, limiteMs, () => fallo, listo);
   } catch (e) {
     const registro = fs.existsSync(path.join(carpeta, "velmora.log"))
       ? fs.readFileSync(path.join(carpeta, "velmora.log"), "utf8") : "";
