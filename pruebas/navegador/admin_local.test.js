@@ -145,7 +145,7 @@ describe("pruebas de impresión", () => {
     const contestada = await (await respuesta).json();
     await esperar(p, () => document.querySelector("#impresoraCaja [role=status]").textContent !== "Guardando y mandando la hoja de prueba…");
     assert.strictEqual(await texto(p, "#impresoraCaja [role=status]"), contestada.mensaje);
-    assert.strictEqual(contestada.estado, "ok", JSON.stringify(contestada));
+    assert.strictEqual(contestada.estado, "impresa", JSON.stringify(contestada));
     assert.deepStrictEqual(guardados, [["PUT", { nombre_impresora: "Caja 1", tipo: "red", sin_tildes: false, ip: "127.0.0.1",
       puerto: impresora.puerto, nombre_windows: null, ancho_mm: 58 }]]);
     assert.deepStrictEqual(pruebas, [["POST", { destino: "caja" }]]);

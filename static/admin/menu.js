@@ -1263,7 +1263,7 @@
 
     var nombre = entrada(e.nombre_interno);
     var form = A.formImpresora(e, e.nombre_interno);
-    var c = form.controles;
+    var ctl = form.controles;
     form.nodo.insertBefore(campo("Nombre de la estación", nombre), form.nodo.firstChild);
     t.appendChild(form.nodo);
     var error = el("p", "adm-error");
@@ -1277,15 +1277,16 @@
         error.textContent = "Escribí el nombre de la estación.";
         return;
       }
-      var textoPuerto = c.puerto.value.trim();
-      if (textoPuerto && !/^\d+$/.test(textoPuerto)) {
-        error.textContent = "El puerto va en números (por ejemplo 9100).";
+      var leido = form.cuerpo();
+      if (leido.error) {
+        error.textContent = leido.error;
         return;
       }
+      var textoPuerto = ctl.puerto.value.trim();
       var ahora = {
-        nombre_impresora: c.alias.value.trim() || null, tipo: c.tipo.value, ip: c.ip.value.trim() || null,
-        puerto: textoPuerto ? Number(textoPuerto) : null, nombre_windows: c.windows.value.trim() || null,
-        ancho_mm: Number(c.ancho.value), sin_tildes: c.tildes.checked
+        nombre_impresora: ctl.alias.value.trim() || null, tipo: ctl.tipo.value, ip: ctl.ip.value.trim() || null,
+        puerto: textoPuerto ? Number(textoPuerto) : null, nombre_windows: ctl.windows.value.trim() || null,
+        ancho_mm: Number(ctl.ancho.value), sin_tildes: ctl.tildes.checked
       };
       var antes = {
         nombre_impresora: e.nombre_impresora || null, tipo: e.tipo, ip: e.ip || null, puerto: e.puerto,
