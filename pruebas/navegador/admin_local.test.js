@@ -9,7 +9,6 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const net = require("node:net");
 const velmora = require("./velmora");
 const personal = require("./personal");
 const { texto, esperar, grabar, perderRespuestas } = require("./pagina");
@@ -18,22 +17,9 @@ const l = personal.local();
 const api = (...a) => l.api(...a);
 const sql = (t) => velmora.sql(l.servidor, t);
 
-// Answers every status query (DLE EOT n) with "online, paper present" and
-// keeps what else it receives.
+// The cash desk's printer, on loopback.
 let impresora;
-before(async () => {
-  impresora = await new Promise((ok) => {
-    const recibido = [];
-    const s = net.createServer((c) => {
-      c.on("data", (d) => {
-        for (let i = 0; i + 1 < d.length; i++) if (d[i] === 0x10 && d[i + 1] === 0x04) c.write(Buffer.from([0x12]));
-        if (!(d.length === 3 && d[0] === 0x10)) recibido.push(d);
-      });
-      c.on("error", () => {});
-    });
-    s.listen(0, "127.0.0.1", () => ok({ servidor: s, puerto: s.address().port, recibido }));
-  });
-});
+before(async () => { impresora = await velmora.impresoraFalsa(); });
 after(() => { if (impresora) impresora.servidor.close(); });
 
 async function abrir(ruta, antes) {

@@ -326,10 +326,26 @@ describe("restaurar una copia", () => {
     assert.strictEqual(await p.getAttribute("#restaurarArchivo", "accept"), ".tar,.db");
     assert.strictEqual(await p.isDisabled("#restaurarBoton"), true);
     const subidas = grabar(p, "/api/admin/backup/restaurar");
-    // A click on the zone opens the picker.
+    // Dragging over the zone marks it; a drop takes the first file.
+    const marcada = await p.evaluate(() => {
+      const dt = new DataTransfer();
+      dt.items.add(new File(["x"], "soltada.db"));
+      dt.items.add(new File(["y"], "otra.db"));
+      const z = document.getElementById("restaurarZona");
+      z.dispatchEvent(new DragEvent("dragover", { dataTransfer: dt, bubbles: true, cancelable: true }));
+      const encima = z.classList.contains("adm-soltar-encima");
+      z.dispatchEvent(new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true }));
+      return [encima, z.classList.contains("adm-soltar-encima")];
+    });
+    assert.deepStrictEqual(marcada, [true, false]);
+    assert.strictEqual(await texto(p, "#restaurarElegido"), "Elegido: soltada.db");
+    // A click on the zone, or Enter on it, opens the picker.
     const [selector] = await Promise.all([p.waitForEvent("filechooser"), p.click("#restaurarZona")]);
     await selector.setFiles(copia);
     assert.strictEqual(await texto(p, "#restaurarElegido"), "Elegido: copia.tar");
+    await p.focus("#restaurarZona");
+    const [otro] = await Promise.all([p.waitForEvent("filechooser"), p.keyboard.press("Enter")]);
+    await otro.setFiles(copia);
     assert.strictEqual(await p.isEnabled("#restaurarBoton"), true);
 
     await p.click("#restaurarBoton");
