@@ -3,16 +3,19 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "nucleo/funciones_sql.h"
+#include "nucleo/memoria_fotos.h"
 #include "nucleo/reloj.h"
 #include "plataforma/hilos.h"
 #include "puro/utf8.h"
@@ -35,18 +38,26 @@ struct EstadoConexion {
   // statements of Conexion::Transaccion.
   std::vector<sqlite3_stmt*> comprobaciones;
   sqlite3_stmt* transaccion[3] = {nullptr, nullptr, nullptr};
+  // The pool whose write turn this connection holds, from its "BEGIN
+  // IMMEDIATE" until the transaction or the session ends.
+  std::shared_ptr<Reserva> turno;
+  // Reads the busy timeout, which a session may change, at each "BEGIN
+  // IMMEDIATE".
+  sqlite3_stmt* espera = nullptr;
 
   std::size_t propias() const {
     std::size_t n = comprobaciones.size();
     for (sqlite3_stmt* s : transaccion) n += s != nullptr;
-    return n;
+    return n + (espera != nullptr);
   }
 
-  ~EstadoConexion() {
+  ~EstadoConexion();
+  void cerrar_handle() {
     for (auto& [sql, s] : cache) sqlite3_finalize(s);
     cache.clear();
     for (sqlite3_stmt* s : comprobaciones) sqlite3_finalize(s);
     for (sqlite3_stmt* s : transaccion) sqlite3_finalize(s);
+    sqlite3_finalize(espera);
     // close_v2 never leaves the handle half open, even if a statement was
     // leaked; its result says nothing the caller could act on.
     sqlite3_close_v2(db);
@@ -115,8 +126,40 @@ Resultado<Nada, ErrorSqlite> ruta_para_sqlite(const std::filesystem::path& ruta)
 
 // The idle connections of one key, and what tells a connection lent from it
 // whether it may come back.
+// The writers of one pool get the write lock in the order they asked for it.
+// SQLite's own wait polls, and less often the longer a writer has waited: under
+// steady contention the oldest writer could lose every turn to newer ones
+// until its busy timeout ran out, and fail with "database is locked".
+class TurnoDeEscritura {
+ public:
+  // Waits until the writers ahead are done, or until `hasta`: true when the
+  // turn is the caller's, false when time ran out first (its place is given up).
+  bool tomar(std::chrono::steady_clock::time_point hasta) {
+    std::unique_lock l(m_);
+    const std::uint64_t mio = siguiente_++;
+    if (cambio_.wait_until(l, hasta, [&] { return atendido_ == mio; })) return true;
+    abandonados_.insert(mio);
+    return false;
+  }
+  void dejar() {
+    {
+      std::lock_guard l(m_);
+      ++atendido_;
+      while (abandonados_.erase(atendido_) != 0) ++atendido_;
+    }
+    cambio_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cambio_;
+  std::uint64_t siguiente_ = 0, atendido_ = 0;
+  std::set<std::uint64_t> abandonados_;
+};
+
 struct Reserva {
   std::string ruta, vfs, adjunta;
+  TurnoDeEscritura turno;
   // Raised by every emptying: a connection lent under an older one is closed
   // when it comes back.
   std::uint64_t generacion = 0;
@@ -127,6 +170,17 @@ struct Reserva {
 
   bool es(const ClaveReserva& c) const { return c.ruta == ruta && c.vfs == vfs && c.adjunta == adjunta; }
 };
+
+namespace {
+void dejar_turno(EstadoConexion& e) {
+  if (std::shared_ptr<Reserva> r = std::move(e.turno)) r->turno.dejar();
+}
+}  // namespace
+
+EstadoConexion::~EstadoConexion() {
+  dejar_turno(*this);
+  cerrar_handle();
+}
 
 namespace {
 
@@ -285,6 +339,7 @@ void segar() {
 // Gives a connection back to its pool, or closes it.
 void soltar(std::unique_ptr<EstadoConexion> e) {
   if (!e) return;
+  dejar_turno(*e);
   if (!e->reserva) return;  // of no pool: destruction closes it
   std::shared_ptr<Reserva> r = std::move(e->reserva);
   const bool sirve = sirve_otra_vez(*e, *r);
@@ -406,11 +461,29 @@ Resultado<Nada, ErrorSqlite> Conexion::ejecutar(Transaccion t) {
   const auto i = static_cast<std::size_t>(t);
   sqlite3_stmt*& s = estado_->transaccion[i];
   if (s == nullptr) s = PROBAR(preparar_una(d, kTextos[i], SQLITE_PREPARE_PERSISTENT));
+  EstadoConexion& e = *estado_;
+  const bool con_turno = t == Transaccion::BeginImmediate && e.reserva && !e.turno;
+  int espera_ms = 0;
+  if (con_turno) {
+    if (e.espera == nullptr) e.espera = PROBAR(preparar_una(d, "PRAGMA busy_timeout", SQLITE_PREPARE_PERSISTENT));
+    if (sqlite3_step(e.espera) == SQLITE_ROW) espera_ms = sqlite3_column_int(e.espera, 0);
+    sqlite3_reset(e.espera);
+    // The whole wait, for the turn and then for SQLite's lock, stays within
+    // the connection's busy timeout, as the wait for SQLite's lock alone did.
+    const auto inicio = std::chrono::steady_clock::now();
+    if (e.reserva->turno.tomar(inicio + std::chrono::milliseconds(espera_ms))) e.turno = e.reserva;
+    const auto esperado =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count();
+    sqlite3_busy_timeout(d, static_cast<int>(std::max<long long>(0, espera_ms - esperado)));
+  }
   const int rc = sqlite3_step(s);
   Resultado<Nada, ErrorSqlite> r;
   // Read before the reset, which would report the failure again.
   if (rc != SQLITE_DONE) r = falla(leer_error_sqlite(d, rc));
   sqlite3_reset(s);
+  if (con_turno) sqlite3_busy_timeout(d, espera_ms);
+  // The turn lasts as long as the write transaction.
+  if (e.turno && sqlite3_get_autocommit(d) != 0) dejar_turno(e);
   return r;
 }
 
@@ -418,6 +491,7 @@ void Conexion::cerrar() { soltar(std::move(estado_)); }
 
 void Conexion::descartar() {
   if (!estado_) return;
+  dejar_turno(*estado_);
   if (std::shared_ptr<Reserva> r = std::move(estado_->reserva)) {
     std::lock_guard l(reservas().m);
     --r->prestadas;
@@ -476,7 +550,7 @@ Resultado<Conexion, ErrorSqlite> conexion_de_reserva(const ClaveReserva& clave, 
   }
   if (ociosa && algun_archivo_se_movio(ociosa->db)) {
     // The file was deleted or replaced under the pool: nothing opened on the
-    // old one may serve again, lent or idle.
+    // old one may serve again, lent or idle, nor anything read from it.
     std::vector<std::unique_ptr<EstadoConexion>> a_cerrar;
     a_cerrar.push_back(std::move(ociosa));
     {
@@ -485,6 +559,7 @@ Resultado<Conexion, ErrorSqlite> conexion_de_reserva(const ClaveReserva& clave, 
       generacion = r->generacion;
     }
     cerrar_todas(std::move(a_cerrar));
+    memoria_fotos::olvidar([&](const std::string& p) { return p == r->ruta || p == r->adjunta; });
   }
   if (ociosa) {
     if (como_nueva(*ociosa, al_reusar)) {
@@ -568,6 +643,7 @@ void vaciar_conexiones(const std::filesystem::path& ruta) {
       if (nombra(r->ruta) || nombra(r->adjunta)) vaciar_bajo_cerrojo(*r, a_cerrar);
   }
   cerrar_todas(std::move(a_cerrar));
+  memoria_fotos::olvidar(nombra);
 }
 
 void vaciar_todas_las_conexiones() {
@@ -578,6 +654,7 @@ void vaciar_todas_las_conexiones() {
     for (const auto& r : rs.todas) vaciar_bajo_cerrojo(*r, a_cerrar);
   }
   cerrar_todas(std::move(a_cerrar));
+  memoria_fotos::olvidar([](const std::string&) { return true; });
 }
 
 void fijar_reposo_conexiones(std::chrono::milliseconds reposo) {

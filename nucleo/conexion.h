@@ -198,7 +198,8 @@ puro::Resultado<puro::Nada, ErrorNegocio> cerrar_conexion(ConexionBd sesion, boo
 // (as its main file or as an attached one, by its spelling or by the file
 // itself) and raises those pools' generation: a connection lent out before
 // this call is closed when it comes back, never pooled again, so no handle
-// opened before the call is handed out after it.
+// opened before the call is handed out after it. What the process keeps in
+// memory of the file (the photos of nucleo/memoria_fotos.h) goes with them.
 //
 // Whoever replaces, deletes, moves or re-creates a database file (a new
 // pos.db, a restored copy, the deletion of the data) calls this first, and

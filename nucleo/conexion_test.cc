@@ -6,6 +6,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,7 +90,10 @@ TEST_F(Sesion, UnSoloBeginImmediatePorSesion) {
   EXPECT_EQ(*c1, &s.conexion);
   EXPECT_EQ(*c2, &s.conexion);
   ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
-  EXPECT_EQ(g_trazas, (std::vector<std::string>{"BEGIN IMMEDIATE", "INSERT INTO t VALUES (1)", "COMMIT"}));
+  // The busy timeout is read before the lock is asked for: a session may
+  // have changed it, and the wait for the writers' turn counts against it.
+  EXPECT_EQ(g_trazas, (std::vector<std::string>{"PRAGMA busy_timeout", "BEGIN IMMEDIATE", "INSERT INTO t VALUES (1)",
+                                                "COMMIT"}));
 }
 
 TEST_F(Sesion, ElCierreGuardaODescarta) {
@@ -580,6 +585,68 @@ TEST(Reserva, UnaBaseProtegidaNoSeGuarda) {
     ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
     EXPECT_EQ(conexiones_ociosas(ruta), 0u) << nombre;
   }
+}
+
+
+TEST_F(Reservas, LosEscritoresTomanElCerrojoEnElOrdenEnQueLoPiden) {
+  // SQLite's own wait polls less often the longer a writer has waited, so
+  // left to it the newest writer would usually get the lock first.
+  ConexionBd dueno = abrir(ruta_);
+  ASSERT_TRUE(iniciar_escritura(dueno).ok());
+  std::mutex m;
+  std::vector<int> orden;
+  std::vector<std::thread> hilos;
+  for (int i = 0; i < 3; ++i) {
+    hilos.emplace_back([&, i] {
+      ConexionBd s = abrir(ruta_);
+      ASSERT_TRUE(iniciar_escritura(s).ok());
+      {
+        std::lock_guard l(m);
+        orden.push_back(i);
+      }
+      ejecutar(s, "INSERT INTO t VALUES (1)");
+      EXPECT_TRUE(cerrar_conexion(std::move(s), true).ok());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  ASSERT_TRUE(cerrar_conexion(std::move(dueno), true).ok());
+  for (auto& h : hilos) h.join();
+  EXPECT_EQ(orden, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(contar(ruta_, "t"), 3);
+}
+
+TEST_F(Reservas, ElTurnoDuraLoQueLaTransaccionYSuEsperaLoQueElTiempoDeEspera) {
+  // A session that ends without closing gives its turn back: the next
+  // writer does not wait out its timeout.
+  {
+    ConexionBd s = abrir(ruta_);
+    ASSERT_TRUE(iniciar_escritura(s).ok());
+  }
+  ConexionBd dueno = abrir(ruta_);
+  const auto inicio = std::chrono::steady_clock::now();
+  ASSERT_TRUE(iniciar_escritura(dueno).ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(2500));  // a lost turn costs 5 s
+  // Behind a writer that keeps the lock, the wait for the turn and then for
+  // the lock ends within the session's own timeout, which stays as it was.
+  auto espera = std::async(std::launch::async, [&] {
+    ConexionBd s = abrir(ruta_);
+    ejecutar(s, "PRAGMA busy_timeout = 300");
+    auto r = iniciar_escritura(s);
+    int64_t queda = -1;
+    {
+      auto st = s.conexion.preparar("PRAGMA busy_timeout");
+      if (st.ok() && sqlite3_step(st->get()) == SQLITE_ROW) queda = sqlite3_column_int64(st->get(), 0);
+    }
+    s.conexion.descartar();
+    return std::make_pair(r.ok() ? std::string("ok") : nucleo::mostrar_error_negocio(r.error()), queda);
+  });
+  ASSERT_EQ(espera.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(espera.get(), std::make_pair(nucleo::mostrar_error_negocio(ErrorNegocio::Interno("database is locked")),
+                                         int64_t{300}));
+  ASSERT_TRUE(cerrar_conexion(std::move(dueno), true).ok());
+  ConexionBd s = abrir(ruta_);
+  EXPECT_TRUE(iniciar_escritura(s).ok());
+  EXPECT_TRUE(cerrar_conexion(std::move(s), false).ok());
 }
 
 }  // namespace

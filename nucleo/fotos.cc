@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "nucleo/filas.h"
+#include "nucleo/memoria_fotos.h"
 #include "nucleo/py/filas.h"
 #include "nucleo/registros.h"
 
@@ -96,7 +97,8 @@ Res<std::optional<ValorRespuesta>> subir_foto_producto(const std::filesystem::pa
 Res<std::optional<ValorRespuesta>> guardar_foto_producto(const std::filesystem::path& ruta, int64_t id,
                                                          const std::string& version, std::string_view datos,
                                                          int64_t ancho, int64_t alto) {
-  return en_sesion(ruta, [&](ConexionBd& s) -> Res<std::optional<ValorRespuesta>> {
+  using memoria_fotos::Escritura;
+  return memoria_fotos::escribir(ruta, [&](ConexionBd& s, Escritura& e) -> Res<std::optional<ValorRespuesta>> {
     if (!PROBAR(existe_producto(s.conexion, id))) return std::optional<ValorRespuesta>();
     Conexion* w = PROBAR(iniciar_escritura(s));
     // A thumbnail of the same picture survives uploading it again.
@@ -113,6 +115,7 @@ Res<std::optional<ValorRespuesta>> guardar_foto_producto(const std::filesystem::
         {ValorSql::entero(id), blob_de(datos), ValorSql::entero(ancho), ValorSql::entero(alto), ValorSql::entero(bytes),
          ValorSql::texto(version)});
     if (!hecho) return falla(ErrorNegocio::Interno(hecho.error().texto));
+    e.foto_nueva(id, version, ancho, alto);
     return std::optional<ValorRespuesta>(ValorRespuesta::dict({{"id_producto", entero(id)},
                                                                {"ancho", entero(ancho)},
                                                                {"alto", entero(alto)},
@@ -139,7 +142,7 @@ Res<SubidaMiniatura> guardar_miniatura_producto(const std::filesystem::path& rut
                                                 int64_t ancho, int64_t alto, const std::string& version,
                                                 const std::string& version_foto) {
   using Estado = SubidaMiniatura::Estado;
-  auto r = en_sesion(ruta, [&](ConexionBd& s) -> Res<SubidaMiniatura> {
+  auto r = memoria_fotos::escribir(ruta, [&](ConexionBd& s, memoria_fotos::Escritura& e) -> Res<SubidaMiniatura> {
     if (!PROBAR(existe_producto(s.conexion, id))) return SubidaMiniatura{Estado::SinProducto, {}};
     Conexion* w = PROBAR(iniciar_escritura(s));
     const int64_t bytes = static_cast<int64_t>(datos.size());
@@ -156,6 +159,7 @@ Res<SubidaMiniatura> guardar_miniatura_producto(const std::filesystem::path& rut
          ValorSql::texto(version), ValorSql::entero(id), ValorSql::texto(version_foto)});
     if (!hecho) return falla(ErrorNegocio::Interno(hecho.error().texto));
     if (hecho->cambiadas == 0) return falla(valor(std::string(CONFLICTO_MINIATURA)));
+    e.miniatura(id, version);
     return SubidaMiniatura{Estado::Guardada, ValorRespuesta::dict({{"id_producto", entero(id)},
                                                                    {"ancho", entero(ancho)},
                                                                    {"alto", entero(alto)},
@@ -191,11 +195,13 @@ Res<std::optional<ImagenGuardada>> leer_foto_producto(const std::filesystem::pat
 }
 
 Res<std::optional<ValorRespuesta>> quitar_foto_producto(const std::filesystem::path& ruta, int64_t id) {
-  return en_sesion(ruta, [&](ConexionBd& s) -> Res<std::optional<ValorRespuesta>> {
+  using memoria_fotos::Escritura;
+  return memoria_fotos::escribir(ruta, [&](ConexionBd& s, Escritura& e) -> Res<std::optional<ValorRespuesta>> {
     if (!PROBAR(existe_producto(s.conexion, id))) return std::optional<ValorRespuesta>();
     Conexion* w = PROBAR(iniciar_escritura(s));
     auto hecho = ejecutar_sentencia(*w, "DELETE FROM fotos_producto WHERE id_producto = ?", {ValorSql::entero(id)});
     if (!hecho) return falla(ErrorNegocio::Interno(hecho.error().texto));
+    if (hecho->cambiadas > 0) e.sin_foto(id);
     return std::optional<ValorRespuesta>(
         ValorRespuesta::dict({{"quitada", ValorRespuesta::booleano(hecho->cambiadas > 0)}}));
   });

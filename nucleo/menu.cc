@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "nucleo/conexion.h"
+#include "nucleo/memoria_fotos.h"
 #include "nucleo/productos.h"
 #include "nucleo/py/respuesta.h"
 #include "nucleo/registros.h"
@@ -11,29 +12,22 @@
 namespace nucleo::productos {
 namespace {
 
-// The photo columns of a product aliased `t`, its photo `f` and its
-// thumbnail `m` (only one made from the current photo joins).
-#define VELMORA_FOTO_DE(t, f, m)                                                                          \
-  f ".version AS foto_version, " f ".ancho AS foto_ancho, " f ".alto AS foto_alto, " m                   \
-  ".version AS mini_version"
-#define VELMORA_JOIN_FOTO(t, f, m)                                                                        \
-  " LEFT JOIN fotos_producto " f " ON " f ".id_producto = " t ".id LEFT JOIN miniaturas_producto " m      \
-  " ON " m ".id_producto = " t ".id AND " m ".version_foto = " f ".version"
-
+// The photo's version and sizes come from memory (nucleo/memoria_fotos.h):
+// read from the photo tables they would walk every picture, once for each
+// dish and once for each suggestion of it.
 #define VELMORA_SQL_PRODUCTOS(filtro)                                                                      \
   "SELECT p.id, p.nombre_plato, COALESCE((SELECT pc2.precio FROM precios_canal pc2 WHERE pc2.id_producto = " \
   "p.id AND pc2.id_canal = ?1), p.precio_venta) AS precio_venta, p.vendido_por, p.imagen_url, p.descripcion, " \
-  VELMORA_FOTO_DE("p", "fp", "mp") ", c.nombre AS categoria, c.id_padre AS id_padre, pc.nombre AS tipo_padre, " \
+  "c.nombre AS categoria, c.id_padre AS id_padre, pc.nombre AS tipo_padre, "                                  \
   "(COALESCE(p.se_prepara, 1) = 1) AS va_a_cocina FROM productos p LEFT JOIN categorias_productos c ON c.id = " \
-  "p.id_categoria LEFT JOIN categorias_productos pc ON pc.id = c.id_padre" VELMORA_JOIN_FOTO("p", "fp", "mp")  \
+  "p.id_categoria LEFT JOIN categorias_productos pc ON pc.id = c.id_padre"                                     \
   " WHERE p.activo = 1 " filtro "AND EXISTS (SELECT 1 FROM recetas r WHERE r.id_producto = p.id) ORDER BY "    \
   "COALESCE(pc.orden, c.orden), COALESCE(pc.nombre, c.nombre), c.orden, c.nombre, p.orden, p.nombre_plato"
 
 #define VELMORA_SQL_SUGERIDOS(filtro)                                                                       \
   "SELECT s.id_producto AS id_producto, ps.id, ps.nombre_plato, COALESCE((SELECT pc2.precio FROM precios_canal " \
-  "pc2 WHERE pc2.id_producto = ps.id AND pc2.id_canal = ?1), ps.precio_venta) AS precio_venta, ps.imagen_url, " \
-  VELMORA_FOTO_DE("ps", "fps", "mps") " FROM sugeridos s JOIN productos ps ON ps.id = s.id_producto_sugerido"  \
-  VELMORA_JOIN_FOTO("ps", "fps", "mps")                                                                        \
+  "pc2 WHERE pc2.id_producto = ps.id AND pc2.id_canal = ?1), ps.precio_venta) AS precio_venta, ps.imagen_url "  \
+  "FROM sugeridos s JOIN productos ps ON ps.id = s.id_producto_sugerido"                                       \
   " WHERE s.activo = 1 AND ps.activo = 1 " filtro "AND EXISTS (SELECT 1 FROM recetas r WHERE r.id_producto = "   \
   "ps.id) ORDER BY s.orden, s.id"
 
@@ -47,8 +41,6 @@ constexpr std::string_view kEtiquetas =
 
 #undef VELMORA_SQL_SUGERIDOS
 #undef VELMORA_SQL_PRODUCTOS
-#undef VELMORA_JOIN_FOTO
-#undef VELMORA_FOTO_DE
 
 ValorRespuesta celda(const FilaPy& f, std::string_view nombre) { return valor_sql_a_py(f.celda(nombre)); }
 
@@ -69,6 +61,7 @@ puro::Resultado<FilasMenu, ErrorNegocio> leer_filas_menu(const std::filesystem::
                                                         int64_t id_canal) {
   return en_sesion(ruta, [&](ConexionBd& s) -> puro::Resultado<FilasMenu, ErrorNegocio> {
     FilasMenu r;
+    r.fotos = PROBAR(memoria_fotos::fotos_de(s));
     const ValorSql canal = ValorSql::entero(id_canal);
     r.productos = PROBAR(leer_filas(s.conexion, para_personal ? kProductosPersonal : kProductosCliente, {canal}));
     r.etiquetas = PROBAR(leer_filas(s.conexion, kEtiquetas));
@@ -86,31 +79,35 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> armar_menu(const std::filesystem::
     if (!id) continue;
     etiquetas[*id].push_back(ValorRespuesta::dict(proyectar_fila({"clave", "label", "icono", "color"}, f)));
   }
+  const memoria_fotos::Fotos& fotos = *filas.fotos;
   for (const FilaPy& f : filas.sugeridos) {
     const int64_t* id = f.celda("id_producto").si_entero();
     if (!id) continue;
-    sugeridos[*id].push_back(ValorRespuesta::dict(
-        {{"id", celda(f, "id")},
-         {"nombre_plato", celda(f, "nombre_plato")},
-         {"precio_venta", celda(f, "precio_venta")},
-         {"imagen_url", url_imagen(f.celda("id"), f.celda("foto_version"), f.celda("imagen_url"))},
-         {"imagen_mini_url", url_miniatura(f.celda("id"), f.celda("mini_version"))},
-         {"foto_ancho", celda(f, "foto_ancho")},
-         {"foto_alto", celda(f, "foto_alto")}}));
+    const ValorSql& sugerido = f.celda("id");
+    const memoria_fotos::Foto& foto = memoria_fotos::foto_de(fotos, sugerido);
+    sugeridos[*id].push_back(
+        ValorRespuesta::dict({{"id", celda(f, "id")},
+                              {"nombre_plato", celda(f, "nombre_plato")},
+                              {"precio_venta", celda(f, "precio_venta")},
+                              {"imagen_url", url_imagen(sugerido, foto.version, f.celda("imagen_url"))},
+                              {"imagen_mini_url", url_miniatura(sugerido, foto.miniatura)},
+                              {"foto_ancho", valor_sql_a_py(foto.ancho)},
+                              {"foto_alto", valor_sql_a_py(foto.alto)}}));
   }
   ValorRespuesta::Lista menu;
   menu.reserve(filas.productos.size());
   for (const FilaPy& f : filas.productos) {
     const ValorSql& id = f.celda("id");
+    const memoria_fotos::Foto& foto = memoria_fotos::foto_de(fotos, id);
     menu.push_back(ValorRespuesta::dict({
         {"id", celda(f, "id")},
         {"nombre_plato", celda(f, "nombre_plato")},
         {"precio_venta", celda(f, "precio_venta")},
         {"vendido_por", celda(f, "vendido_por")},
-        {"imagen_url", url_imagen(id, f.celda("foto_version"), f.celda("imagen_url"))},
-        {"imagen_mini_url", url_miniatura(id, f.celda("mini_version"))},
-        {"foto_ancho", celda(f, "foto_ancho")},
-        {"foto_alto", celda(f, "foto_alto")},
+        {"imagen_url", url_imagen(id, foto.version, f.celda("imagen_url"))},
+        {"imagen_mini_url", url_miniatura(id, foto.miniatura)},
+        {"foto_ancho", valor_sql_a_py(foto.ancho)},
+        {"foto_alto", valor_sql_a_py(foto.alto)},
         {"descripcion", celda(f, "descripcion")},
         {"categoria", celda(f, "categoria")},
         {"tipo", celda(f, celda_verdadera(f.celda("tipo_padre")) ? "tipo_padre" : "categoria")},

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "nucleo/error_negocio.h"
 #include "nucleo/filas.h"
+#include "nucleo/memoria_fotos.h"
 #include "nucleo/valor_respuesta.h"
 #include "puro/resultado.h"
 
@@ -20,9 +22,12 @@ struct FilasMenu {
   std::vector<FilaPy> productos;
   std::vector<FilaPy> etiquetas;
   std::vector<FilaPy> sugeridos;
+  // The products' photos, which the rows leave out.
+  std::shared_ptr<const memoria_fotos::Fotos> fotos;
 };
 
-// The three reads on one connection. `para_personal` drops the visibility
+// The three reads on one connection, after the photos kept in memory are
+// taken (nucleo/memoria_fotos.h). `para_personal` drops the visibility
 // filter of products and of suggestions.
 puro::Resultado<FilasMenu, ErrorNegocio> leer_filas_menu(const std::filesystem::path& ruta, bool para_personal,
                                                         int64_t id_canal);

@@ -1,11 +1,13 @@
 // What every phone pays for the menu: 300 products with two tags and three
 // suggestions each, with and without a photo and a current thumbnail. The
-// menu reads the photo's version and size, never its bytes.
+// menu takes the photo's version and size from memory; what filling that
+// memory costs once (a walk of every photo) is measured apart.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "nucleo/apoyo_bench.h"
+#include "nucleo/memoria_fotos.h"
 #include "nucleo/menu.h"
 
 namespace {
@@ -31,6 +33,11 @@ void ArmarMenu(benchmark::State& estado, bool con_fotos, int bytes_foto) {
     estado.SkipWithError(c.error.c_str());
     return;
   }
+  // The first menu fills the photos' memory, measured apart below.
+  if (!nucleo::productos::armar_menu(c.ruta, false, 1)) {
+    estado.SkipWithError("no se armó el menú");
+    return;
+  }
   for (auto _ : estado) {
     auto r = nucleo::productos::armar_menu(c.ruta, false, 1);
     if (!r || r->si_lista()->size() != kProductos) {
@@ -43,5 +50,25 @@ void ArmarMenu(benchmark::State& estado, bool con_fotos, int bytes_foto) {
 BENCHMARK_CAPTURE(ArmarMenu, sin_fotos, false, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ArmarMenu, fotos_de_150_KB, true, 150000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ArmarMenu, fotos_de_3_MB, true, 3145728)->Unit(benchmark::kMillisecond);
+
+// The first menu after start-up or a restore: the photos read again.
+void ArmarMenuSinMemoria(benchmark::State& estado, int bytes_foto) {
+  nucleo::apoyo::BaseArmada c(lote(true, bytes_foto));
+  if (!c.lista) {
+    estado.SkipWithError(c.error.c_str());
+    return;
+  }
+  for (auto _ : estado) {
+    nucleo::memoria_fotos::olvidar([](const std::string&) { return true; });
+    auto r = nucleo::productos::armar_menu(c.ruta, false, 1);
+    if (!r || r->si_lista()->size() != kProductos) {
+      estado.SkipWithError("menú incompleto");
+      break;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK_CAPTURE(ArmarMenuSinMemoria, fotos_de_150_KB, 150000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ArmarMenuSinMemoria, fotos_de_3_MB, 3145728)->Unit(benchmark::kMillisecond);
 
 }  // namespace

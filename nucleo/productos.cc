@@ -9,6 +9,7 @@
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
 #include "nucleo/inventario/recetas.h"
+#include "nucleo/memoria_fotos.h"
 #include "nucleo/py.h"
 #include "nucleo/py/filas.h"
 #include "nucleo/py/respuesta.h"
@@ -305,10 +306,11 @@ ValorRespuesta url_miniatura(const ValorSql& id, const ValorSql& mini_version) {
 }
 
 Res<ValorRespuesta> listar_productos(const std::filesystem::path& ruta) {
+  // The photo's columns come from memory (nucleo/memoria_fotos.h): read
+  // from the tables they would walk every picture.
   static constexpr std::string_view kSql =
       "SELECT p.id, p.nombre_plato, p.precio_venta, p.activo, p.visible_menu, p.vendido_por, p.imagen_url, "
-      "p.descripcion, fp.version AS foto_version, fp.ancho AS foto_ancho, fp.alto AS foto_alto, "
-      "mp.version AS mini_version, p.gravado, p.iva_porcentaje, p.codigo_interno, p.unidad_medida_set, "
+      "p.descripcion, p.gravado, p.iva_porcentaje, p.codigo_interno, p.unidad_medida_set, "
       "p.id_categoria, c.nombre AS categoria, pc.nombre AS categoria_padre, p.id_estacion, "
       "e.nombre_interno AS estacion, p.se_prepara, (COALESCE(p.se_prepara, 1) = 1) AS va_a_cocina, "
       "(SELECT COUNT(*) FROM recetas r WHERE r.id_producto = p.id) AS lineas_receta "
@@ -316,29 +318,38 @@ Res<ValorRespuesta> listar_productos(const std::filesystem::path& ruta) {
       "LEFT JOIN categorias_productos c ON c.id = p.id_categoria "
       "LEFT JOIN categorias_productos pc ON pc.id = c.id_padre "
       "LEFT JOIN estaciones e ON e.id = p.id_estacion "
-      "LEFT JOIN fotos_producto fp ON fp.id_producto = p.id "
-      "LEFT JOIN miniaturas_producto mp ON mp.id_producto = p.id AND mp.version_foto = fp.version "
       "ORDER BY c.nombre, p.nombre_plato";
-  std::vector<FilaPy> filas = PROBAR(consultar_filas(ruta, kSql));
+  struct Leido {
+    std::shared_ptr<const memoria_fotos::Fotos> fotos;
+    std::vector<FilaPy> filas;
+  };
+  Leido leido = PROBAR(en_sesion(ruta, [&](ConexionBd& s) -> Res<Leido> {
+    auto fotos = PROBAR(memoria_fotos::fotos_de(s));
+    return Leido{std::move(fotos), PROBAR(leer_filas(s.conexion, kSql))};
+  }));
   ValorRespuesta::Lista lista;
-  lista.reserve(filas.size());
-  for (FilaPy& f : filas) {
+  lista.reserve(leido.filas.size());
+  for (FilaPy& f : leido.filas) {
     const ValorSql& id = f.celda("id");
-    const ValorSql& mini = f.celda("mini_version");
+    const memoria_fotos::Foto& foto = memoria_fotos::foto_de(*leido.fotos, id);
     ValorRespuesta::Dict d;
-    d.reserve(f.entradas.size() + 2);
+    d.reserve(f.entradas.size() + 6);
     for (auto& [nombre, celda] : f.entradas) {
-      if (nombre == "mini_version") continue;
       if (nombre == "imagen_url")
-        d.push_back({nombre, url_imagen(id, f.celda("foto_version"), celda)});
+        d.push_back({nombre, url_imagen(id, foto.version, celda)});
       else if (nombre == "va_a_cocina")
         d.push_back({nombre, ValorRespuesta::booleano(celda_verdadera(celda))});
       else
         d.push_back({nombre, valor_sql_a_py(celda)});
+      if (nombre == "descripcion") {
+        d.push_back({"foto_version", valor_sql_a_py(foto.version)});
+        d.push_back({"foto_ancho", valor_sql_a_py(foto.ancho)});
+        d.push_back({"foto_alto", valor_sql_a_py(foto.alto)});
+      }
     }
-    d.push_back({"tiene_foto", ValorRespuesta::booleano(celda_verdadera(f.celda("foto_version")))});
-    d.push_back({"tiene_miniatura", ValorRespuesta::booleano(celda_verdadera(mini))});
-    d.push_back({"imagen_mini_url", url_miniatura(id, mini)});
+    d.push_back({"tiene_foto", ValorRespuesta::booleano(celda_verdadera(foto.version))});
+    d.push_back({"tiene_miniatura", ValorRespuesta::booleano(celda_verdadera(foto.miniatura))});
+    d.push_back({"imagen_mini_url", url_miniatura(id, foto.miniatura)});
     lista.push_back(ValorRespuesta::dict(std::move(d)));
   }
   return ValorRespuesta::lista(std::move(lista));
@@ -407,9 +418,14 @@ Res<ValorRespuesta> fijar_orden_productos(const std::filesystem::path& ruta, con
 }
 
 Res<std::optional<ValorRespuesta>> retirar_producto(const std::filesystem::path& ruta, int64_t id) {
-  return en_sesion(ruta, [&](ConexionBd& s) {
-    return retirar_registro(s, "SELECT 1 FROM productos WHERE id = ?", "DELETE FROM productos WHERE id = ?",
-                            "UPDATE productos SET activo = 0 WHERE id = ?", id);
+  using memoria_fotos::Escritura;
+  return memoria_fotos::escribir(ruta, [&](ConexionBd& s, Escritura& e) -> Res<std::optional<ValorRespuesta>> {
+    auto r = PROBAR(retirar_registro(s, "SELECT 1 FROM productos WHERE id = ?", "DELETE FROM productos WHERE id = ?",
+                                     "UPDATE productos SET activo = 0 WHERE id = ?", id));
+    if (r && std::any_of(r->si_dict()->begin(), r->si_dict()->end(),
+                         [](const EntradaRespuesta& x) { return x.clave == "borrado"; }))
+      e.sin_foto(id);  // its photo went with it
+    return r;
   });
 }
 

@@ -1,6 +1,6 @@
 // What every administration screen pays for the product list: 1,000
 // products with categories, stations and recipe lines, with and without a
-// 3 MB photo each. The list never reads the photo's bytes.
+// 3 MB photo each. The list takes the photo's version and sizes from memory.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -57,6 +57,11 @@ void ListarProductos(benchmark::State& estado, bool con_fotos) {
   const Catalogo& c = con_fotos ? con : sin;
   if (!c.listo) {
     estado.SkipWithError("no se armó el catálogo");
+    return;
+  }
+  // The first list fills the photos' memory (nucleo/memoria_fotos.h).
+  if (!nucleo::productos::listar_productos(c.ruta)) {
+    estado.SkipWithError("no se listó");
     return;
   }
   for (auto _ : estado) {

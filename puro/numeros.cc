@@ -28,6 +28,10 @@ FloatExacto descomponer(double x) {
 
 std::optional<double> dividir_enteros_a_float(const Entero& a, const Entero& b) {
   if (a.is_zero()) return 0.0;
+  // Both exactly representable: IEEE division rounds the exact quotient
+  // once, to nearest even, as the general path below does.
+  if (b.sign() > 0 && bits(abs(a)) <= 53 && bits(b) <= 53)
+    return static_cast<double>(a.convert_to<int64_t>()) / static_cast<double>(b.convert_to<int64_t>());
   const bool negativo = a.sign() < 0;
   Entero num = abs(a);
   Entero den = b;

@@ -24,6 +24,10 @@ TEST(Numeros, DivisionCorrectamenteRedondeada) {
       {dos53 + 1, 1, 9007199254740992.0},  // tie: to even
       {dos53 + 3, 1, 9007199254740996.0},  // tie: to even, upwards
       {-7, 2, -3.5},
+      {dos53 - 1, 3, 3002399751580330.5},  // both below 2^53: one IEEE division
+      {1 - dos53, 3, -3002399751580330.5},
+      {dos53, 3, 3002399751580330.5},
+      {dos53, dos53 - 1, 1.0000000000000002},
       {0, 5, 0.0},
       {1, diez400, 0.0},
       {1, dos1074, 5e-324},

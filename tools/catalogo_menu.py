@@ -3,12 +3,14 @@
 tools/carga_menu loads: 8 categories with 16 subcategories, 12 tags and
 300 products, each with one recipe line (on a prepared item), two tags and
 three suggested products; or gives those products a WebP photo of 1280 x 960
-(about 150 KB) and its current 288 x 216 thumbnail. Then reads GET /api/menu
-and checks that every product came out as built.
+(about 150 KB), or one of 1280 x 880 that weighs about 3 MB, and its current
+288 x 216 thumbnail. Then reads GET /api/menu and checks that every product
+came out as built.
 
 Run with Debian's python3 and python3-pil (tools/preparar installs it):
     tools/catalogo_menu.py http://127.0.0.1:PORT TOKEN catalogo
-    tools/catalogo_menu.py http://127.0.0.1:PORT TOKEN fotos"""
+    tools/catalogo_menu.py http://127.0.0.1:PORT TOKEN fotos
+    tools/catalogo_menu.py http://127.0.0.1:PORT TOKEN fotos-grandes"""
 
 import http.client
 import io
@@ -86,8 +88,20 @@ def webp(semilla, ancho, alto):
     return b.getvalue()
 
 
-def poner_fotos(s):
-    fotos = [(webp(i, 1280, 960), webp(i, 288, 216)) for i in range(FOTOS_DISTINTAS)]
+def webp_pesado(semilla):
+    """A picture of pure grain at the highest quality: about 3 MB, near the
+    largest photo the server takes (3,145,728 bytes)."""
+    from PIL import Image
+
+    r = random.Random(semilla)
+    b = io.BytesIO()
+    Image.frombytes("RGB", (1280, 880), r.randbytes(1280 * 880 * 3)).save(b, "WEBP", quality=100, method=0)
+    return b.getvalue()
+
+
+def poner_fotos(s, pesadas):
+    foto = webp_pesado if pesadas else (lambda i: webp(i, 1280, 960))
+    fotos = [(foto(i), webp(i, 288, 216)) for i in range(FOTOS_DISTINTAS)]
     menu = s.pedir("GET", "/api/menu")
     for i, plato in enumerate(menu):
         foto, mini = fotos[i % FOTOS_DISTINTAS]
@@ -113,8 +127,8 @@ def main():
     if que == "catalogo":
         armar_catalogo(s)
         print(f"catálogo: {PRODUCTOS} platos, menú de {comprobar(s, False)} bytes")
-    elif que == "fotos":
-        foto, mini = poner_fotos(s)
+    elif que in ("fotos", "fotos-grandes"):
+        foto, mini = poner_fotos(s, que == "fotos-grandes")
         print(f"fotos: {PRODUCTOS} de unos {foto // 1000} KB, miniaturas de unos {mini // 1000} KB, "
               f"menú de {comprobar(s, True)} bytes")
     else:

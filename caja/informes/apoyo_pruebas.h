@@ -15,6 +15,7 @@
 #include "caja/informes/metricas.h"
 #include "caja/informes/valores.h"
 #include "caja/mesas/apoyo_pruebas.h"
+#include "caja/precalculo/trabajo.h"
 #include "caja/valor_json.h"
 #include "nucleo/valor_respuesta.h"
 #include "puro/tiempo.h"
@@ -85,6 +86,40 @@ class BaseDeInformes : public mesas::apoyo::BaseDeMesas {
     sql("INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) VALUES (" +
         std::to_string(id_producto) + ", " + std::to_string(id_detalle) + ", 'x', " + lit(fecha) + ")");
   }
+  int64_t estacion(std::string_view nombre) const {
+    sql("INSERT INTO estaciones (nombre_interno) VALUES (" + lit(nombre) + ")");
+    return ultimo("estaciones");
+  }
+  // A dish of the station (0: none) sold by "unidad" or "kg".
+  int64_t plato(std::string_view nombre, int64_t id_estacion, std::string_view vendido_por = "unidad",
+                std::string_view se_prepara = "NULL") const {
+    sql("INSERT INTO productos (nombre_plato, precio_venta, id_estacion, vendido_por, se_prepara) VALUES (" +
+        lit(nombre) + ", 1000, " + (id_estacion ? std::to_string(id_estacion) : "NULL") + ", " + lit(vendido_por) +
+        ", " + std::string(se_prepara) + ")");
+    return ultimo("productos");
+  }
+  // A line of a sale: its dish, base quantity, amount charged and frozen
+  // cost in hundredths (SQL values).
+  struct LineaVendida {
+    int64_t id_producto;
+    int64_t cantidad_base = 1000;
+    int64_t importe = 0;
+    std::string costo_cent = "0";
+    std::string vendido_por = "unidad";
+  };
+  // A paid sale in the shift (0: none) charging `total`, with its lines.
+  int64_t venta_en_turno(std::string_view fecha, int64_t total, int64_t id_turno,
+                         const std::vector<LineaVendida>& lineas = {}) const {
+    sql("INSERT INTO ventas (fecha_venta, total, estado, id_turno_caja) VALUES (" + lit(fecha) + ", " +
+        std::to_string(total) + ", 'pagada', " + (id_turno ? std::to_string(id_turno) : "NULL") + ")");
+    const int64_t id = ultimo("ventas");
+    for (const LineaVendida& l : lineas)
+      sql("INSERT INTO detalle_ventas (id_venta, id_producto, cantidad_base, vendido_por, precio_cobrado, "
+          "costo_total_linea, importe) VALUES (" + std::to_string(id) + ", " + std::to_string(l.id_producto) + ", " +
+          std::to_string(l.cantidad_base) + ", " + lit(l.vendido_por) + ", " + std::to_string(l.importe) + ", " +
+          l.costo_cent + ", " + std::to_string(l.importe) + ")");
+    return id;
+  }
   // A cash shift, on an account made for the first one; further turnos_caja
   // columns as (column, SQL value) pairs.
   int64_t turno(std::string_view estado, const std::vector<std::pair<std::string, std::string>>& mas = {}) {
@@ -127,6 +162,25 @@ inline std::string de(const Res<ResultadoMetrica>& r, std::string_view clave = "
   if (!r) return nucleo::forma_diagnostica(r.error());
   if (!r->si_dict()) return "<no es un dict>";
   return js(valor_de_clave(*r->si_dict(), clave));
+}
+
+// The metric's answer (as `de` writes it) read three ways, which must agree
+// byte for byte: as the base stands (all live the first time); with every
+// day before 15 March 2025 summarised by the summary build (the days of
+// February and earlier are then read from their rows); and with every
+// summary row marked desconfiado, so all live again. The summaries stay,
+// trusted, for what the case reads next.
+inline std::string igual_con_y_sin_resumen(const BaseDeInformes& b, FuncionMetrica metrica,
+                                           const PeriodoConsulta& periodo = {}) {
+  const std::string en_vivo = de(metrica(b.ruta(), periodo));
+  EXPECT_TRUE(precalculo::completar_resumen(b.ruta(), {2025, 3, 15}));
+  EXPECT_GT(b.entero("SELECT count(*) FROM resumen_dia WHERE dia < '2025-03-01' AND desconfiado = 0"), 0);
+  EXPECT_EQ(de(metrica(b.ruta(), periodo)), en_vivo) << "con resumen";
+  b.sql("UPDATE resumen_dia SET desconfiado = 1; UPDATE resumen_mes SET desconfiado = 1");
+  EXPECT_EQ(de(metrica(b.ruta(), periodo)), en_vivo) << "desconfiado";
+  // The rows are still right: trusted again for the case's next reads.
+  b.sql("UPDATE resumen_dia SET desconfiado = 0; UPDATE resumen_mes SET desconfiado = 0");
+  return en_vivo;
 }
 
 }  // namespace caja::informes::apoyo

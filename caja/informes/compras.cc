@@ -68,12 +68,6 @@ struct FilaInflacion {
   ValorSql ingrediente;
 };
 
-std::optional<NumeroExacto> numero_de_celda(const ValorSql& celda) {
-  if (const int64_t* n = celda.si_entero()) return NumeroExacto::Int(*n);
-  if (const double* x = celda.si_real()) return NumeroExacto::Float(*x);
-  return std::nullopt;
-}
-
 // The change from the first price to the last in percent, to 2 decimals;
 // none when the first price is none or zero.
 Res<std::optional<NumeroExacto>> variacion_pct(const ValorSql& primera, const ValorSql& ultima) {

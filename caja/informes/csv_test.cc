@@ -199,15 +199,22 @@ TEST(CsvDeMetricas, UnaMesaConNombreDeFormula) {
 }
 
 // Every name people typed (a table, a user, a dish, an ingredient, a
-// supplier) begins with "=": no field of any metric's file may begin with
-// it, and every column the registry lists must be one its metric answers.
+// supplier, a station) begins with "=": no field of any metric's file may
+// begin with it, and every column the registry lists must be one its metric
+// answers.
 TEST(CsvDeMetricas, CadaColumnaDePersonasSaleDeSuConsulta) {
   const auto hora = apoyo::mediodia();
   apoyo::BaseDeIngredientes b;
   const int64_t u = b.usuario("=u", "mozo");
   const int64_t p = b.producto("=p");
   const int64_t s = b.sesion("=m", "mesa", "cerrada", "2025-03-10 15:00:00", "2025-03-10 16:00:00");
-  b.venta("2025-03-10 15:00:00", 1000, "pagada", s, u);
+  const int64_t t = b.turno("abierto", {{"fecha_apertura", "'2025-03-10 14:00:00'"}, {"id_usuario", std::to_string(u)}});
+  const int64_t v = b.venta("2025-03-10 15:00:00", 1000, "pagada", s, u);
+  b.sql("UPDATE ventas SET id_turno_caja = " + std::to_string(t) + " WHERE id = " + std::to_string(v) +
+        "; INSERT INTO detalle_ventas (id_venta, id_producto, cantidad_base, vendido_por, precio_cobrado, "
+        "costo_total_linea, importe) VALUES (" + std::to_string(v) + ", " + std::to_string(p) +
+        ", 1000, 'unidad', 1000, 100, 1000); UPDATE productos SET id_estacion = " +
+        std::to_string(b.estacion("=e")) + " WHERE id = " + std::to_string(p));
   b.llamado(s, "atendido", "2025-03-10 15:00:00", u, "2025-03-10 15:01:00");
   const int64_t linea = b.pedido_con_linea(s, "2025-03-10 15:00:00", p,
                                            {{"estado_linea", "'terminado'"}, {"terminado_en", "'2025-03-10 15:09:00'"}});
@@ -224,7 +231,7 @@ TEST(CsvDeMetricas, CadaColumnaDePersonasSaleDeSuConsulta) {
   int probadas = 0;
   for (const MetricaRegistrada& m : metricas_registradas()) {
     const auto r = m.funcion(b.ruta(), {});
-    if (!r) continue;  // not built yet
+    ASSERT_TRUE(r) << m.clave << ": " << r.error();
     ++probadas;
     const auto& filas = *valor_de_clave(*r->si_dict(), "filas").si_lista();
     ASSERT_FALSE(filas.empty()) << m.clave;
@@ -235,7 +242,7 @@ TEST(CsvDeMetricas, CadaColumnaDePersonasSaleDeSuConsulta) {
       if (i == 0 || texto[i - 1] == ';' || texto[i - 1] == '\n')
         EXPECT_FALSE(texto.compare(i, 1, "=") == 0 || texto.compare(i, 2, "\"=") == 0) << m.clave << ": " << texto;
   }
-  EXPECT_EQ(probadas, 15);
+  EXPECT_EQ(probadas, 24);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "caja/informes/margenes.h"
 
 #include "caja/errores.h"
+#include "caja/informes/valores.h"
 #include "caja/py.h"
 #include "caja/py/respuesta.h"
 #include "caja/py/sentencias.h"
@@ -19,12 +20,6 @@ using py::NumeroExacto;
 
 constexpr std::string_view kAlto = "margen alto (¿receta incompleta o vacía?)";
 constexpr std::string_view kBajo = "margen bajo (¿precio mal puesto o receta sobre-cargada?)";
-
-std::optional<NumeroExacto> numero_de_celda(const ValorSql& celda) {
-  if (const int64_t* n = celda.si_entero()) return NumeroExacto::Int(*n);
-  if (const double* x = celda.si_real()) return NumeroExacto::Float(*x);
-  return std::nullopt;
-}
 
 // Compared exactly with the double, as Python compares int and float.
 bool al_menos(const NumeroExacto& r, double limite) {

@@ -1,14 +1,15 @@
 #include "caja/informes/metricas.h"
 
-#include <algorithm>
 #include <array>
-#include <cstddef>
 
 #include "caja/errores.h"
 #include "caja/informes/compras.h"
 #include "caja/informes/conteos.h"
+#include "caja/informes/estaciones.h"
 #include "caja/informes/inventario.h"
+#include "caja/informes/semanas.h"
 #include "caja/informes/tiempos.h"
+#include "caja/informes/turnos.h"
 #include "caja/py/sentencias.h"
 #include "caja/reloj.h"
 #include "caja/rutas/valores.h"
@@ -17,20 +18,7 @@
 namespace caja::informes {
 namespace {
 
-using nucleo::ErrorNegocio;
 using nucleo::ValorRespuesta;
-
-// A metric whose operation is not built yet, named by its clave (a
-// literal as a template argument, hence the implicit constructor).
-template <size_t N>
-struct Clave {
-  char texto[N];
-  constexpr Clave(const char (&t)[N]) { std::copy_n(t, N, texto); }
-};
-template <Clave clave>
-Res<ResultadoMetrica> pendiente(const std::filesystem::path&, const PeriodoConsulta&) {
-  return puro::falla(ErrorNegocio::Interno(std::string("métrica pendiente: ") + clave.texto));
-}
 
 using C = std::string_view;
 constexpr C kMesa[] = {"mesa"};
@@ -60,15 +48,15 @@ constexpr std::array<MetricaRegistrada, 24> kMetricas{{
     {"tardanza", "tardanza_por_plato", tardanza_por_plato, 30, false, kPlato},
     {"ventas-persona", "ventas_por_persona", ventas_por_persona, 30, false, kUsuario},
     {"ventas-mesa", "ventas_por_mesa", ventas_por_mesa, 30, false, kMesa},
-    {"ventas-estacion", "ventas_por_estacion", pendiente<"ventas-estacion">, 30, false, kEstacion},
-    {"ventas-turno", "ventas_por_turno", pendiente<"ventas-turno">, 30, false, kCajero},
-    {"ventas-semanal", "ventas_semanal", pendiente<"ventas-semanal">, 30, false, kNinguna},
-    {"costo-semanal", "costo_semanal", pendiente<"costo-semanal">, 30, true, kNinguna},
-    {"costo-estacion", "costo_por_estacion", pendiente<"costo-estacion">, 30, true, kEstacion},
-    {"ganancia-estacion", "ganancia_por_estacion", pendiente<"ganancia-estacion">, 30, true, kEstacion},
-    {"ganancia-turno", "ganancia_por_turno", pendiente<"ganancia-turno">, 30, true, kCajero},
-    {"rendimiento-estacion", "rendimiento_por_estacion", pendiente<"rendimiento-estacion">, 30, false, kEstacion},
-    {"rendimiento-turno", "rendimiento_por_turno", pendiente<"rendimiento-turno">, 30, false, kCajero},
+    {"ventas-estacion", "ventas_por_estacion", ventas_por_estacion, 30, false, kEstacion},
+    {"ventas-turno", "ventas_por_turno", ventas_por_turno, 30, false, kCajero},
+    {"ventas-semanal", "ventas_semanal", ventas_semanal, 30, false, kNinguna},
+    {"costo-semanal", "costo_semanal", costo_semanal, 30, true, kNinguna},
+    {"costo-estacion", "costo_por_estacion", costo_por_estacion, 30, true, kEstacion},
+    {"ganancia-estacion", "ganancia_por_estacion", ganancia_por_estacion, 30, true, kEstacion},
+    {"ganancia-turno", "ganancia_por_turno", ganancia_por_turno, 30, true, kCajero},
+    {"rendimiento-estacion", "rendimiento_por_estacion", rendimiento_por_estacion, 30, false, kEstacion},
+    {"rendimiento-turno", "rendimiento_por_turno", rendimiento_por_turno, 30, false, kCajero},
     {"llamados-mesa", "llamados_por_mesa", llamados_por_mesa, 30, false, kMesa},
 }};
 

@@ -60,8 +60,7 @@ struct MetricaRegistrada {
   std::span<const std::string_view> columnas_de_personas;
 };
 
-// The 24 entries in registry order. The metrics not built yet answer
-// Interno "métrica pendiente: " + their clave.
+// The 24 entries in registry order.
 std::span<const MetricaRegistrada> metricas_registradas();
 
 // The entry whose clave equals `clave` exactly (no trimming, no case

@@ -67,17 +67,21 @@ TEST(Registro, VeinticuatroClavesYLasQueMuestranCostos) {
                                                   "ganancia-turno"}));
 }
 
-TEST(Registro, LasMetricasPendientesLoDicen) {
+// On a base without any activity every metric answers its five keys, in
+// order, with no rows and nothing left out.
+TEST(Registro, CadaMetricaRespondeSuRegistro) {
   const auto hora = apoyo::mediodia();
   apoyo::BaseDeInformes b;
-  int pendientes = 0;
   for (const MetricaRegistrada& m : metricas_registradas()) {
-    auto r = m.funcion(b.ruta(), {});
-    if (r) continue;
-    ++pendientes;
-    EXPECT_EQ(r.error(), ErrorNegocio::Interno("métrica pendiente: " + std::string(m.clave)));
+    const auto r = m.funcion(b.ruta(), {});
+    ASSERT_TRUE(r) << m.clave << ": " << r.error();
+    std::string claves;
+    for (const auto& e : *r->si_dict()) claves += e.clave + " ";
+    EXPECT_EQ(claves, "nombre no_mide filas excluidas motivo_exclusion ") << m.clave;
+    EXPECT_EQ(de(r), m.clave == "ticket-por-cobro" ? R"([{"cobros": 0, "total": 0, "ticket_promedio": null}])" : "[]")
+        << m.clave;
+    EXPECT_EQ(de(r, "excluidas"), "0") << m.clave;
   }
-  EXPECT_EQ(pendientes, 9);
 }
 
 TEST(Registro, ResultadoConSusCincoClaves) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "caja/fracciones.h"
 #include "caja/ordenes.h"
 #include "caja/py.h"
 #include "nucleo/filas.h"
@@ -73,5 +74,14 @@ nucleo::ValorRespuesta::Lista filas_en_orden(std::vector<Fila>& filas, Antes ant
   for (std::size_t i : orden) r.push_back(std::move(filas[i].fila));
   return r;
 }
+
+// An INTEGER cell as the integer, a REAL as the float; none otherwise.
+std::optional<py::NumeroExacto> numero_de_celda(const nucleo::ValorSql& celda);
+
+// Python's round(float(x), 2) of an amount summed exactly: the nearest
+// float of the integer or of the fraction (FueraDeRango beyond the float
+// range), rounded with ties to even on its binary value.
+double monto_redondeado(int64_t monto);
+py::Res<double> monto_redondeado(const FraccionPy& monto);
 
 }  // namespace caja::informes

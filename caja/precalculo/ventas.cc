@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "caja/errores.h"
@@ -68,17 +71,24 @@ Res<T> venta_de_fila(const FilaPy& f, std::size_t k, bool de_resumen) {
   return v;
 }
 
-// Adds `v` into the entry of its key, or appends it; `misma` compares keys.
-// Lists stay as short as the period's products, modes and shifts.
-template <class T, class Misma, class Sumar>
-Res<Nada> acumular(std::vector<T>& lista, T v, Misma misma, Sumar sumar) {
-  auto en = std::find_if(lista.begin(), lista.end(), [&](const T& e) { return misma(e, v); });
-  if (en == lista.end()) {
-    lista.push_back(std::move(v));
-    return Nada{};
+// Entries in the order their key first occurs. The index finds a key's
+// entry in log time: a year of dishes by shift has thousands of keys.
+template <class T, class Clave>
+struct PorClave {
+  std::vector<T> lista;
+  std::map<Clave, std::size_t> indice;
+
+  // Adds `v` into the entry of `clave`, or appends it.
+  template <class Sumar>
+  Res<Nada> acumular(Clave clave, T v, Sumar sumar) {
+    const auto [en, nueva] = indice.try_emplace(std::move(clave), lista.size());
+    if (nueva) {
+      lista.push_back(std::move(v));
+      return Nada{};
+    }
+    return sumar(lista[en->second], v);
   }
-  return sumar(*en, v);
-}
+};
 
 template <class T>
 Res<Nada> sumar_conteos(T& a, const T& b) {
@@ -89,30 +99,37 @@ Res<Nada> sumar_conteos(T& a, const T& b) {
   return Nada{};
 }
 
-Res<Nada> acumular_venta_plato(std::vector<VentaPlato>& lista, VentaPlato v) {
-  return acumular(
-      lista, std::move(v),
-      [](const VentaPlato& a, const VentaPlato& b) { return a.id_producto == b.id_producto && a.vendido_por == b.vendido_por; },
-      sumar_conteos<VentaPlato>);
+using PorPlato = PorClave<VentaPlato, std::pair<int64_t, std::string>>;
+using PorPlatoYTurno = PorClave<VentaPlatoTurno, std::tuple<int64_t, std::string, std::optional<int64_t>>>;
+using PorTurno = PorClave<CobrosTurno, std::optional<int64_t>>;
+using PorTurnoDePlatos = PorClave<VentaTurno, std::optional<int64_t>>;
+
+Res<Nada> acumular_venta_plato(PorPlato& acumulados, VentaPlato v) {
+  auto clave = std::pair(v.id_producto, v.vendido_por);
+  return acumulados.acumular(std::move(clave), std::move(v), sumar_conteos<VentaPlato>);
 }
 
-Res<Nada> acumular_venta_plato_turno(std::vector<VentaPlatoTurno>& lista, VentaPlatoTurno v) {
-  return acumular(
-      lista, std::move(v),
-      [](const VentaPlatoTurno& a, const VentaPlatoTurno& b) {
-        return a.id_producto == b.id_producto && a.vendido_por == b.vendido_por && a.id_turno == b.id_turno;
-      },
-      sumar_conteos<VentaPlatoTurno>);
+Res<Nada> acumular_venta_plato_turno(PorPlatoYTurno& acumulados, VentaPlatoTurno v) {
+  auto clave = std::tuple(v.id_producto, v.vendido_por, v.id_turno);
+  return acumulados.acumular(std::move(clave), std::move(v), sumar_conteos<VentaPlatoTurno>);
 }
 
-Res<Nada> acumular_cobros_turno(std::vector<CobrosTurno>& lista, CobrosTurno v) {
-  return acumular(
-      lista, std::move(v), [](const CobrosTurno& a, const CobrosTurno& b) { return a.id_turno == b.id_turno; },
-      [](CobrosTurno& a, const CobrosTurno& b) -> Res<Nada> {
-        PROBAR(sumar_a(a.cobros, b.cobros));
-        sumar_fraccion(a.total, b.total);
-        return Nada{};
-      });
+Res<Nada> acumular_cobros_turno(PorTurno& acumulados, CobrosTurno v) {
+  const auto clave = v.id_turno;
+  return acumulados.acumular(clave, std::move(v), [](CobrosTurno& a, const CobrosTurno& b) -> Res<Nada> {
+    PROBAR(sumar_a(a.cobros, b.cobros));
+    sumar_fraccion(a.total, b.total);
+    return Nada{};
+  });
+}
+
+Res<Nada> acumular_venta_turno(PorTurnoDePlatos& acumulados, VentaTurno v) {
+  const auto clave = v.id_turno;
+  return acumulados.acumular(clave, std::move(v), [](VentaTurno& a, const VentaTurno& b) -> Res<Nada> {
+    PROBAR(sumar_a(a.ing, b.ing));
+    sumar_fraccion(a.costo, b.costo);
+    return Nada{};
+  });
 }
 
 // A summary keeps "no shift" as 0; a live sale as NULL.
@@ -125,10 +142,17 @@ std::optional<int64_t> turno_en_vivo(const ValorSql& c) {
   return n ? std::optional<int64_t>(*n) : std::nullopt;
 }
 
-// The month and day SQL of both dish readers.
-std::string sql_plato(std::string_view tabla) {
-  return "SELECT id_producto, vendido_por, id_turno, SUM(lineas), SUM(base), SUM(ing), SUM(cos_cent) FROM " +
-         std::string(tabla) + " WHERE {donde} GROUP BY id_producto, vendido_por, id_turno";
+// The month and day SQL of the dish readers (`clave` is the table's month
+// or day column): by dish and shift, or by dish with the shifts summed. The
+// latter groups by the table's own key order, so SQLite adds the rows up as
+// it reads them, without sorting a year of shifts; the months are then
+// merged here.
+std::string sql_plato(std::string_view tabla, std::string_view clave, bool por_turno) {
+  return por_turno ? "SELECT id_producto, vendido_por, id_turno, SUM(lineas), SUM(base), SUM(ing), SUM(cos_cent) FROM " +
+                         std::string(tabla) + " WHERE {donde} GROUP BY id_producto, vendido_por, id_turno"
+                   : "SELECT id_producto, vendido_por, SUM(lineas), SUM(base), SUM(ing), SUM(cos_cent) FROM " +
+                         std::string(tabla) + " WHERE {donde} GROUP BY " + std::string(clave) +
+                         ", id_producto, vendido_por";
 }
 
 Res<puro::tiempo::Fecha> fecha_de_columna(const FilaPy& f) { return leer_dia(py::celda_a_str(celda_en(f, 0))); }
@@ -205,30 +229,30 @@ Res<ResumenDiario> resumen_diario_de_ventas(nucleo::ConexionBd& conexion, std::s
 
 Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
                                               std::string_view hasta) {
-  std::vector<VentaPlato> lista;
+  PorPlato acumulados;
   const auto cobertura = PROBAR(plegar_resumenes(
-      conexion, desde, hasta, true, sql_plato("resumen_mes_plato"), sql_plato("resumen_dia_plato"),
-      [&](const FilaPy& f) -> Res<Nada> { return acumular_venta_plato(lista, PROBAR(venta_de_fila<VentaPlato>(f, 3, true))); }));
+      conexion, desde, hasta, true, sql_plato("resumen_mes_plato", "mes", false), sql_plato("resumen_dia_plato", "dia", false),
+      [&](const FilaPy& f) -> Res<Nada> { return acumular_venta_plato(acumulados, PROBAR(venta_de_fila<VentaPlato>(f, 2, true))); }));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(
              conexion,
              "SELECT dv.id_producto, dv.vendido_por, COUNT(*), SUM(dv.cantidad_base), SUM(dv.importe), "
-             "SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE v.estado = "
+             "SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE +v.estado = "
              "'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY dv.id_producto, dv.vendido_por",
              tramo)))
-      PROBAR(acumular_venta_plato(lista, PROBAR(venta_de_fila<VentaPlato>(f, 2, false))));
-  return lista;
+      PROBAR(acumular_venta_plato(acumulados, PROBAR(venta_de_fila<VentaPlato>(f, 2, false))));
+  return std::move(acumulados.lista);
 }
 
 Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& conexion, std::string_view desde,
                                                            std::string_view hasta) {
-  std::vector<VentaPlatoTurno> lista;
+  PorPlatoYTurno acumulados;
   const auto cobertura = PROBAR(plegar_resumenes(
-      conexion, desde, hasta, true, sql_plato("resumen_mes_plato"), sql_plato("resumen_dia_plato"),
+      conexion, desde, hasta, true, sql_plato("resumen_mes_plato", "mes", true), sql_plato("resumen_dia_plato", "dia", true),
       [&](const FilaPy& f) -> Res<Nada> {
         auto v = PROBAR(venta_de_fila<VentaPlatoTurno>(f, 3, true));
         v.id_turno = turno_de_resumen(celda_en(f, 2));
-        return acumular_venta_plato_turno(lista, std::move(v));
+        return acumular_venta_plato_turno(acumulados, std::move(v));
       }));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(
@@ -240,30 +264,53 @@ Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& c
              tramo))) {
       auto v = PROBAR(venta_de_fila<VentaPlatoTurno>(f, 3, false));
       v.id_turno = turno_en_vivo(celda_en(f, 2));
-      PROBAR(acumular_venta_plato_turno(lista, std::move(v)));
+      PROBAR(acumular_venta_plato_turno(acumulados, std::move(v)));
     }
-  return lista;
+  return std::move(acumulados.lista);
 }
 
 Res<std::vector<CobrosTurno>> cobros_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
                                                std::string_view hasta) {
-  std::vector<CobrosTurno> lista;
+  PorTurno acumulados;
   const auto cobertura = PROBAR(plegar_resumenes(
       conexion, desde, hasta, true,
       "SELECT id_turno, SUM(cobros), SUM(total_cent) FROM resumen_mes_turno WHERE {donde} GROUP BY id_turno",
       "SELECT id_turno, SUM(cobros), SUM(total_cent) FROM resumen_dia_turno WHERE {donde} GROUP BY id_turno",
       [&](const FilaPy& f) {
         return acumular_cobros_turno(
-            lista, CobrosTurno{turno_de_resumen(celda_en(f, 0)), entero_o_cero(f, 1), centesimos_o_cero(f, 2)});
+            acumulados, CobrosTurno{turno_de_resumen(celda_en(f, 0)), entero_o_cero(f, 1), centesimos_o_cero(f, 2)});
       }));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(conexion,
-                                              "SELECT id_turno_caja, COUNT(*), SUM(total) FROM ventas WHERE estado = "
+                                              "SELECT id_turno_caja, COUNT(*), SUM(total) FROM ventas WHERE +estado = "
                                               "'pagada' AND fecha_venta >= ? AND fecha_venta < ? GROUP BY id_turno_caja",
                                               tramo)))
-      PROBAR(acumular_cobros_turno(lista, CobrosTurno{turno_en_vivo(celda_en(f, 0)), entero_o_cero(f, 1),
+      PROBAR(acumular_cobros_turno(acumulados, CobrosTurno{turno_en_vivo(celda_en(f, 0)), entero_o_cero(f, 1),
                                                       PROBAR(fraccion_de_celda(celda_en(f, 2)))}));
-  return lista;
+  return std::move(acumulados.lista);
+}
+
+Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
+                                                         std::string_view hasta) {
+  PorTurnoDePlatos acumulados;
+  const auto cobertura = PROBAR(plegar_resumenes(
+      conexion, desde, hasta, true,
+      "SELECT id_turno, SUM(ing), SUM(cos_cent) FROM resumen_mes_plato WHERE {donde} GROUP BY id_turno",
+      "SELECT id_turno, SUM(ing), SUM(cos_cent) FROM resumen_dia_plato WHERE {donde} GROUP BY id_turno",
+      [&](const FilaPy& f) {
+        return acumular_venta_turno(acumulados,
+                                    VentaTurno{turno_de_resumen(celda_en(f, 0)), entero_o_cero(f, 1), centesimos_o_cero(f, 2)});
+      }));
+  for (const auto& tramo : cobertura.tramos)
+    for (const auto& f : PROBAR(filas_en_vivo(
+             conexion,
+             "SELECT v.id_turno_caja, SUM(dv.importe), SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v "
+             "ON v.id = dv.id_venta WHERE +v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY "
+             "v.id_turno_caja",
+             tramo)))
+      PROBAR(acumular_venta_turno(acumulados, VentaTurno{turno_en_vivo(celda_en(f, 0)), entero_o_cero(f, 1),
+                                                         PROBAR(centesimos_estrictos(celda_en(f, 2)))}));
+  return std::move(acumulados.lista);
 }
 
 Res<std::map<int64_t, UltimaVenta>> ultima_descripcion_por_producto(nucleo::ConexionBd& conexion,

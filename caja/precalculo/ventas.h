@@ -75,6 +75,14 @@ struct VentaPlatoTurno {
   friend bool operator==(const VentaPlatoTurno&, const VentaPlatoTurno&) = default;
 };
 
+// Key id_turno: the paid lines of a shift, every dish and mode together.
+struct VentaTurno {
+  std::optional<int64_t> id_turno;
+  int64_t ing = 0;  // whole guaraníes
+  FraccionPy costo;
+  friend bool operator==(const VentaTurno&, const VentaTurno&) = default;
+};
+
 struct CobrosTurno {
   std::optional<int64_t> id_turno;
   int64_t cobros = 0;
@@ -112,6 +120,10 @@ Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& c
                                                            std::string_view hasta);
 Res<std::vector<CobrosTurno>> cobros_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
                                                std::string_view hasta);
+// ventas_por_plato_y_turno summed by shift, in SQL: a year of shifts by dish
+// is tens of thousands of summary rows.
+Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
+                                                         std::string_view hasta);
 
 // Per product the greatest (ult_fecha, ult_id) by comparar_celdas; an equal
 // pair keeps the one met first.

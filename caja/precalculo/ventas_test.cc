@@ -151,6 +151,13 @@ TEST_F(VentasPorPlato, PorTurnoUnCeroResumidoEsLaVentaSinTurno) {
             "3 unidad 4: 1 1000 8000 0\n");
 }
 
+TEST_F(VentasPorPlato, PorTurnoConLosPlatosJuntos) {
+  std::string visto;
+  for (const auto& v : leer([&](nucleo::ConexionBd& s) { return ventas_de_platos_por_turno(s, desde, hasta); }))
+    visto += ver(v.id_turno) + ": " + std::to_string(v.ing) + " " + ver(v.costo) + "\n";
+  EXPECT_EQ(visto, "-: 165000 15\n4: 163000 35/2\n");
+}
+
 TEST_F(Ventas, CobrosPorTurnoDeMesesResumidosYDelMesEnCurso) {
   b.venta("2024-07-02 15:00:00", 7000, "pagada", "3");
   b.venta("2024-07-02 16:00:00", 2000);

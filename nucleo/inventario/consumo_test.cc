@@ -162,7 +162,7 @@ TEST_F(Consumo, LasNegativasNoDejanNada) {
 TEST_F(Consumo, LoQueCuestaEnSentencias) {
   // One recipe read per product of the call, and per movement one read of
   // the cost pair with the stock, one update and one insert, under a single
-  // "BEGIN IMMEDIATE".
+  // "BEGIN IMMEDIATE" (which reads the session's busy timeout first).
   std::vector<std::string> trazas;
   ASSERT_EQ(descontar({{10, 1000, 1}, {11, 3000, 2}, {10, 2000, 3}}, true, &trazas), "");
   const std::string receta =
@@ -174,8 +174,8 @@ TEST_F(Consumo, LoQueCuestaEnSentencias) {
   const std::string insert =
       "INSERT INTO movimientos_inventario (id_ingrediente, tipo, cantidad_base, costo_valor, costo_por_base, "
       "id_referencia, tipo_referencia, nota) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-  EXPECT_EQ(trazas, (std::vector<std::string>{receta, receta, par, "BEGIN IMMEDIATE", update, insert, par, update,
-                                              insert, par, update, insert, "COMMIT"}));
+  EXPECT_EQ(trazas, (std::vector<std::string>{receta, receta, par, "PRAGMA busy_timeout", "BEGIN IMMEDIATE", update,
+                                              insert, par, update, insert, par, update, insert, "COMMIT"}));
 }
 
 TEST_F(Consumo, LaDevolucionEsProporcionalYNuncaDeMas) {

@@ -261,6 +261,9 @@ TEST_F(Catalogo, ListadoConCategoriasEstacionFotoYMiniatura) {
       INSERT INTO miniaturas_producto (id_producto, webp, ancho, alto, bytes, version, version_foto) VALUES
         (2, x'00', 64, 48, 1, 'm1', 'abcd'), (3, x'00', 1, 2, 1, 'm0', 'v1');)"),
             "");
+  // Photos written by hand are seen once the pools are emptied, as after a
+  // restore: the list above left the file's photos in memory.
+  vaciar_conexiones(base.ruta());
   const std::string esperado = json(R"([
     {"id": 3, "nombre_plato": "Arroz", "precio_venta": 5000, "activo": 1, "visible_menu": 1, "vendido_por": "unidad",
      "imagen_url": "/api/productos/3/foto?v=v2", "descripcion": null, "foto_version": "v2", "foto_ancho": 10,

@@ -72,10 +72,14 @@ describe("carga de Platos", () => {
     const p = await velmora.abrirPagina(l.navegador, l.servidor.url + "/nada");
     await fotoDePrueba(p, 1);
     await p.context().close();
-    sembrar(2, 10);
-    const chico = await medir(10);
-    sembrar(11, 1000);
+    // The big catalogue first: the server keeps what it read of the photos
+    // and sees only its own photo writes, so the rows are written by hand
+    // before it reads any; the dishes then deleted by hand take their
+    // photos with them, and what it kept of those names no dish left.
+    sembrar(2, 1000);
     const grande = await medir(1000);
+    sql("PRAGMA foreign_keys = ON; DELETE FROM productos WHERE id > 10");
+    const chico = await medir(10);
     const version = sql("SELECT version FROM miniaturas_producto WHERE id_producto = 1");
     assert.ok(grande.miniaturas.length > 0 && grande.miniaturas.length < 1000, String(grande.miniaturas.length));
     assert.ok(grande.miniaturas.every((s) => s === "?v=" + version), "versioned addresses only");

@@ -82,7 +82,7 @@ describe("correcciones de líneas y cierre de caja", () => {
     const documento = await c.textContent("#cierreDocumento");
     assert.match(documento, /Cajero responsable/);
     assert.match(documento, /Cerró y contó/);
-    assert.match(await c.textContent("#avisoCorreccion"), /Caja cerrada: exacto/);
+    assert.match(await c.textContent("#avisoCaja"), /Caja cerrada: exacto/);
     const cierre = await api("/api/turno/" + turno.datos.id_turno + "/cierre", undefined, cajero);
     assert.strictEqual(cierre.estado, 200, JSON.stringify(cierre.datos));
     assert.strictEqual(cierre.datos.arqueo.contado, 100000);
@@ -125,7 +125,7 @@ describe("correcciones de líneas y cierre de caja", () => {
     await c.fill("#montoContado", "50.000");
     await c.click("#confirmarCierre");
     await c.waitForFunction(() => /Efectivo esperado/.test(document.getElementById("cierreDocumento").textContent));
-    assert.match(await c.textContent("#avisoCorreccion"), /Caja cerrada: exacto/);
+    assert.match(await c.textContent("#avisoCaja"), /Caja cerrada: exacto/);
     assert.deepStrictEqual(c.errores, []);
   });
 });

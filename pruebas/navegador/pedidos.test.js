@@ -79,9 +79,15 @@ describe("pedidos", () => {
     await p.click("#enviarPedido");
     await p.waitForFunction(() => document.getElementById("mensaje").textContent === "Sin conexión");
     await p.unroute("**/pedido");
+    // Another milanesa meanwhile: the first goes again under its own key, the
+    // second under a new one, and neither is lost nor doubled.
+    await p.click("#seguirPidiendo");
+    await p.click('[aria-label="Agregar Milanesa"]');
+    await p.click("#verCarrito");
     await p.click("#enviarPedido");
-    await p.waitForFunction(() => document.getElementById("mensaje").textContent.startsWith("¡Pedido enviado!"));
-    assert.strictEqual(sql("SELECT count(*) FROM pedidos"), "2");
+    await p.waitForFunction(() => document.getElementById("mensaje").textContent.startsWith("¡Pedido enviado a cocina!"));
+    assert.strictEqual(sql("SELECT count(*) FROM pedidos"), "3");
+    assert.strictEqual(sql("SELECT group_concat(cantidad_base, ' ') FROM detalle_pedido"), "1000 500000 1000 1000");
     assert.strictEqual(await p.textContent("#verCarrito"), "Ver carrito — Gs. 0");
 
     // "Mi cuenta" by the account number, read with the stored token.

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <thread>
 
 #include "acceso/paquete.h"
 #include "nucleo/conexion.h"
 #include "plataforma/escritorio.h"
+#include "pruebas/entorno.h"
 #include "puro/tiempo.h"
 #include "servidor/acceso_http/apoyo_pruebas.h"
+#include "servidor/datos/apoyo_pruebas.h"
 
 namespace servidor::datos {
 namespace {
@@ -18,43 +19,16 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using acceso_http::pruebas_acceso::Local;
 using acceso_http::pruebas_acceso::Opciones;
+using apoyo::entradas;
 using Lista = std::vector<std::string>;
 
 constexpr std::string_view kDescargar = "/api/admin/datos/descargar";
 constexpr std::string_view kEliminar = "/api/admin/datos/eliminar";
 
-// The system's temporary folder is one of the test's own while it lives.
-struct TemporalPropio {
-  pruebas::CarpetaTemporal t;
-  std::string antes;
-  TemporalPropio() {
-    if (const char* v = std::getenv("TMPDIR")) antes = v;
-    ::setenv("TMPDIR", t.ruta().c_str(), 1);
-  }
-  ~TemporalPropio() {
-    if (antes.empty()) ::unsetenv("TMPDIR");
-    else ::setenv("TMPDIR", antes.c_str(), 1);
-  }
-  // The downloads' folders still there after up to 5 s.
-  std::size_t descargas_que_quedan() const {
-    const auto contar = [&] {
-      std::size_t n = 0;
-      for (const auto& e : fs::directory_iterator(t.ruta()))
-        n += e.path().filename().string().starts_with("velmo-descarga-");
-      return n;
-    };
-    const auto hasta = std::chrono::steady_clock::now() + 5s;
-    while (contar() > 0 && std::chrono::steady_clock::now() < hasta) std::this_thread::sleep_for(10ms);
-    return contar();
-  }
-};
+using pruebas::TemporalPropio;
 
-Lista entradas(const fs::path& carpeta) {
-  Lista l;
-  for (const auto& e : fs::directory_iterator(carpeta)) l.push_back(e.path().filename().string());
-  std::sort(l.begin(), l.end());
-  return l;
-}
+// The downloads' folders still there after up to 5 s.
+std::size_t descargas_que_quedan(const TemporalPropio& tmp) { return tmp.que_quedan("velmo-descarga-", 5s); }
 
 std::uint64_t en_bloques(std::uint64_t n) { return (n + 511) / 512 * 512; }
 
@@ -76,18 +50,18 @@ TEST(DescargaDeDatos, ElPaqueteDeLasDosBasesConSuNombre) {
   EXPECT_TRUE(std::regex_match(std::string(r["content-disposition"]),
                                std::regex("attachment; filename=velmo-datos_\\d{4}-\\d\\d-\\d\\d_\\d\\dh\\d\\d\\.tar")))
       << r["content-disposition"];
-  const fs::path paquete = tmp.t / "bajado.tar";
+  const fs::path paquete = tmp / "bajado.tar";
   pruebas::escribir_archivo(paquete, r.body());
   EXPECT_FALSE(acceso::paquete::verificar_respaldo(paquete));
-  fs::create_directories(tmp.t / "abierto");
-  auto abierto = acceso::paquete::leer_paquete(paquete, tmp.t / "abierto");
+  fs::create_directories(tmp / "abierto");
+  auto abierto = acceso::paquete::leer_paquete(paquete, tmp / "abierto");
   ASSERT_TRUE(abierto) << acceso::paquete::mostrar_error_lectura(abierto.error());
   EXPECT_EQ(r["content-length"], std::to_string(r.body().size()));
-  EXPECT_EQ(r.body().size(), 512 + en_bloques(fs::file_size(tmp.t / "abierto" / "pos.db")) + 512 +
-                                 en_bloques(fs::file_size(tmp.t / "abierto" / "kelp.db")) + 1024);
-  base::pruebas::Conexion bajada(tmp.t / "abierto" / "pos.db");
+  EXPECT_EQ(r.body().size(), 512 + en_bloques(fs::file_size(tmp / "abierto" / "pos.db")) + 512 +
+                                 en_bloques(fs::file_size(tmp / "abierto" / "kelp.db")) + 1024);
+  base::pruebas::Conexion bajada(tmp / "abierto" / "pos.db");
   EXPECT_EQ(bajada.uno("SELECT x FROM marca"), "Chipa");
-  EXPECT_EQ(tmp.descargas_que_quedan(), 0u);
+  EXPECT_EQ(descargas_que_quedan(tmp), 0u);
 
   auto [estado, cuerpo] = l.como(cajero, "GET", kDescargar);
   EXPECT_EQ(estado, 403);
@@ -103,7 +77,7 @@ TEST(DescargaDeDatos, SinKelpDbNoSeCreaUnoJuntoALaBase) {
   fs::remove(kelp);
   auto r = l.pedir("127.0.0.1", "GET", kDescargar, {{"X-Auth-Token", admin}});
   ASSERT_EQ(r.result_int(), 200) << r.body();
-  const fs::path paquete = tmp.t / "bajado.tar";
+  const fs::path paquete = tmp / "bajado.tar";
   pruebas::escribir_archivo(paquete, r.body());
   EXPECT_FALSE(acceso::paquete::verificar_respaldo(paquete));
   EXPECT_FALSE(fs::exists(kelp));
@@ -129,7 +103,7 @@ TEST(DescargaDeDatos, UnClienteQueCuelgaANoDejaNada) {
     leidos += n;
   }
   s.close();
-  EXPECT_EQ(tmp.descargas_que_quedan(), 0u);
+  EXPECT_EQ(descargas_que_quedan(tmp), 0u);
 }
 
 TEST(PrepararDescarga, NombreDeLaHoraLocalYNadaQuedaSiFalla) {
@@ -142,7 +116,7 @@ TEST(PrepararDescarga, NombreDeLaHoraLocalYNadaQuedaSiFalla) {
     ASSERT_TRUE(d) << d.error();
     EXPECT_EQ(d->nombre, "velmo-datos_2026-03-05_21h07.tar");
     EXPECT_EQ(d->paquete, d->carpeta / "datos.tar");
-    EXPECT_EQ(d->carpeta.parent_path(), tmp.t.ruta());
+    EXPECT_EQ(d->carpeta.parent_path(), tmp.ruta());
     EXPECT_FALSE(acceso::paquete::verificar_respaldo(d->paquete));
     fs::remove_all(d->carpeta);
   }
@@ -150,7 +124,7 @@ TEST(PrepararDescarga, NombreDeLaHoraLocalYNadaQuedaSiFalla) {
   auto d = preparar_descarga(datos / "otra" / "pos.db");
   ASSERT_FALSE(d);
   EXPECT_FALSE(fs::exists(datos / "otra" / "pos.db"));
-  EXPECT_EQ(tmp.descargas_que_quedan(), 0u);
+  EXPECT_EQ(descargas_que_quedan(tmp), 0u);
   const auto r = responder_error_descarga(d.error());
   EXPECT_EQ(r.estado, 500);
   EXPECT_EQ(std::get<std::string>(r.cuerpo).rfind("{\"error\":\"No se pudieron preparar los datos: ", 0), 0u);
@@ -214,17 +188,18 @@ TEST(AbrirCarpeta, SeAbreEnLaPcSalvoSinNavegador) {
   Local l;
   const std::string admin = l.primer_admin();
   const std::string carpeta = (l.t / "data").string();
-  const char* antes = std::getenv("POS_SIN_NAVEGADOR");
-  const std::string valor_antes = antes ? antes : "";
   plataforma::escritorio::EscritorioSimulado escritorio;
   plataforma::escritorio::reemplazar(&escritorio);
 
-  ::setenv("POS_SIN_NAVEGADOR", "1", 1);
-  auto r = l.como(admin, "POST", "/api/admin/datos/abrir-carpeta");
-  EXPECT_EQ(r, std::pair(200, "{\"carpeta\":\"" + carpeta + "\"}"));
-  EXPECT_TRUE(escritorio.diario.lineas().empty());
+  std::pair<int, std::string> r;
+  {
+    pruebas::VariableDeEntorno sin_navegador("POS_SIN_NAVEGADOR", "1");
+    r = l.como(admin, "POST", "/api/admin/datos/abrir-carpeta");
+    EXPECT_EQ(r, std::pair(200, "{\"carpeta\":\"" + carpeta + "\"}"));
+    EXPECT_TRUE(escritorio.diario.lineas().empty());
+  }
 
-  ::setenv("POS_SIN_NAVEGADOR", "", 1);
+  pruebas::VariableDeEntorno vacia("POS_SIN_NAVEGADOR", "");
   r = l.como(admin, "POST", "/api/admin/datos/abrir-carpeta");
   EXPECT_EQ(r, std::pair(200, "{\"carpeta\":\"" + carpeta + "\"}"));
   EXPECT_EQ(escritorio.diario.lineas(), Lista{"abrir " + carpeta});
@@ -236,8 +211,6 @@ TEST(AbrirCarpeta, SeAbreEnLaPcSalvoSinNavegador) {
       << r.second;
 
   plataforma::escritorio::reemplazar(nullptr);
-  if (antes) ::setenv("POS_SIN_NAVEGADOR", valor_antes.c_str(), 1);
-  else ::unsetenv("POS_SIN_NAVEGADOR");
 }
 
 }  // namespace

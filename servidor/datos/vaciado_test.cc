@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pruebas/apoyo.h"
+#include "servidor/datos/apoyo_pruebas.h"
 
 namespace servidor::datos {
 namespace {
@@ -12,15 +13,8 @@ using plataforma::archivos::ArchivosConFallas;
 using plataforma::archivos::ErrorSo;
 using plataforma::archivos::Operacion;
 using plataforma::archivos::UsarArchivos;
+using apoyo::entradas;
 using Lista = std::vector<std::string>;
-
-// What is left in the folder, sorted.
-Lista quedan(const fs::path& carpeta) {
-  Lista l;
-  for (const auto& e : fs::directory_iterator(carpeta)) l.push_back(e.path().filename().string());
-  std::sort(l.begin(), l.end());
-  return l;
-}
 
 void llenar(const fs::path& carpeta, const Lista& archivos) {
   for (const auto& n : archivos) pruebas::escribir_archivo(carpeta / n, n);
@@ -57,7 +51,7 @@ TEST(VaciarCarpeta, TodoSeBorraEnOrdenDeBytes) {
   EXPECT_EQ(r.carpeta, t.ruta().string());
   EXPECT_EQ(r.borrados, (Lista{"atajo", "backups", "kelp.db", "pos.db", "pos.db-wal", "pos.log"}));
   EXPECT_EQ(r.no_borrados, Lista{});
-  EXPECT_EQ(quedan(t.ruta()), Lista{});
+  EXPECT_EQ(entradas(t.ruta()), Lista{});
 }
 
 TEST(VaciarCarpeta, UnaCarpetaQueNoEstaOQueNoSeLee) {
@@ -73,7 +67,7 @@ TEST(VaciarCarpeta, UnaCarpetaQueNoEstaOQueNoSeLee) {
   r = vaciar_carpeta_de_datos(t.ruta());
   EXPECT_EQ(r.borrados, Lista{});
   EXPECT_EQ(r.no_borrados, Lista{t.ruta().string() + ": Acceso denegado."});
-  EXPECT_EQ(quedan(t.ruta()), Lista{"pos.db"});
+  EXPECT_EQ(entradas(t.ruta()), Lista{"pos.db"});
 }
 
 TEST(VaciarCarpeta, LasDosBasesVanJuntas) {
@@ -88,7 +82,7 @@ TEST(VaciarCarpeta, LasDosBasesVanJuntas) {
   EXPECT_EQ(r.no_borrados,
             (Lista{"kelp.db" + juntas, "pos.db" + juntas, "pos.db-shm" + juntas,
                    "pos.db-wal: " + texto_de_error(ErrorSo::de_codigo(32))}));
-  EXPECT_EQ(quedan(t.ruta()), (Lista{"kelp.db", "pos.db", "pos.db-shm", "pos.db-wal"}));
+  EXPECT_EQ(entradas(t.ruta()), (Lista{"kelp.db", "pos.db", "pos.db-shm", "pos.db-wal"}));
   for (const char* n : {"kelp.db", "pos.db"}) EXPECT_EQ(pruebas::leer_archivo(t / n), n) << "back in its place";
 }
 
@@ -102,7 +96,7 @@ TEST(VaciarCarpeta, UnaBaseQueNoVuelveQuedaApartadaYNoSeDaPorGuardada) {
   const auto r = vaciar_carpeta_de_datos(t.ruta());
   EXPECT_EQ(r.no_borrados[0], "kelp.db: no volvió a su lugar (Acceso denegado.); queda como kelp.db.eliminando y se "
                               "borra al volver a abrir Velmora");
-  EXPECT_EQ(quedan(t.ruta()), (Lista{"kelp.db.eliminando", "pos.db", "pos.db-wal"}));
+  EXPECT_EQ(entradas(t.ruta()), (Lista{"kelp.db.eliminando", "pos.db", "pos.db-wal"}));
   EXPECT_TRUE(hay_borrado_interrumpido(t.ruta()));
 }
 
@@ -113,7 +107,7 @@ TEST(VaciarCarpeta, UnApartadoViejoSeReemplazaYSuBorradoFalla) {
   EXPECT_EQ(r.borrados, Lista{"pos.db"});
   ASSERT_EQ(r.no_borrados.size(), 1u);
   EXPECT_EQ(r.no_borrados[0], "pos.db.eliminando: " + texto_de_error(ErrorSo::de_errno(ENOENT)));
-  EXPECT_EQ(quedan(t.ruta()), Lista{});
+  EXPECT_EQ(entradas(t.ruta()), Lista{});
 }
 
 TEST(VaciarCarpeta, NadaSeBorraAntesDeApartarLasBases) {
@@ -135,14 +129,14 @@ TEST(BorradoInterrumpido, SeTerminaOQuedaDichoPorQueNo) {
   EXPECT_TRUE(std::holds_alternative<NadaPendiente>(terminar_borrado_interrumpido(t.ruta())));
   llenar(t.ruta(), {"pos.db"});
   EXPECT_TRUE(std::holds_alternative<NadaPendiente>(terminar_borrado_interrumpido(t.ruta())));
-  EXPECT_EQ(quedan(t.ruta()), Lista{"pos.db"});
+  EXPECT_EQ(entradas(t.ruta()), Lista{"pos.db"});
 
   // A power cut after the renames: every entry goes at the next start.
   llenar(t.ruta(), {"kelp.db.eliminando", "pos.log"});
   auto r = terminar_borrado_interrumpido(t.ruta());
   ASSERT_TRUE(std::holds_alternative<BorradoTerminado>(r));
   EXPECT_EQ(std::get<BorradoTerminado>(r).no_borrados, Lista{});
-  EXPECT_EQ(quedan(t.ruta()), Lista{});
+  EXPECT_EQ(entradas(t.ruta()), Lista{});
 
   llenar(t.ruta(), {"kelp.db.eliminando", "pos.db"});
   ArchivosConFallas a;
@@ -154,7 +148,7 @@ TEST(BorradoInterrumpido, SeTerminaOQuedaDichoPorQueNo) {
             "Un «Eliminar» de los datos se había cortado a medias y no se pudo terminar: kelp.db.eliminando: " +
                 texto_de_error(ErrorSo::de_codigo(32)) +
                 ". Cerrá el programa que tenga abierta la base y volvé a abrir Velmora.");
-  EXPECT_EQ(quedan(t.ruta()), Lista{"kelp.db.eliminando"});
+  EXPECT_EQ(entradas(t.ruta()), Lista{"kelp.db.eliminando"});
 }
 
 }  // namespace

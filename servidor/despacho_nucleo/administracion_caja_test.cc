@@ -35,6 +35,17 @@ struct Oficina {
   Par pedir(std::string_view metodo, std::string_view ruta, std::string cuerpo = "") {
     return como(admin, metodo, ruta, std::move(cuerpo));
   }
+  // A download's count comes down when the server's last write completes,
+  // which may be a moment after the client has read the last byte.
+  std::string estado_sin_descargas() {
+    std::string estado;
+    for (int i = 0; i < 100; ++i) {
+      estado = pedir("GET", "/api/backup/estado").second;
+      if (estado.find("en_curso") == std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return estado;
+  }
 };
 
 Par error(std::string m) { return {400, "{\"error\":\"" + m + "\"}"}; }
@@ -202,7 +213,7 @@ TEST(DatosYBackups, EstadoDatosYDescarga) {
   EXPECT_NE(std::find(miembros.begin(), miembros.end(), "pos.db"), miembros.end()) << ::testing::PrintToString(miembros);
   EXPECT_NE(std::find(miembros.begin(), miembros.end(), "kelp.db"), miembros.end()) << ::testing::PrintToString(miembros);
 
-  estado = o.pedir("GET", "/api/backup/estado");
+  estado.second = o.estado_sin_descargas();
   EXPECT_NE(estado.second.find("\"ultimo\":{\"archivo\":\"" + nombre + "\",\"mtime\":1"), std::string::npos)
       << estado.second;
   EXPECT_EQ(estado.second.find("en_curso"), std::string::npos);
@@ -239,7 +250,7 @@ TEST(DatosYBackups, UnaDescargaEnCursoSeVeHastaQueTerminaOElClienteCorta) {
   auto r = o.l.pedir(kPc, "GET", "/api/admin/backup/descargar", {{"X-Auth-Token", o.admin}});
   EXPECT_EQ(r.result_int(), 200);
   EXPECT_GT(r.body().size(), 40u << 20);
-  EXPECT_EQ(o.pedir("GET", "/api/backup/estado").second.find("en_curso"), std::string::npos);
+  EXPECT_EQ(o.estado_sin_descargas().find("en_curso"), std::string::npos);
 }
 
 TEST(DatosYBackups, UnBackupQueFallaContestaSuMotivo) {

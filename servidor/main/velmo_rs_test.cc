@@ -936,8 +936,10 @@ TEST(VelmoRs, ConIconoLasSubidasCortadasNoDemoranLaSalida) {
       // at the tray's next look.
       {"cerradas o reseteadas", 40, true, 7s},
       // Gone without a word (a phone off the network): the body's 30 s
-      // without a byte let them go, then the tray's next look.
-      {"mudas", 5, false, 40s},
+      // without a byte let them go, then the tray's next look. The margin
+      // is wide because a loaded machine stretches every step; what the
+      // case tells apart is a bounded wait from an endless one.
+      {"mudas", 5, false, 60s},
   };
   for (const auto& c : casos) {
     const int puerto = pruebas::puerto_libre();

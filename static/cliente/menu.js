@@ -1,7 +1,9 @@
 // The customer's menu page: check-in, the menu by sections, the cart and
-// its one idempotency key per send. Needs the layout's helpers (apiCliente,
-// tokenComensal, nuevaIdempotencyKey, gs, escHtml, ico, leerCantidadPY,
-// aCampoPY, cantPY) and the waiter popup (abrirPopupMozo).
+// its send through EnvioPedido (one idempotency key per set of lines). Needs
+// the layout's helpers (apiCliente, tokenComensal, nuevaIdempotencyKey, gs,
+// escHtml, ico, leerCantidadPY, aCampoPY, cantPY), the staff screens' request
+// helper (PantallaComun.pedir, here over apiCliente), EnvioPedido and the
+// waiter popup (abrirPopupMozo).
 "use strict";
 
 var ICONOS_SECCION = [
@@ -28,7 +30,7 @@ function iniciarMenu(mesa) {
   var productos = [];
   var porId = {};
   var carrito = new Map();  // id -> {producto, cantidad, modo}
-  var clave = null, enviadoConClave = null, enviando = false;
+  var envio = EnvioPedido.nuevo(), enviando = false;
   var cuenta = null;  // the diner's bill once known
   var relojMensaje = null;
 
@@ -355,13 +357,21 @@ function iniciarMenu(mesa) {
     if (t) t.querySelector(".kilos").focus();
   }
 
-  function bloqueado() {
-    if (!enviando) return false;
-    toast("Estamos enviando tu pedido. Esperá un momento para cambiarlo.");
-    return true;
+  // While sending nothing changes; the lines of a send that got no answer
+  // may already be in the kitchen, so they are not taken back or changed.
+  function bloqueado(p, baja) {
+    if (enviando) {
+      toast("Estamos enviando tu pedido. Esperá un momento para cambiarlo.");
+      return true;
+    }
+    if (baja && (p ? EnvioPedido.sinConfirmar(envio, p.id) : !!envio.lineas)) {
+      toast("Eso ya salió en el envío anterior: tocá «Enviar pedido» para confirmarlo.");
+      return true;
+    }
+    return false;
   }
   function cambiar(p, delta) {
-    if (bloqueado()) return false;
+    if (bloqueado(p, delta < 0)) return false;
     if (esKg(p)) { enfocarKilos(p); return false; }
     var l = carrito.get(p.id) || { producto: p, cantidad: 0, modo: null };
     l.cantidad += delta;
@@ -371,7 +381,7 @@ function iniciarMenu(mesa) {
     return true;
   }
   function aplicarKilos(p, campo, alSalir) {
-    if (bloqueado()) { repintarCantidad(p); return; }
+    if (bloqueado(p, true)) { repintarCantidad(p); return; }
     var texto = campo.value.trim();
     var l = texto ? leerCantidadPY(texto, "kg", alSalir ? undefined : function () { return Promise.resolve(); }) : { vacio: true };
     if (l.vacio || (l.valor !== undefined && !(Number(l.valor) > 0))) {
@@ -426,7 +436,7 @@ function iniciarMenu(mesa) {
       chip.className = "chip border rounded px-2 text-xs";
       chip.textContent = modoMostrado(l) === "llevar" ? "Para llevar" : "Comer aquí";
       chip.addEventListener("click", function () {
-        if (bloqueado()) return;
+        if (bloqueado(l.producto, true)) return;
         l.modo = modoMostrado(l) === "llevar" ? "local" : "llevar";
         pintarHoja();
       });
@@ -460,7 +470,7 @@ function iniciarMenu(mesa) {
     enviar.textContent = enviando ? "Enviando…" : "Enviar pedido — " + gs(total);
   }
   $("modoLote").addEventListener("click", function () {
-    if (bloqueado()) return;
+    if (bloqueado(null, true)) return;
     var todosLlevar = Array.from(carrito.values()).every(function (l) { return modoMostrado(l) === "llevar"; });
     carrito.forEach(function (l) { l.modo = todosLlevar ? "local" : "llevar"; });
     pintarHoja();
@@ -489,46 +499,46 @@ function iniciarMenu(mesa) {
     });
     return items;
   }
-  function vaciar() {
-    carrito.forEach(function (l) { carrito.delete(l.producto.id); repintarCantidad(l.producto); });
+  // The cart becomes what is still to send.
+  function quedarCon(resto) {
+    var antes = new Map(carrito);
     carrito.clear();
+    resto.forEach(function (it) {
+      var l = antes.get(it.id_producto);
+      if (l) carrito.set(it.id_producto, { producto: l.producto, cantidad: it.cantidad, modo: l.modo });
+    });
+    antes.forEach(function (l) { repintarCantidad(l.producto); });
   }
   $("enviarPedido").addEventListener("click", async function () {
     if (enviando || carrito.size === 0) return;
-    var items = itemsDelCarrito();
-    if (!clave) { clave = nuevaIdempotencyKey(); enviadoConClave = JSON.stringify(items); }
     enviando = true;
     pintarHoja();
+    var r;
     try {
-      var r = await apiCliente("/api/sesion/" + sesion.id_sesion + "/pedido", {
-        method: "POST", body: JSON.stringify({ items: items, idempotency_key: clave })
+      r = await EnvioPedido.enviar(envio, itemsDelCarrito(), function (lineas, clave) {
+        return PantallaComun.pedir("/api/sesion/" + sesion.id_sesion + "/pedido",
+          { method: "POST", body: JSON.stringify({ items: lineas, idempotency_key: clave }) }, apiCliente);
       });
-      var d = null;
-      try { d = await r.json(); } catch (e) {}
-      if (!r.ok) {
-        mensaje((d && d.error) || "No se pudo enviar");
-      } else {
-        var enlace = sesion.numero_cuenta !== null && sesion.numero_cuenta !== undefined
-          ? { href: "/cuenta/" + sesion.numero_cuenta, texto: "Tu cuenta es #" + sesion.numero_cuenta + " — tocá para verla" } : null;
-        if (d && d.comanda && d.comanda.reenviado) {
-          if (JSON.stringify(itemsDelCarrito()) === enviadoConClave) { vaciar(); mensaje("¡Pedido enviado!", enlace); }
-          else mensaje("Llegó tu pedido anterior; este todavía no se envió", enlace);
-        } else {
-          vaciar();
-          mensaje("¡Pedido enviado a cocina!", enlace);
-        }
-        clave = null;
-        enviadoConClave = null;
-        cuenta = null;
-        $("hojaCarrito").close();
-      }
-    } catch (e) {
-      mensaje("Sin conexión");
     } finally {
       enviando = false;
-      pintarPie();
-      if ($("hojaCarrito").open) pintarHoja();
     }
+    quedarCon(r.resto);
+    var enlace = sesion.numero_cuenta !== null && sesion.numero_cuenta !== undefined
+      ? { href: "/cuenta/" + sesion.numero_cuenta, texto: "Tu cuenta es #" + sesion.numero_cuenta + " — tocá para verla" } : null;
+    if (r.estado === "enviado") {
+      var soloLoAnterior = r.res.datos && r.res.datos.comanda && r.res.datos.comanda.reenviado;
+      mensaje(soloLoAnterior ? "¡Pedido enviado!" : "¡Pedido enviado a cocina!", enlace);
+      cuenta = null;
+      $("hojaCarrito").close();
+    } else if (r.llegaron.length) {
+      mensaje("Llegó tu pedido anterior; este todavía no se envió", enlace);
+    } else if (r.estado === "red") {
+      mensaje("Sin conexión");
+    } else {
+      mensaje((r.res.datos && r.res.datos.error) || "No se pudo enviar");
+    }
+    pintarPie();
+    if ($("hojaCarrito").open) pintarHoja();
   });
 
   // ---- search

@@ -1,193 +1,272 @@
-// The waiter's order view and ready dishes on /mozo. The catalogue is read
-// again for every account with the account's channel, so the prices shown
-// are the ones the order will be charged at; one idempotency key per order,
-// kept through retries until an answer arrives.
+// The waiter's order view and ready dishes on /mozo. The accounts to choose
+// from come from the board's own reading (Mozo.alLeerTablero); the catalogue
+// is read again for every account with the account's channel, so the prices
+// shown are the ones the order will be charged at. A line goes to a diner of
+// the table when the waiter picks one. The send is EnvioPedido's: a lost
+// answer neither loses a dish added meanwhile nor doubles one.
 "use strict";
 
 (function () {
   if (!token()) return;
   var $ = function (id) { return document.getElementById(id); };
+  var P = PantallaComun;
   var sesionElegida = null;
   var catalogo = [];
-  var cantidades = {};
-  var clave = null;
+  var comensales = [];       // the table's diners: [{id_comensal, comensal}]
+  var comensalElegido = null;
+  var carrito = new Map();   // "producto|comensal" -> {producto, id_comensal, cantidad}
+  var envio = EnvioPedido.nuevo();
   var enviando = false;
 
-  async function leer(ruta, opciones) {
-    var r = await api(ruta, opciones);
-    var d = null;
-    try { d = await r.json(); } catch (e) {}
-    if (!r.ok) throw new Error((d && d.error) || describirFalla(r));
-    return d;
+  function avisar(texto, esError) { P.avisar($("pedidoAviso"), texto, esError); }
+  function esKg(p) { return p.vendido_por === "kg"; }
+  function claveDe(idProducto, idComensal) { return idProducto + "|" + (idComensal === null ? "" : idComensal); }
+  function nombreComensal(id) {
+    var c = comensales.filter(function (x) { return x.id_comensal === id; })[0];
+    return c ? c.comensal : null;
   }
 
-  // ---- which account
-  async function llenarSesiones() {
-    var t;
-    try { t = await leer("/api/mozo/mesas"); } catch (e) { return; }
+  // ---- which account: the board's reading lists them
+  Mozo.alLeerTablero(function (t) {
     var sel = $("pedidoSesion");
     var vistas = {};
     var opciones = [];
     [].concat(t.mis_mesas || [], t.a_tomar || [], t.otras_mesas || []).forEach(function (c) {
       if (c.id_sesion === null || c.id_sesion === undefined || vistas[c.id_sesion]) return;
       vistas[c.id_sesion] = true;
-      var o = document.createElement("option");
+      var o = P.elemento("option", null, c.etiqueta);
       o.value = String(c.id_sesion);
-      o.textContent = c.etiqueta;
       opciones.push(o);
     });
-    var actual = sel.value;
     sel.replaceChildren(sel.options[0] || document.createElement("option"));
     opciones.forEach(function (o) { sel.appendChild(o); });
-    if (vistas[actual]) sel.value = actual;
-  }
-
-  async function canalDe(idSesion) {
-    try {
-      var c = await leer("/api/sesion/" + idSesion + "/cuenta");
-      return c && c.id_canal !== undefined && c.id_canal !== null ? c.id_canal : null;
-    } catch (e) {
-      return null;
-    }
-  }
-
-  $("pedidoSesion").addEventListener("change", async function (e) {
-    var id = e.target.value;
-    sesionElegida = id || null;
-    catalogo = [];
-    cantidades = {};
-    clave = null;
-    pintarCatalogo();
-    if (!id) return;
-    var canal = await canalDe(id);
-    if (sesionElegida !== id) return;
-    try {
-      catalogo = await leer("/api/menu/personal" + (canal !== null ? "?id_canal=" + encodeURIComponent(canal) : ""));
-    } catch (x) {
-      $("pedidoAviso").textContent = x.message;
-      return;
-    }
-    if (sesionElegida === id) pintarCatalogo();
+    if (sesionElegida && vistas[sesionElegida]) sel.value = sesionElegida;
+    // An account that closed leaves the order view, unless a send of its
+    // own is still to settle.
+    else if (sesionElegida && !enviando && !envio.lineas) elegir(null);
   });
 
-  // ---- the catalogue and the quantities
-  function esKg(p) { return p.vendido_por === "kg"; }
-  function pintarCatalogo() {
-    var ul = $("pedidoCatalogo");
-    ul.replaceChildren.apply(ul, catalogo.map(function (p) {
-      var li = document.createElement("li");
-      li.className = "flex justify-between gap-2 mt-1";
-      li.setAttribute("data-producto", String(p.id));
-      var t = document.createElement("span");
-      t.textContent = p.nombre_plato + " · " + gs(p.precio_venta) + (esKg(p) ? " /kg" : "");
-      li.appendChild(t);
-      if (esKg(p)) {
-        var campo = document.createElement("input");
-        campo.className = "border rounded px-2 w-20";
-        campo.inputMode = "decimal";
-        campo.setAttribute("aria-label", "Kilos de " + p.nombre_plato);
-        campo.addEventListener("change", function () {
-          var l = leerCantidadPY(campo.value, "kg");
-          if (l.vacio || (l.valor !== undefined && !(Number(l.valor) > 0))) delete cantidades[p.id];
-          else if (l.valor !== undefined) cantidades[p.id] = l.valor;
-          else { $("pedidoAviso").textContent = l.error; campo.value = aCampoPY(cantidades[p.id]); }
-          pintarTotal();
-        });
-        li.appendChild(campo);
-      } else {
-        var cant = document.createElement("span");
-        cant.className = "cantidad";
-        cant.textContent = String(cantidades[p.id] || 0);
-        var botones = document.createElement("span");
-        [["−", -1], ["+", 1]].forEach(function (b) {
-          var x = document.createElement("button");
-          x.type = "button";
-          x.className = "border rounded px-2";
-          x.textContent = b[0];
-          x.setAttribute("aria-label", (b[1] > 0 ? "Agregar " : "Quitar ") + p.nombre_plato);
-          x.addEventListener("click", function () {
-            if (enviando) return;
-            var n = (cantidades[p.id] || 0) + b[1];
-            if (n > 0) cantidades[p.id] = n; else delete cantidades[p.id];
-            cant.textContent = String(n > 0 ? n : 0);
-            pintarTotal();
-          });
-          botones.appendChild(x);
-        });
-        botones.insertBefore(cant, botones.lastChild);
-        li.appendChild(botones);
-      }
-      return li;
-    }));
-    pintarTotal();
+  async function elegir(id) {
+    id = id === null || id === undefined || id === "" ? null : String(id);
+    if (id === sesionElegida) return;
+    if (enviando || envio.lineas) {
+      // An unanswered send belongs to its account: it is settled there first.
+      $("pedidoSesion").value = sesionElegida || "";
+      avisar("Primero terminá de enviar el pedido de esta mesa.", true);
+      return;
+    }
+    $("pedidoSesion").value = id || "";
+    sesionElegida = id;
+    catalogo = [];
+    comensales = [];
+    comensalElegido = null;
+    carrito.clear();
+    pintarTodo();
+    if (!id) return;
+    var cuenta = await P.pedir("/api/sesion/" + id + "/cuenta");
+    if (sesionElegida !== id) return;
+    var canal = null;
+    if (cuenta.ok && cuenta.datos) {
+      if (cuenta.datos.id_canal !== undefined && cuenta.datos.id_canal !== null) canal = cuenta.datos.id_canal;
+      comensales = (cuenta.datos.comensales || []).filter(function (c) { return c.id_comensal !== null && c.id_comensal !== undefined; })
+        .map(function (c) { return { id_comensal: c.id_comensal, comensal: c.comensal }; });
+    }
+    var menu = await P.pedir("/api/menu/personal" + (canal !== null ? "?id_canal=" + encodeURIComponent(canal) : ""));
+    if (sesionElegida !== id) return;
+    if (!menu.ok) { avisar(P.motivo(menu), true); return; }
+    catalogo = menu.datos || [];
+    pintarTodo();
   }
-  function pintarTotal() {
-    var total = 0, lineas = 0;
-    catalogo.forEach(function (p) {
-      if (cantidades[p.id] === undefined) return;
-      lineas++;
-      total += Number(p.precio_venta) * Number(cantidades[p.id]);
+  $("pedidoSesion").addEventListener("change", function (e) { elegir(e.target.value); });
+
+  // ---- the diners, the catalogue and the quantities
+  function pintarComensales() {
+    var cont = $("pedidoComensales");
+    cont.hidden = comensales.length === 0;
+    var opciones = [{ id_comensal: null, comensal: "Sin asignar" }].concat(comensales);
+    cont.replaceChildren.apply(cont, opciones.map(function (c) {
+      var b = P.elemento("button", "btn-ghost px-3", c.comensal);
+      b.type = "button";
+      b.setAttribute("aria-pressed", String(c.id_comensal === comensalElegido));
+      b.addEventListener("click", function () { comensalElegido = c.id_comensal; pintarTodo(); });
+      return b;
+    }));
+  }
+
+  function cantidadDe(p) {
+    var l = carrito.get(claveDe(p.id, comensalElegido));
+    return l ? l.cantidad : undefined;
+  }
+  // Lines of an unanswered send stay: they may already be in the kitchen.
+  function fijo(p) {
+    return EnvioPedido.sinConfirmar(envio, p.id, comensalElegido);
+  }
+  function poner(p, cantidad) {
+    var k = claveDe(p.id, comensalElegido);
+    if (cantidad === undefined) carrito.delete(k);
+    else carrito.set(k, { producto: p, id_comensal: comensalElegido, cantidad: cantidad });
+  }
+  function bloqueado(p, baja) {
+    if (enviando) return true;
+    if (baja && fijo(p)) {
+      avisar("Ese plato salió en el envío que no tuvo respuesta: tocá «Enviar pedido» para confirmarlo.", true);
+      return true;
+    }
+    return false;
+  }
+
+  function filaProducto(p) {
+    var li = P.elemento("li", "moz-fila");
+    li.setAttribute("data-producto", String(p.id));
+    var texto = P.elemento("span", "moz-texto");
+    texto.appendChild(P.elemento("span", "font-semibold", p.nombre_plato));
+    texto.appendChild(P.elemento("span", "moz-sub", " · " + gs(p.precio_venta) + (esKg(p) ? " /kg" : "")));
+    li.appendChild(texto);
+    if (esKg(p)) {
+      var campo = P.elemento("input", "input w-24");
+      campo.inputMode = "decimal";
+      campo.value = aCampoPY(cantidadDe(p));
+      campo.setAttribute("aria-label", "Kilos de " + p.nombre_plato);
+      campo.addEventListener("change", function () {
+        if (bloqueado(p, true)) { campo.value = aCampoPY(cantidadDe(p)); return; }
+        var l = leerCantidadPY(campo.value, "kg");
+        if (l.vacio || (l.valor !== undefined && !(Number(l.valor) > 0))) poner(p, undefined);
+        else if (l.valor !== undefined) poner(p, l.valor);
+        else { avisar(l.error, true); campo.value = aCampoPY(cantidadDe(p)); }
+        pintarCarrito();
+      });
+      li.appendChild(campo);
+      return li;
+    }
+    var botones = P.elemento("span", "moz-botones");
+    var cant = P.elemento("span", "moz-cant cantidad", String(cantidadDe(p) || 0));
+    [["−", -1], ["+", 1]].forEach(function (b) {
+      var x = P.elemento("button", "btn-ghost", b[0]);
+      x.type = "button";
+      x.setAttribute("aria-label", (b[1] > 0 ? "Agregar " : "Quitar ") + p.nombre_plato);
+      x.addEventListener("click", function () {
+        if (bloqueado(p, b[1] < 0)) return;
+        var n = (cantidadDe(p) || 0) + b[1];
+        poner(p, n > 0 ? n : undefined);
+        cant.textContent = String(n > 0 ? n : 0);
+        pintarCarrito();
+      });
+      botones.appendChild(x);
     });
-    $("pedidoTotal").textContent = lineas ? lineas + (lineas === 1 ? " línea · " : " líneas · ") + gs(Math.round(total)) : "";
-    $("pedidoEnviar").disabled = !lineas || enviando;
+    botones.insertBefore(cant, botones.lastChild);
+    li.appendChild(botones);
+    return li;
+  }
+
+  function pintarCarrito() {
+    var total = 0;
+    var filas = [];
+    carrito.forEach(function (l) {
+      var importe = Number(l.producto.precio_venta) * Number(l.cantidad);
+      total += importe;
+      var li = P.elemento("li", "moz-fila");
+      var nombre = l.id_comensal === null ? null : nombreComensal(l.id_comensal);
+      li.appendChild(P.elemento("span", "moz-texto",
+        (esKg(l.producto) ? cantPY(l.cantidad) + " kg" : l.cantidad) + " × " + l.producto.nombre_plato + (nombre ? " · " + nombre : "")));
+      li.appendChild(P.elemento("span", "moz-monto", gs(Math.round(importe))));
+      filas.push(li);
+    });
+    var ul = $("pedidoCarrito");
+    ul.replaceChildren.apply(ul, filas);
+    var n = carrito.size;
+    $("pedidoTotal").textContent = n ? n + (n === 1 ? " línea · " : " líneas · ") + gs(Math.round(total)) : "";
+    $("pedidoEnviar").disabled = !n || enviando;
+    $("pedidoEnviar").textContent = enviando ? "Enviando…" : "Enviar pedido";
+  }
+
+  function pintarTodo() {
+    pintarComensales();
+    var ul = $("pedidoCatalogo");
+    ul.replaceChildren.apply(ul, catalogo.map(filaProducto));
+    pintarCarrito();
+  }
+
+  // ---- sending
+  function items() {
+    var lista = [];
+    carrito.forEach(function (l) {
+      var it = { id_producto: l.producto.id, cantidad: l.cantidad };
+      if (l.id_comensal !== null) it.id_comensal = l.id_comensal;
+      lista.push(it);
+    });
+    return lista;
+  }
+  function describir(lineas) {
+    return lineas.map(function (it) {
+      var p = catalogo.filter(function (x) { return x.id === it.id_producto; })[0];
+      var nombre = it.id_comensal !== undefined ? nombreComensal(it.id_comensal) : null;
+      return (p && esKg(p) ? cantPY(it.cantidad) + " kg" : it.cantidad) + " × " + (p ? p.nombre_plato : "#" + it.id_producto) +
+        (nombre ? " (" + nombre + ")" : "");
+    }).join(", ");
+  }
+  // The cart becomes what is still to send.
+  function quedarCon(resto) {
+    var antes = carrito;
+    carrito = new Map();
+    resto.forEach(function (it) {
+      var idc = it.id_comensal === undefined ? null : it.id_comensal;
+      var l = antes.get(claveDe(it.id_producto, idc));
+      if (l) carrito.set(claveDe(it.id_producto, idc), { producto: l.producto, id_comensal: idc, cantidad: it.cantidad });
+    });
   }
 
   $("pedidoEnviar").addEventListener("click", async function () {
-    if (enviando || !sesionElegida) return;
-    var items = catalogo.filter(function (p) { return cantidades[p.id] !== undefined; })
-      .map(function (p) { return { id_producto: p.id, cantidad: cantidades[p.id] }; });
-    if (!items.length) return;
-    if (!clave) clave = nuevaIdempotencyKey();
+    if (enviando || !sesionElegida || !carrito.size) return;
+    var id = sesionElegida;
     enviando = true;
-    pintarTotal();
-    var aviso = $("pedidoAviso");
+    pintarCarrito();
+    var r;
     try {
-      var d = await leer("/api/sesion/" + sesionElegida + "/pedido", {
-        method: "POST", body: JSON.stringify({ items: items, idempotency_key: clave })
+      r = await EnvioPedido.enviar(envio, items(), function (lineas, clave) {
+        return P.enviar("/api/sesion/" + id + "/pedido", { items: lineas, idempotency_key: clave });
       });
-      aviso.textContent = d && d.comanda && d.comanda.reenviado ? "Ese pedido ya había llegado" : "Pedido enviado a cocina";
-      clave = null;
-      cantidades = {};
-      pintarCatalogo();
-    } catch (e) {
-      aviso.textContent = e.message || "No se pudo enviar";
     } finally {
       enviando = false;
-      pintarTotal();
     }
+    quedarCon(r.resto);
+    var previo = r.llegaron.length && r.resto.length ? "Llegó lo anterior; falta enviar: " + describir(r.resto) + ". " : "";
+    if (r.estado === "enviado") {
+      var soloLoAnterior = r.reenviado && r.res.datos && r.res.datos.comanda && r.res.datos.comanda.reenviado;
+      avisar(soloLoAnterior ? "Ese pedido ya había llegado" : "Pedido enviado a cocina");
+    } else {
+      avisar(previo + P.motivo(r.res), true);
+    }
+    pintarTodo();
+    if (r.llegaron.length) Mozo.refrescar();
   });
 
   // ---- ready dishes
   async function refrescarListos() {
-    var lista;
-    try { lista = await leer("/api/mozo/platos-listos"); } catch (e) { $("listosAviso").textContent = e.message; return; }
+    var res = await P.pedir("/api/mozo/platos-listos");
+    if (!res.ok) { P.avisar($("listosAviso"), P.motivo(res), true); return; }
     var ul = $("platosListos");
-    ul.replaceChildren.apply(ul, lista.map(function (d) {
-      var li = document.createElement("li");
-      li.className = "flex justify-between gap-2 mt-1" + (d.mia ? " font-semibold" : "");
+    ul.closest("section").hidden = !(res.datos || []).length && !$("listosAviso").textContent;
+    ul.replaceChildren.apply(ul, (res.datos || []).map(function (d) {
+      var li = P.elemento("li", "moz-tarjeta moz-fila" + (d.mia ? " font-semibold" : ""));
       li.setAttribute("data-plato", String(d.id_plato));
-      var s = document.createElement("span");
-      s.textContent = d.etiqueta + " · " + d.producto + (d.comensal ? " · " + d.comensal : "") + " · " + d.minutos + " min";
-      var b = document.createElement("button");
+      var s = P.elemento("span", "moz-texto",
+        d.etiqueta + " · " + d.producto + (d.comensal ? " · " + d.comensal : "") + " · " + d.minutos + " min");
+      var b = P.elemento("button", "btn-primary px-3", "Entregado");
       b.type = "button";
-      b.className = "border rounded px-2";
-      b.textContent = "Entregado";
       b.addEventListener("click", async function () {
         b.disabled = true;
-        try {
-          await leer("/api/plato-listo/" + d.id_plato + "/entregado", { method: "POST", body: "{}" });
-          $("listosAviso").textContent = "Entregado: " + d.producto;
-        } catch (e) {
-          $("listosAviso").textContent = e.message;
-        }
-        refrescarListos();
+        var r = await P.enviar("/api/plato-listo/" + d.id_plato + "/entregado", {});
+        if (r.ok) P.avisar($("listosAviso"), "Entregado: " + d.producto);
+        else P.avisar($("listosAviso"), P.motivo(r), true);
+        await refrescarListos();
+        if (r.ok) Mozo.refrescar();
       });
       li.append(s, b);
       return li;
     }));
   }
 
-  llenarSesiones();
+  window.MozoPedido = { elegir: elegir };
   refrescarListos();
-  setInterval(function () { llenarSesiones(); refrescarListos(); }, 10000);
+  setInterval(refrescarListos, 10000);
 })();

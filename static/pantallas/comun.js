@@ -1,7 +1,8 @@
 // What the staff screens' own scripts share: a request whose answer comes
 // back as a value and never as a throw ({ok, red, falla, respuesta,
 // estado, datos}), the server's own error sentence, the reason to show for
-// a failure, elements made with their text, and leaving the session.
+// a failure, a status line and the requests that report to one, elements
+// made with their text, and leaving the session.
 (function () {
   "use strict";
 
@@ -36,6 +37,34 @@
     return errorDe(res) || describirFalla(res.ok ? null : res.respuesta);
   }
 
+  // The status line of a part of the screen: what the last action gave,
+  // marked when it went wrong; an empty text clears it.
+  function avisar(linea, texto, esError) {
+    linea.textContent = texto || "";
+    if (esError && texto) linea.setAttribute("data-error", ""); else linea.removeAttribute("data-error");
+  }
+
+  // A request whose outcome goes to a status line: the answer's data, or
+  // null with the reason there. An action (`exito` given, maybe empty) puts
+  // its own line there on success; a reading (a GET without `exito`) only
+  // takes back the failure of an earlier reading, never what an action said.
+  async function conAviso(linea, ruta, cuerpo, exito) {
+    var res = cuerpo === undefined ? await pedir(ruta) : await enviar(ruta, cuerpo);
+    if (!res.ok) {
+      if (linea) {
+        avisar(linea, motivo(res), true);
+        if (exito === undefined && cuerpo === undefined) linea.setAttribute("data-lectura", "");
+        else linea.removeAttribute("data-lectura");
+      }
+      return null;
+    }
+    if (linea && (exito !== undefined || linea.hasAttribute("data-lectura"))) {
+      avisar(linea, exito);
+      linea.removeAttribute("data-lectura");
+    }
+    return res.datos === null ? {} : res.datos;
+  }
+
   function elemento(etiqueta, clase, texto) {
     var e = document.createElement(etiqueta);
     if (clase) e.className = clase;
@@ -54,6 +83,7 @@
     location.href = "/login";
   }
 
-  window.PantallaComun = { pedir: pedir, enviar: enviar, errorDe: errorDe, motivo: motivo, elemento: elemento,
+  window.PantallaComun = { pedir: pedir, enviar: enviar, errorDe: errorDe, motivo: motivo, avisar: avisar,
+                           conAviso: conAviso, elemento: elemento,
                            salir: salir };
 })();

@@ -1,0 +1,78 @@
+#include "caja/comparacion/medicion.h"
+
+#include <string>
+
+#include "caja/comparacion/platos.h"
+#include "caja/contabilidad/costos.h"
+#include "caja/informes/valores.h"
+#include "caja/precalculo/ventas.h"
+#include "nucleo/registros.h"
+
+namespace caja::comparacion {
+namespace {
+
+using nucleo::ValorRespuesta;
+
+// "desvio:<id>" of every ingredient entry that has both numbers.
+void agregar_desvios(const ValorRespuesta& reporte, MapaDeCifras& mapa) {
+  const ValorRespuesta::Dict* d = reporte.si_dict();
+  if (!d) return;
+  const ValorRespuesta::Lista* ingredientes = informes::valor_de_clave(*d, "ingredientes").si_lista();
+  if (!ingredientes) return;
+  for (const ValorRespuesta& e : *ingredientes) {
+    const ValorRespuesta::Dict* entrada = e.si_dict();
+    if (!entrada) continue;
+    const auto valor = informes::monto_a_numero(informes::valor_de_clave(*entrada, "valor_desvio"));
+    const auto id = informes::monto_a_numero(informes::valor_de_clave(*entrada, "id_ingrediente"));
+    if (valor && id) mapa.insert_or_assign("desvio:" + py::numero_a_texto(*id), *valor);
+  }
+}
+
+}  // namespace
+
+std::string clave_con_id(std::string_view prefijo, int64_t id) { return std::string(prefijo) + std::to_string(id); }
+
+Res<MedicionPeriodo> medir_ventana(const std::filesystem::path& ruta_bd, std::string_view desde_utc,
+                                   std::string_view hasta_utc) {
+  return nucleo::en_sesion(ruta_bd, [&](nucleo::ConexionBd& c) -> Res<MedicionPeriodo> {
+    const precalculo::TotalesVentas t = PROBAR(precalculo::totales_de_ventas(c, desde_utc, hasta_utc));
+    const NumeroExacto ventas = PROBAR(precalculo::fraccion_a_numero(t.total, t.cobros > 0, true));
+    const PlatosDelPeriodo platos = PROBAR(leer_platos_del_periodo(c, desde_utc, hasta_utc));
+    const auto precios = PROBAR(precios_medios_de_compra(c, desde_utc, hasta_utc));
+    const auto reporte = PROBAR(contabilidad::costos::calcular_costo_real(c, desde_utc, hasta_utc, false));
+
+    MedicionPeriodo m;
+    m.hay_cobros = t.cobros > 0;
+    if (m.hay_cobros) {
+      const NumeroExacto cobros = NumeroExacto::Int(t.cobros);
+      m.mapa.insert_or_assign("ventas", ventas);
+      m.mapa.insert_or_assign("cobros", cobros);
+      m.mapa.insert_or_assign("ticket", PROBAR(py::redondear_a_entero(PROBAR(py::operar_numeros(ventas, cobros, 3)))));
+    }
+    for (const auto& [id, precio] : precios)
+      m.mapa.insert_or_assign(clave_con_id("precio_compra:", id),
+                              NumeroExacto::Float(py::redondear_decimales(PROBAR(fraccion_a_float(precio)), 2)));
+    for (const auto& [id, plato] : platos) {
+      m.mapa.insert_or_assign(clave_con_id("vendido:", id), PROBAR(redondear_a_i128(plato.ingresos)));
+      if (const auto margen = PROBAR(margen_pct(plato.ingresos, plato.costo)))
+        m.mapa.insert_or_assign(clave_con_id("margen:", id), NumeroExacto::Float(*margen));
+    }
+    agregar_desvios(reporte.respuesta, m.mapa);
+    return m;
+  });
+}
+
+Res<MedicionPeriodo> medir_periodo(const std::filesystem::path& ruta_bd, const PeriodoComparado& periodo) {
+  const puro::tiempo::RangoUtc r = PROBAR(rango_utc_del_periodo(periodo));
+  return medir_ventana(ruta_bd, r.desde, r.hasta);
+}
+
+std::optional<NumeroExacto> valor_en_ventana(const MedicionPeriodo& cifras, std::string_view clave) {
+  const bool de_plato = clave.starts_with("vendido:");
+  if (de_plato && !cifras.hay_cobros) return std::nullopt;
+  if (const auto en = cifras.mapa.find(clave); en != cifras.mapa.end()) return en->second;
+  if (de_plato) return NumeroExacto::Int(0);
+  return std::nullopt;
+}
+
+}  // namespace caja::comparacion
