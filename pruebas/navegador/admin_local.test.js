@@ -157,6 +157,18 @@ describe("pruebas de impresión", () => {
     await caja.getByRole("button", { name: "Imprimir prueba" }).click();
     await esperar(p, () => document.querySelector("#impresoraCaja [role=status]").textContent === "La IP no es válida");
     assert.strictEqual(pruebas.length, antes);
+    await p.unroute(l.servidor.url + "/api/admin/impresora-caja");
+
+    // "Guardar" alone saves the whole form, with no test.
+    await caja.getByLabel("Impresora").selectOption("usb");
+    await caja.getByLabel("Nombre en Windows").fill("Caja USB");
+    await caja.getByRole("button", { name: "Guardar" }).click();
+    await esperar(p, () => document.getElementById("toast").textContent === "Impresora de caja guardada.");
+    assert.deepStrictEqual(guardados.at(-1), ["PUT", { nombre_impresora: "Caja 1", tipo: "usb", sin_tildes: false, ip: null,
+      puerto: null, nombre_windows: "Caja USB", ancho_mm: 58 }]);
+    const guardada = (await api("/api/admin/impresora-caja", undefined, l.admin)).datos;
+    assert.deepStrictEqual([guardada.tipo, guardada.nombre_windows, guardada.ip], ["usb", "Caja USB", null]);
+    assert.strictEqual(pruebas.length, antes);
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });

@@ -117,9 +117,8 @@
     });
   }
 
-  function saludDocumentos(res) {
+  function saludDocumentos(d) {
     var o = { boton: "Ver documentos", ir: ["local", "facturacion"] };
-    var d = res.ok && res.datos && typeof res.datos === "object" ? res.datos : null;
     if (!d) {
       return Object.assign(o, { etiqueta: "No se pudo consultar", estado: "problema", texto: "No se pudo consultar el estado de los documentos." });
     }
@@ -179,7 +178,7 @@
     if (!vigente("resumen", g)) return;
     var d = leidos(r);
     pintarSalud($("saludRespaldo"), saludRespaldo(d[0], d[1]));
-    pintarSalud($("saludDocumentos"), saludDocumentos(r[2]));
+    pintarSalud($("saludDocumentos"), saludDocumentos(d[2]));
     pintarImpresoraCaja(r[3]);
   }
 
@@ -240,7 +239,6 @@
         $("origenError").textContent = A.errorDe(r) || "No se pudo guardar";
         return;
       }
-      toast("Dirección guardada.");
       await cargarSalon();
     });
   });

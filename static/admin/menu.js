@@ -9,7 +9,7 @@
   var A = window.Admin;
   var el = A.el;
   var boton = A.boton;
-  var normalizar = A.normalizar, miles = A.miles, cuantas = A.cuantas, opcion = A.opcion, llenarSelect = A.llenarSelect;
+  var normalizar = A.normalizar, miles = A.miles, cuantas = A.cuantas, llenarSelect = A.llenarSelect;
   var insignia = A.insignia, vacio = A.vacio, campo = A.campo, entrada = A.entrada, filas = A.filas, noCargo = A.noCargo;
   var editarEnModal = A.editarEnModal, formDeAlta = A.formDeAlta;
   var $ = function (id) { return document.getElementById(id); };
