@@ -39,8 +39,18 @@ describe("carga de la pestaña", () => {
       const u = new URL(q.url());
       if (u.pathname.startsWith("/api/")) pedidos.push(q.method() + " " + u.pathname);
     });
+    // At once: no answer comes back before all three are asked.
+    let vistos = 0, soltar;
+    const todos = new Promise((r) => { soltar = r; });
+    await p.route(/\/api\/(admin\/datos|config|backup\/estado)$/, async (r) => {
+      if (++vistos === 3) soltar();
+      await Promise.race([todos, new Promise((x) => setTimeout(x, 5000))]);
+      return r.continue();
+    });
+    const inicio = Date.now();
     await p.evaluate(() => { location.hash = "#local/datos"; });
     await p.waitForSelector("#datosTarjetas:not([hidden])");
+    assert.ok(Date.now() - inicio < 4000, "las tres lecturas salieron juntas");
     await p.waitForTimeout(300);
     assert.deepStrictEqual(pedidos.slice().sort(), ["GET /api/admin/datos", "GET /api/backup/estado", "GET /api/config"]);
 
