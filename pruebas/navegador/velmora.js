@@ -250,4 +250,19 @@ function abrirProxy(puerto) {
   });
 }
 
-module.exports = { arrancar, abrirNavegador, abrirPagina, abrirProxy, puertoLibre, sql, primerAdmin, pedirApi };
+// A receipt printer stand-in on a free loopback port: answers every status
+// query (DLE EOT n) with "online, paper present" and keeps what else it
+// receives. {servidor, puerto, recibido}.
+function impresoraFalsa() {
+  const recibido = [];
+  const s = net.createServer((c) => {
+    c.on("data", (d) => {
+      for (let i = 0; i + 1 < d.length; i++) if (d[i] === 0x10 && d[i + 1] === 0x04) c.write(Buffer.from([0x12]));
+      if (!(d.length === 3 && d[0] === 0x10)) recibido.push(d);
+    });
+    c.on("error", () => {});
+  });
+  return new Promise((ok) => s.listen(0, "127.0.0.1", () => ok({ servidor: s, puerto: s.address().port, recibido })));
+}
+
+module.exports = { arrancar, abrirNavegador, abrirPagina, abrirProxy, puertoLibre, sql, primerAdmin, pedirApi, impresoraFalsa };
