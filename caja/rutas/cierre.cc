@@ -63,9 +63,7 @@ RespuestaApi api_turno_cerrar(nucleo::Servicios& s, const nucleo::PeticionHttp& 
     if (*monto < 0.0) return rechazo("El monto contado no puede ser negativo");
     const ValorPy nota = obtener_con_defecto(cuerpo, "nota", ValorPy::Str(""));
 
-    const std::optional<int64_t> id_usuario =
-        c.identidad ? std::optional<int64_t>(c.identidad->id_usuario) : std::nullopt;
-    auto cerrado = contabilidad::cierre::cerrar_turno(ruta, id_turno, *monto, nota, id_usuario, rol_de(c),
+    auto cerrado = contabilidad::cierre::cerrar_turno(ruta, id_turno, *monto, nota, usuario_de(c), rol_de(c),
                                                       {c.servicios.carpeta_datos(), c.servicios.arnes_barrera()});
     if (!cerrado) return nucleo::respuesta_error(cerrado.error());
     ValorRespuesta resultado = std::move(*cerrado);
@@ -103,8 +101,8 @@ RespuestaApi api_turno_cierre(nucleo::Servicios& s, const nucleo::PeticionHttp& 
     auto id = nucleo::arg_entero(c.peticion, "id_turno");
     if (!id) return nucleo::respuesta_error(id.error());
     const auto& ruta = base_de_la_peticion(c);
-    auto propio = contabilidad::cierre::es_turno_propio(ruta, *id, c.identidad.has_value(),
-                                                        c.identidad ? c.identidad->id_usuario : 0, rol_de(c));
+    const auto quien = usuario_de(c);
+    auto propio = contabilidad::cierre::es_turno_propio(ruta, *id, quien.has_value(), quien.value_or(0), rol_de(c));
     if (!propio) return nucleo::respuesta_error(propio.error());
     if (!*propio)
       return responder_error_json(403,

@@ -189,16 +189,18 @@ RespuestaApi api_cambiar_canal(nucleo::Servicios& s, const nucleo::PeticionHttp&
 RespuestaApi api_tomar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozo, [](Contexto& c) {
     const int64_t id_sesion = ENTERO_DE_RUTA(c, "id_sesion");
-    if (!c.identidad || c.identidad->id_usuario == 0) return rechazo("Falta el mozo que toma la mesa");
-    return responder(db::tomar_mesa(base_de_la_peticion(c), id_sesion, c.identidad->id_usuario, rol_de(c)));
+    const auto mozo = usuario_de(c);
+    if (!mozo || *mozo == 0) return rechazo("Falta el mozo que toma la mesa");
+    return responder(db::tomar_mesa(base_de_la_peticion(c), id_sesion, *mozo, rol_de(c)));
   });
 }
 
 RespuestaApi api_soltar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozo, [](Contexto& c) {
     const int64_t id_sesion = ENTERO_DE_RUTA(c, "id_sesion");
-    if (!c.identidad || c.identidad->id_usuario == 0) return rechazo("Falta el mozo que suelta la mesa");
-    return responder(db::soltar_mesa(base_de_la_peticion(c), id_sesion, c.identidad->id_usuario, rol_de(c)));
+    const auto mozo = usuario_de(c);
+    if (!mozo || *mozo == 0) return rechazo("Falta el mozo que suelta la mesa");
+    return responder(db::soltar_mesa(base_de_la_peticion(c), id_sesion, *mozo, rol_de(c)));
   });
 }
 
@@ -226,8 +228,8 @@ RespuestaApi api_reasignar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp
 
 RespuestaApi api_mozo_mesas(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozo, [](Contexto& c) {
-    const bool con_usuario = c.identidad.has_value();
-    return responder(mesas::tablero_mozo(base_de_la_peticion(c), con_usuario, con_usuario ? c.identidad->id_usuario : 0));
+    const auto mozo = usuario_de(c);
+    return responder(mesas::tablero_mozo(base_de_la_peticion(c), mozo.has_value(), mozo.value_or(0)));
   });
 }
 
@@ -259,15 +261,17 @@ RespuestaApi api_llamado_atendido(nucleo::Servicios& s, const nucleo::PeticionHt
 
 RespuestaApi api_mozo_deshacer(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozoProduccion, [](Contexto& c) {
-    if (!c.identidad) return rechazo("Para deshacer hay que saber quién sos: entrá con tu PIN");
-    return responder(db::deshacer_ultima_accion(base_de_la_peticion(c), c.identidad->id_usuario, rol_de(c)));
+    const auto quien = usuario_de(c);
+    if (!quien) return rechazo("Para deshacer hay que saber quién sos: entrá con tu PIN");
+    return responder(db::deshacer_ultima_accion(base_de_la_peticion(c), *quien, rol_de(c)));
   });
 }
 
 RespuestaApi api_mozo_ultima_accion(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozoProduccion, [](Contexto& c) {
-    if (!c.identidad) return RespuestaApi::json(200, ValorRespuesta::dict({{"ultima", ValorRespuesta::nulo()}}));
-    auto u = db::leer_ultima_accion(base_de_la_peticion(c), c.identidad->id_usuario);
+    const auto quien = usuario_de(c);
+    if (!quien) return RespuestaApi::json(200, ValorRespuesta::dict({{"ultima", ValorRespuesta::nulo()}}));
+    auto u = db::leer_ultima_accion(base_de_la_peticion(c), *quien);
     if (!u) return nucleo::respuesta_error(u.error());
     return RespuestaApi::json(200, ValorRespuesta::dict({{"ultima", std::move(*u)}}));
   });
