@@ -18,6 +18,7 @@
 #include "caja/rutas/respuestas.h"
 #include "nucleo/entrada.h"
 #include "nucleo/respuesta_error.h"
+#include "nucleo/rutas.h"
 
 namespace caja::rutas {
 namespace {
@@ -37,14 +38,7 @@ RespuestaApi lista(Res<std::vector<ValorRespuesta>> r) {
 
 bool es_texto_o_nulo(const ValorPy* v) { return !v || v->es(ValorPy::Tipo::None) || v->es(ValorPy::Tipo::Str); }
 
-// The body as a dict, or the frame's answer to a body of another kind.
-#define CUERPO(c)                                                 \
-  __extension__({                                                 \
-    auto leido_ = cuerpo_json(c);                                 \
-    if (!leido_) return nucleo::respuesta_error(leido_.error());  \
-    std::move(leido_).valor();                                    \
-  })
-
+// A path integer, or the frame's answer to one out of range.
 #define ENTERO_DE_RUTA(c, nombre)                                   \
   __extension__({                                                   \
     auto n_ = nucleo::arg_entero((c).peticion, nombre);             \
@@ -68,7 +62,7 @@ RespuestaApi api_config_get(nucleo::Servicios& servicios, const nucleo::Peticion
 
 RespuestaApi api_config_set(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kAdmin, [](Contexto& c) {
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     puro::DictPy entradas = quitar_actor(std::move(*cuerpo.como_dict()));
     const auto q = quien_de(c);
     return responder(configuracion::guardar_configuracion(base_de_la_peticion(c), Actor{q.id_usuario, q.rol},
@@ -86,7 +80,7 @@ RespuestaApi api_enlace_comunidad_get(nucleo::Servicios& s, const nucleo::Petici
 
 RespuestaApi api_enlace_comunidad_set(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kAdmin, [](Contexto& c) {
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     auto enlace = configuracion::guardar_enlace_comunidad(base_de_la_peticion(c),
                                                           obtener_con_defecto(cuerpo, "enlace", ValorPy::None()));
     if (!enlace) return nucleo::respuesta_error(enlace.error());
@@ -99,7 +93,7 @@ RespuestaApi api_enlace_comunidad_set(nucleo::Servicios& s, const nucleo::Petici
 RespuestaApi abrir_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kPersonal, [](Contexto& c) {
     const std::string mesa(nucleo::arg_texto(c.peticion, "mesa").value_or(""));
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     int64_t comensales = 1;
     if (const ValorPy* v = obtener_clave(cuerpo, "comensales"); v && !v->es(ValorPy::Tipo::None)) {
       auto n = nucleo::a_entero(*v, "La cantidad de comensales");
@@ -144,7 +138,7 @@ RespuestaApi estado_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
 
 RespuestaApi add_comensal(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kPersonal, [](Contexto& c) {
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     const int64_t id_sesion = ENTERO_DE_RUTA(c, "id_sesion");
     auto d = mesas::agregar_comensal(base_de_la_peticion(c), id_sesion, obtener_clave(cuerpo, "etiqueta"));
     if (!d) return nucleo::respuesta_error(d.error());
@@ -154,7 +148,7 @@ RespuestaApi add_comensal(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
 
 RespuestaApi api_abrir_cuenta_sin_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kPersonal, [](Contexto& c) {
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     const ValorPy* canal = obtener_clave(cuerpo, "id_canal");
     if (!canal) return rechazo("Elegí el canal de la cuenta");
     const ValorPy* etiqueta = obtener_clave(cuerpo, "etiqueta");
@@ -176,7 +170,7 @@ RespuestaApi api_abrir_cuenta_sin_mesa(nucleo::Servicios& s, const nucleo::Petic
 
 RespuestaApi api_cambiar_canal(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kPersonal, [](Contexto& c) {
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     const ValorPy* canal = obtener_clave(cuerpo, "id_canal");
     if (!canal) return rechazo("Elegí el canal");
     const int64_t id_sesion = ENTERO_DE_RUTA(c, "id_sesion");
@@ -206,7 +200,7 @@ RespuestaApi api_soltar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p
 
 RespuestaApi api_reasignar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kAdmin, [](Contexto& c) {
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     const ValorPy* nuevo = obtener_clave(cuerpo, "id_usuario");
     const ValorPy* antes = obtener_clave(cuerpo, "id_usuario_antes");
     if (!nuevo || !antes)
