@@ -28,14 +28,6 @@ using nucleo::RespuestaApi;
 using nucleo::ValorRespuesta;
 using puro::ValorPy;
 
-template <class T>
-using Res = puro::Resultado<T, ErrorNegocio>;
-
-RespuestaApi lista(Res<std::vector<ValorRespuesta>> r) {
-  if (!r) return nucleo::respuesta_error(r.error());
-  return RespuestaApi::json(200, ValorRespuesta::lista(std::move(r).valor()));
-}
-
 bool es_texto_o_nulo(const ValorPy* v) { return !v || v->es(ValorPy::Tipo::None) || v->es(ValorPy::Tipo::Str); }
 
 // A path integer, or the frame's answer to one out of range.
@@ -228,14 +220,14 @@ RespuestaApi api_mozo_mesas(nucleo::Servicios& s, const nucleo::PeticionHttp& p)
 }
 
 RespuestaApi api_cajero_mesas(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
-  return con_roles(s, p, kCajero, [](Contexto& c) { return lista(mesas::tablero_cajero(base_de_la_peticion(c))); });
+  return con_roles(s, p, kCajero, [](Contexto& c) { return responder_lista(mesas::tablero_cajero(base_de_la_peticion(c))); });
 }
 
 namespace {
 RespuestaApi buscar(Contexto& c) {
-  return lista(mesas::buscar_mesas_y_cuentas(base_de_la_peticion(c), parametro_de_consulta(c, "q").value_or("")));
+  return responder_lista(mesas::buscar_mesas_y_cuentas(base_de_la_peticion(c), parametro_de_consulta(c, "q").value_or("")));
 }
-RespuestaApi llamados(Contexto& c) { return lista(db::llamados_pendientes(base_de_la_peticion(c))); }
+RespuestaApi llamados(Contexto& c) { return responder_lista(db::llamados_pendientes(base_de_la_peticion(c))); }
 }  // namespace
 
 RespuestaApi api_mozo_buscar(nucleo::Servicios& s, const nucleo::PeticionHttp& p) { return con_roles(s, p, kMozo, buscar); }
