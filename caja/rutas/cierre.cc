@@ -8,6 +8,7 @@
 #include "caja/py/filas.h"
 #include "caja/rutas/marco.h"
 #include "caja/rutas/respuestas.h"
+#include "nucleo/claves.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
 #include "nucleo/respuesta_error.h"
@@ -32,11 +33,6 @@ puro::Resultado<int64_t, ErrorNegocio> limite_de(const std::optional<std::string
 }
 
 }  // namespace
-
-ValorRespuesta valor_de_clave(const ValorRespuesta& v, std::string_view clave) {
-  const auto* d = v.si_dict();
-  return d ? informes::valor_de_clave(*d, clave) : ValorRespuesta::nulo();
-}
 
 RespuestaApi api_turno_cerrar(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kCajero, [](Contexto& c) {
@@ -87,7 +83,7 @@ RespuestaApi api_turno_cerrar(nucleo::Servicios& s, const nucleo::PeticionHttp& 
     }
     auto* entradas = resultado.si_dict();
     if (!entradas) return RespuestaApi::json(200, std::move(resultado));
-    if (valor_de_clave(*vista, "detalle_oculto").tipo() != ValorRespuesta::Tipo::Null) contabilidad::cierre::quitar_propinas(*entradas);
+    if (nucleo::valor_de_clave(*vista, "detalle_oculto").tipo() != ValorRespuesta::Tipo::Null) contabilidad::cierre::quitar_propinas(*entradas);
     for (auto& e : *entradas)
       if (e.clave == "cierre") e.valor = *vista;
     entradas->push_back(
