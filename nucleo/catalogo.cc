@@ -6,6 +6,7 @@
 
 #include "nucleo/atender.h"
 #include "nucleo/entrada.h"
+#include "nucleo/iconos.h"
 #include "nucleo/impresora_campos.h"
 #include "nucleo/ingredientes.h"
 #include "nucleo/productos.h"
@@ -15,7 +16,6 @@
 #include "nucleo/registros.h"
 #include "nucleo/texto.h"
 #include "puro/pytexto.h"
-#include "transversal/iconos.h"
 
 namespace nucleo::catalogo {
 namespace {
@@ -367,7 +367,7 @@ Res<puro::Nada> validar_campos_etiqueta(CamposCuerpo& campos) {
     const std::string limpio(puro::pytexto::strip(*t));
     if (limpio.empty()) {
       v = ValorPy::None();
-    } else if (transversal::iconos::existe_icono(limpio)) {
+    } else if (iconos::existe_icono(limpio)) {
       v = ValorPy::Str(limpio);
     } else {
       return falla(valor("«" + limpio +
