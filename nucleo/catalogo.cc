@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "nucleo/a_negocio.h"
 #include "nucleo/atender.h"
 #include "nucleo/entrada.h"
 #include "nucleo/iconos.h"
@@ -22,8 +23,6 @@ namespace {
 
 using puro::falla;
 using puro::ValorPy;
-
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
 
 Res<int64_t> id_de(const puro::Entero& n) {
   auto i = puro::a_i64(n);
