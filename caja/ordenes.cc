@@ -76,18 +76,18 @@ void orden_de_ids_por_nombre_conocido(std::vector<int64_t>& ids, const std::map<
   ids = std::move(r);
 }
 
-void orden_de_ingredientes_de_dos_periodos(std::vector<int64_t>& ids,
-                                           const std::map<int64_t, nucleo::ValorRespuesta>& periodo_a,
-                                           const std::map<int64_t, nucleo::ValorRespuesta>& periodo_b) {
-  auto nombre = [&](int64_t id) -> std::string {
-    const nucleo::ValorRespuesta* v = nullptr;
+void orden_de_ingredientes_de_dos_periodos(std::vector<puro::i128>& ids,
+                                           const std::map<puro::i128, nucleo::ValorRespuesta::Dict>& periodo_a,
+                                           const std::map<puro::i128, nucleo::ValorRespuesta::Dict>& periodo_b) {
+  auto nombre = [&](puro::i128 id) -> std::string {
+    const nucleo::ValorRespuesta::Dict* d = nullptr;
     if (auto it = periodo_a.find(id); it != periodo_a.end())
-      v = &it->second;
+      d = &it->second;
     else if (auto jt = periodo_b.find(id); jt != periodo_b.end())
-      v = &jt->second;
-    if (!v || !v->si_dict()) return {};
-    for (const auto& e : *v->si_dict())
-      if (e.clave == "ingrediente") return e.valor.si_texto() ? *e.valor.si_texto() : std::string();
+      d = &jt->second;
+    if (!d) return {};
+    for (auto e = d->rbegin(); e != d->rend(); ++e)
+      if (e->clave == "ingrediente") return e->valor.si_texto() ? *e->valor.si_texto() : std::string();
     return {};
   };
   ordenar_por_clave(ids, nombre, std::less<std::string>());

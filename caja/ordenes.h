@@ -35,12 +35,13 @@ void orden_de_ids_por_nombre_y_id(std::vector<int64_t>& ids, const std::map<int6
 // other pair counts as equal.
 void orden_de_ids_por_nombre_conocido(std::vector<int64_t>& ids, const std::map<int64_t, nucleo::ValorSql>& nombres);
 
-// By the "ingrediente" text of each identifier's dict in period A, or in
-// period B when A lacks it ("" when the key is missing or not a Str).
+// By the "ingrediente" text (its last entry) of each identifier's entry in
+// period A, or in period B when A lacks it ("" when the key is missing or
+// not a Str).
 // REQUIRES: every identifier is a key of at least one map.
-void orden_de_ingredientes_de_dos_periodos(std::vector<int64_t>& ids,
-                                           const std::map<int64_t, nucleo::ValorRespuesta>& periodo_a,
-                                           const std::map<int64_t, nucleo::ValorRespuesta>& periodo_b);
+void orden_de_ingredientes_de_dos_periodos(std::vector<puro::i128>& ids,
+                                           const std::map<puro::i128, nucleo::ValorRespuesta::Dict>& periodo_a,
+                                           const std::map<puro::i128, nucleo::ValorRespuesta::Dict>& periodo_b);
 
 // The key of an entry of the relative-change order: abs(d) / r (true
 // division), +infinity when r is absent or zero and d is present and not

@@ -54,13 +54,21 @@ TEST(Ordenes, IdentificadoresPorNombre) {
 
 TEST(Ordenes, IngredientesDeDosPeriodos) {
   using nucleo::ValorRespuesta;
-  auto dict = [](ValorRespuesta nombre) { return ValorRespuesta::dict({{"ingrediente", std::move(nombre)}}); };
-  const std::map<int64_t, ValorRespuesta> a = {{1, dict(ValorRespuesta::texto("tomate"))}, {2, dict(ValorRespuesta::entero(5))}};
-  const std::map<int64_t, ValorRespuesta> b = {{1, dict(ValorRespuesta::texto("zzz"))}, {3, dict(ValorRespuesta::texto("ajo"))},
-                                               {4, ValorRespuesta::dict({})}};
-  std::vector<int64_t> ids = {1, 3, 2, 4};
+  using Dict = ValorRespuesta::Dict;
+  auto dict = [](ValorRespuesta nombre) { return Dict{{"ingrediente", std::move(nombre)}}; };
+  const std::map<puro::i128, Dict> a = {{1, dict(ValorRespuesta::texto("tomate"))}, {2, dict(ValorRespuesta::entero(5))}};
+  const std::map<puro::i128, Dict> b = {{1, dict(ValorRespuesta::texto("zzz"))},
+                                        {3, dict(ValorRespuesta::texto("ajo"))},
+                                        {4, Dict{}},
+                                        {5, Dict{{"ingrediente", ValorRespuesta::texto("zzz")},
+                                                 {"ingrediente", ValorRespuesta::texto("Azúcar")}}},
+                                        {6, dict(ValorRespuesta::texto("Aceite"))},
+                                        {7, dict(ValorRespuesta::texto("azúcar"))}};
+  std::vector<puro::i128> ids = {1, 3, 2, 4, 5, 6, 7};
   orden_de_ingredientes_de_dos_periodos(ids, a, b);
-  EXPECT_EQ(ids, (std::vector<int64_t>{2, 4, 3, 1}));  // "", "", "ajo", "tomate"
+  // "", "", "Aceite", "Azúcar" (the last entry counts), "ajo", "azúcar",
+  // "tomate": upper case before lower case, "ú" after every ASCII letter.
+  EXPECT_EQ(ids, (std::vector<puro::i128>{2, 4, 6, 5, 3, 7, 1}));
 }
 
 TEST(Ordenes, ClaveDelCambioRelativo) {

@@ -1,6 +1,7 @@
 #include "pruebas/entorno.h"
 
 #include <cstdlib>
+#include <thread>
 
 namespace pruebas {
 
@@ -20,6 +21,23 @@ VariableDeEntorno::~VariableDeEntorno() {
   } else {
     ::unsetenv(nombre_.c_str());
   }
+}
+
+TemporalPropio::TemporalPropio() : tmpdir_("TMPDIR", carpeta_.ruta().string()) {}
+
+std::size_t TemporalPropio::que_quedan(std::string_view prefijo, std::chrono::milliseconds plazo) const {
+  const auto contar = [&] {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(ruta())) n += e.path().filename().string().starts_with(prefijo);
+    return n;
+  };
+  const auto hasta = std::chrono::steady_clock::now() + plazo;
+  std::size_t n = contar();
+  while (n > 0 && std::chrono::steady_clock::now() < hasta) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    n = contar();
+  }
+  return n;
 }
 
 }  // namespace pruebas

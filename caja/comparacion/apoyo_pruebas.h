@@ -32,6 +32,9 @@ inline const nucleo::ValorRespuesta& de(const nucleo::ValorRespuesta& d, std::st
   return informes::valor_de_clave(*d.si_dict(), clave);
 }
 inline std::string j(const nucleo::ValorRespuesta& v) { return valor_a_json(v); }
+// Row values, short.
+inline nucleo::ValorRespuesta I(int64_t n) { return nucleo::ValorRespuesta::entero(n); }
+inline nucleo::ValorRespuesta T(std::string t) { return nucleo::ValorRespuesta::texto(std::move(t)); }
 
 class BaseDeJunio : public ::testing::Test {
  protected:

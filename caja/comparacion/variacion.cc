@@ -20,12 +20,12 @@ ValorRespuesta texto_o_nulo(const std::optional<std::string>& t) {
   return t ? ValorRespuesta::texto(*t) : ValorRespuesta::nulo();
 }
 
+}  // namespace
+
 std::optional<NumeroExacto> numero_de(const ValorRespuesta::Dict* fila, std::string_view clave) {
   if (!fila) return std::nullopt;
   return informes::monto_a_numero(informes::valor_de_clave(*fila, clave));
 }
-
-}  // namespace
 
 ValorRespuesta numero_opcional_a_valor(const std::optional<NumeroExacto>& n) {
   return n ? py::numero_a_valor_respuesta(*n) : ValorRespuesta::nulo();
@@ -175,6 +175,11 @@ Res<Variacion> variacion_margen_real(const ValorRespuesta::Dict* fila_a, const V
   Variacion v = PROBAR(variacion(numero_de(fila_a, "margen_real"), numero_de(fila_b, "margen_real"), "Gs.",
                                  "observado", std::string(kFuenteCostoReal)));
   if (v.a && v.b) return v;
+  if (std::string motivos = motivos_de_filas(fila_a, fila_b); !motivos.empty()) v.motivo_sin_pct = std::move(motivos);
+  return v;
+}
+
+std::string motivos_de_filas(const ValorRespuesta::Dict* fila_a, const ValorRespuesta::Dict* fila_b) {
   std::string motivos;
   for (const ValorRespuesta::Dict* fila : {fila_a, fila_b}) {
     if (!fila) continue;
@@ -183,8 +188,7 @@ Res<Variacion> variacion_margen_real(const ValorRespuesta::Dict* fila_a, const V
     if (!motivos.empty()) motivos += "; ";
     motivos += *t;
   }
-  if (!motivos.empty()) v.motivo_sin_pct = std::move(motivos);
-  return v;
+  return motivos;
 }
 
 }  // namespace caja::comparacion

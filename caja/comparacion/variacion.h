@@ -105,6 +105,10 @@ Res<Variacion> agregar_por_dia(Variacion v, const ParametrosComparacion& p);
 std::pair<std::optional<NumeroExacto>, std::optional<NumeroExacto>> valores_de_ambos_periodos(
     const MapaDeCifras* mapa_a, const MapaDeCifras* mapa_b, std::string_view clave, bool faltante_es_cero);
 
+// The row's value under the key as a number; none without a row, a key or
+// a number.
+std::optional<NumeroExacto> numero_de(const nucleo::ValorRespuesta::Dict* fila, std::string_view clave);
+
 // One (measure key, Variacion) per measure of the cut, in its order, for a
 // pair of rows of which at least one is present.
 Res<std::vector<std::pair<std::string, Variacion>>> comparar_medidas_de_filas(
@@ -119,5 +123,9 @@ Res<std::optional<NumeroExacto>> costo_real_medio(const nucleo::ValorRespuesta::
 // "motivo" texts (A's, then B's) as its reason when there are any.
 Res<Variacion> variacion_margen_real(const nucleo::ValorRespuesta::Dict* fila_a,
                                      const nucleo::ValorRespuesta::Dict* fila_b);
+
+// The non-empty "motivo" texts of the rows there are, A's then B's, joined
+// by "; ".
+std::string motivos_de_filas(const nucleo::ValorRespuesta::Dict* fila_a, const nucleo::ValorRespuesta::Dict* fila_b);
 
 }  // namespace caja::comparacion

@@ -22,10 +22,6 @@ using puro::tiempo::Fecha;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool parece_formula(const std::string& t) {
-  return !t.empty() && (t[0] == '=' || t[0] == '+' || t[0] == '-' || t[0] == '@' || t[0] == '\t' || t[0] == '\r');
-}
-
 // Appends the field of one cell.
 Res<puro::Nada> agregar_celda(std::string& destino, const ValorRespuesta& v, bool de_personas) {
   switch (v.tipo()) {
@@ -70,6 +66,10 @@ constexpr ListaDeCostoReal kListasDeCostoReal[] = {{kClaveCostoRealPlatos, "plat
                                                   {kClaveCostoRealIngredientes, "ingredientes", kIngrediente}};
 
 }  // namespace
+
+bool parece_formula(std::string_view t) {
+  return !t.empty() && (t[0] == '=' || t[0] == '+' || t[0] == '-' || t[0] == '@' || t[0] == '\t' || t[0] == '\r');
+}
 
 std::string campo_csv(std::string_view texto) {
   if (texto.find_first_of("\n\r\";") == std::string_view::npos) return std::string(texto);

@@ -24,6 +24,10 @@
 
 namespace caja::informes {
 
+// A text a spreadsheet would run as a formula: it begins with "=", "+",
+// "-", "@", a tab or a CR.
+bool parece_formula(std::string_view texto);
+
 // The text between double quotes, each inner quote doubled, when it holds a
 // line feed, a CR, a double quote or a semicolon; otherwise as it is.
 std::string campo_csv(std::string_view texto);

@@ -15,7 +15,7 @@
 #include "servidor/acceso_pantallas/pantallas.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/costuras.h"
-#include "servidor/datos/costuras.h"
+#include "servidor/datos/rutas.h"
 #include "servidor/main/estado.h"
 #include "servidor/main/ip_local.h"
 

@@ -19,6 +19,7 @@
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
 #include "pruebas/cliente_http.h"
+#include "pruebas/entorno.h"
 #include "servidor/app/cupos.h"
 #include "servidor/bandeja/apagado.h"
 #include "servidor/main/escucha.h"
@@ -284,26 +285,10 @@ TEST(AtenderPedido, LimitesDelCuerpo) {
   EXPECT_EQ(filas[0][5], "413");
 }
 
-// Temporary files go to a folder of the test's own.
-struct TemporalPropio {
-  pruebas::CarpetaTemporal t;
-  std::string antes;
-  TemporalPropio() {
-    if (const char* v = std::getenv("TMPDIR")) antes = v;
-    ::setenv("TMPDIR", t.ruta().c_str(), 1);
-  }
-  ~TemporalPropio() {
-    if (antes.empty()) ::unsetenv("TMPDIR");
-    else ::setenv("TMPDIR", antes.c_str(), 1);
-  }
-  // The uploads' temporary files left behind.
-  std::size_t archivos() const {
-    std::size_t n = 0;
-    for (const auto& e : fs::directory_iterator(t.ruta()))
-      n += e.path().filename().string().starts_with("restaurar_subido_");
-    return n;
-  }
-};
+using pruebas::TemporalPropio;
+
+// The uploads' temporary files left behind.
+std::size_t subidas_que_quedan(const TemporalPropio& tmp) { return tmp.que_quedan("restaurar_subido_"); }
 
 std::string subida(std::string_view cabeceras_extra, std::string_view cuerpo) {
   return "POST /api/admin/backup/restaurar HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(cabeceras_extra) + "\r\n" +
@@ -323,7 +308,7 @@ TEST(AtenderPedido, SubidaDeRespaldo) {
   todo = pruebas::intercambiar(s.principal, subida("Content-Length: 5\r\nConnection: close\r\n", "hola!"));
   EXPECT_EQ(todo.rfind("HTTP/1.1 400", 0), 0u) << todo;
   EXPECT_NE(todo.find("{\"error\":\"Falta el archivo .db a restaurar\"}"), std::string::npos) << todo;
-  EXPECT_EQ(tmp.archivos(), 0u) << "the uploaded bytes are never kept";
+  EXPECT_EQ(subidas_que_quedan(tmp), 0u) << "the uploaded bytes are never kept";
   EXPECT_EQ(contar_copias_y_subidas().copias, 0);
   EXPECT_EQ(contar_copias_y_subidas().subidas, 0);
 
@@ -356,7 +341,7 @@ TEST(AtenderPedido, SubidaDeRespaldo) {
   for (int i = 0; i < 200 && contar_copias_y_subidas().copias != 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(contar_copias_y_subidas().copias, 0);
   EXPECT_EQ(contar_copias_y_subidas().subidas, 0);
-  EXPECT_EQ(tmp.archivos(), 0u);
+  EXPECT_EQ(subidas_que_quedan(tmp), 0u);
 }
 
 // A form of the restore page holding the file `bytes`, split by the
@@ -392,7 +377,7 @@ TEST(AtenderPedido, SubidaDeRespaldoQueSeRestaura) {
             std::string::npos)
       << todo;
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/menu").result_int(), 200);
-  EXPECT_EQ(tmp.archivos(), 0u) << "the uploaded file goes after the restore";
+  EXPECT_EQ(subidas_que_quedan(tmp), 0u) << "the uploaded file goes after the restore";
   EXPECT_EQ(contar_copias_y_subidas().copias, 0);
 
   // Stopped after its commit: the server is in recovery from then on.
@@ -410,7 +395,7 @@ TEST(AtenderPedido, SubidaDeRespaldoQueSeRestaura) {
       << todo;
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/mozo")["location"], "/recuperacion");
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/menu").result_int(), 503);
-  EXPECT_EQ(tmp.archivos(), 0u);
+  EXPECT_EQ(subidas_que_quedan(tmp), 0u);
   nucleo::CerrojoDeDatos::Escritura(nucleo::cerrojo_de_datos()).datos_fuera_de_uso() = false;
 }
 
@@ -421,7 +406,7 @@ TEST(AtenderPedido, SubidaSinSesionEsNoAutenticado) {
       pruebas::intercambiar(s.principal, subida("Content-Length: 3\r\nConnection: close\r\n", "abc"));
   EXPECT_EQ(todo.rfind("HTTP/1.1 401", 0), 0u) << todo;
   EXPECT_NE(todo.find("{\"error\":\"no autenticado\"}"), std::string::npos);
-  EXPECT_EQ(tmp.archivos(), 0u);
+  EXPECT_EQ(subidas_que_quedan(tmp), 0u);
 }
 
 TEST(AtenderPedido, DescargaDeMetricas) {
@@ -446,14 +431,7 @@ TEST(AtenderPedido, DescargaDeMetricas) {
   EXPECT_EQ(zip.substr(30, 9), "LEEME.txt");
   EXPECT_NE(zip.find("respuesta-"), std::string::npos);
   // The temporary folder goes once the last byte is out.
-  auto carpetas_de_descarga = [&] {
-    std::size_t n = 0;
-    for (const auto& e : fs::directory_iterator(tmp.t.ruta())) n += e.path().filename().string().starts_with("velmo-metricas-");
-    return n;
-  };
-  auto hasta = std::chrono::steady_clock::now() + 3s;
-  while (carpetas_de_descarga() > 0 && std::chrono::steady_clock::now() < hasta) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(carpetas_de_descarga(), 0u);
+  EXPECT_EQ(tmp.que_quedan("velmo-metricas-", 3s), 0u);
 
   // While something else holds the meter past 5 s, the download gives up.
   s.estado->registro_metricas->candado.lock();
@@ -465,7 +443,7 @@ TEST(AtenderPedido, DescargaDeMetricas) {
   s.estado->registro_metricas->candado.unlock();
   EXPECT_EQ(ocupado.result_int(), 500);
   EXPECT_EQ(ocupado.body(), "{\"error\":\"No se pudieron descargar las mediciones.\"}\n");
-  EXPECT_EQ(carpetas_de_descarga(), 0u);
+  EXPECT_EQ(tmp.que_quedan("velmo-metricas-"), 0u);
 }
 
 // Sends the whole request and closes at once, before any answer.

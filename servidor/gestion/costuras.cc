@@ -7,6 +7,7 @@
 
 #include "caja/rutas/marco.h"
 #include "nucleo/respuesta_error.h"
+#include "servidor/app/carpeta_temporal.h"
 #include "servidor/gestion/estado_fiscal.h"
 #include "servidor/gestion/prueba_celular.h"
 #include "servidor/gestion/puesta_en_marcha.h"
@@ -25,21 +26,6 @@ using nucleo::RespuestaApi;
 using nucleo::Servicios;
 using Pase = std::optional<IdentidadSesion>;
 
-// Deletes the download's temporary folder when the answer lets it go.
-class BorrarCarpeta {
- public:
-  explicit BorrarCarpeta(fs::path carpeta) : carpeta(std::move(carpeta)) {}
-  BorrarCarpeta(const BorrarCarpeta&) = delete;
-  BorrarCarpeta& operator=(const BorrarCarpeta&) = delete;
-  ~BorrarCarpeta() {
-    std::error_code ec;
-    fs::remove_all(carpeta, ec);
-  }
-
- private:
-  fs::path carpeta;
-};
-
 // GET /api/admin/metricas-respuesta/descargar: the ZIP of the response
 // metrics as a streamed file whose temporary folder goes with the transfer;
 // 404 with nothing measured, 500 when it cannot be built. Without a meter
@@ -55,7 +41,7 @@ RespuestaApi descargar_metricas_respuesta(const main::EstadoServidor& estado) {
   auto zip = metricas::armar_zip_metricas(*medidor, *hoy);
   if (!zip) return nucleo::respuesta_json_error(500, "No se pudieron descargar las mediciones.");
   if (!*zip) return nucleo::respuesta_json_error(404, "Todavía no hay mediciones.");
-  auto guardia = std::make_shared<BorrarCarpeta>((*zip)->carpeta);
+  auto guardia = std::make_shared<app::BorrarCarpeta>((*zip)->carpeta);
   return RespuestaApi::archivo(200, "application/zip", (*zip)->zip,
                                {{"Content-Disposition", "attachment; filename=metricas-respuesta.zip"},
                                 {"Cache-Control", "no-cache"}},

@@ -6,6 +6,7 @@
 #include "caja/cola/recuperacion.h"
 #include "caja/configuracion/backups.h"
 #include "caja/precalculo/trabajo.h"
+#include "servidor/datos/vaciado.h"
 #include "servidor/main/estado.h"
 
 namespace servidor::main::costuras {
@@ -49,7 +50,12 @@ puro::ResultadoNada<std::string> guardar_aviso(const std::filesystem::path& ruta
   return {};
 }
 
-ResultadoBorrado terminar_borrado_interrumpido(const std::filesystem::path&) { return NadaPendiente{}; }
+ResultadoBorrado terminar_borrado_interrumpido(const std::filesystem::path& casa_negocio) {
+  auto r = datos::terminar_borrado_interrumpido(casa_negocio);
+  if (auto* t = std::get_if<datos::BorradoTerminado>(&r)) return BorradoTerminado{std::move(t->no_borrados)};
+  if (auto* f = std::get_if<datos::BorradoNoTerminado>(&r)) return BorradoFallido{std::move(f->mensaje)};
+  return NadaPendiente{};
+}
 
 void fijar_modo_instalado(bool) {}
 

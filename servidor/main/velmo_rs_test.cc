@@ -542,6 +542,43 @@ TEST(VelmoRs, AlArrancarTerminaUnaRestauracionPendiente) {
   }
 }
 
+TEST(VelmoRs, AlArrancarTerminaUnBorradoCortadoAMedias) {
+  const int puerto = pruebas::puerto_libre();
+  {
+    // Cut after the renames: the whole folder goes before the database is
+    // opened, and a new one is made.
+    Lugar l;
+    respaldo::apoyo::par_de_bases(l.casa, "viejo");
+    fs::rename(l.casa / "kelp.db", l.casa / "kelp.db.eliminando");
+    pruebas::escribir_archivo(l.casa / "notas.txt", "x");
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+    EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+    EXPECT_FALSE(fs::exists(l.casa / "kelp.db.eliminando"));
+    EXPECT_FALSE(fs::exists(l.casa / "notas.txt"));
+    EXPECT_NE(respaldo::apoyo::lado_de(l.casa / "pos.db"), "viejo");
+    EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
+                  .find(" WARNING datos: Se terminó de eliminar los datos (se había cortado a medias). No se pudo "
+                        "borrar: []\n"),
+              std::string::npos)
+        << pruebas::leer_archivo(l.casa / "pos.log");
+  }
+  {
+    // A set-aside entry that cannot be deleted keeps the server in recovery.
+    Lugar l;
+    fs::create_directories(l.casa / "kelp.db.eliminando" / "dentro");
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+    EXPECT_EQ(salud(puerto), kRecuperacion);
+    EXPECT_FALSE(fs::exists(l.casa / "pos.db")) << "the database is not opened";
+    EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
+                  .find(" ERROR __main__: \nARRANQUE: Un «Eliminar» de los datos se había cortado a medias y no se "
+                        "pudo terminar: kelp.db.eliminando: "),
+              std::string::npos)
+        << pruebas::leer_archivo(l.casa / "pos.log");
+  }
+}
+
 bool hay_paquete(const fs::path& carpeta) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(carpeta, ec))
