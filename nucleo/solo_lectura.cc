@@ -31,6 +31,7 @@ bool protege_todos(const sqlite3_vfs* vfs) { return vfs->pAppData == &kTodos; }
 struct Identidad {
   dev_t dispositivo;
   ino_t nodo;
+  bool vigente;  // lifted while a restore replaces the file's content
 };
 
 // Never destroyed: connections may open on detached threads while the
@@ -47,14 +48,29 @@ Protegidas& protegidas() {
 
 std::atomic<bool> hay_protegidas{false};
 
+// The entry of the file `st` describes, protected now or once; null if none.
+// Called with the list's mutex held.
+Identidad* entrada_de(const struct stat& st) {
+  for (Identidad& i : protegidas().archivos)
+    if (i.dispositivo == st.st_dev && i.nodo == st.st_ino) return &i;
+  return nullptr;
+}
+
 bool esta_protegido(const char* ruta) {
   if (!hay_protegidas.load(std::memory_order_acquire)) return false;
   struct stat st {};
   if (::stat(ruta, &st) != 0) return false;
   std::lock_guard l(protegidas().m);
-  for (const Identidad& i : protegidas().archivos)
-    if (i.dispositivo == st.st_dev && i.nodo == st.st_ino) return true;
-  return false;
+  const Identidad* i = entrada_de(st);
+  return i != nullptr && i->vigente;
+}
+
+// Whether some file is protected now: the layer's quick way past the list.
+// Called with the list's mutex held.
+void recontar() {
+  bool alguna = false;
+  for (const Identidad& i : protegidas().archivos) alguna = alguna || i.vigente;
+  hay_protegidas.store(alguna, std::memory_order_release);
 }
 
 // The database a file of SQLite belongs to: the name without the ending of
@@ -249,15 +265,36 @@ void proteger_base(const std::filesystem::path& ruta) {
   // close while the file is not protected yet, so that closing one is as it
   // was before the refusal.
   vaciar_conexiones(ruta);
+  struct stat st {};
+  {
+    // Protected once before: its descriptor is still held.
+    std::lock_guard l(protegidas().m);
+    if (Identidad* i = ::stat(ruta.c_str(), &st) == 0 ? entrada_de(st) : nullptr) {
+      i->vigente = true;
+      recontar();
+      return;
+    }
+  }
   // Held open for the life of the process, so that its inode number cannot
   // pass to another file. Never closed: closing any descriptor of a file
   // drops the locks that SQLite holds on it.
   const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) return;
   std::lock_guard l(protegidas().m);
-  protegidas().archivos.push_back({st.st_dev, st.st_ino});
-  hay_protegidas.store(true, std::memory_order_release);
+  if (Identidad* i = entrada_de(st)) i->vigente = true;  // another call got here first
+  else protegidas().archivos.push_back({st.st_dev, st.st_ino, true});
+  recontar();
+}
+
+bool levantar_proteccion(const std::filesystem::path& ruta) {
+  struct stat st {};
+  if (::stat(ruta.c_str(), &st) != 0) return false;
+  std::lock_guard l(protegidas().m);
+  Identidad* i = entrada_de(st);
+  if (i == nullptr || !i->vigente) return false;
+  i->vigente = false;
+  recontar();
+  return true;
 }
 
 bool base_protegida(const std::filesystem::path& ruta) { return esta_protegido(ruta.c_str()); }

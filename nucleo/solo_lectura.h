@@ -27,6 +27,12 @@ namespace nucleo {
 // ones opened from now on are never pooled.
 void proteger_base(const std::filesystem::path& ruta);
 
+// Lets connections opened from now on write the protected file at `ruta`
+// again: for the restore, which replaces its content while it holds the
+// data lock exclusively (no connection to it is in use then). Whether it was
+// protected; proteger_base puts the protection back.
+bool levantar_proteccion(const std::filesystem::path& ruta);
+
 // Whether connections to the file at `ruta` only read.
 bool base_protegida(const std::filesystem::path& ruta);
 

@@ -122,6 +122,33 @@ TEST(BaseProtegida, LasDemasBasesSiguenComoSiempre) {
   EXPECT_EQ(consultar(s->conexion.db(), "SELECT group_concat(x) FROM t"), "1,2");
 }
 
+TEST(BaseProtegida, SeLevantaParaReemplazarlaYVuelve) {
+  pruebas::CarpetaTemporal t;
+  const fs::path ruta = preparar(t, Forma::LogYMemoria);
+  EXPECT_FALSE(levantar_proteccion(ruta)) << "not protected";
+  proteger_base(ruta);
+  const auto escribir = [&](const char* valor) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const std::string sql = std::string("INSERT INTO t VALUES ('") + valor + "')";
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+  };
+  EXPECT_EQ(escribir("no"), SQLITE_READONLY);
+  EXPECT_TRUE(levantar_proteccion(ruta));
+  EXPECT_FALSE(base_protegida(ruta));
+  EXPECT_FALSE(levantar_proteccion(ruta));
+  EXPECT_EQ(escribir("si"), SQLITE_OK);
+  proteger_base(ruta);
+  EXPECT_TRUE(base_protegida(ruta));
+  EXPECT_EQ(escribir("no"), SQLITE_READONLY);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  EXPECT_EQ(consultar(db, "SELECT group_concat(x) FROM t"), "doblado,en el log,si");
+  sqlite3_close(db);
+}
+
 TEST(BaseProtegida, LaCapaDeSoloLecturaNoCreaNiCambiaNada) {
   // Any file, not yet judged: the version probe looks at it this way.
   for (Forma forma : {Forma::LogYMemoria, Forma::SoloLog, Forma::SinLog}) {

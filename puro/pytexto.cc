@@ -97,6 +97,11 @@ bool es_alfanumerico(char32_t c) {
   return pytexto_tablas::en_rangos(pytexto_tablas::alfanumericos(), c);
 }
 
+bool continua_identificador(char32_t c) {
+  if (c < 0x80) return c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return pytexto_tablas::en_rangos(pytexto_tablas::continuan_identificador(), c);
+}
+
 bool es_imprimible(char32_t c) {
   if (c < 0x80) return c >= 0x20 && c <= 0x7E;
   if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;

@@ -57,6 +57,10 @@ std::string_view recortar_white_space(std::string_view t);
 // Lm, Lo) or a character with a numeric value ("½" and "²" included).
 bool es_alfanumerico(char32_t c);
 
+// Whether c may continue a Unicode identifier (XID_Continue: "_", letters,
+// digits, combining marks...).
+bool continua_identificador(char32_t c);
+
 // Python's str.isprintable() of one character, as repr uses it: U+0020 to
 // U+007E below U+0080; from U+0080 on, everything except the categories Cc,
 // Cf, Cs, Co, Cn, Zl, Zp and Zs.

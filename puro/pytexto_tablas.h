@@ -50,6 +50,10 @@ std::span<const Entrada> mayusculas();
 // numeric value.
 std::span<const Rango> alfanumericos();
 
+// The 800 disjoint ranges of the derived property XID_Continue: the code
+// points that may continue an identifier ("_", letters, digits, marks...).
+std::span<const Rango> continuan_identificador();
+
 // The replacement of c in a table sorted by code point, none without entry.
 inline std::optional<std::string_view> buscar(std::span<const Entrada> tabla, char32_t c) {
   auto it = std::lower_bound(tabla.begin(), tabla.end(), c,

@@ -53,6 +53,16 @@ TEST(PyTextoTablas, TamanosYOrden) {
   }
 }
 
+TEST(PyTexto, ContinuaIdentificador) {
+  EXPECT_EQ(pytexto_tablas::continuan_identificador().size(), 800u);
+  // "_" and digits continue; a combining accent and "·" (U+00B7) too; "$",
+  // "-", a space and U+00AA's neighbour "«" do not.
+  for (char32_t c : {U'_', U'7', U'a', U'Z', U'\u00F1', U'\u0301', U'\u00B7', U'\u0661'})
+    EXPECT_TRUE(continua_identificador(c)) << punto(c);
+  for (char32_t c : {U'$', U'-', U' ', U'\u00AB', U'\u2028', U'\u00BD'})
+    EXPECT_FALSE(continua_identificador(c)) << punto(c);
+}
+
 TEST(PyTexto, EspaciosSonLosDePython) {
   const std::vector<char32_t> esperados = {
       0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x1C,   0x1D,   0x1E,   0x1F,   0x20,

@@ -6,28 +6,13 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const net = require("node:net");
-const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
+const { arrancar, abrirNavegador, abrirPagina, abrirProxy } = require("./velmora");
 
 let servidor;
 let navegador;
 let proxy;
 let urlTelefono;
 let token;
-
-function abrirProxy(puerto) {
-  return new Promise((resolver) => {
-    const s = net.createServer((entrada) => {
-      const salida = net.connect({ host: "127.0.0.1", port: puerto, localAddress: "127.0.0.2" });
-      entrada.pipe(salida);
-      salida.pipe(entrada);
-      const cerrar = () => { entrada.destroy(); salida.destroy(); };
-      entrada.on("error", cerrar);
-      salida.on("error", cerrar);
-    });
-    s.listen(0, "127.0.0.1", () => resolver(s));
-  });
-}
 
 async function api(ruta, cuerpo, metodo) {
   const r = await fetch(servidor.url + ruta, {

@@ -7,9 +7,8 @@
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { conSesion } = require("./personal");
-const net = require("node:net");
 const v = require("./velmora");
-const { arrancar, abrirNavegador, puertoLibre, primerAdmin } = v;
+const { arrancar, abrirNavegador, puertoLibre, primerAdmin, impresoraFalsa } = v;
 
 let servidor;
 let navegador;
@@ -17,20 +16,6 @@ let admin;
 let impresora;
 
 const api = (ruta, cuerpo, token, metodo) => v.pedirApi(servidor, ruta, cuerpo, token, metodo);
-
-// Answers every status query (DLE EOT n) with "online, paper present" and
-// keeps what else it receives.
-function impresoraFalsa() {
-  const recibido = [];
-  const s = net.createServer((c) => {
-    c.on("data", (d) => {
-      for (let i = 0; i + 2 < d.length + 1; i++) if (d[i] === 0x10 && d[i + 1] === 0x04) c.write(Buffer.from([0x12]));
-      if (!(d.length === 3 && d[0] === 0x10)) recibido.push(d);
-    });
-    c.on("error", () => {});
-  });
-  return new Promise((ok) => s.listen(0, "127.0.0.1", () => ok({ servidor: s, puerto: s.address().port, recibido })));
-}
 
 before(async () => {
   servidor = await arrancar();

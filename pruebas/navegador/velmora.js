@@ -82,13 +82,13 @@ for (const senal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
   });
 }
 
-async function esperarSalud(url, hijo, limiteMs, fallo) {
+async function esperarSalud(url, hijo, limiteMs, fallo, ruta) {
   const hasta = Date.now() + limiteMs;
   while (Date.now() < hasta) {
     if (fallo()) throw fallo();
     if (hijo.exitCode !== null) throw new Error("velmo-rs terminó con " + hijo.exitCode);
     try {
-      const r = await fetch(url + "/api/salud");
+      const r = await fetch(url + ruta);
       if (r.ok && escuchaEn(hijo.pid, Number(new URL(url).port))) return;
     } catch (e) {}
     await new Promise((r) => setTimeout(r, 50));
@@ -98,28 +98,33 @@ async function esperarSalud(url, hijo, limiteMs, fallo) {
 
 // Starts velmo-rs on a new temporary folder (data in data/, host files in
 // host/) listening on loopback only; `entorno` adds variables (for example
-// {POS_SIN_AUTH: "1"}). The folder is deleted by parar().
-async function arrancar({ entorno = {}, limiteMs = 20000 } = {}) {
+// {POS_SIN_AUTH: "1"}); `preparar`, when given, is called with the folder
+// before the server starts; `listo`: the address that answers 200 once it
+// serves (in recovery mode "/recuperacion"); `argumentos`: more options of
+// the command line (for example ["--raiz", folder]). The folder is deleted
+// by parar().
+async function arrancar({ entorno = {}, limiteMs = 20000, preparar = null, listo = "/api/salud", argumentos = [] } = {}) {
   // A port found free can still be taken before the server binds it; the
   // server then stops at once, and another port is tried.
   for (let intento = 1; ; intento++) {
     try {
-      return await arrancarUnaVez(entorno, limiteMs);
+      return await arrancarUnaVez(entorno, limiteMs, preparar, listo, argumentos);
     } catch (e) {
       if (intento >= 5 || !e.puertoOcupado) throw e;
     }
   }
 }
 
-async function arrancarUnaVez(entorno, limiteMs) {
+async function arrancarUnaVez(entorno, limiteMs, preparar, listo, argumentos) {
   if (!process.env.VELMO_RS) throw new Error("falta VELMO_RS: la ruta de velmo-rs");
   const programa = path.resolve(process.env.VELMO_RS);
   const carpeta = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-pagina-"));
   fs.mkdirSync(path.join(carpeta, "data"));
   fs.mkdirSync(path.join(carpeta, "host"));
+  if (preparar) preparar(carpeta);
   const puerto = await puertoLibre();
   const salida = fs.openSync(path.join(carpeta, "velmora.log"), "a");
-  const hijo = spawn("setpriv", ["--pdeathsig", "SIGKILL", "--", programa, "--puerto", String(puerto)], {
+  const hijo = spawn("setpriv", ["--pdeathsig", "SIGKILL", "--", programa, "--puerto", String(puerto)].concat(argumentos), {
     cwd: carpeta,
     stdio: ["ignore", salida, salida],
     env: Object.assign({}, process.env, {
@@ -150,7 +155,7 @@ async function arrancarUnaVez(entorno, limiteMs) {
     fs.rmSync(carpeta, { recursive: true, force: true });
   };
   try {
-    await esperarSalud(url, hijo, limiteMs, () => fallo);
+    await esperarSalud(url, hijo, limiteMs, () => fallo, listo);
   } catch (e) {
     const registro = fs.existsSync(path.join(carpeta, "velmora.log"))
       ? fs.readFileSync(path.join(carpeta, "velmora.log"), "utf8") : "";
@@ -228,4 +233,36 @@ async function pedirApi(servidor, ruta, cuerpo, token, metodo) {
   return { estado: r.status, datos, tipo: r.headers.get("content-type") };
 }
 
-module.exports = { arrancar, abrirNavegador, abrirPagina, puertoLibre, sql, primerAdmin, pedirApi };
+// Another device of the network as the server sees it: a forwarding proxy
+// on a free loopback port whose upstream sockets to `puerto` are bound to
+// 127.0.0.2. Its net.Server (close() it after use).
+function abrirProxy(puerto) {
+  return new Promise((resolver) => {
+    const s = net.createServer((entrada) => {
+      const salida = net.connect({ host: "127.0.0.1", port: puerto, localAddress: "127.0.0.2" });
+      entrada.pipe(salida);
+      salida.pipe(entrada);
+      const cerrar = () => { entrada.destroy(); salida.destroy(); };
+      entrada.on("error", cerrar);
+      salida.on("error", cerrar);
+    });
+    s.listen(0, "127.0.0.1", () => resolver(s));
+  });
+}
+
+// A receipt printer stand-in on a free loopback port: answers every status
+// query (DLE EOT n) with "online, paper present" and keeps what else it
+// receives. {servidor, puerto, recibido}.
+function impresoraFalsa() {
+  const recibido = [];
+  const s = net.createServer((c) => {
+    c.on("data", (d) => {
+      for (let i = 0; i + 1 < d.length; i++) if (d[i] === 0x10 && d[i + 1] === 0x04) c.write(Buffer.from([0x12]));
+      if (!(d.length === 3 && d[0] === 0x10)) recibido.push(d);
+    });
+    c.on("error", () => {});
+  });
+  return new Promise((ok) => s.listen(0, "127.0.0.1", () => ok({ servidor: s, puerto: s.address().port, recibido })));
+}
+
+module.exports = { arrancar, abrirNavegador, abrirPagina, abrirProxy, puertoLibre, sql, primerAdmin, pedirApi, impresoraFalsa };

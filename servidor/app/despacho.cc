@@ -9,7 +9,7 @@
 #include "servidor/app/respuestas.h"
 #include "servidor/despacho_nucleo/despacho.h"
 #include "servidor/main/estado.h"
-#include "servidor/recuperacion/costuras.h"
+#include "servidor/recuperacion/acciones.h"
 
 namespace servidor::app {
 namespace {

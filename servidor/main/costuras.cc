@@ -8,6 +8,7 @@
 #include "caja/precalculo/trabajo.h"
 #include "servidor/datos/vaciado.h"
 #include "servidor/main/estado.h"
+#include "servidor/recuperacion/salidas.h"
 
 namespace servidor::main::costuras {
 
@@ -57,7 +58,7 @@ ResultadoBorrado terminar_borrado_interrumpido(const std::filesystem::path& casa
   return NadaPendiente{};
 }
 
-void fijar_modo_instalado(bool) {}
+void fijar_modo_instalado(bool con_icono) { recuperacion::fijar_modo_instalado(con_icono); }
 
 void encolar_backup_automatico(const std::filesystem::path& ruta_base,
                                const std::optional<std::filesystem::path>& casa_negocio,

@@ -21,6 +21,7 @@
 #include "nucleo/conexion.h"
 #include "nucleo/entrada.h"
 #include "nucleo/json_respuesta.h"
+#include "nucleo/solo_lectura.h"
 #include "plataforma/archivos.h"
 
 namespace servidor::respaldo {
@@ -331,9 +332,20 @@ puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con_marca(
   // at the next start. The mark's new name reaches the disk before any live
   // file changes.
   puro::Resultado<std::vector<std::string>, std::string> fin = falla(std::string());
-  if (auto e = texto_de(archivos().sincronizar_carpeta(lugar.datos.string()))) fin = falla(*e);
-  else fin = terminar_restauracion(ruta_base, ruta_acceso, trabajo_posterior);
+  // A database that start-up refused is kept from every write of this
+  // process; this restore, holding the data lock exclusively, is the one
+  // writer that may replace it. A finish that fails leaves it protected
+  // again, as it was found.
+  std::vector<fs::path> levantadas;
+  if (auto e = texto_de(archivos().sincronizar_carpeta(lugar.datos.string()))) {
+    fin = falla(*e);
+  } else {
+    for (const fs::path& viva : {ruta_base, acceso::kelpdb::ruta_kelpdb(ruta_base)})
+      if (nucleo::levantar_proteccion(viva)) levantadas.push_back(viva);
+    fin = terminar_restauracion(ruta_base, ruta_acceso, trabajo_posterior);
+  }
   if (!fin) {
+    for (const fs::path& viva : levantadas) nucleo::proteger_base(viva);
     datos.datos_fuera_de_uso() = true;
     if (avisar_inconclusa) avisar_inconclusa(fin.error());
     return falla(ErrorRestauracion{TipoErrorRestauracion::AMedias, std::move(fin).error()});

@@ -9,6 +9,7 @@
 #include "acceso/paquete.h"
 #include "caja/configuracion/copias.h"
 #include "nucleo/conexion.h"
+#include "nucleo/solo_lectura.h"
 #include "plataforma/archivos.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
 
@@ -214,6 +215,36 @@ TEST(RestaurarConMarca, UnaFallaAlTerminarDejaLaMarcaYAvisa) {
   EXPECT_TRUE(fin->has_value());
   EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
   EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
+}
+
+TEST(RestaurarConMarca, ReemplazaLaBaseQueElArranqueRechazoYSiNoTerminaLaDejaProtegida) {
+  Instalacion i;
+  nucleo::proteger_base(i.pos());
+  Llamadas ll;
+  {
+    // The finish stops after the replacement: the file is kept from writes again.
+    ArchivosConFallas a;
+    a.fallar(Operacion::Borrar, (i.datos() / "restaurar-pendiente.json").string(), ErrorSo::de_codigo(5));
+    UsarArchivos usar(a);
+    auto r = restaurar(i, paquete_de(i), ll);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().tipo, TipoErrorRestauracion::AMedias) << r.error().texto;
+    EXPECT_EQ(r.error().texto, "Acceso denegado. (os error 5)");
+  }
+  EXPECT_TRUE(nucleo::base_protegida(i.pos()));
+
+  // Tried again over its own mark, it ends, and the restored file is written as usual.
+  auto r = restaurar(i, paquete_de(i), ll, "pre_x", true);
+  ASSERT_TRUE(r) << r.error().texto;
+  EXPECT_FALSE(nucleo::base_protegida(i.pos()));
+  EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
+  EXPECT_FALSE(fuera_de_uso());
+  EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
+  auto s = nucleo::abrir_conexion(i.pos());
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->conexion.ejecutar_lote("UPDATE lado SET x = 'escrita'"));
+  (void)nucleo::cerrar_conexion(std::move(*s), true);
+  EXPECT_EQ(apoyo::celda(i.pos(), "SELECT x FROM lado"), "escrita");
 }
 
 // The data and host folders as they are, to put back for the next case.

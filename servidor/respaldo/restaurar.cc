@@ -25,16 +25,16 @@ using puro::falla;
 
 ErrorRestauracion rechazo(std::string texto) { return {TipoErrorRestauracion::Rechazo, std::move(texto)}; }
 
-std::string sello(const puro::tiempo::FechaHora& t) {
-  return fmt::format("{:04}-{:02}-{:02}_{:02}{:02}{:02}", t.fecha.anio, t.fecha.mes, t.fecha.dia, t.segundos / 3600,
-                     t.segundos / 60 % 60, t.segundos % 60);
-}
-
 fs::path ruta_acceso(const main::EstadoServidor& estado) {
   return acceso::instalacion::ruta_acceso_db(estado.carpeta_acceso);
 }
 
 }  // namespace
+
+std::string sello(const puro::tiempo::FechaHora& t) {
+  return fmt::format("{:04}-{:02}-{:02}_{:02}{:02}{:02}", t.fecha.anio, t.fecha.mes, t.fecha.dia, t.segundos / 3600,
+                     t.segundos / 60 % 60, t.segundos % 60);
+}
 
 puro::Resultado<Restaurada, ErrorRestauracion> restaurar_desde_archivo(const main::EstadoServidor& estado,
                                                                        const fs::path& archivo,

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "puro/resultado.h"
+#include "puro/tiempo.h"
 #include "servidor/app/respuesta.h"
 #include "servidor/respaldo/origen.h"
 #include "servidor/respaldo/restauracion.h"
@@ -42,6 +43,9 @@ puro::Resultado<Restaurada, ErrorRestauracion> restaurar_desde_archivo(const mai
                                                                        const std::filesystem::path& archivo,
                                                                        const std::filesystem::path& carpeta_temporal,
                                                                        std::string_view prefijo);
+
+// A local time as the safety copies' names carry it: "%Y-%m-%d_%H%M%S".
+std::string sello(const puro::tiempo::FechaHora& t);
 
 // After the copy is in place, with the locks held: what the server keeps in
 // memory about the old data goes, the summaries are wiped for their rebuild,

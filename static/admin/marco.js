@@ -532,6 +532,141 @@
     return { abrir: abrir, cerrar: cerrar };
   }
 
+  // ---- a printer's form, the stations' and the cash desk's: the alias on
+  // the ticket, the kind with its address and port or its Windows queue,
+  // the paper and the accents, filled from the printer's record e.
+  //
+  //   var f = formImpresora(e, "Cocina");   // the alias field's placeholder
+  //   f.nodo; f.controles; f.cuerpo() -> {cuerpo} or {error}
+  //
+  // cuerpo() is the body that saves the whole form: the address and port
+  // only for a network printer (the port 9100 when left empty), the queue
+  // only for a Windows one.
+  var PUERTO_IMPRESORA = 9100;
+
+  function formImpresora(e, sinAlias) {
+    var c = {
+      alias: entrada(e.nombre_impresora),
+      tipo: el("select", "input"),
+      ip: entrada(e.ip, { inputMode: "decimal" }),
+      puerto: entrada(e.puerto, { inputMode: "numeric" }),
+      windows: entrada(e.nombre_windows),
+      ancho: el("select", "input"),
+      tildes: el("input")
+    };
+    c.alias.placeholder = sinAlias || "";
+    c.tipo.appendChild(opcion("red", "En red (IP)"));
+    c.tipo.appendChild(opcion("usb", "Impresora de Windows"));
+    c.tipo.value = e.tipo === "usb" ? "usb" : "red";
+    c.ancho.appendChild(opcion(80, "80 mm"));
+    c.ancho.appendChild(opcion(58, "58 mm"));
+    c.ancho.value = String(e.ancho_mm === 58 ? 58 : 80);
+    c.tildes.type = "checkbox";
+    c.tildes.checked = e.sin_tildes === 1;
+    var nodo = el("div", "adm-campos mt-2");
+    nodo.appendChild(campo("Alias en el ticket", c.alias));
+    nodo.appendChild(campo("Impresora", c.tipo));
+    var cIp = campo("IP", c.ip), cPuerto = campo("Puerto", c.puerto), cWindows = campo("Nombre en Windows", c.windows);
+    nodo.appendChild(cIp);
+    nodo.appendChild(cPuerto);
+    nodo.appendChild(cWindows);
+    nodo.appendChild(campo("Papel", c.ancho));
+    var lt = el("label", "inline-flex items-center gap-2");
+    lt.appendChild(c.tildes);
+    lt.appendChild(document.createTextNode("Imprimir sin tildes"));
+    nodo.appendChild(lt);
+    function segunTipo() {
+      var red = c.tipo.value === "red";
+      cIp.hidden = !red;
+      cPuerto.hidden = !red;
+      cWindows.hidden = red;
+    }
+    c.tipo.addEventListener("change", segunTipo);
+    segunTipo();
+
+    function cuerpo() {
+      var textoPuerto = c.puerto.value.trim();
+      if (textoPuerto && !/^\d+$/.test(textoPuerto)) return { error: "El puerto va en números (por ejemplo 9100)." };
+      var red = c.tipo.value === "red";
+      var ip = c.ip.value.trim();
+      return {
+        cuerpo: {
+          nombre_impresora: c.alias.value.trim() || null,
+          tipo: c.tipo.value,
+          sin_tildes: c.tildes.checked,
+          ip: red ? ip || null : null,
+          puerto: red && ip ? (textoPuerto ? Number(textoPuerto) : PUERTO_IMPRESORA) : null,
+          nombre_windows: red ? null : c.windows.value.trim() || null,
+          ancho_mm: Number(c.ancho.value) === 58 ? 58 : 80
+        }
+      };
+    }
+    return { nodo: nodo, controles: c, cuerpo: cuerpo };
+  }
+
+  // "Imprimir prueba" of a printer form with its status line: the form is
+  // saved whole (PUT to rutaGuardar) before the test page goes to destino
+  // ("caja" or a station's id), so what prints is what the form shows.
+  function pruebaDeImpresora(form, rutaGuardar, destino) {
+    var caja = el("div", "mt-2");
+    var linea = el("p", "adm-nota");
+    linea.setAttribute("role", "status");
+    var b = boton("Imprimir prueba", "btn-ghost", function () {
+      ocupado(b, async function () {
+        linea.textContent = "Guardando y mandando la hoja de prueba…";
+        var leido = form.cuerpo();
+        if (leido.error) {
+          linea.textContent = leido.error;
+          return;
+        }
+        var guardado = await enviar(rutaGuardar, "PUT", leido.cuerpo);
+        if (guardado.red) {
+          linea.textContent = "Sin conexión con el programa: no se pudo probar.";
+          return;
+        }
+        if (!guardado.ok) {
+          linea.textContent = errorDe(guardado) || "No se pudo guardar";
+          return;
+        }
+        // The test waits for the printer's answer, up to 15 s on the server.
+        var res = await pedir("/api/admin/impresora/prueba", {
+          method: "POST", body: JSON.stringify({ destino: destino }), timeoutMs: 30000
+        });
+        if (res.red) linea.textContent = "Sin conexión con el programa: no se pudo probar.";
+        else if (res.ok && res.datos && typeof res.datos.mensaje === "string") linea.textContent = res.datos.mensaje;
+        else linea.textContent = errorDe(res) || "No se pudo mandar la prueba";
+      });
+    });
+    caja.appendChild(b);
+    caja.appendChild(linea);
+    return caja;
+  }
+
+  // A download through the session's requests (a plain link would not
+  // carry the session header): the answer's body saved under its
+  // Content-Disposition file name, else `nombre`.
+  var LIBERAR_DESCARGA_MS = 60000;
+
+  function nombreDeDescarga(respuesta, nombre) {
+    var d = respuesta.headers.get("Content-Disposition") || "";
+    var m = /filename=([^;]*)/i.exec(d);
+    var n = m ? m[1].trim().replace(/^"+|"+$/g, "") : "";
+    return n || nombre;
+  }
+
+  async function descargar(respuesta, nombre) {
+    var datos = await respuesta.blob();
+    var url = URL.createObjectURL(datos);
+    var a = el("a");
+    a.href = url;
+    a.download = nombreDeDescarga(respuesta, nombre);
+    a.hidden = true;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, LIBERAR_DESCARGA_MS);
+  }
+
   // ---- toast and modal
 
   var relojToast = null;
@@ -767,6 +902,9 @@
     editarEnModal: editarEnModal,
     formDeAlta: formDeAlta,
     editorReceta: editorReceta,
+    formImpresora: formImpresora,
+    pruebaDeImpresora: pruebaDeImpresora,
+    descargar: descargar,
     registrar: registrar,
     ir: ir,
     esAdmin: esAdmin,

@@ -9,7 +9,7 @@
   var A = window.Admin;
   var el = A.el;
   var boton = A.boton;
-  var normalizar = A.normalizar, miles = A.miles, cuantas = A.cuantas, opcion = A.opcion, llenarSelect = A.llenarSelect;
+  var normalizar = A.normalizar, miles = A.miles, cuantas = A.cuantas, llenarSelect = A.llenarSelect;
   var insignia = A.insignia, vacio = A.vacio, campo = A.campo, entrada = A.entrada, filas = A.filas, noCargo = A.noCargo;
   var editarEnModal = A.editarEnModal, formDeAlta = A.formDeAlta;
   var $ = function (id) { return document.getElementById(id); };
@@ -1262,44 +1262,10 @@
     if (!A.esAdmin()) return t;
 
     var nombre = entrada(e.nombre_interno);
-    var alias = entrada(e.nombre_impresora);
-    alias.placeholder = e.nombre_interno;
-    var tipo = el("select", "input");
-    tipo.appendChild(opcion("red", "En red (IP)"));
-    tipo.appendChild(opcion("usb", "Impresora de Windows"));
-    tipo.value = e.tipo === "usb" ? "usb" : "red";
-    var ip = entrada(e.ip, { inputMode: "decimal" });
-    var puerto = entrada(e.puerto, { inputMode: "numeric" });
-    var windows = entrada(e.nombre_windows);
-    var ancho = el("select", "input");
-    ancho.appendChild(opcion(80, "80 mm"));
-    ancho.appendChild(opcion(58, "58 mm"));
-    ancho.value = String(e.ancho_mm === 58 ? 58 : 80);
-    var tildes = el("input");
-    tildes.type = "checkbox";
-    tildes.checked = e.sin_tildes === 1;
-    var campos = el("div", "adm-campos mt-2");
-    campos.appendChild(campo("Nombre de la estación", nombre));
-    campos.appendChild(campo("Alias en el ticket", alias));
-    campos.appendChild(campo("Impresora", tipo));
-    var cIp = campo("IP", ip), cPuerto = campo("Puerto", puerto), cWindows = campo("Nombre en Windows", windows);
-    campos.appendChild(cIp);
-    campos.appendChild(cPuerto);
-    campos.appendChild(cWindows);
-    campos.appendChild(campo("Papel", ancho));
-    var lt = el("label", "inline-flex items-center gap-2");
-    lt.appendChild(tildes);
-    lt.appendChild(document.createTextNode("Imprimir sin tildes"));
-    campos.appendChild(lt);
-    function segunTipo() {
-      var red = tipo.value === "red";
-      cIp.hidden = !red;
-      cPuerto.hidden = !red;
-      cWindows.hidden = red;
-    }
-    tipo.addEventListener("change", segunTipo);
-    segunTipo();
-    t.appendChild(campos);
+    var form = A.formImpresora(e, e.nombre_interno);
+    var ctl = form.controles;
+    form.nodo.insertBefore(campo("Nombre de la estación", nombre), form.nodo.firstChild);
+    t.appendChild(form.nodo);
     var error = el("p", "adm-error");
     error.setAttribute("role", "alert");
     t.appendChild(error);
@@ -1311,15 +1277,16 @@
         error.textContent = "Escribí el nombre de la estación.";
         return;
       }
-      var textoPuerto = puerto.value.trim();
-      if (textoPuerto && !/^\d+$/.test(textoPuerto)) {
-        error.textContent = "El puerto va en números (por ejemplo 9100).";
+      var leido = form.cuerpo();
+      if (leido.error) {
+        error.textContent = leido.error;
         return;
       }
+      var textoPuerto = ctl.puerto.value.trim();
       var ahora = {
-        nombre_impresora: alias.value.trim() || null, tipo: tipo.value, ip: ip.value.trim() || null,
-        puerto: textoPuerto ? Number(textoPuerto) : null, nombre_windows: windows.value.trim() || null,
-        ancho_mm: Number(ancho.value), sin_tildes: tildes.checked
+        nombre_impresora: ctl.alias.value.trim() || null, tipo: ctl.tipo.value, ip: ctl.ip.value.trim() || null,
+        puerto: textoPuerto ? Number(textoPuerto) : null, nombre_windows: ctl.windows.value.trim() || null,
+        ancho_mm: Number(ctl.ancho.value), sin_tildes: ctl.tildes.checked
       };
       var antes = {
         nombre_impresora: e.nombre_impresora || null, tipo: e.tipo, ip: e.ip || null, puerto: e.puerto,
@@ -1355,6 +1322,7 @@
     });
     acciones.appendChild(bArchivar);
     t.appendChild(acciones);
+    t.appendChild(A.pruebaDeImpresora(form, "/api/admin/estaciones/" + e.id + "/impresora", e.id));
     return t;
   }
 

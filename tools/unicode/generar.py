@@ -6,7 +6,8 @@ UCD files as JSON) and writes:
 
   puro/pytexto_tablas.cc    white space, non-printable ranges, digit zeros,
                             lower case and the Cased / Case_Ignorable ranges
-                            of the final sigma, upper case, alphanumerics
+                            of the final sigma, upper case, alphanumerics,
+                            XID_Continue
   nucleo/texto_tablas.cc    decomposition, case folding
   transversal/impresora/tablas.cc
                             code page 850, compatibility decomposition
@@ -56,6 +57,7 @@ ESPERADO = {
     "cp850": 128,
     "alfabeticos": 757,
     "mayusculas_propiedad": 656,
+    "continuan_identificador": 800,
 }
 
 
@@ -326,6 +328,7 @@ def main():
     cased = fusionar(x for a, b in u.propiedades["Cased"] for x in range(a, b + 1))
     ignorables = fusionar(x for a, b in u.propiedades["Case_Ignorable"] for x in range(a, b + 1))
     alfabeticos, mayusculas_propiedad = tablas_acceso(u)
+    continuan = fusionar(x for a, b in u.propiedades["XID_Continue"] for x in range(a, b + 1))
 
     obtenido = {
         "espacios": len(espacios),
@@ -342,6 +345,7 @@ def main():
         "cp850": len(cp850),
         "alfabeticos": len(alfabeticos),
         "mayusculas_propiedad": len(mayusculas_propiedad),
+        "continuan_identificador": len(continuan),
     }
     distintos = {k: (v, ESPERADO[k]) for k, v in obtenido.items() if v != ESPERADO[k]}
     if distintos:
@@ -395,6 +399,11 @@ constexpr Rango kAlfanumericos[] = {{
 {lineas_de_rangos(alfanumericos)}
 }};
 
+// The derived property XID_Continue: what may continue a Python identifier.
+constexpr Rango kContinuanIdentificador[] = {{
+{lineas_de_rangos(continuan)}
+}};
+
 }}  // namespace
 
 std::span<const char32_t> espacios() {{ return kEspacios; }}
@@ -405,6 +414,7 @@ std::span<const Rango> con_caso() {{ return kConCaso; }}
 std::span<const Rango> ignorables_de_caso() {{ return kIgnorablesDeCaso; }}
 std::span<const Entrada> mayusculas() {{ return kMayusculas; }}
 std::span<const Rango> alfanumericos() {{ return kAlfanumericos; }}
+std::span<const Rango> continuan_identificador() {{ return kContinuanIdentificador; }}
 
 }}  // namespace puro::pytexto_tablas
 """)

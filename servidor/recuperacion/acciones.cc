@@ -1,0 +1,217 @@
+#include "servidor/recuperacion/acciones.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+#include "acceso/instalacion.h"
+#include "acceso/paquete.h"
+#include "base/version.h"
+#include "caja/precalculo/triggers.h"
+#include "caja/reloj.h"
+#include "plataforma/archivos.h"
+#include "servidor/acceso_http/cuerpos.h"
+#include "servidor/main/estado.h"
+#include "servidor/respaldo/memoria.h"
+#include "servidor/respaldo/restaurar.h"
+
+namespace servidor::recuperacion {
+namespace {
+
+namespace fs = std::filesystem;
+using puro::falla;
+
+constexpr std::string_view kTomada =
+    "Ya se aplicó una salida desde esta pantalla. {Salir}, y abrilo de nuevo desde {abrir}. El POS no se puede "
+    "reiniciar solo, y lo que dice esta pantalla es de antes de esa salida.";
+constexpr std::string_view kEsa =
+    "Esa copia no se pudo usar, así que no se restauró nada: tu base quedó exactamente como estaba.";
+constexpr std::string_view kVersionNoSirve =
+    "Esa versión no sirve para tu base tal como está: elegí una de las que ofrece la pantalla.";
+
+std::mutex candado_acciones;
+
+bool declara_json(const app::PedidoEntrante& pedido) {
+  std::string tipo(acceso_http::cabecera_visible(pedido.cabeceras, "content-type").value_or(""));
+  for (char& c : tipo)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string_view t = tipo;
+  t = t.substr(0, t.find(';'));
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t == "application/json" || (t.starts_with("application/") && t.ends_with("+json"));
+}
+
+// The system's text without its closing " (os error N)".
+std::string sin_numero_de_error(std::string texto) {
+  const size_t p = texto.rfind(" (os error ");
+  if (p != std::string::npos && texto.ends_with(')')) {
+    bool digitos = p + 11 < texto.size() - 1;
+    for (size_t i = p + 11; i + 1 < texto.size(); ++i) digitos = digitos && texto[i] >= '0' && texto[i] <= '9';
+    if (digitos) texto.erase(p);
+  }
+  return texto;
+}
+
+app::ValorJson copia_respondida(const CopiaRecuperacion& copia, const char* clave, app::ValorJson ultimo) {
+  return app::json_objeto({{"copia", app::json_texto(copia.ruta.string())},
+                           {"origen", app::json_entero(copia.version)},
+                           {clave, std::move(ultimo)}});
+}
+
+}  // namespace
+
+Salida<std::string> elegir_version(const std::optional<puro::ValorPy>& version,
+                                   const std::vector<std::string>& ofrecidas) {
+  if (!version || version->es(puro::ValorPy::Tipo::None)) {
+    if (ofrecidas.size() == 1) return ofrecidas.front();
+    return falla(std::string(
+        "Hay más de una versión a la que se puede volver: elegí una de las que ofrece la pantalla."));
+  }
+  if (const std::string* t = version->como_str(); t && partir_version(*t))
+    for (const auto& o : ofrecidas)
+      if (o == *t) return o;
+  return falla(std::string(kVersionNoSirve));
+}
+
+std::optional<plataforma::archivos::ErrorSo> escribir_version_activa(const main::EstadoServidor& estado,
+                                                                     std::string_view version) {
+  auto& archivos = plataforma::archivos::actual();
+  const fs::path destino = ruta_version_activa(estado.carpeta_arranque);
+  const std::string temporal = destino.string() + ".tmp";
+  if (auto e = archivos.escribir(temporal, version)) return e;
+  if (auto e = archivos.sincronizar(temporal)) return e;
+  if (auto e = archivos.renombrar(temporal, destino.string())) return e;
+  // The rename holds through a power cut once the folder is flushed.
+  (void)archivos.sincronizar_carpeta(destino.parent_path().string());
+  return std::nullopt;
+}
+
+Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const EstadoRecuperacion& r,
+                                 const fs::path& copia, std::int64_t esperada) {
+  auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-recuperacion");
+  if (!carpeta) return falla(std::string(kEsa));
+  struct Borrar {
+    fs::path ruta;
+    ~Borrar() {
+      std::error_code ec;
+      fs::remove_all(ruta, ec);
+    }
+  } borrar{*carpeta};
+  auto origen = respaldo::preparar_origen_por_extension(copia, *carpeta, estado.ruta_base);
+  if (!origen || origen->version != esperada) return falla(std::string(kEsa));
+  auto ahora = caja::reloj::ahora_local();
+  if (!ahora) return falla(std::string(kEsa));
+  auto hecho = respaldo::restaurar_con_marca(
+      estado.ruta_base, acceso::instalacion::ruta_acceso_db(estado.carpeta_acceso), *origen,
+      "pre_destructiva_recuperacion_" + respaldo::sello(*ahora), r.clase == main::ClaseProblema::Restauracion,
+      [&estado] {
+        respaldo::vaciar_estado_en_memoria(estado);
+        (void)caja::precalculo::borrar_resumenes(estado.ruta_base);
+      },
+      [](const std::string&) {});
+  if (!hecho) {
+    const auto& error = hecho.error();
+    if (error.tipo == respaldo::TipoErrorRestauracion::AMedias) {
+      std::cerr << "RECUPERACIÓN: falló restaurar la copia: " << error.texto << "\n";
+      const std::string texto =
+          "No se pudo restaurar la copia, y no podemos asegurarte cómo quedó la base. No sigas usando el POS: "
+          "llevate los archivos de más abajo antes de tocar nada más.";
+      tomar_salida(texto);
+      return falla(texto);
+    }
+    std::cerr << "RECUPERACIÓN: la copia no se pudo usar: " << error.texto << "\n";
+    return falla(std::string(kEsa));
+  }
+  const fs::path salvaguarda = hecho->ruta_salvaguarda;
+  // A database the recovery replaced is never offered back as a copy.
+  std::ofstream lista(salvaguarda.parent_path() / kArchivoDescartadas, std::ios::app | std::ios::binary);
+  lista << salvaguarda.filename().string() << "\n";
+  lista.flush();
+  if (!lista)
+    std::cerr << "RECUPERACIÓN: no se pudo anotar la base descartada; se podría ofrecer como copia ("
+              << std::strerror(errno) << ")\n";
+  return salvaguarda;
+}
+
+ResultadoAccion aplicar_volver(const main::EstadoServidor& estado, const EstadoRecuperacion& r,
+                               const std::optional<puro::ValorPy>& version) {
+  if (auto t = salida_tomada()) return Rechazo{*t};
+  auto ofrecidas = salida_volver(r, anteriores_de(r));
+  if (!ofrecidas) return Rechazo{ofrecidas.error()};
+  auto elegida = elegir_version(version, *ofrecidas);
+  if (!elegida) return Rechazo{elegida.error()};
+  if (auto e = escribir_version_activa(estado, *elegida)) {
+    std::cerr << "RECUPERACIÓN: no se pudo reescribir el archivo de versión: " << e->descripcion << "\n";
+    return Fallo{"No se pudo escribir el archivo de versión (" + sin_numero_de_error(e->descripcion) + "). " +
+                 redactar("{Salir}, y abrilo como administrador, o llevate los archivos de más abajo.")};
+  }
+  tomar_salida(kTomada);
+  return app::json_objeto({{"version", app::json_texto(*elegida)}});
+}
+
+ResultadoAccion aplicar_restaurar(const main::EstadoServidor& estado, const EstadoRecuperacion& r) {
+  if (auto t = salida_tomada()) return Rechazo{*t};
+  auto copia = salida_restaurar(r);
+  if (!copia) return Rechazo{copia.error()};
+  auto hecho = restaurar_copia(estado, r, copia->ruta, base::version::VERSION_ESQUEMA);
+  if (!hecho) return Fallo{hecho.error()};
+  tomar_salida(kTomada);
+  return copia_respondida(*copia, "salvaguarda",
+                          app::json_booleano(copia->ruta.filename().string().starts_with("pre_destructiva_")));
+}
+
+ResultadoAccion aplicar_restaurar_y_volver(const main::EstadoServidor& estado, const EstadoRecuperacion& r,
+                                           const std::optional<puro::ValorPy>& version) {
+  if (auto t = salida_tomada()) return Rechazo{*t};
+  auto oferta = salida_restaurar_y_volver(r, anteriores_de(r));
+  if (!oferta) return Rechazo{oferta.error()};
+  auto elegida = elegir_version(version, oferta->versiones);
+  if (!elegida) return Rechazo{elegida.error()};
+  auto hecho = restaurar_copia(estado, r, oferta->copia.ruta, oferta->copia.version);
+  if (!hecho) return Fallo{hecho.error()};
+  if (escribir_version_activa(estado, *elegida)) {
+    tomar_salida(
+        "Tu base ya volvió a la copia de antes de la actualización, pero no se pudo cambiar la versión del POS que "
+        "se abre. {Salir}, y abrilo de nuevo como administrador (clic derecho en {acceso}, «Ejecutar como "
+        "administrador»), y usá este botón otra vez.");
+    return Fallo{*salida_tomada()};
+  }
+  tomar_salida(kTomada);
+  return copia_respondida(oferta->copia, "version", app::json_texto(*elegida));
+}
+
+app::Respuesta atender_accion_recuperacion(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
+                                           const acceso_http::OrigenPedido& origen, std::string_view ruta) {
+  auto problema = leer_problema_arranque(estado);
+  if (!problema) return app::respuesta_error_json(404, "no encontrado");
+  const auto* ip = std::get_if<acceso_http::OrigenIp>(&origen);
+  if (!ip || !acceso_http::es_ip_de_esta_pc(ip->ip))
+    return app::respuesta_error_json(403,
+                                     "Esto se hace desde la computadora donde corre el POS, no desde un celular ni "
+                                     "desde otra terminal. Andá a esa computadora y abrí el POS ahí.");
+  if (!declara_json(pedido))
+    return app::respuesta_error_json(403, "Esto se hace con el botón de la pantalla de recuperación.");
+  std::optional<puro::ValorPy> version;
+  if (auto cuerpo = acceso_http::leer_cuerpo_json(pedido); cuerpo && cuerpo->como_dict())
+    if (const puro::ValorPy* v = puro::buscar_en_dict(*cuerpo->como_dict(), "version")) version = *v;
+  const EstadoRecuperacion r = estado_recuperacion(estado, *problema);
+
+  std::lock_guard l(candado_acciones);
+  if (ruta == "/recuperacion/volver-a-actualizar") {
+    const std::string texto = salida_tomada().value_or(salida_actualizar(r));
+    return app::respuesta_json(409, app::json_objeto({{"boton", app::json_nulo()},
+                                                      {"error", app::json_texto(texto)},
+                                                      {"nombre", app::json_nulo()}}));
+  }
+  ResultadoAccion hecho = ruta == "/recuperacion/volver"      ? aplicar_volver(estado, r, version)
+                          : ruta == "/recuperacion/restaurar" ? aplicar_restaurar(estado, r)
+                                                              : aplicar_restaurar_y_volver(estado, r, version);
+  if (const auto* rechazo = std::get_if<Rechazo>(&hecho)) return app::respuesta_error_json(409, rechazo->texto);
+  if (const auto* fallo = std::get_if<Fallo>(&hecho)) return app::respuesta_error_json(500, fallo->texto);
+  return app::respuesta_json(200, std::get<app::ValorJson>(hecho));
+}
+
+}  // namespace servidor::recuperacion

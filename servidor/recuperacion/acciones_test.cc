@@ -1,0 +1,165 @@
+#include "servidor/recuperacion/acciones.h"
+
+#include <gtest/gtest.h>
+
+#include "nucleo/json_respuesta.h"
+#include "servidor/main/estado.h"
+#include "servidor/respaldo/apoyo_pruebas.h"
+
+namespace servidor::recuperacion {
+namespace {
+
+namespace fs = std::filesystem;
+namespace apoyo = respaldo::apoyo;
+
+std::string error_json(std::string_view texto) {
+  std::string j = "{\"error\":";
+  nucleo::escribir_texto_json(j, texto);
+  return j + "}\n";
+}
+
+struct Acciones : apoyo::Instalacion {
+  std::shared_ptr<main::EstadoServidor> estado = std::make_shared<main::EstadoServidor>();
+  fs::path inst = t() / "Velmora";
+  Acciones() {
+    olvidar_salida_tomada_para_pruebas();
+    estado->ruta_base = pos();
+    estado->carpeta_acceso = host();
+    estado->carpeta_arranque = inst / "v1.4.2";
+    fs::create_directories(estado->carpeta_arranque);
+    fs::create_directories(inst / "activa");
+    pruebas::escribir_archivo(inst / "activa" / "version_activa.txt", "1.4.2");
+    fs::create_directories(datos() / "backups");
+  }
+  ~Acciones() { olvidar_salida_tomada_para_pruebas(); }
+  void version(const std::string& texto, int esquema) {
+    const fs::path c = inst / ("v" + texto);
+    fs::create_directories(c);
+    pruebas::escribir_archivo(c / "velmo-rs", "#!/bin/sh\necho " + std::to_string(esquema) + "\n");
+    fs::permissions(c / "velmo-rs", fs::perms::owner_all);
+  }
+  void en_recuperacion(std::optional<std::int64_t> v) {
+    estado->fijar_problema(main::ProblemaArranque{main::ClaseProblema::Base, "", v});
+  }
+  app::Respuesta pedir(std::string_view ruta, std::string cuerpo, std::string tipo = "application/json",
+                       std::string ip = "127.0.0.1") {
+    app::PedidoEntrante p;
+    p.metodo = "POST";
+    p.ruta = p.ruta_cruda = std::string(ruta);
+    p.ip_cliente = ip;
+    if (!tipo.empty()) p.cabeceras.agregar("Content-Type", tipo);
+    p.cuerpo = std::move(cuerpo);
+    return atender_accion_recuperacion(*estado, p, acceso_http::OrigenIp{ip}, ruta);
+  }
+  static std::string cuerpo(const app::Respuesta& r) { return std::get<std::string>(r.cuerpo); }
+};
+
+TEST(AccionesRecuperacion, QuienPuedePedirlas) {
+  Acciones s;
+  auto r = s.pedir("/recuperacion/volver", "{}");
+  EXPECT_EQ(r.estado, 404);
+  EXPECT_EQ(Acciones::cuerpo(r), error_json("no encontrado"));
+
+  s.en_recuperacion(115);
+  const std::string otra =
+      "Esto se hace desde la computadora donde corre el POS, no desde un celular ni desde otra terminal. Andá a esa "
+      "computadora y abrí el POS ahí.";
+  for (const char* ip : {"192.168.0.20", "::ffff:127.0.0.1"}) {
+    r = s.pedir("/recuperacion/volver", "{}", "application/json", ip);
+    EXPECT_EQ(r.estado, 403) << ip;
+    EXPECT_EQ(Acciones::cuerpo(r), error_json(otra));
+  }
+  app::PedidoEntrante p;
+  p.ip_cliente = "127.0.0.1";
+  p.cabeceras.agregar("Content-Type", "application/json");
+  r = atender_accion_recuperacion(*s.estado, p, ::acceso::OrigenAparato{7}, "/recuperacion/volver");
+  EXPECT_EQ(Acciones::cuerpo(r), error_json(otra));
+
+  const std::string boton = "Esto se hace con el botón de la pantalla de recuperación.";
+  for (const char* tipo : {"text/plain", "", "application/jsonx", "application/+jsonp"}) {
+    r = s.pedir("/recuperacion/restaurar", "{}", tipo);
+    EXPECT_EQ(r.estado, 403) << tipo;
+    EXPECT_EQ(Acciones::cuerpo(r), error_json(boton)) << tipo;
+  }
+  for (const char* tipo : {"application/problem+json; charset=utf-8", " Application/JSON ;x"}) {
+    r = s.pedir("/recuperacion/volver-a-actualizar", "{}", tipo);
+    EXPECT_EQ(r.estado, 409) << tipo;
+    std::string esperado = "{\"boton\":null,\"error\":";
+    nucleo::escribir_texto_json(esperado,
+                                "Este POS no actualiza bases: no hay nada que reintentar desde acá. Usá otra de las "
+                                "salidas de esta pantalla, o llevate los archivos de más abajo.");
+    EXPECT_EQ(Acciones::cuerpo(r), esperado + ",\"nombre\":null}\n");
+  }
+}
+
+TEST(AccionesRecuperacion, VolverEscribeLaVersionElegidaUnaSolaVez) {
+  Acciones s;
+  s.version("1.4", 114);
+  s.version("1.3.9", 114);
+  s.en_recuperacion(114);
+  const std::string no_sirve = "Esa versión no sirve para tu base tal como está: elegí una de las que ofrece la pantalla.";
+  struct Caso {
+    const char* cuerpo;
+    std::string error;
+  };
+  const Caso casos[] = {
+      {"{}", "Hay más de una versión a la que se puede volver: elegí una de las que ofrece la pantalla."},
+      {"{\"version\": null}", "Hay más de una versión a la que se puede volver: elegí una de las que ofrece la pantalla."},
+      {"no es json", "Hay más de una versión a la que se puede volver: elegí una de las que ofrece la pantalla."},
+      {"{\"version\": 14}", no_sirve},
+      {"{\"version\": \"1.4.2\"}", no_sirve},
+      {"{\"version\": \"1.04\"}", no_sirve},
+      {"{\"version\": [\"1.4\"]}", no_sirve},
+  };
+  for (const auto& c : casos) {
+    auto r = s.pedir("/recuperacion/volver", c.cuerpo);
+    EXPECT_EQ(r.estado, 409) << c.cuerpo;
+    EXPECT_EQ(Acciones::cuerpo(r), error_json(c.error)) << c.cuerpo;
+  }
+  auto r = s.pedir("/recuperacion/volver", "{\"version\": \"1.4\"}");
+  ASSERT_EQ(r.estado, 200) << Acciones::cuerpo(r);
+  EXPECT_EQ(Acciones::cuerpo(r), "{\"version\":\"1.4\"}\n");
+  EXPECT_EQ(pruebas::leer_archivo(s.inst / "activa" / "version_activa.txt"), "1.4");
+  EXPECT_FALSE(fs::exists(s.inst / "activa" / "version_activa.txt.tmp"));
+  r = s.pedir("/recuperacion/volver", "{\"version\": \"1.3.9\"}");
+  EXPECT_EQ(r.estado, 409);
+  EXPECT_EQ(Acciones::cuerpo(r),
+            error_json("Ya se aplicó una salida desde esta pantalla. Cerrá la ventana de Velmora (la negra, la que "
+                       "abriste con POS.bat o con «python app.py»), y abrilo de nuevo desde POS.bat. El POS no se "
+                       "puede reiniciar solo, y lo que dice esta pantalla es de antes de esa salida."));
+  EXPECT_EQ(pruebas::leer_archivo(s.inst / "activa" / "version_activa.txt"), "1.4");
+}
+
+TEST(AccionesRecuperacion, RestaurarGuardaLaBaseReemplazadaComoDescartada) {
+  Acciones s;
+  s.en_recuperacion(114);
+  // The database at 114 is not accepted; a safety copy at 115 is restored.
+  fs::copy_file(s.copia() / "pos.db", s.datos() / "backups" / "pre_destructiva_a.db");
+  auto r = s.pedir("/recuperacion/restaurar", "{}");
+  ASSERT_EQ(r.estado, 200) << Acciones::cuerpo(r);
+  EXPECT_EQ(Acciones::cuerpo(r), "{\"copia\":\"" + (s.datos() / "backups" / "pre_destructiva_a.db").string() +
+                                     "\",\"origen\":115,\"salvaguarda\":true}\n");
+  // A plain database goes in beside the live kelp.db.
+  EXPECT_EQ(apoyo::lado_de(s.pos()), "pos.db nuevo y kelp.db viejo");
+  const std::string descartadas = pruebas::leer_archivo(s.datos() / "backups" / kArchivoDescartadas);
+  EXPECT_TRUE(descartadas.starts_with("pre_destructiva_recuperacion_")) << descartadas;
+  EXPECT_TRUE(descartadas.ends_with(".tar\n")) << descartadas;
+  EXPECT_TRUE(fs::exists(s.datos() / "backups" / descartadas.substr(0, descartadas.size() - 1)));
+  EXPECT_EQ(s.pedir("/recuperacion/restaurar", "{}").estado, 409);
+}
+
+TEST(AccionesRecuperacion, UnaCopiaQueNoEsLaEsperadaNoTocaNada) {
+  Acciones s;
+  s.en_recuperacion(114);
+  const fs::path copia = s.datos() / "backups" / "pre_destructiva_a.db";
+  fs::copy_file(s.copia() / "pos.db", copia);
+  auto hecho = restaurar_copia(*s.estado, estado_recuperacion(*s.estado, *s.estado->problema()), copia, 114);
+  ASSERT_FALSE(hecho);
+  EXPECT_EQ(hecho.error(), "Esa copia no se pudo usar, así que no se restauró nada: tu base quedó exactamente como estaba.");
+  EXPECT_EQ(apoyo::lado_de(s.pos()), "viejo");
+  EXPECT_FALSE(salida_tomada());
+  EXPECT_FALSE(fs::exists(s.datos() / "backups" / kArchivoDescartadas));
+}
+
+}  // namespace
+}  // namespace servidor::recuperacion

@@ -1,0 +1,52 @@
+// GET /recuperacion: the screen draws exactly the ways out that the
+// actions would apply, asked again on every load.
+#include "servidor/main/estado.h"
+#include "servidor/recuperacion/acciones.h"
+
+namespace servidor::recuperacion {
+namespace {
+
+namespace fs = std::filesystem;
+using nucleo::ValorRespuesta;
+
+ValorRespuesta texto_de_ruta(const fs::path& ruta) { return ValorRespuesta::texto(ruta.string()); }
+
+}  // namespace
+
+app::Respuesta mostrar_pantalla_recuperacion(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
+                                             const acceso_http::OrigenPedido&) {
+  auto problema = leer_problema_arranque(estado);
+  if (!problema) return app::respuesta_error_json(404, "no encontrado");
+  const EstadoRecuperacion r = estado_recuperacion(estado, *problema);
+  std::error_code ec;
+  ValorRespuesta ruta_log = ValorRespuesta::nulo();
+  if (r.ruta_db.has_parent_path()) {
+    const fs::path log = r.ruta_db.parent_path() / "pos.log";
+    if (fs::exists(fs::symlink_status(log, ec))) ruta_log = texto_de_ruta(log);
+  }
+  ValorRespuesta carpeta = ValorRespuesta::texto("(no se pudo determinar)");
+  if (estado.casa_negocio) {
+    fs::path absoluta = fs::absolute(*estado.casa_negocio, ec);
+    carpeta = texto_de_ruta(ec ? *estado.casa_negocio : absoluta);
+  }
+  const bool desde_la_maquina = acceso_http::es_ip_de_esta_pc(pedido.ip_cliente);
+  const std::string como_reabrir = redactar("{Salir}, y abrilo de nuevo desde {abrir}.");
+  app::Contexto contexto{
+      {"motivo", ValorRespuesta::texto(r.motivo)},
+      {"adelantada", ValorRespuesta::booleano(r.adelantada)},
+      {"ruta_db", texto_de_ruta(r.ruta_db)},
+      {"ruta_backups", texto_de_ruta(r.ruta_backups)},
+      {"ruta_log", std::move(ruta_log)},
+      {"carpeta", std::move(carpeta)},
+      {"detalle", r.detalle ? ValorRespuesta::texto(*r.detalle) : ValorRespuesta::nulo()},
+      {"db_existe", ValorRespuesta::booleano(fs::is_regular_file(r.ruta_db, ec))},
+      {"backups_existe", ValorRespuesta::booleano(fs::is_directory(r.ruta_backups, ec))},
+      {"salidas", salidas(r)},
+      {"como_reabrir", ValorRespuesta::texto(como_reabrir)},
+      {"como_salir", ValorRespuesta::texto(std::string(como_salir()))},
+      {"desde_la_maquina", ValorRespuesta::booleano(desde_la_maquina)},
+  };
+  return app::responder_plantilla(estado, "recuperacion.html", contexto, 200);
+}
+
+}  // namespace servidor::recuperacion

@@ -1,0 +1,275 @@
+#include "servidor/recuperacion/salidas.h"
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <mutex>
+
+#include "base/version.h"
+
+namespace servidor::recuperacion {
+namespace {
+
+namespace fs = std::filesystem;
+using nucleo::ValorRespuesta;
+using puro::falla;
+
+constexpr std::string_view kCasa =
+    "Esto no es una actualización que frenó: el POS no llegó a abrir la carpeta de tus datos, así que no hay "
+    "versión ni copia que cambiar.";
+constexpr std::string_view kSinComprobar =
+    "No se pudo comprobar que la versión {} del POS entienda tu base tal como está hoy, así que no se ofrece "
+    "volver a ella.";
+
+std::mutex candado_tomada;
+std::optional<std::string> tomada;
+std::atomic<bool> instalado{false};
+
+std::string llenar(std::string_view molde, std::initializer_list<std::string> valores) {
+  std::string r;
+  auto it = valores.begin();
+  for (size_t i = 0; i < molde.size(); ++i) {
+    if (molde[i] == '{' && i + 1 < molde.size() && molde[i + 1] == '}' && it != valores.end()) {
+      r += *it++;
+      ++i;
+    } else {
+      r += molde[i];
+    }
+  }
+  return r;
+}
+
+void reemplazar_todo(std::string& t, std::string_view de, std::string_view por) {
+  for (size_t p = t.find(de); p != std::string::npos; p = t.find(de, p + por.size())) t.replace(p, de.size(), por);
+}
+
+ValorRespuesta lista_de_textos(const std::vector<std::string>& textos) {
+  ValorRespuesta::Lista l;
+  for (const auto& t : textos) l.push_back(ValorRespuesta::texto(t));
+  return ValorRespuesta::lista(std::move(l));
+}
+
+}  // namespace
+
+std::optional<main::ProblemaArranque> leer_problema_arranque(const main::EstadoServidor& estado) {
+  return estado.problema();
+}
+
+EstadoRecuperacion estado_recuperacion(const main::EstadoServidor& estado, const main::ProblemaArranque& problema) {
+  EstadoRecuperacion r;
+  r.clase = problema.clase;
+  r.version_base = problema.clase == main::ClaseProblema::Restauracion
+                       ? esquema_de_base(estado.ruta_base, /*copia=*/false)
+                       : problema.version;
+  std::error_code ec;
+  r.ruta_db = fs::absolute(estado.ruta_base, ec);
+  if (ec) r.ruta_db = estado.ruta_base;
+  fs::path carpeta = r.ruta_db.parent_path();
+  r.ruta_backups = (carpeta.empty() ? fs::path(".") : carpeta) / "backups";
+  if (!problema.texto.empty()) r.detalle = problema.texto;
+  r.motivo = problema.clase == main::ClaseProblema::Casa ? "casa" : "migracion";
+  r.adelantada = problema.clase == main::ClaseProblema::Base && r.version_base &&
+                 *r.version_base > base::version::VERSION_ESQUEMA;
+  r.carpeta_programa = estado.carpeta_arranque;
+  return r;
+}
+
+Anteriores anteriores_de(const EstadoRecuperacion& r, std::chrono::milliseconds limite) {
+  return versiones_anteriores(r.carpeta_programa, r.version_base.has_value(), limite);
+}
+
+Salida<std::vector<std::string>> salida_volver(const EstadoRecuperacion& r, const Anteriores& anteriores) {
+  if (r.motivo == "casa") return falla(std::string(kCasa));
+  if (!anteriores) return falla(anteriores.error());
+  std::vector<std::string> sirven;
+  for (const auto& v : *anteriores)
+    if (v.esquema && v.esquema == r.version_base) sirven.push_back(v.texto);
+  if (!sirven.empty()) return sirven;
+  const VersionInstalada& v = anteriores->front();
+  if (!v.esquema) return falla(llenar(kSinComprobar, {v.texto}));
+  return falla(llenar(
+      "La versión {} del POS no sirve para tu base tal como está hoy: la base está en la versión {} y esa versión "
+      "del POS trabaja con la {}. Por eso no se ofrece volver a ella.",
+      {v.texto, std::to_string(r.version_base.value_or(0)), std::to_string(*v.esquema)}));
+}
+
+Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r) {
+  if (r.motivo == "casa") return falla(std::string(kCasa));
+  constexpr std::int64_t kPrograma = base::version::VERSION_ESQUEMA;
+  if (r.adelantada) {
+    auto copia = buscar_copia(r.ruta_db, r.ruta_backups,
+                              [](const CopiaRecuperacion& c) { return c.version == kPrograma; }, true);
+    if (copia) return *copia;
+    return falla(std::string("No hay en esta computadora una copia de tu base que esta versión del POS pueda abrir."));
+  }
+  // A safety copy is only worth restoring when nothing newer in the same
+  // state was kept before an update: restoring that would stop again.
+  fs::file_time_type limite = std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point{});
+  for (const auto& c : copias_pre_migracion(r.ruta_backups))
+    if (c.version == kPrograma) limite = std::max(limite, c.modificada);
+  auto copia = buscar_copia(
+      r.ruta_db, r.ruta_backups,
+      [&](const CopiaRecuperacion& c) {
+        return c.clase == ClaseCopia::Salvaguarda && c.version == kPrograma && c.modificada > limite;
+      },
+      true);
+  if (copia) return *copia;
+  return falla(std::string(
+      "Restaurar una copia acá no resuelve nada: la única que serviría es una que el POS haya guardado aparte antes "
+      "de reemplazar tu base, en el estado que este programa entiende y sin nada más nuevo en ese mismo estado, y no "
+      "hay ninguna así. Restaurar cualquier otra volvería a frenar en el mismo lugar."));
+}
+
+Salida<OfertaRestaurarYVolver> salida_restaurar_y_volver(const EstadoRecuperacion& r, const Anteriores& anteriores) {
+  if (r.motivo == "casa") return falla(std::string(kCasa));
+  if (r.adelantada)
+    return falla(std::string(
+        "Tu base es de una versión más nueva del POS: acá la salida es restaurar la copia sin cambiar de versión."));
+  if (!anteriores) return falla(anteriores.error());
+  for (const auto& v : *anteriores)
+    if (v.esquema && v.esquema == r.version_base)
+      return falla(llenar(
+          "La versión {} del POS trabaja con tu base tal como está: alcanza con volver a ella, sin restaurar nada.",
+          {v.texto}));
+  std::vector<std::int64_t> esquemas;
+  for (const auto& v : *anteriores)
+    if (v.esquema) esquemas.push_back(*v.esquema);
+  auto copia = buscar_copia(
+      r.ruta_db, r.ruta_backups,
+      [&](const CopiaRecuperacion& c) {
+        return c.clase == ClaseCopia::PreMigracion && c.version_destino == base::version::VERSION_ESQUEMA &&
+               std::find(esquemas.begin(), esquemas.end(), c.version) != esquemas.end();
+      },
+      false);
+  if (!copia)
+    return falla(llenar(
+        "Tampoco hay en esta computadora una copia de antes de esta actualización que la versión {} del POS pueda "
+        "abrir.",
+        {anteriores->front().texto}));
+  OfertaRestaurarYVolver oferta{*copia, {}};
+  for (const auto& v : *anteriores)
+    if (v.esquema == copia->version) oferta.versiones.push_back(v.texto);
+  return oferta;
+}
+
+std::string salida_actualizar(const EstadoRecuperacion& r) {
+  if (r.motivo == "casa") return std::string(kCasa);
+  if (r.adelantada)
+    return "Tu base es de una versión más nueva del POS: no hay ninguna actualización pendiente que reintentar, y "
+           "volver a probar daría lo mismo.";
+  return "Este POS no actualiza bases: no hay nada que reintentar desde acá. Usá otra de las salidas de esta "
+         "pantalla, o llevate los archivos de más abajo.";
+}
+
+nucleo::ValorRespuesta copia_como_json(const CopiaRecuperacion& copia) {
+  ValorRespuesta fecha = ValorRespuesta::nulo();
+  const auto sys = std::chrono::file_clock::to_sys(copia.modificada);
+  const auto segundos = std::chrono::floor<std::chrono::seconds>(sys).time_since_epoch().count();
+  std::tm tm{};
+  const std::time_t t = static_cast<std::time_t>(segundos);
+  if (segundos >= 0 && ::gmtime_r(&t, &tm) && tm.tm_year + 1900 <= 9999) {
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    fecha = ValorRespuesta::texto(buf);
+  }
+  return ValorRespuesta::dict({
+      {"fecha_utc", std::move(fecha)},
+      {"origen", ValorRespuesta::entero(copia.version)},
+      {"ruta", ValorRespuesta::texto(copia.ruta.string())},
+      {"salvaguarda", ValorRespuesta::booleano(copia.ruta.filename().string().starts_with("pre_destructiva_"))},
+  });
+}
+
+nucleo::ValorRespuesta salidas(const EstadoRecuperacion& r, std::chrono::milliseconds limite) {
+  const auto nulo = ValorRespuesta::nulo();
+  if (auto t = salida_tomada()) {
+    const auto texto = ValorRespuesta::texto(*t);
+    return ValorRespuesta::dict({{"volver", nulo},
+                                 {"sin_volver", texto},
+                                 {"restaurar", nulo},
+                                 {"sin_restaurar", texto},
+                                 {"restaurar_y_volver", nulo},
+                                 {"sin_restaurar_y_volver", texto},
+                                 {"actualizar", nulo},
+                                 {"sin_actualizar", texto},
+                                 {"tomada", texto},
+                                 {"alguna", ValorRespuesta::booleano(false)},
+                                 {"orden", ValorRespuesta::lista({})},
+                                 {"restaurar_primero", ValorRespuesta::booleano(false)}});
+  }
+  // The listing runs the older programs: once for both ways out that need it.
+  const Anteriores anteriores = r.motivo == "casa" ? Anteriores(falla(std::string(kCasa))) : anteriores_de(r, limite);
+  ValorRespuesta::Dict d;
+  std::vector<std::string> orden;
+  auto poner = [&](const char* nombre, std::optional<ValorRespuesta> valor, std::string rechazo) {
+    if (valor) orden.emplace_back(nombre);
+    d.push_back({nombre, valor ? std::move(*valor) : nulo});
+    d.push_back({std::string("sin_") + nombre, valor ? nulo : ValorRespuesta::texto(std::move(rechazo))});
+  };
+  auto volver = salida_volver(r, anteriores);
+  poner("volver", volver ? std::optional(lista_de_textos(*volver)) : std::nullopt, volver ? "" : volver.error());
+  auto restaurar = salida_restaurar(r);
+  const bool salvaguarda = restaurar && restaurar->ruta.filename().string().starts_with("pre_destructiva_");
+  poner("restaurar", restaurar ? std::optional(copia_como_json(*restaurar)) : std::nullopt,
+        restaurar ? "" : restaurar.error());
+  auto ryv = salida_restaurar_y_volver(r, anteriores);
+  std::optional<ValorRespuesta> valor_ryv;
+  if (ryv) {
+    valor_ryv = copia_como_json(ryv->copia);
+    valor_ryv->si_dict()->push_back({"versiones", lista_de_textos(ryv->versiones)});
+  }
+  poner("restaurar_y_volver", std::move(valor_ryv), ryv ? "" : ryv.error());
+  d.push_back({"actualizar", nulo});
+  d.push_back({"sin_actualizar", ValorRespuesta::texto(salida_actualizar(r))});
+  d.push_back({"tomada", nulo});
+  d.push_back({"alguna", ValorRespuesta::booleano(!orden.empty())});
+  if (salvaguarda) {
+    orden.erase(std::find(orden.begin(), orden.end(), "restaurar"));
+    orden.insert(orden.begin(), "restaurar");
+  }
+  const bool primero = !orden.empty() && orden.front() == "restaurar" && salvaguarda && !r.adelantada;
+  d.push_back({"orden", lista_de_textos(orden)});
+  d.push_back({"restaurar_primero", ValorRespuesta::booleano(primero)});
+  return ValorRespuesta::dict(std::move(d));
+}
+
+std::optional<std::string> salida_tomada() {
+  std::lock_guard l(candado_tomada);
+  return tomada;
+}
+
+void tomar_salida(std::string_view texto) {
+  std::string t = redactar(texto);
+  std::lock_guard l(candado_tomada);
+  tomada = std::move(t);
+}
+
+void olvidar_salida_tomada_para_pruebas() {
+  std::lock_guard l(candado_tomada);
+  tomada.reset();
+}
+
+void fijar_modo_instalado(bool con_icono) { instalado.store(con_icono); }
+bool modo_instalado() { return instalado.load(); }
+
+std::string_view como_salir() {
+  return modo_instalado()
+             ? "salí de Velmora desde su ícono, al lado del reloj (clic en el ícono y «Salir»; si no lo ves, está "
+               "detrás de la flechita ^ de la barra)"
+             : "cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o con «python app.py»)";
+}
+
+std::string redactar(std::string_view texto) {
+  std::string r(texto);
+  std::string salir(como_salir());
+  std::string mayuscula = salir;
+  mayuscula[0] = static_cast<char>(mayuscula[0] - 'a' + 'A');  // both phrases begin with an ASCII letter
+  const bool inst = modo_instalado();
+  reemplazar_todo(r, "{Salir}", mayuscula);
+  reemplazar_todo(r, "{salir}", salir);
+  reemplazar_todo(r, "{acceso}", inst ? "el acceso directo de Velmora" : "POS.bat");
+  reemplazar_todo(r, "{abrir}", inst ? "el acceso directo de Velmora del escritorio o del menú Inicio" : "POS.bat");
+  return r;
+}
+
+}  // namespace servidor::recuperacion

@@ -1,0 +1,211 @@
+#include "servidor/recuperacion/salidas.h"
+
+#include <gtest/gtest.h>
+
+#include "acceso/paquete.h"
+#include "nucleo/json_respuesta.h"
+#include "servidor/respaldo/apoyo_pruebas.h"
+
+namespace servidor::recuperacion {
+namespace {
+
+namespace fs = std::filesystem;
+namespace apoyo = respaldo::apoyo;
+
+std::string json(const nucleo::ValorRespuesta& v) {
+  std::string s;
+  EXPECT_TRUE(nucleo::escribir_json(s, v));
+  return s;
+}
+
+const nucleo::ValorRespuesta& clave(const nucleo::ValorRespuesta& d, std::string_view k) {
+  for (const auto& e : *d.si_dict())
+    if (e.clave == k) return e.valor;
+  static const nucleo::ValorRespuesta nulo;
+  ADD_FAILURE() << "sin " << k;
+  return nulo;
+}
+
+// A server in recovery: its data in data/, its program in Velmora/v1.4.2
+// beside the older versions the test installs.
+struct Recuperacion : apoyo::Instalacion {
+  std::shared_ptr<main::EstadoServidor> estado = std::make_shared<main::EstadoServidor>();
+  Recuperacion() {
+    olvidar_salida_tomada_para_pruebas();
+    estado->ruta_base = pos();
+    estado->carpeta_acceso = host();
+    estado->carpeta_arranque = t() / "Velmora" / "v1.4.2";
+    fs::create_directories(estado->carpeta_arranque);
+    fs::create_directories(t() / "Velmora" / "activa");
+    pruebas::escribir_archivo(t() / "Velmora" / "activa" / "version_activa.txt", "1.4.2");
+    fs::create_directories(backups());
+  }
+  fs::path backups() const { return datos() / "backups"; }
+  void version(const std::string& texto, int esquema) {
+    const fs::path c = t() / "Velmora" / ("v" + texto);
+    fs::create_directories(c);
+    pruebas::escribir_archivo(c / "velmo-rs", "#!/bin/sh\necho " + std::to_string(esquema) + "\n");
+    fs::permissions(c / "velmo-rs", fs::perms::owner_all);
+  }
+  // A copy of the model database at `esquema` in backups/.
+  fs::path guardar_copia(const std::string& nombre, std::int64_t esquema, int minutos_atras = 0) {
+    const fs::path r = backups() / nombre;
+    fs::copy_file(apoyo::base_modelo(), r, fs::copy_options::overwrite_existing);
+    if (esquema != 115)
+      pruebas::ejecutar_en_base(r, "DELETE FROM schema_version WHERE version > " + std::to_string(esquema) +
+                                       "; INSERT OR IGNORE INTO schema_version (version) VALUES (" +
+                                       std::to_string(esquema) + ");");
+    fs::last_write_time(r, fs::file_time_type::clock::now() - std::chrono::minutes(minutos_atras));
+    return r;
+  }
+  EstadoRecuperacion estado_de(main::ClaseProblema clase, std::optional<std::int64_t> v) const {
+    return estado_recuperacion(*estado, main::ProblemaArranque{clase, "falló la migración 115", v});
+  }
+};
+
+TEST(CopiasRecuperacion, NombresDeLasCopiasDeAntesDeActualizar) {
+  pruebas::CarpetaTemporal t;
+  for (const char* n : {"pre-migracion-v114-a-v115-2026-01-02_1030.db", "pre-migracion-v113-a-v115-.db",
+                        "pre-migracion-v114-a-v115.db", "pre-migracion-v-a-v115-x.db", "pre-migracion-v114-a-v-x.db",
+                        "pre-migracion-v1x4-a-v115-x.db", "pre-migracion-v114-a-v115-x.tar", "otra.db"})
+    pruebas::escribir_archivo(t / n, "");
+  auto copias = copias_pre_migracion(t.ruta());
+  ASSERT_EQ(copias.size(), 2u);
+  EXPECT_EQ(copias[0].ruta.filename(), "pre-migracion-v113-a-v115-.db");
+  EXPECT_EQ(copias[1].ruta.filename(), "pre-migracion-v114-a-v115-2026-01-02_1030.db");
+  EXPECT_EQ(copias[1].version, 114);
+  EXPECT_EQ(copias[1].version_destino, 115);
+  EXPECT_EQ(copias[1].clase, ClaseCopia::PreMigracion);
+  EXPECT_TRUE(copias_pre_migracion(t / "no-existe").empty());
+}
+
+TEST(CopiasRecuperacion, SeOfreceLaMasNuevaQueSePuedeUsarYNuncaUnaDescartada) {
+  Recuperacion s;
+  auto todas = [](const CopiaRecuperacion&) { return true; };
+  EXPECT_FALSE(buscar_copia(s.pos(), s.datos() / "sin-backups", todas, true));
+  s.guardar_copia("pre_destructiva_a.db", 115, 30);
+  s.guardar_copia("pre_destructiva_b.db", 115, 10);
+  s.guardar_copia("pre_destructiva_recuperacion_c.db", 115, 0);
+  pruebas::escribir_archivo(s.backups() / "pre_destructiva_roto.db", "");
+  auto elegida = buscar_copia(s.pos(), s.backups(), todas, true);
+  ASSERT_TRUE(elegida);
+  EXPECT_EQ(elegida->ruta.filename(), "pre_destructiva_b.db");
+  EXPECT_EQ(elegida->clase, ClaseCopia::Salvaguarda);
+  EXPECT_FALSE(buscar_copia(s.pos(), s.backups(), todas, false));
+
+  pruebas::escribir_archivo(s.backups() / kArchivoDescartadas, "x.db\n  pre_destructiva_b.db \n\n");
+  EXPECT_EQ(buscar_copia(s.pos(), s.backups(), todas, true)->ruta.filename(), "pre_destructiva_a.db");
+  // One that fails to prepare gives way to the older one.
+  pruebas::escribir_archivo(s.backups() / kArchivoDescartadas, "");
+  pruebas::ejecutar_en_base(s.backups() / "pre_destructiva_b.db", "DROP TABLE ventas;");
+  EXPECT_EQ(buscar_copia(s.pos(), s.backups(), todas, true)->ruta.filename(), "pre_destructiva_a.db");
+  EXPECT_FALSE(fs::exists(s.backups() / "pre_destructiva_a.db-wal"));
+}
+
+TEST(SalidasRecuperacion, LaCarpetaSinPrepararNoOfreceNada) {
+  Recuperacion s;
+  s.version("1.4", 115);
+  s.guardar_copia("pre_destructiva_a.db", 115);
+  const auto r = s.estado_de(main::ClaseProblema::Casa, std::nullopt);
+  EXPECT_EQ(r.motivo, "casa");
+  const auto d = salidas(r);
+  const std::string casa =
+      "Esto no es una actualización que frenó: el POS no llegó a abrir la carpeta de tus datos, así que no hay "
+      "versión ni copia que cambiar.";
+  for (const char* k : {"sin_volver", "sin_restaurar", "sin_restaurar_y_volver", "sin_actualizar"})
+    EXPECT_EQ(*clave(d, k).si_texto(), casa) << k;
+  EXPECT_EQ(json(clave(d, "alguna")), "false");
+  EXPECT_EQ(json(clave(d, "orden")), "[]");
+}
+
+TEST(SalidasRecuperacion, UnaBaseMasNuevaSoloSeArreglaRestaurando) {
+  Recuperacion s;
+  s.version("1.4", 116);
+  const auto r = s.estado_de(main::ClaseProblema::Base, 116);
+  EXPECT_TRUE(r.adelantada);
+  auto d = salidas(r);
+  EXPECT_EQ(*clave(d, "sin_restaurar").si_texto(),
+            "No hay en esta computadora una copia de tu base que esta versión del POS pueda abrir.");
+  EXPECT_EQ(*clave(d, "sin_restaurar_y_volver").si_texto(),
+            "Tu base es de una versión más nueva del POS: acá la salida es restaurar la copia sin cambiar de versión.");
+  const fs::path copia = s.guardar_copia("pre-migracion-v115-a-v116-x.db", 115);
+  d = salidas(r);
+  EXPECT_EQ(json(clave(d, "restaurar")).substr(0, 13), "{\"fecha_utc\":");
+  EXPECT_EQ(*clave(clave(d, "restaurar"), "ruta").si_texto(), copia.string());
+  EXPECT_EQ(json(clave(d, "orden")), "[\"volver\",\"restaurar\"]");
+  EXPECT_EQ(json(clave(d, "restaurar_primero")), "false");
+}
+
+TEST(SalidasRecuperacion, ConUnaCopiaDeResguardoRestaurarVaPrimero) {
+  Recuperacion s;
+  s.version("1.4", 114);
+  s.version("1.3", 113);
+  s.guardar_copia("pre-migracion-v115-a-v116-x.db", 115, 60);
+  s.guardar_copia("pre_destructiva_viejo.db", 115, 90);  // older than the update's copy: not offered
+  const auto r = s.estado_de(main::ClaseProblema::Base, 114);
+  auto d = salidas(r);
+  EXPECT_EQ(json(clave(d, "volver")), "[\"1.4\"]");
+  EXPECT_EQ(json(clave(d, "restaurar")), "null");
+  EXPECT_EQ(*clave(d, "sin_restaurar_y_volver").si_texto(),
+            "La versión 1.4 del POS trabaja con tu base tal como está: alcanza con volver a ella, sin restaurar nada.");
+  ASSERT_TRUE(acceso::paquete::armar_paquete(s.copia() / "pos.db", s.backups() / "pre_destructiva_nuevo.tar"));
+  d = salidas(r);
+  EXPECT_EQ(*clave(clave(d, "restaurar"), "ruta").si_texto(), (s.backups() / "pre_destructiva_nuevo.tar").string());
+  EXPECT_EQ(json(clave(clave(d, "restaurar"), "salvaguarda")), "true");
+  EXPECT_EQ(json(clave(d, "orden")), "[\"restaurar\",\"volver\"]");
+  EXPECT_EQ(json(clave(d, "restaurar_primero")), "true");
+  EXPECT_EQ(json(clave(d, "alguna")), "true");
+}
+
+TEST(SalidasRecuperacion, RestaurarYVolverConLaCopiaDeAntesDeActualizar) {
+  Recuperacion s;
+  s.version("1.4", 114);
+  s.version("1.3.9", 114);
+  s.version("1.2", 112);
+  const auto r = s.estado_de(main::ClaseProblema::Base, 113);
+  auto d = salidas(r);
+  EXPECT_EQ(*clave(d, "sin_volver").si_texto(),
+            "La versión 1.4 del POS no sirve para tu base tal como está hoy: la base está en la versión 113 y esa "
+            "versión del POS trabaja con la 114. Por eso no se ofrece volver a ella.");
+  EXPECT_EQ(*clave(d, "sin_restaurar_y_volver").si_texto(),
+            "Tampoco hay en esta computadora una copia de antes de esta actualización que la versión 1.4 del POS "
+            "pueda abrir.");
+  s.guardar_copia("pre-migracion-v114-a-v115-2026-01-02_1030.db", 114);
+  s.guardar_copia("pre-migracion-v112-a-v116-x.db", 112);
+  d = salidas(r);
+  const auto& ryv = clave(d, "restaurar_y_volver");
+  EXPECT_EQ(json(clave(ryv, "versiones")), "[\"1.4\",\"1.3.9\"]");
+  EXPECT_EQ(json(clave(ryv, "origen")), "114");
+  EXPECT_EQ(json(clave(ryv, "salvaguarda")), "false");
+  EXPECT_EQ(json(clave(d, "orden")), "[\"restaurar_y_volver\"]");
+  EXPECT_EQ(*clave(d, "sin_actualizar").si_texto(),
+            "Este POS no actualiza bases: no hay nada que reintentar desde acá. Usá otra de las salidas de esta "
+            "pantalla, o llevate los archivos de más abajo.");
+
+  tomar_salida("Ya está. {Salir}.");
+  d = salidas(r);
+  const std::string tomada =
+      "Ya está. Cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o con «python app.py»).";
+  EXPECT_EQ(*clave(d, "tomada").si_texto(), tomada);
+  EXPECT_EQ(*clave(d, "sin_volver").si_texto(), tomada);
+  EXPECT_EQ(json(clave(d, "restaurar_y_volver")), "null");
+  EXPECT_EQ(json(clave(d, "orden")), "[]");
+  olvidar_salida_tomada_para_pruebas();
+}
+
+TEST(SalidasRecuperacion, RedactarSegunElModoInstalado) {
+  const std::string molde = "{Salir} | {salir} | {acceso} | {abrir} | {Salir}";
+  EXPECT_EQ(redactar(molde),
+            "Cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o con «python app.py») | cerrá la "
+            "ventana de Velmora (la negra, la que abriste con POS.bat o con «python app.py») | POS.bat | POS.bat | "
+            "Cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o con «python app.py»)");
+  fijar_modo_instalado(true);
+  EXPECT_EQ(redactar("{Salir}, y abrilo de nuevo desde {abrir}. {acceso}"),
+            "Salí de Velmora desde su ícono, al lado del reloj (clic en el ícono y «Salir»; si no lo ves, está "
+            "detrás de la flechita ^ de la barra), y abrilo de nuevo desde el acceso directo de Velmora del "
+            "escritorio o del menú Inicio. el acceso directo de Velmora");
+  fijar_modo_instalado(false);
+}
+
+}  // namespace
+}  // namespace servidor::recuperacion
