@@ -50,12 +50,6 @@ Res<puro::Nada> agregar_celda(std::string& destino, const ValorRespuesta& v, boo
   return puro::Nada{};
 }
 
-std::string dia_para_archivo(Fecha f) {
-  char t[32];
-  std::snprintf(t, sizeof t, "%02d-%02d-%04d", f.dia, f.mes, f.anio);
-  return t;
-}
-
 struct ListaDeCostoReal {
   std::string_view clave, lista;
   std::span<const std::string_view> columnas_de_personas;
@@ -66,6 +60,12 @@ constexpr ListaDeCostoReal kListasDeCostoReal[] = {{kClaveCostoRealPlatos, "plat
                                                   {kClaveCostoRealIngredientes, "ingredientes", kIngrediente}};
 
 }  // namespace
+
+std::string dia_para_archivo(Fecha f) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%02d-%02d-%04d", f.dia, f.mes, f.anio);
+  return t;
+}
 
 bool parece_formula(std::string_view t) {
   return !t.empty() && (t[0] == '=' || t[0] == '+' || t[0] == '-' || t[0] == '@' || t[0] == '\t' || t[0] == '\r');

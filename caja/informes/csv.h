@@ -48,6 +48,9 @@ Res<std::string> escribir_csv(const nucleo::ValorRespuesta::Lista& filas,
 Res<std::string> metrica_a_csv(const ResultadoMetrica& resultado,
                                std::span<const std::string_view> columnas_de_personas);
 
+// A day as download names write it: dd-mm-aaaa.
+std::string dia_para_archivo(puro::tiempo::Fecha f);
+
 // "metrica-" + clave + "_" + first day + "_" + last day + ".csv", days as
 // dd-mm-aaaa: desde and hasta when both are given, else the last `dias`
 // days ending today (today alone below 2).

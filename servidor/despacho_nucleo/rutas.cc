@@ -20,6 +20,9 @@
 #include "nucleo/rutas/recetas.h"
 #include "servidor/despacho_nucleo/mi_estacion.h"
 #include "servidor/gestion/analisis.h"
+#include "servidor/gestion/bandeja_entrada.h"
+#include "servidor/gestion/comparaciones.h"
+#include "servidor/gestion/reportes.h"
 
 namespace servidor::despacho_nucleo {
 namespace {
@@ -233,27 +236,27 @@ constexpr RutaRegistrada kGestion[] = {
 static_assert(std::size(kGestion) == 9);
 
 constexpr RutaRegistrada kAnalisis[] = {
-    {"GET", "/api/admin/compras-periodo", "api_admin_compras_periodo", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/ingredientes/<int:id_ingrediente>/propuestas", "api_propuestas_ingrediente", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/reposicion", "api_admin_reposicion", sin_manejador, GrupoRuta::Analisis},
-    {"POST", "/api/admin/reposicion/mensaje", "api_admin_reposicion_mensaje", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/bandeja", "api_admin_bandeja", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/motivos", "api_admin_motivos", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/limpieza/sugerencias", "api_sugerencias_limpieza", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/ingredientes/incompletos", "api_ingredientes_incompletos", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/margenes-sospechosos", "api_margenes_sospechosos", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/reporte-descuentos", "api_reporte_descuentos", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/reporte-anulaciones", "api_reporte_anulaciones", sin_manejador, GrupoRuta::Analisis},
+    {"GET", "/api/admin/compras-periodo", "api_admin_compras_periodo", gestion::api_admin_compras_periodo, GrupoRuta::Analisis},
+    {"GET", "/api/admin/ingredientes/<int:id_ingrediente>/propuestas", "api_propuestas_ingrediente", gestion::api_propuestas_ingrediente, GrupoRuta::Analisis},
+    {"GET", "/api/admin/reposicion", "api_admin_reposicion", gestion::api_admin_reposicion, GrupoRuta::Analisis},
+    {"POST", "/api/admin/reposicion/mensaje", "api_admin_reposicion_mensaje", gestion::api_admin_reposicion_mensaje, GrupoRuta::Analisis},
+    {"GET", "/api/admin/bandeja", "api_admin_bandeja", gestion::api_admin_bandeja, GrupoRuta::Analisis},
+    {"GET", "/api/admin/motivos", "api_admin_motivos", gestion::api_admin_motivos, GrupoRuta::Analisis},
+    {"GET", "/api/admin/limpieza/sugerencias", "api_sugerencias_limpieza", gestion::api_sugerencias_limpieza, GrupoRuta::Analisis},
+    {"GET", "/api/admin/ingredientes/incompletos", "api_ingredientes_incompletos", gestion::api_ingredientes_incompletos, GrupoRuta::Analisis},
+    {"GET", "/api/admin/margenes-sospechosos", "api_margenes_sospechosos", gestion::api_margenes_sospechosos, GrupoRuta::Analisis},
+    {"GET", "/api/admin/reporte-descuentos", "api_reporte_descuentos", gestion::api_reporte_descuentos, GrupoRuta::Analisis},
+    {"GET", "/api/admin/reporte-anulaciones", "api_reporte_anulaciones", gestion::api_reporte_anulaciones, GrupoRuta::Analisis},
     {"GET", "/api/admin/metricas/<clave>", "api_admin_metrica", gestion::api_admin_metrica, GrupoRuta::Analisis},
     {"GET", "/api/admin/metricas/<clave>/csv", "api_admin_metrica_csv", gestion::api_admin_metrica_csv, GrupoRuta::Analisis},
-    {"GET", "/api/admin/comparacion/resumen", "api_comparacion_resumen", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/comparacion/ganancia", "api_comparacion_ganancia", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/comparacion/impacto", "api_comparacion_impacto", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/comparacion/plato", "api_comparacion_plato", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/comparacion/corte/<clave>", "api_comparacion_corte", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/menu/margen-en-baja", "api_menu_margen_en_baja", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/comparacion/costo-ingrediente", "api_comparacion_costo_ingrediente", sin_manejador, GrupoRuta::Analisis},
-    {"GET", "/api/admin/comparacion/exportar", "api_comparacion_exportar", sin_manejador, GrupoRuta::Analisis},
+    {"GET", "/api/admin/comparacion/resumen", "api_comparacion_resumen", gestion::api_comparacion_resumen, GrupoRuta::Analisis},
+    {"GET", "/api/admin/comparacion/ganancia", "api_comparacion_ganancia", gestion::api_comparacion_ganancia, GrupoRuta::Analisis},
+    {"GET", "/api/admin/comparacion/impacto", "api_comparacion_impacto", gestion::api_comparacion_impacto, GrupoRuta::Analisis},
+    {"GET", "/api/admin/comparacion/plato", "api_comparacion_plato", gestion::api_comparacion_plato, GrupoRuta::Analisis},
+    {"GET", "/api/admin/comparacion/corte/<clave>", "api_comparacion_corte", gestion::api_comparacion_corte, GrupoRuta::Analisis},
+    {"GET", "/api/admin/menu/margen-en-baja", "api_menu_margen_en_baja", gestion::api_menu_margen_en_baja, GrupoRuta::Analisis},
+    {"GET", "/api/admin/comparacion/costo-ingrediente", "api_comparacion_costo_ingrediente", gestion::api_comparacion_costo_ingrediente, GrupoRuta::Analisis},
+    {"GET", "/api/admin/comparacion/exportar", "api_comparacion_exportar", gestion::api_comparacion_exportar, GrupoRuta::Analisis},
 };
 static_assert(std::size(kAnalisis) == 21);
 

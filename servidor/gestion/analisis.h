@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "caja/rutas/administracion.h"
@@ -22,6 +23,9 @@
 
 namespace servidor::gestion {
 
+// What every handler of the group is.
+using ManejoAnalisis = nucleo::RespuestaApi(nucleo::Servicios&, const nucleo::PeticionHttp&);
+
 // The first call of every handler of the group: the role check, then the
 // rule that keeps a gerencia session from writing unless the owner allowed
 // it. The pass carries the session's identity (none when access control
@@ -30,6 +34,17 @@ namespace servidor::gestion {
 inline puro::Resultado<std::optional<nucleo::IdentidadSesion>, nucleo::RespuestaApi> autorizar_ruta_analisis(
     nucleo::Servicios& servicios, const nucleo::PeticionHttp& peticion, nucleo::RolesPermitidos roles) {
   return caja::rutas::pase_con_roles(servicios, peticion, roles);
+}
+
+// The prologue, then the body on the request's context: its value
+// answered with 200, or its error's answer.
+template <class F>
+nucleo::RespuestaApi responder_analisis(nucleo::Servicios& servicios, const nucleo::PeticionHttp& peticion,
+                                        nucleo::RolesPermitidos roles, F&& cuerpo) {
+  auto pase = autorizar_ruta_analisis(servicios, peticion, roles);
+  if (!pase) return std::move(pase).error();
+  const caja::rutas::Contexto c{servicios, peticion, std::move(*pase)};
+  return caja::rutas::responder(cuerpo(c));
 }
 
 // Python's int() of a text within 64 bits, as the cash desk's reports read it.

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "caja/informes/metricas.h"
 #include "nucleo/json_respuesta.h"
@@ -104,6 +105,74 @@ TEST(MetricasHttp, RolesClavesYElControlDeGerencia) {
   }
   EXPECT_EQ(l.como(gerencia, "GET", m + "costo-real-platos/csv"), kCostoReal);
   EXPECT_NE(l.como(admin, "GET", m + "ganancia-turno").first, 403);
+}
+
+// Every route of the group through the dispatch: its role list, and the
+// owner reaching its handler.
+TEST(RutasDeAnalisis, LasVeintiunaRespondenConSusRoles) {
+  Local l;
+  const std::string admin = l.primer_admin();
+  l.usuario("Gera", {"gerencia"});
+  l.usuario("Ceci", {"cajero"});
+  const std::string gerencia = l.entrar("Gera"), cajero = l.entrar("Ceci");
+  l.ejecutar("UPDATE configuracion_local SET gerencia_ve_costos = 0, gerencia_puede_modificar = 1");
+  struct Caso {
+    std::string metodo, ruta;
+    bool gerencia;
+    int estado_admin;  // what the owner gets on this empty database
+  };
+  const std::string periodo = "?desde=01/03/2025&hasta=10/03/2025";
+  const std::vector<Caso> casos = {
+      {"GET", "/api/admin/compras-periodo", true, 200},
+      {"GET", "/api/admin/ingredientes/999999/propuestas", false, 404},
+      {"GET", "/api/admin/reposicion", false, 200},
+      {"POST", "/api/admin/reposicion/mensaje", false, 400},
+      {"GET", "/api/admin/bandeja", false, 200},
+      {"GET", "/api/admin/motivos", false, 200},
+      {"GET", "/api/admin/limpieza/sugerencias?meses=0", false, 200},
+      {"GET", "/api/admin/ingredientes/incompletos", false, 200},
+      {"GET", "/api/admin/margenes-sospechosos", false, 200},
+      {"GET", "/api/admin/reporte-descuentos", false, 200},
+      {"GET", "/api/admin/reporte-anulaciones", false, 200},
+      {"GET", "/api/admin/metricas/ventas-mesa", true, 200},
+      {"GET", "/api/admin/metricas/ventas-mesa/csv", true, 200},
+      {"GET", "/api/admin/comparacion/resumen" + periodo, false, 200},
+      {"GET", "/api/admin/comparacion/ganancia" + periodo, false, 200},
+      {"GET", "/api/admin/comparacion/impacto" + periodo, false, 200},
+      {"GET", "/api/admin/comparacion/plato" + periodo, false, 200},
+      {"GET", "/api/admin/comparacion/corte/ventas-mesa" + periodo, false, 200},
+      {"GET", "/api/admin/menu/margen-en-baja" + periodo, false, 200},
+      {"GET", "/api/admin/comparacion/costo-ingrediente" + periodo, false, 200},
+      {"GET", "/api/admin/comparacion/exportar" + periodo, false, 200},
+  };
+  ASSERT_EQ(casos.size(), 21u);
+  const Par solo_admin{403, R"({"error":"requiere rol: admin"})"};
+  const Par con_gerencia{403, R"({"error":"requiere rol: admin, gerencia"})"};
+  for (const Caso& c : casos) {
+    const std::string cuerpo = c.metodo == "POST" ? "{}" : "";
+    EXPECT_EQ(l.como(cajero, c.metodo, c.ruta, cuerpo), c.gerencia ? con_gerencia : solo_admin) << c.ruta;
+    const Par de_gerencia = l.como(gerencia, c.metodo, c.ruta, cuerpo);
+    if (c.gerencia) {
+      EXPECT_EQ(de_gerencia.first, 200) << c.ruta << " " << de_gerencia.second;
+    } else {
+      EXPECT_EQ(de_gerencia, solo_admin) << c.ruta;
+    }
+    const Par del_admin = l.como(admin, c.metodo, c.ruta, cuerpo);
+    EXPECT_EQ(del_admin.first, c.estado_admin) << c.ruta << " " << del_admin.second;
+  }
+  // The manager who may not see costs buys without a total.
+  EXPECT_EQ(l.como(gerencia, "GET", "/api/admin/compras-periodo"),
+            (Par{200, R"({"compras":0,"ingredientes":[]})"}));
+  EXPECT_EQ(l.como(admin, "GET", "/api/admin/compras-periodo"),
+            (Par{200, R"({"compras":0,"ingredientes":[],"total":0})"}));
+  EXPECT_EQ(l.como(admin, "POST", "/api/admin/reposicion/mensaje", "{}"),
+            (Par{400, R"({"error":"Eleg\u00ed un proveedor."})"}));
+  EXPECT_EQ(l.como(admin, "GET", "/api/admin/compras-periodo?dias="),
+            (Par{400, R"({"error":"invalid literal for int() with base 10: ''"})"}));
+  auto r = l.pedir("127.0.0.1", "GET", "/api/admin/comparacion/exportar?desde=01/02/2025&hasta=28/02/2025&corte=ventas-mesa",
+                   {{"X-Auth-Token", admin}});
+  EXPECT_EQ(r["Content-Disposition"], R"(attachment; filename="analisis-resumen-ventas-mesa_01-02-2025_28-02-2025.csv")");
+  EXPECT_EQ(r["Content-Type"], "text/csv; charset=utf-8");
 }
 
 using nucleo::rutas::apoyo::BaseDePrueba;
