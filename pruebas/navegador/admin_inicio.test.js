@@ -11,6 +11,7 @@ const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
 const { texto, esperar, toastEs, anotar } = require("./pagina");
+const datos = require("./inventario_datos");
 
 const l = personal.local();
 const sql = (t) => velmora.sql(l.servidor, t);
@@ -30,15 +31,7 @@ async function abrir(ruta = "/admin", opciones) {
 
 const textos = (p, s) => p.$$eval(s, (xs) => xs.map((x) => x.textContent.trim()));
 
-// An ingredient of the supplier (null: none) with its stock and minimum in
-// base units.
-async function ingrediente(nombre, unidad, stock, minimo, proveedor) {
-  const r = await api("/api/admin/ingredientes", { nombre, unidad_medida: unidad }, l.admin);
-  assert.strictEqual(r.estado, 201, JSON.stringify(r.datos));
-  sql(`UPDATE ingredientes SET stock_base = ${stock}, stock_minimo_base = ${minimo}, id_proveedor_preferido = ${proveedor ?? "NULL"} ` +
-      `WHERE id = ${r.datos.id}`);
-  return r.datos.id;
-}
+const ingrediente = (...a) => datos.ingrediente(l, ...a);
 
 describe("vacía, fallida y el aviso de la puesta en marcha", () => {
   it("sin nada pendiente: Todo al día, sin insignia; el aviso sigue a «falta»", async () => {
@@ -117,9 +110,7 @@ describe("vacía, fallida y el aviso de la puesta en marcha", () => {
 describe("con cosas para hacer", () => {
   const ids = {};
   before(async () => {
-    sql("INSERT INTO proveedores (nombre, telefono) VALUES ('Don Pepe', '(0981) 123-456'), ('Sin Fono', NULL)");
-    ids.pepe = Number(sql("SELECT id FROM proveedores WHERE nombre = 'Don Pepe'"));
-    ids.sinFono = Number(sql("SELECT id FROM proveedores WHERE nombre = 'Sin Fono'"));
+    Object.assign(ids, datos.dosProveedores(l, "(0981) 123-456"));
     ids.tomate = await ingrediente("Tomate", "unidad", 1200, 2200, ids.pepe);
     ids.queso = await ingrediente("Queso", "kg", 300000, 1500000, ids.pepe);
     ids.sal = await ingrediente("Sal", "g", 100000, 500000, ids.sinFono);

@@ -12,19 +12,14 @@ const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
 const { texto, esperar, toastEs, anotar } = require("./pagina");
+const datos = require("./inventario_datos");
 
 const l = personal.local();
 const sql = (t) => velmora.sql(l.servidor, t);
 const api = (...a) => l.api(...a);
 const textos = (p, s) => p.$$eval(s, (xs) => xs.map((x) => x.textContent.trim()));
 
-async function ingrediente(nombre, unidad, stock, minimo, proveedor) {
-  const r = await api("/api/admin/ingredientes", { nombre, unidad_medida: unidad }, l.admin);
-  assert.strictEqual(r.estado, 201, JSON.stringify(r.datos));
-  sql(`UPDATE ingredientes SET stock_base = ${stock}, stock_minimo_base = ${minimo}, id_proveedor_preferido = ${proveedor ?? "NULL"} ` +
-      `WHERE id = ${r.datos.id}`);
-  return r.datos.id;
-}
+const ingrediente = (...a) => datos.ingrediente(l, ...a);
 
 async function abrirPedido(opciones) {
   const p = await l.conSesion(l.admin, "admin", "/admin#inventario/pedido", opciones);
@@ -54,9 +49,7 @@ describe("pedido al proveedor sin nada o sin respuesta", () => {
 describe("con ingredientes bajo el mínimo", () => {
   const ids = {};
   before(async () => {
-    sql("INSERT INTO proveedores (nombre, telefono) VALUES ('Don Pepe', '0981 123 456'), ('Sin Fono', NULL)");
-    ids.pepe = Number(sql("SELECT id FROM proveedores WHERE nombre = 'Don Pepe'"));
-    ids.sinFono = Number(sql("SELECT id FROM proveedores WHERE nombre = 'Sin Fono'"));
+    Object.assign(ids, datos.dosProveedores(l, "0981 123 456"));
     ids.tomate = await ingrediente("Tomate", "unidad", 400, 2500, ids.pepe);
     ids.queso = await ingrediente("Queso", "kg", 300000, 1500000, ids.pepe);
     ids.sal = await ingrediente("Sal", "g", 100000, 500000, ids.sinFono);
