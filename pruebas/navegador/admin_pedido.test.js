@@ -213,6 +213,20 @@ describe("con ingredientes bajo el mínimo", () => {
     await p.context().close();
   });
 
+  it("la lista de ingredientes muestra el uso por día de la métrica del dueño", async () => {
+    const metrica = (await api("/api/admin/metricas/uso-teorico", undefined, l.admin)).datos;
+    assert.ok(Array.isArray(metrica.filas));
+    const p = await l.conSesion(l.admin, "admin", "/admin#inventario/lista", {
+      antes: (x) => x.route("**/api/admin/metricas/uso-teorico", (r) => r.fulfill({ status: 200, contentType: "application/json",
+        body: JSON.stringify(Object.assign({}, metrica, { filas: [{ id_ingrediente: ids.queso, uso_por_dia_con_uso: 0.4 }] })) })),
+    });
+    await p.waitForSelector(`#listaIngredientes [data-ingrediente="${ids.queso}"] [data-campo=uso]:not(:empty)`);
+    assert.strictEqual(await texto(p, `[data-ingrediente="${ids.queso}"] [data-campo=uso]`), "usa 0,4 kg por día");
+    assert.strictEqual(await texto(p, `[data-ingrediente="${ids.sal}"] [data-campo=uso]`), "");
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+
   it("el resumen del menú: «Archivar» pide confirmar y vuelve a los 3 s; las etiquetas sin uso se mantienen", async () => {
     sql("INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Sopa vieja', 1000), ('Guiso', 1000);" +
         "INSERT INTO etiquetas (clave, label) VALUES ('de_prueba', 'De prueba')");
