@@ -3,7 +3,9 @@
 // the Salón tab with the address the tables' QR codes open and their print
 // sheet, the data tab (where the data live, the backups and their
 // settings, the download of a backup and of the response metrics, the
-// restore of a copy, the deletion of the data) and the invoicing tab. Each
+// restore of a copy, the deletion of the data) and the invoicing tab; the
+// staff, accounts, expenses and closings tabs are personal.js's and
+// plata.js's, added through AdminLocal. Each
 // tab reads what it shows every time it opens, its reads at once. Texts
 // from the server or from a person go in as text; only the QR pictures,
 // which the server draws, go in as markup.
@@ -658,6 +660,45 @@
   }
 
   var CARGAS = { resumen: cargarResumen, salon: cargarSalon, datos: cargarDatos, facturacion: cargarFacturacion };
+
+  // Switches of the section over settings (each names its key in
+  // data-clave), with the line `error` under them. mostrar(res) sets them
+  // from an answer of GET /api/config, or says `sinLeer` when it failed; a
+  // change posts its key alone as a boolean, and a refusal puts the switch
+  // back and says why.
+  function interruptores(lista, error, sinLeer) {
+    lista.forEach(function (s) {
+      s.addEventListener("change", function () {
+        var puesto = s.checked;
+        var cuerpo = {};
+        cuerpo[s.getAttribute("data-clave")] = puesto;
+        error.textContent = "";
+        A.ocupado(s, async function () {
+          var res = await A.enviar("/api/config", "POST", cuerpo);
+          if (res.ok) return;
+          s.checked = !puesto;
+          error.textContent = A.motivo(res);
+        });
+      });
+    });
+    return {
+      mostrar: function (res) {
+        var config = leidos([res])[0];
+        lista.forEach(function (s) {
+          s.disabled = !config;
+          if (config) s.checked = !!config[s.getAttribute("data-clave")];
+        });
+        error.textContent = config ? "" : sinLeer;
+      }
+    };
+  }
+
+  // The section's other scripts add their tabs here: pestana(nombre,
+  // cargar) loads that tab each time it opens.
+  window.AdminLocal = {
+    pestana: function (nombre, cargar) { CARGAS[nombre] = cargar; },
+    interruptores: interruptores
+  };
 
   A.registrar("local", {
     abrir: function (pestana) {
