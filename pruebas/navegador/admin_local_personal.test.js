@@ -9,7 +9,7 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, grabar, conRelojDeFilas } = require("./pagina");
+const { texto, esperar, toastEs, grabar, perderRespuestas, conRelojDeFilas } = require("./pagina");
 
 const l = personal.local();
 const api = (...a) => l.api(...a);
@@ -109,10 +109,27 @@ describe("personal", () => {
     await p.fill("#usrClave", "Clave123");
     await p.click("#usrGuardar");
     await toastEs(p, "Usuario creado: Beto");
-    assert.deepStrictEqual(altas.map((a) => a[1]), [{ nombre: "Beto", roles: ["mozo"], pin: "abc" },
-                                                    { nombre: "Beto", roles: ["mozo"], pin: "Clave123" }]);
+    assert.deepStrictEqual(altas.map((a) => a[1]).slice(0, 2), [{ nombre: "Beto", roles: ["mozo"], pin: "abc" },
+                                                                { nombre: "Beto", roles: ["mozo"], pin: "Clave123" }]);
     const beto = (await usuarios()).find((u) => u.nombre === "Beto");
     assert.deepStrictEqual(beto.roles, ["mozo"]);
+    // A lost answer: the list shows the person made; sending again gets the
+    // server's duplicate-name refusal, never a second person.
+    await perderRespuestas(p, l.servidor.url + "/api/usuarios", 1, "POST");
+    await p.click("#btnNuevoUsuario");
+    await esperar(p, () => document.getElementById("modalAdmin").open);
+    await p.fill("#usrNombre", "Lucho");
+    await p.fill("#usrClave", "Clave123");
+    await p.click("#usrGuardar");
+    const lucho = async () => (await usuarios()).filter((u) => u.nombre === "Lucho");
+    await esperar(p, () => document.getElementById("toast").textContent !== "Usuario creado: Beto");
+    const [hecho] = await lucho();
+    await p.waitForSelector(`#listaUsuarios [data-usuario="${hecho.id}"]`);
+    await p.click("#usrGuardar");
+    await toastEs(p, "Ya hay alguien activo que se llama 'Lucho'. Si es la misma persona, reactivala; si es otra, usá un nombre distinto (nunca reuses la ficha de alguien: su historial quedaría a nombre del nuevo).");
+    assert.strictEqual((await lucho()).length, 1);
+    await p.click("#modalAcciones .kit-back");
+    await p.unroute(l.servidor.url + "/api/usuarios");
     await fila(p, beto.id).waitFor();
     assert.strictEqual(await fila(p, beto.id).locator(".adm-fila-detalle").first().textContent(), "Mozo");
     assert.strictEqual((await api("/api/login", { nombre: "Beto", pin: "Clave123" })).estado, 200);

@@ -168,7 +168,11 @@
             if (!Object.keys(c).length) return modal.cerrar();
             res = await A.escribir("/api/usuarios/" + u.id, "PUT", c);
           }
-          if (!res.ok) return;
+          if (!res.ok) {
+            // Without an answer the change may have happened: the list says.
+            if (res.red) await cargarLista();
+            return;
+          }
           toast(editando ? "Usuario guardado." : "Usuario creado: " + nombre.value.trim());
           modal.cerrar();
           await cargarLista();

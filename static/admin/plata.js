@@ -18,6 +18,7 @@
                        pasarela: "Pasarela", otro: "Otro" };
   // Accounts whose commission is never asked for: the drawer and the bank.
   var SIN_COMISION = ["efectivo", "banco"];
+  var SIN_RESPUESTA_GASTO = "No hubo respuesta y no sabemos si el gasto se guardó: fijate en la lista antes de cargarlo de nuevo.";
 
   var generacion = { cuentas: 0, gastos: 0, cierres: 0 };
   function nueva(tab) { return ++generacion[tab]; }
@@ -83,7 +84,8 @@
     var partes = [["Medio", NOMBRE_MEDIO[c.metodo_pago] || texto(c.metodo_pago)], ["Comisión", comisionTexto(c)],
                   ["Acreditación", diasTexto(c)]];
     partes.forEach(function (p, i) {
-      var s = el("span", "", (i ? " · " : "") + p[0] + ": " + p[1]);
+      if (i) detalle.appendChild(document.createTextNode(" · "));
+      var s = el("span", "", p[0] + ": " + p[1]);
       s.setAttribute("data-dato", p[0].toLowerCase());
       detalle.appendChild(s);
     });
@@ -302,11 +304,18 @@
           var m = leerMontoPY(monto.value);
           if (m.vacio) return toast("Escribí el monto del gasto.", true);
           if (m.error) return toast(m.error, true);
-          var res = await A.escribir("/api/admin/gastos", "POST", {
+          var res = await A.enviar("/api/admin/gastos", "POST", {
             id_categoria: id(categoria), id_cuenta_origen: id(cuenta), monto: m.valor,
             descripcion: descripcion.value.trim(), recurrente: recurrente.caja.checked, salio_del_cajon: cajon.caja.checked
           });
-          if (!res.ok) return;
+          // Without an answer the expense may be stored: sending it again
+          // could record it twice, so the list is shown to look first.
+          if (res.red) {
+            modal.cerrar();
+            toast(SIN_RESPUESTA_GASTO, true);
+            return cargarGastos();
+          }
+          if (!res.ok) return toast(A.motivo(res), true);
           toast("Gasto guardado.");
           modal.cerrar();
           await cargarGastos();
@@ -387,10 +396,12 @@
     return tr;
   }
 
+  // The answer is {"cierres": [...]}.
   function pintarCierres(res) {
     var caja = $("listaCierres");
-    if (!A.filas(res)) return A.noCargo(caja, "No se pudieron cargar los cierres.", res, cargarCierres);
-    if (!res.datos.length) return caja.replaceChildren(A.vacio("Todavía no se cerró ningún turno de caja."));
+    var cierres = res.ok && res.datos && Array.isArray(res.datos.cierres) ? res.datos.cierres : null;
+    if (!cierres) return A.noCargo(caja, "No se pudieron cargar los cierres.", res, cargarCierres);
+    if (!cierres.length) return caja.replaceChildren(A.vacio("Todavía no se cerró ningún turno de caja."));
     var tabla = el("table", "adm-tabla");
     var cabeza = el("tr");
     ["Turno", "Caja", "Abrió", "Cerró", "Apertura", "Cierre", "Diferencia", "Nota", ""].forEach(function (t) {
@@ -398,7 +409,7 @@
     });
     var thead = el("thead"), tbody = el("tbody");
     thead.appendChild(cabeza);
-    tbody.replaceChildren.apply(tbody, res.datos.map(filaCierre));
+    tbody.replaceChildren.apply(tbody, cierres.map(filaCierre));
     tabla.append(thead, tbody);
     caja.replaceChildren(tabla);
   }
