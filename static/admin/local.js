@@ -693,11 +693,27 @@
     };
   }
 
+  // A row of a list of the section: a card marked data-{dato} = id with
+  // the name and its badges on the first line. {fila, texto}: texto is
+  // where the row's further lines go; the buttons go in fila.
+  function filaConNombre(dato, id, nombre, insignias) {
+    var f = el("div", "adm-tarjeta adm-linea");
+    f.setAttribute("data-" + dato, String(id));
+    var t = el("div", "adm-fila-texto");
+    var cabeza = el("div", "adm-linea");
+    cabeza.appendChild(el("span", "adm-fila-nombre", nombre === null || nombre === undefined ? "" : String(nombre)));
+    insignias.filter(Boolean).forEach(function (i) { cabeza.appendChild(i); });
+    t.appendChild(cabeza);
+    f.appendChild(t);
+    return { fila: f, texto: t };
+  }
+
   // The section's other scripts add their tabs here: pestana(nombre,
   // cargar) loads that tab each time it opens.
   window.AdminLocal = {
     pestana: function (nombre, cargar) { CARGAS[nombre] = cargar; },
-    interruptores: interruptores
+    interruptores: interruptores,
+    fila: filaConNombre
   };
 
   A.registrar("local", {

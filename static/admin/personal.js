@@ -34,17 +34,11 @@
 
   function fila(u) {
     var activo = u.activo === 1;
-    var f = el("div", "adm-tarjeta adm-linea");
-    f.setAttribute("data-usuario", String(u.id));
-    var t = el("div", "adm-fila-texto");
-    var cabeza = el("div", "adm-linea");
-    cabeza.appendChild(el("span", "adm-fila-nombre", texto(u.nombre)));
-    if (!activo) cabeza.appendChild(A.insignia("De baja", "badge-muted"));
-    t.appendChild(cabeza);
+    var r = L.fila("usuario", u.id, u.nombre, [activo ? null : A.insignia("De baja")]);
+    var f = r.fila, t = r.texto;
     t.appendChild(el("span", "adm-fila-detalle", rolesDe(u).map(nombreDeRol).join(" · ")));
     var datos = [texto(u.cargo), u.mesas_asignadas ? "Mesas " + u.mesas_asignadas : ""].filter(Boolean).join(" · ");
     if (datos) t.appendChild(el("span", "adm-fila-detalle", datos));
-    f.appendChild(t);
     if (!activo) {
       var volver = boton("Reactivar", "btn-ghost", function () {
         A.ocupado(volver, function () { return cambiarActivo(u, true); });

@@ -71,15 +71,9 @@
 
   function filaCuenta(c) {
     var activa = c.activo === 1;
-    var f = el("div", "adm-tarjeta adm-linea");
-    f.setAttribute("data-cuenta", String(c.id));
-    var t = el("div", "adm-fila-texto");
-    var cabeza = el("div", "adm-linea");
-    cabeza.appendChild(el("span", "adm-fila-nombre", texto(c.nombre)));
-    cabeza.appendChild(A.insignia(nombreDe(TIPOS, c.tipo)));
-    if (!activa) cabeza.appendChild(A.insignia("Apagada"));
-    if (c.configuracion_confirmada === 0) cabeza.appendChild(A.insignia("Sin revisar", "badge-warning"));
-    t.appendChild(cabeza);
+    var r = L.fila("cuenta", c.id, c.nombre, [A.insignia(nombreDe(TIPOS, c.tipo)), activa ? null : A.insignia("Apagada"),
+                                             c.configuracion_confirmada === 0 ? A.insignia("Sin revisar", "badge-warning") : null]);
+    var f = r.fila, t = r.texto;
     var detalle = el("span", "adm-fila-detalle");
     var partes = [["Medio", NOMBRE_MEDIO[c.metodo_pago] || texto(c.metodo_pago)], ["Comisión", comisionTexto(c)],
                   ["Acreditación", diasTexto(c)]];
@@ -90,7 +84,6 @@
       detalle.appendChild(s);
     });
     t.appendChild(detalle);
-    f.appendChild(t);
     f.appendChild(el("span", "adm-precio", gs(c.saldo_total)));
     f.appendChild(boton("Editar", "btn-ghost", function () { editarCuenta(c); }));
     var conmutar = boton(activa ? "Apagar" : "Encender", "btn-ghost", function () {
