@@ -25,7 +25,8 @@
     preparadosTodos: "/api/admin/preparados?todos=1",
     productos: "/api/admin/productos",
     compras: "/api/admin/compras",
-    conteos: "/api/admin/conteos"
+    conteos: "/api/admin/conteos",
+    usoTeorico: "/api/admin/metricas/uso-teorico"
   };
   var UNIDADES = ["kg", "g", "litro", "ml", "unidad"];
   // How long typing must pause before a purchase line's name is looked up.
@@ -42,11 +43,7 @@
 
   function conUnidad(v, unidad) { return v === null || v === undefined ? "—" : cantPY(v) + " " + unidad; }
 
-  // A number the server gave, as the decimal text it reads back.
-  function textoDecimal(n) {
-    var s = String(n);
-    return /e/i.test(s) ? n.toFixed(20).replace(/\.?0+$/, "") : s;
-  }
+  var textoDecimal = A.textoDecimal;
 
   function mismoNombre(a, b) {
     return A.normalizar(a).replace(/\s+/g, " ").trim() === A.normalizar(b).replace(/\s+/g, " ").trim();
@@ -98,6 +95,7 @@
 
   async function cargarLista() {
     var g = ++generacionLista;
+    var uso = A.esAdmin() ? A.pedir(R.usoTeorico) : null;
     var res = await A.lista(R.ingredientes, true);
     if (g !== generacionLista) return ingredientes;
     if (!A.filas(res)) {
@@ -106,7 +104,25 @@
     }
     ingredientes = res.datos;
     dibujarLista();
+    if (uso) pintarUso(g, await uso);
     return ingredientes;
+  }
+
+  // The owner's metric of the theoretical use: each ingredient's use per
+  // day on the days it was used, put into the rows once it arrives.
+  function pintarUso(g, res) {
+    if (g !== generacionLista) return;
+    var filas = res.ok && res.datos && Array.isArray(res.datos.filas) ? res.datos.filas : null;
+    if (!filas) {
+      if (!A.callarLectura(res)) toast("No se pudo consultar el uso de cada ingrediente: " + A.motivo(res), true);
+      return;
+    }
+    var porId = new Map(filas.map(function (f) { return [f.id_ingrediente, f.uso_por_dia_con_uso]; }));
+    (ingredientes || []).forEach(function (i) {
+      var v = porId.get(i.id);
+      var s = $("listaIngredientes").querySelector('[data-ingrediente="' + i.id + '"] [data-campo="uso"]');
+      if (s) s.textContent = typeof v === "number" && isFinite(v) ? "usa " + conUnidad(v, i.unidad_medida) + " por día" : "";
+    });
   }
 
   function textoEstaciones(i) {
@@ -151,6 +167,7 @@
     numeros.appendChild(conDato("stock", el("span", "adm-precio", conUnidad(i.stock_actual, u))));
     numeros.appendChild(conDato("minimo", el("span", "adm-fila-detalle", i.stock_minimo > 0 ? "mínimo " + conUnidad(i.stock_minimo, u) : "sin mínimo")));
     numeros.appendChild(costoPorUnidad(i));
+    numeros.appendChild(conDato("uso", el("span", "adm-fila-detalle")));
     f.appendChild(numeros);
 
     var acciones = el("span", "adm-linea");

@@ -9,6 +9,9 @@
 //
 //   Admin.registrar("menu", { abrir: function (pestana, detalle, primeraVez) {} });
 //
+// A section may have several scripts, each registering its own hooks; all
+// of them hear every opening.
+//
 // Elements carrying data-roles="admin" (a list of roles) are drawn only for
 // those roles: a section, a tab, a form. Server texts go in through
 // textContent only.
@@ -22,7 +25,7 @@
   var DURACION_TOAST_MS = 2600;
   var SIN_COSTOS = "El dueño no habilitó ver costos";
 
-  var registradas = {};      // seccion -> {abrir}
+  var registradas = {};      // seccion -> [{abrir}], in the order the scripts registered
   var abiertas = new Set();  // "seccion/pestana" already opened once
   var miRol = null;
 
@@ -188,6 +191,13 @@
   // A money amount in the form an input field shows and leerMontoPY reads.
   function miles(n) {
     return n === null || n === undefined ? "" : MILES.format(n);
+  }
+
+  // A number the server gave, as the decimal text it reads back: a point,
+  // no exponent.
+  function textoDecimal(n) {
+    var s = String(n);
+    return /e/i.test(s) ? n.toFixed(20).replace(/\.?0+$/, "") : s;
   }
 
   function cuantas(n, una, varias) {
@@ -796,14 +806,14 @@
     var clave = nombre + "/" + idPestana;
     var primeraVez = !abiertas.has(clave);
     abiertas.add(clave);
-    var r = registradas[nombre];
-    if (r && typeof r.abrir === "function") {
+    (registradas[nombre] || []).forEach(function (r) {
+      if (typeof r.abrir !== "function") return;
       try {
         r.abrir(idPestana, detalle, primeraVez);
       } catch (e) {
         toast(describirFalla(e), true);
       }
-    }
+    });
   }
 
   function ir(seccion, pestana, detalle) {
@@ -811,7 +821,7 @@
   }
 
   function registrar(nombre, ganchos) {
-    registradas[nombre] = ganchos || {};
+    (registradas[nombre] = registradas[nombre] || []).push(ganchos || {});
   }
 
   // Tabs move with the arrows as well, as a tab bar does.
@@ -892,6 +902,7 @@
     vieja: vieja,
     normalizar: normalizar,
     miles: miles,
+    textoDecimal: textoDecimal,
     cuantas: cuantas,
     opcion: opcion,
     llenarSelect: llenarSelect,
