@@ -45,6 +45,8 @@ describe("valores y consulta", () => {
   it("los valores por unidad, la variación y el orden de la consulta", async () => {
     const p = await l.conSesion(l.admin, "admin", "/admin#analisis/resumen");
     await listo(p, "panelAnResumen");
+    assert.match(await texto(p, "#anEyebrow"), /^ANÁLISIS · \d\d\/\d\d\/\d{4}$/);
+    assert.strictEqual(await texto(p, "#tituloAnalisis"), "¿Cómo voy?");
     const valores = await p.evaluate(() => [
       [null, "Gs."], [undefined, "%"], [1234567.6, "Gs."], [5000, "Gs./día"], [35, "%"], [12.0833, "min"], [0.5, "min"], [1234.567, "u"], [3, ""],
     ].map((c) => _anFmtValor(c[0], c[1])));

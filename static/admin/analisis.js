@@ -111,6 +111,8 @@ async function _anJson(ruta, mensaje, o) {
   var NOTA_COSTO_REAL = "Costo real/u reparte entre los platos lo que cada ingrediente se desvió entre dos conteos, al costo de hoy: " +
     "no mide cada plato por separado y cambia si cambia el precio de compra. Con «—», faltan conteos, receta o ventas en el período.";
   var OCULTO = "Oculto para Gerencia";
+  // Today as the restaurant's calendar has it.
+  var HOY = new Intl.DateTimeFormat("es-PY", { timeZone: "America/Asuncion", day: "2-digit", month: "2-digit", year: "numeric" });
 
   var generacion = {};   // tab -> the number of its newest load
 
@@ -426,10 +428,7 @@ async function _anJson(ruta, mensaje, o) {
     });
     $("anRango").hidden = _anTipo !== "rango";
     $("anElegido").hidden = !(_anComparar && _anModo === "elegido");
-    var hoy = new Date();
-    var dd = function (n) { return (n < 10 ? "0" : "") + n; };
-    $("anEyebrow").textContent = "ANÁLISIS · " + dd(hoy.getDate()) + "/" + dd(hoy.getMonth() + 1) + "/" + hoy.getFullYear();
-    $("anExportar").hidden = false;
+    $("anEyebrow").textContent = "ANÁLISIS · " + HOY.format(new Date());
   }
 
   function pintarPeriodos(p) {
