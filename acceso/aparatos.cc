@@ -8,6 +8,7 @@
 #include "acceso/auth/lectores.h"
 #include "acceso/cripto.h"
 #include "acceso/sentencias.h"
+#include "nucleo/celda_texto.h"
 
 namespace acceso::aparatos {
 
@@ -57,11 +58,6 @@ ResSqlite<std::optional<std::int64_t>> guardar_aparato(Conexion& c, const Invita
   if (PROBAR(agregar_personas(c, id, inv.personas)) == 0) return std::optional<std::int64_t>();
   PROBAR(t.confirmar());
   return std::optional<std::int64_t>(id);
-}
-
-std::string texto_de(const ValorSql& celda) {
-  const std::string* t = celda.si_texto();
-  return t ? *t : std::string();
 }
 
 ResSqlite<Admision> admite(Conexion& c, std::string_view condicion, ValorSql quien, std::int64_t id_aparato,
@@ -198,7 +194,7 @@ ResSqlite<std::vector<PersonaAparato>> personas_del_aparato(Conexion& c, std::in
   r.reserve(filas.size());
   for (const auto& f : filas) {
     const std::int64_t* id = f.celda("id").si_entero();
-    r.push_back({id ? *id : 0, texto_de(f.celda("nombre"))});
+    r.push_back({id ? *id : 0, nucleo::texto_de_celda(f.celda("nombre"))});
   }
   return r;
 }

@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "acceso/cripto.h"
+#include "acceso/sentencias.h"
 #include "puro/pytexto.h"
 
 namespace acceso::firma {
@@ -68,12 +69,9 @@ FalloFirma fallo_de_base(const ErrorSqlite& e) {
   return es_base_ocupada(e) ? FalloFirma::BaseOcupada : FalloFirma::BaseNoDisponible;
 }
 
-// One statement of the check through the connection's cache, rows ignored.
+// One statement of the check, its failure told as the check's.
 puro::Resultado<puro::Nada, FalloFirma> correr(Conexion& c, std::string_view sql) {
-  auto s = c.preparar_cacheada(sql);
-  if (!s) return falla(fallo_de_base(s.error()));
-  const int rc = sqlite3_step(s->get());
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) return falla(fallo_de_base(nucleo::leer_error_sqlite(c.db(), rc)));
+  if (auto r = sentencias::ejecutar(c, sql); !r) return falla(fallo_de_base(r.error()));
   return puro::Nada{};
 }
 

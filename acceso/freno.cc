@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "acceso/instalacion.h"
+#include "acceso/sentencias.h"
 #include "acceso/sqlite_directo.h"
 #include "nucleo/conexion.h"
 #include "plataforma/errores_so.h"
@@ -15,6 +16,8 @@ namespace acceso::freno {
 
 using nucleo::Conexion;
 using nucleo::ErrorSqlite;
+using nucleo::ValorSql;
+using sentencias::ejecutar;
 using puro::falla;
 
 namespace {
@@ -63,26 +66,8 @@ ResSqlite<Sesion> conectar(const Freno& f) {
   return Sesion{std::move(c), ahora};
 }
 
-// Runs a statement whose parameters `vincular` binds; the error when a step
-// fails.
-template <class Vincular>
-ResSqlite<puro::Nada> correr(Conexion& c, std::string_view sql, Vincular vincular) {
-  auto s = PROBAR(c.preparar_cacheada(sql));
-  if (const int rc = vincular(s.get()); rc != SQLITE_OK) return falla(nucleo::leer_error_sqlite(c.db(), rc));
-  int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-  }
-  if (rc != SQLITE_DONE) return falla(nucleo::leer_error_sqlite(c.db(), rc));
-  return puro::Nada{};
-}
-
-int vincular_texto(sqlite3_stmt* s, int i, std::string_view t) {
-  return sqlite3_bind_text64(s, i, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
 void borrar_fila(Conexion& c, std::int64_t fila) {
-  (void)correr(c, "DELETE FROM fallos_login WHERE rowid = ?1",
-               [&](sqlite3_stmt* s) { return sqlite3_bind_int64(s, 1, fila); });
+  (void)ejecutar(c, "DELETE FROM fallos_login WHERE rowid = ?1", {ValorSql::entero(fila)});
 }
 
 // Python's floor division of a 128-bit value, held to the signed 64-bit range.
@@ -127,10 +112,10 @@ struct Cuenta {
 
 ResSqlite<Cuenta> contar(Conexion& c, const std::string& clave, std::int64_t desde) {
   auto s = PROBAR(c.preparar_cacheada("SELECT t_ms FROM fallos_login WHERE clave = ?1 AND t_ms > ?2 ORDER BY t_ms"));
-  int rc = vincular_texto(s.get(), 1, clave);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s.get(), 2, desde);
-  if (rc != SQLITE_OK) return falla(nucleo::leer_error_sqlite(c.db(), rc));
+  const ValorSql parametros[] = {ValorSql::texto(clave), ValorSql::entero(desde)};
+  PROBAR(nucleo::vincular_parametros(s.get(), parametros));
   Cuenta cuenta;
+  int rc;
   while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
     if (cuenta.filas == 0) cuenta.mas_antigua = sqlite3_column_int64(s.get(), 0);
     ++cuenta.filas;
@@ -161,15 +146,11 @@ ResSqlite<std::optional<FilaRecuperacion>> leer_recuperacion(Conexion& c, std::i
 
 ResSqlite<puro::Nada> escribir_recuperacion(Conexion& c, std::int64_t id_usuario, std::int64_t seguidos,
                                             std::int64_t hasta_ms) {
-  return correr(c,
-                "INSERT INTO recuperacion_intentos (id_usuario, seguidos, hasta_ms) VALUES (?1, ?2, ?3) "
-                "ON CONFLICT(id_usuario) DO UPDATE SET seguidos = excluded.seguidos, hasta_ms = excluded.hasta_ms",
-                [&](sqlite3_stmt* s) {
-                  int rc = sqlite3_bind_int64(s, 1, id_usuario);
-                  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 2, seguidos);
-                  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 3, hasta_ms);
-                  return rc;
-                });
+  PROBAR(ejecutar(c,
+                 "INSERT INTO recuperacion_intentos (id_usuario, seguidos, hasta_ms) VALUES (?1, ?2, ?3) "
+                 "ON CONFLICT(id_usuario) DO UPDATE SET seguidos = excluded.seguidos, hasta_ms = excluded.hasta_ms",
+                 {ValorSql::entero(id_usuario), ValorSql::entero(seguidos), ValorSql::entero(hasta_ms)}));
+  return puro::Nada{};
 }
 
 }  // namespace
@@ -209,8 +190,7 @@ puro::Resultado<ReservaFallos, std::string> freno_reservar(Freno& f, std::string
   Conexion& c = sesion->c;
   const std::int64_t desde = reloj::sumar_acotado(sesion->ahora, -kVentanaLoginMs);
   // Rows of every key that left the window; they no longer count anyway.
-  (void)correr(c, "DELETE FROM fallos_login WHERE t_ms <= ?1",
-               [&](sqlite3_stmt* s) { return sqlite3_bind_int64(s, 1, desde); });
+  (void)ejecutar(c, "DELETE FROM fallos_login WHERE t_ms <= ?1", {ValorSql::entero(desde)});
 
   const std::vector<Clave> claves = claves_del_intento(nombre, origen);
   for (const Clave& clave : claves) {
@@ -220,11 +200,8 @@ puro::Resultado<ReservaFallos, std::string> freno_reservar(Freno& f, std::string
   }
   ReservaFallos reserva;
   for (const Clave& clave : claves) {
-    auto r = correr(c, "INSERT INTO fallos_login (clave, t_ms) VALUES (?1, ?2)", [&](sqlite3_stmt* s) {
-      int rc = vincular_texto(s, 1, clave.texto);
-      if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 2, sesion->ahora);
-      return rc;
-    });
+    auto r = ejecutar(c, "INSERT INTO fallos_login (clave, t_ms) VALUES (?1, ?2)",
+                      {ValorSql::texto(clave.texto), ValorSql::entero(sesion->ahora)});
     if (!r) return falla("freno: " + r.error().texto);
     reserva.filas.push_back(sqlite3_last_insert_rowid(c.db()));
   }
@@ -236,8 +213,7 @@ void freno_limpiar(Freno& f, std::string_view nombre, const OrigenPedido& origen
   auto sesion = conectar(f);
   if (!sesion) return;
   const std::string clave = clave_login(nombre, origen);
-  (void)correr(sesion->c, "DELETE FROM fallos_login WHERE clave = ?1",
-               [&](sqlite3_stmt* s) { return vincular_texto(s, 1, clave); });
+  (void)ejecutar(sesion->c, "DELETE FROM fallos_login WHERE clave = ?1", {ValorSql::texto(clave)});
   // The address key keeps its older rows: a success does not wipe the
   // failures of other names from the same address.
   for (std::int64_t fila : reserva.filas) borrar_fila(sesion->c, fila);

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "acceso/sentencias.h"
 #include "acceso/sqlite_directo.h"
 #include "puro/utf8.h"
 
@@ -11,6 +12,8 @@ namespace acceso::instalacion {
 
 using nucleo::Conexion;
 using nucleo::ErrorSqlite;
+using nucleo::ValorSql;
+using sentencias::ejecutar;
 using puro::falla;
 
 std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta) { return carpeta / "acceso.db"; }
@@ -106,24 +109,6 @@ ResSqlite<puro::Nada> preparar(Conexion& c, const std::filesystem::path& ruta_ac
   return puro::Nada{};
 }
 
-// Runs one statement with its parameters bound by `vincular` and answers the
-// rows it changed.
-template <class Vincular>
-ResSqlite<int64_t> cambiar(Conexion& c, std::string_view sql, Vincular vincular) {
-  auto s = PROBAR(c.preparar_cacheada(sql));
-  if (const int rc = vincular(s.get()); rc != SQLITE_OK) return falla(nucleo::leer_error_sqlite(c.db(), rc));
-  int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-  }
-  if (rc != SQLITE_DONE) return falla(nucleo::leer_error_sqlite(c.db(), rc));
-  return static_cast<int64_t>(sqlite3_changes64(c.db()));
-}
-
-ResSqlite<int64_t> con_texto(Conexion& c, std::string_view sql, std::string_view texto) {
-  return cambiar(c, sql, [&](sqlite3_stmt* s) {
-    return sqlite3_bind_text(s, 1, texto.data(), static_cast<int>(texto.size()), SQLITE_TRANSIENT);
-  });
-}
 
 }  // namespace
 
@@ -160,21 +145,21 @@ ResSqlite<Conexion> abrir_con_acceso(const std::filesystem::path& ruta_acceso) {
 ResSqlite<bool> leer_mudanza(Conexion& c) { return PROBAR(entero_opcional(c, kLeerMudanza)).value_or(0) != 0; }
 
 ResSqlite<int64_t> borrar_mudanza(Conexion& c) {
-  return cambiar(c, "UPDATE acceso.instalacion SET mudanza = 0 WHERE id = 1", [](sqlite3_stmt*) { return SQLITE_OK; });
+  return ejecutar(c, "UPDATE acceso.instalacion SET mudanza = 0 WHERE id = 1");
 }
 
 ResSqlite<int64_t> anotar_aviso_unico(Conexion& c, std::string_view texto) {
-  return con_texto(c,
-                   "INSERT INTO acceso.avisos (texto) SELECT ?1 WHERE NOT EXISTS "
-                   "(SELECT 1 FROM acceso.avisos WHERE texto = ?1)",
-                   texto);
+  return ejecutar(c,
+                  "INSERT INTO acceso.avisos (texto) SELECT ?1 WHERE NOT EXISTS "
+                  "(SELECT 1 FROM acceso.avisos WHERE texto = ?1)",
+                  {ValorSql::texto(std::string(texto))});
 }
 
 ResSqlite<int64_t> anotar_aviso_no_leido(Conexion& c, std::string_view texto) {
-  return con_texto(c,
-                   "INSERT INTO acceso.avisos (texto) SELECT ?1 WHERE NOT EXISTS "
-                   "(SELECT 1 FROM acceso.avisos WHERE texto = ?1 AND leido = 0)",
-                   texto);
+  return ejecutar(c,
+                  "INSERT INTO acceso.avisos (texto) SELECT ?1 WHERE NOT EXISTS "
+                  "(SELECT 1 FROM acceso.avisos WHERE texto = ?1 AND leido = 0)",
+                  {ValorSql::texto(std::string(texto))});
 }
 
 ResSqlite<std::vector<Aviso>> avisos_no_leidos(Conexion& c) {
@@ -191,8 +176,7 @@ ResSqlite<std::vector<Aviso>> avisos_no_leidos(Conexion& c) {
 }
 
 ResSqlite<int64_t> marcar_aviso_leido(Conexion& c, int64_t id) {
-  return cambiar(c, "UPDATE acceso.avisos SET leido = 1 WHERE id = ?1",
-                 [&](sqlite3_stmt* s) { return sqlite3_bind_int64(s, 1, id); });
+  return ejecutar(c, "UPDATE acceso.avisos SET leido = 1 WHERE id = ?1", {ValorSql::entero(id)});
 }
 
 }  // namespace acceso::instalacion

@@ -1,5 +1,10 @@
 #include "acceso/recuperacion.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+
 #include "acceso/auth/claves.h"
 #include "acceso/auth/usuarios.h"
 #include "acceso/azar.h"
@@ -18,11 +23,53 @@ using sentencias::Transaccion;
 
 namespace {
 
+// A statement joined from literal pieces when the program is built.
+template <std::size_t L>
+struct Sentencia {
+  std::array<char, L> texto{};
+  constexpr operator std::string_view() const { return {texto.data(), L}; }
+};
+
+template <std::size_t... N>
+constexpr Sentencia<((N - 1) + ...)> unir(const char (&... partes)[N]) {
+  Sentencia<((N - 1) + ...)> r;
+  std::size_t i = 0;
+  ((std::copy_n(partes, N - 1, r.texto.begin() + i), i += N - 1), ...);
+  return r;
+}
+
 // Appended to every read of the three tables: a row counts only for the
 // person who wrote it.
-#define VIGENTE " AND EXISTS (SELECT 1 FROM main.usuarios u WHERE u.id = id_usuario AND u.fecha_creacion IS alta)"
+constexpr char kVigente[] =
+    " AND EXISTS (SELECT 1 FROM main.usuarios u WHERE u.id = id_usuario AND u.fecha_creacion IS alta)";
 // The owner's creation time at the moment of writing; ?1 is the user id.
-#define ALTA "(SELECT fecha_creacion FROM main.usuarios WHERE id = ?1)"
+constexpr char kAlta[] = "(SELECT fecha_creacion FROM main.usuarios WHERE id = ?1)";
+
+constexpr auto kContarCodigos =
+    unir("SELECT COUNT(*) AS n FROM acceso.recuperacion_codigo WHERE id_usuario = ?", kVigente);
+constexpr auto kContarPreguntas =
+    unir("SELECT COUNT(*) AS n FROM acceso.recuperacion_preguntas WHERE id_usuario = ?", kVigente);
+constexpr auto kGuardarPendiente =
+    unir("INSERT INTO acceso.recuperacion_codigo_pendiente (id_usuario, hash, sal, ultimos4, alta) "
+         "VALUES (?1, ?2, ?3, ?4, ",
+         kAlta,
+         ") ON CONFLICT(id_usuario) DO UPDATE SET hash = excluded.hash, "
+         "sal = excluded.sal, ultimos4 = excluded.ultimos4, alta = excluded.alta, creado = CURRENT_TIMESTAMP");
+constexpr auto kLeerPendiente =
+    unir("SELECT hash, sal, ultimos4 FROM acceso.recuperacion_codigo_pendiente WHERE id_usuario = ?", kVigente);
+constexpr auto kGuardarCodigo =
+    unir("INSERT INTO acceso.recuperacion_codigo (id_usuario, hash, sal, alta) VALUES (?1, ?2, ?3, ", kAlta,
+         ") ON CONFLICT(id_usuario) DO UPDATE SET hash = excluded.hash, sal = excluded.sal, alta = excluded.alta, "
+         "creado = CURRENT_TIMESTAMP");
+constexpr auto kLeerCodigo = unir("SELECT hash, sal FROM acceso.recuperacion_codigo WHERE id_usuario = ?", kVigente);
+constexpr auto kGuardarPregunta =
+    unir("INSERT INTO acceso.recuperacion_preguntas (id_usuario, n, pregunta, hash, sal, alta) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ",
+         kAlta, ")");
+constexpr auto kLeerPreguntas =
+    unir("SELECT pregunta FROM acceso.recuperacion_preguntas WHERE id_usuario = ?", kVigente, " ORDER BY n");
+constexpr auto kLeerClavesPreguntas =
+    unir("SELECT hash, sal FROM acceso.recuperacion_preguntas WHERE id_usuario = ?", kVigente, " ORDER BY n");
 
 nucleo::Bytes a_bytes(std::span<const unsigned char> b) { return nucleo::Bytes(b.begin(), b.end()); }
 
@@ -92,9 +139,9 @@ ResAuth<std::optional<std::int64_t>> buscar_admin(Conexion& c, std::string_view 
 
 ResAuth<Opciones> opciones_de(Conexion& c, std::int64_t id_usuario) {
   const std::int64_t codigos = PROBAR(contar(
-      c, "SELECT COUNT(*) AS n FROM acceso.recuperacion_codigo WHERE id_usuario = ?" VIGENTE, id_usuario));
+      c, kContarCodigos, id_usuario));
   const std::int64_t preguntas = PROBAR(contar(
-      c, "SELECT COUNT(*) AS n FROM acceso.recuperacion_preguntas WHERE id_usuario = ?" VIGENTE, id_usuario));
+      c, kContarPreguntas, id_usuario));
   return Opciones{codigos > 0, preguntas == static_cast<std::int64_t>(kPreguntas)};
 }
 
@@ -102,10 +149,7 @@ ResAuth<std::string> generar_codigo(Conexion& c, std::int64_t id_usuario) {
   const std::string codigo = PROBAR(azar::codigo_crockford(kLargoCodigo));
   auto [clave, sal] = PROBAR(derivar_con_sal_nueva(codigo));
   PROBAR(sentencias::ejecutar(
-      c,
-      "INSERT INTO acceso.recuperacion_codigo_pendiente (id_usuario, hash, sal, ultimos4, alta) "
-      "VALUES (?1, ?2, ?3, ?4, " ALTA ") ON CONFLICT(id_usuario) DO UPDATE SET hash = excluded.hash, "
-      "sal = excluded.sal, ultimos4 = excluded.ultimos4, alta = excluded.alta, creado = CURRENT_TIMESTAMP",
+      c, kGuardarPendiente,
       {ValorSql::entero(id_usuario), ValorSql::blob(std::move(clave)), ValorSql::blob(std::move(sal)),
        ValorSql::texto(codigo.substr(kLargoCodigo - 4))}));
   return agrupar_codigo(codigo);
@@ -115,7 +159,7 @@ ResAuth<puro::Nada> confirmar_codigo(Conexion& c, std::int64_t id_usuario, std::
   // The pending code read first is what is written.
   Transaccion t = PROBAR(Transaccion::abrir(c, Transaccion::Tipo::Inmediata));
   const auto f = PROBAR(sentencias::filas(
-      c, "SELECT hash, sal, ultimos4 FROM acceso.recuperacion_codigo_pendiente WHERE id_usuario = ?" VIGENTE,
+      c, kLeerPendiente,
       {ValorSql::entero(id_usuario)}));
   if (f.empty()) return falla(ErrorAuth::Valor(std::string(kSinCodigoPendiente)));
   const std::string* ultimos = f.front().celda("ultimos4").si_texto();
@@ -123,10 +167,7 @@ ResAuth<puro::Nada> confirmar_codigo(Conexion& c, std::int64_t id_usuario, std::
   if (ultimos == nullptr || !cripto::iguales_en_tiempo_constante(cripto::bytes_de(escrito), cripto::bytes_de(*ultimos)))
     return falla(ErrorAuth::Valor(std::string(kUltimosNoCoinciden)));
   PROBAR(sentencias::ejecutar(
-      c,
-      "INSERT INTO acceso.recuperacion_codigo (id_usuario, hash, sal, alta) VALUES (?1, ?2, ?3, " ALTA ") "
-      "ON CONFLICT(id_usuario) DO UPDATE SET hash = excluded.hash, sal = excluded.sal, alta = excluded.alta, "
-      "creado = CURRENT_TIMESTAMP",
+      c, kGuardarCodigo,
       {ValorSql::entero(id_usuario), f.front().celda("hash"), f.front().celda("sal")}));
   PROBAR(sentencias::ejecutar(c, "DELETE FROM acceso.recuperacion_codigo_pendiente WHERE id_usuario = ?",
                               {ValorSql::entero(id_usuario)}));
@@ -136,7 +177,7 @@ ResAuth<puro::Nada> confirmar_codigo(Conexion& c, std::int64_t id_usuario, std::
 
 ResAuth<bool> verificar_codigo(Conexion& c, std::int64_t id_usuario, std::string_view tecleado) {
   const auto f = PROBAR(sentencias::filas(
-      c, "SELECT hash, sal FROM acceso.recuperacion_codigo WHERE id_usuario = ?" VIGENTE,
+      c, kLeerCodigo,
       {ValorSql::entero(id_usuario)}));
   if (f.empty()) return false;
   const nucleo::Bytes* hash = f.front().celda("hash").si_blob();
@@ -171,9 +212,7 @@ ResAuth<puro::Nada> guardar_preguntas(Conexion& c, std::int64_t id_usuario, std:
                               {ValorSql::entero(id_usuario)}));
   for (std::size_t k = 0; k < filas.size(); ++k)
     PROBAR(sentencias::ejecutar(
-        c,
-        "INSERT INTO acceso.recuperacion_preguntas (id_usuario, n, pregunta, hash, sal, alta) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, " ALTA ")",
+        c, kGuardarPregunta,
         {ValorSql::entero(id_usuario), ValorSql::entero(static_cast<std::int64_t>(k + 1)),
          ValorSql::texto(filas[k].pregunta), ValorSql::blob(std::move(filas[k].clave)),
          ValorSql::blob(std::move(filas[k].sal))}));
@@ -183,7 +222,7 @@ ResAuth<puro::Nada> guardar_preguntas(Conexion& c, std::int64_t id_usuario, std:
 
 ResAuth<std::vector<std::string>> preguntas_de(Conexion& c, std::int64_t id_usuario) {
   const auto f = PROBAR(sentencias::filas(
-      c, "SELECT pregunta FROM acceso.recuperacion_preguntas WHERE id_usuario = ?" VIGENTE " ORDER BY n",
+      c, kLeerPreguntas,
       {ValorSql::entero(id_usuario)}));
   std::vector<std::string> preguntas;
   for (const auto& fila : f) preguntas.push_back(nucleo::str_de_celda(fila.celda("pregunta")));
@@ -192,7 +231,7 @@ ResAuth<std::vector<std::string>> preguntas_de(Conexion& c, std::int64_t id_usua
 
 ResAuth<bool> verificar_respuestas(Conexion& c, std::int64_t id_usuario, std::span<const std::string> respuestas) {
   const auto f = PROBAR(sentencias::filas(
-      c, "SELECT hash, sal FROM acceso.recuperacion_preguntas WHERE id_usuario = ?" VIGENTE " ORDER BY n",
+      c, kLeerClavesPreguntas,
       {ValorSql::entero(id_usuario)}));
   // The time taken must not tell how many questions or answers there were,
   // nor which answer was wrong: every call derives three keys.

@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "nucleo/a_negocio.h"
 #include "nucleo/entrada.h"
 #include "nucleo/py.h"
 #include "nucleo/py/filas.h"
@@ -24,8 +25,6 @@ constexpr std::array<std::string_view, 4> kSugeridos = {"Instagram", "WhatsApp",
 constexpr std::string_view kFila = "SELECT id, nombre, activo, orden, fijo FROM canales_venta WHERE id = ?";
 // 2^53 - 1: the largest integer every JSON reader keeps exact.
 constexpr int64_t kPrecioMaximo = 9007199254740991;
-
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
 
 std::string repr(const ValorPy& v) { return py::repr_o_error(v); }
 

@@ -336,11 +336,26 @@ void segar() {
   }
 }
 
+// A session that opened a transaction only to read (one snapshot for many
+// queries) has nothing in it to keep or lose: ending it lets the connection
+// serve the next session instead of being closed as one left in doubt. A
+// transaction that wrote, or a statement still running, stays as it is for
+// sirve_otra_vez to refuse.
+void terminar_lectura(sqlite3* db) {
+  if (db == nullptr || sqlite3_get_autocommit(db) != 0) return;
+  if (sqlite3_txn_state(db, nullptr) == SQLITE_TXN_WRITE) return;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s != nullptr; s = sqlite3_next_stmt(db, s))
+    if (sqlite3_stmt_busy(s)) return;
+  quitar_ganchos(db);  // the session's hooks and authorizer are not the next one's to meet
+  (void)sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 // Gives a connection back to its pool, or closes it.
 void soltar(std::unique_ptr<EstadoConexion> e) {
   if (!e) return;
   dejar_turno(*e);
   if (!e->reserva) return;  // of no pool: destruction closes it
+  terminar_lectura(e->db);
   std::shared_ptr<Reserva> r = std::move(e->reserva);
   const bool sirve = sirve_otra_vez(*e, *r);
   if (sirve) quitar_ganchos(e->db);

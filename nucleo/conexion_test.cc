@@ -378,12 +378,15 @@ TEST_F(Reservas, LaSesionTerminadaDejaSuConexionALaSiguienteComoNueva) {
     bool exito;
     bool cierra;  // false: dropped without cerrar_conexion, after reading only
     int64_t filas;
+    bool instantanea = false;  // read inside a BEGIN of its own, left open
   } casos[] = {
       {"leyó", false, true, true, 0},
       {"leyó y falló", false, false, true, 0},
       {"confirmó", true, true, true, 1},
       {"descartó", true, false, true, 0},
       {"se soltó sin cerrar", false, true, false, 0},
+      {"leyó en una transacción propia", false, true, true, 0, true},
+      {"leyó en una transacción propia y se soltó", false, true, false, 0, true},
   };
   for (const Caso& c : casos) {
     ASSERT_EQ(contar(ruta_, "t"), 0) << c.como;
@@ -391,6 +394,7 @@ TEST_F(Reservas, LaSesionTerminadaDejaSuConexionALaSiguienteComoNueva) {
       ConexionBd s = abrir(ruta_);
       marcar(s.conexion.db());
       desordenar(s);
+      if (c.instantanea) ejecutar(s, "BEGIN; SELECT count(*) FROM t");
       if (c.escribe) {
         ASSERT_TRUE(iniciar_escritura(s).ok());
         ejecutar(s, "INSERT INTO t VALUES (1)");
@@ -460,7 +464,8 @@ TEST_F(Reservas, LaConexionEnDudaSeCierra) {
          ASSERT_TRUE(iniciar_escritura(s).ok());
          ejecutar(s, "INSERT INTO h VALUES (7)");
        }, true, true},
-      {"con una transacción abierta a mano", [&](ConexionBd& s) { ejecutar(s, "BEGIN; SELECT 1"); }, true, true},
+      {"con una escritura abierta a mano", [&](ConexionBd& s) { ejecutar(s, "BEGIN; INSERT INTO t VALUES (1)"); },
+       true, true},
       {"con otra base adjunta", [&](ConexionBd& s) {
          ejecutar(s, ("ATTACH DATABASE '" + (otra / "x.db").string() + "' AS x").c_str());
        }, true, true},

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "nucleo/a_negocio.h"
 #include "nucleo/filas.h"
 #include "nucleo/memoria_fotos.h"
 #include "nucleo/py/filas.h"
@@ -13,8 +14,6 @@ namespace nucleo::fotos {
 namespace {
 
 using puro::falla;
-
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
 
 uint32_t byte(std::string_view d, std::size_t i) { return static_cast<unsigned char>(d[i]); }
 uint32_t le16(std::string_view d, std::size_t i) { return byte(d, i) | byte(d, i + 1) << 8; }

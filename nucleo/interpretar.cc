@@ -11,6 +11,7 @@
 #include "nucleo/cantidades.h"
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/catalogo.h"
+#include "nucleo/claves.h"
 #include "nucleo/cubo_consulta/peticion.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
@@ -188,9 +189,9 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> leer_proveedor(const std::filesyst
   const ValorRespuesta proveedores = PROBAR(catalogo::listar_proveedores(ruta));
   if (const auto* lista = proveedores.si_lista())
     for (const ValorRespuesta& p : *lista) {
-      const ValorRespuesta n = ingredientes::valor_de_clave(&p, "nombre");
+      const ValorRespuesta n = nucleo::valor_de_clave(&p, "nombre");
       if (n.si_texto() && texto::normalizar_texto(*n.si_texto()) == buscado) {
-        id = ingredientes::valor_de_clave(&p, "id");
+        id = nucleo::valor_de_clave(&p, "id");
         nombre = n;
         break;
       }

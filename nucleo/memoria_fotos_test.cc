@@ -20,7 +20,8 @@
 #include "nucleo/py/respuesta.h"
 #include "nucleo/rutas/apoyo_pruebas.h"
 #include "nucleo/rutas/catalogo.h"
-#include "nucleo/rutas/recetas.h"
+#include "nucleo/rutas/fotos.h"
+#include "nucleo/rutas/menu.h"
 
 namespace nucleo::memoria_fotos {
 namespace {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nucleo/a_negocio.h"
 #include "nucleo/binario.h"
 #include "nucleo/ingredientes/vista.h"
 #include "nucleo/py.h"
@@ -17,8 +18,6 @@ namespace {
 
 using puro::falla;
 using puro::ValorPy;
-
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
 
 ErrorNegocio no_existe(int64_t id) { return valor("Preparado " + std::to_string(id) + " no existe"); }
 

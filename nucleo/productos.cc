@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "nucleo/a_negocio.h"
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
@@ -26,8 +27,6 @@ constexpr std::array<std::string_view, 13> kActualizables = {
     "nombre_plato", "precio_venta", "id_categoria", "activo",      "iva_porcentaje", "gravado",   "unidad_medida_set",
     "codigo_interno", "vendido_por", "imagen_url", "descripcion", "id_estacion",    "se_prepara"};
 
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
-
 std::string repr(const ValorPy& v) { return py::repr_o_error(v); }
 
 // The first pair with that key.
@@ -38,13 +37,6 @@ ValorPy* par(CamposCuerpo& campos, std::string_view clave) {
 }
 const ValorPy* par(const CamposCuerpo& campos, std::string_view clave) {
   return par(const_cast<CamposCuerpo&>(campos), clave);
-}
-
-// Readers that answer a message become Valor.
-template <class T>
-Res<T> como_valor(puro::Resultado<T, std::string> r) {
-  if (!r) return falla(valor(std::move(r).error()));
-  return std::move(r).valor();
 }
 
 Res<int64_t> a_i64_o_fuera(const puro::Entero& n) {

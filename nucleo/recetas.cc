@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "nucleo/a_negocio.h"
 #include "nucleo/cantidades.h"
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/entrada.h"
@@ -22,14 +23,6 @@ using puro::ValorPy;
 
 template <class T>
 using Res = puro::Resultado<T, ErrorNegocio>;
-
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
-
-template <class T>
-Res<T> de_cantidad(puro::Resultado<T, puro::ErrorCantidad> r) {
-  if (!r) return falla(cantidades_plata::error_cantidad_a_negocio(std::move(r).error()));
-  return std::move(r).valor();
-}
 
 // A key's value, absent for a null when `nulo_ausente`.
 std::optional<ValorPy> tomar(const puro::DictPy& d, std::string_view clave, bool nulo_ausente) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "nucleo/iconos.h"
+
 namespace transversal::iconos {
 
 // One row per icon: name, fill, lines. Drawn for a 1.8-wide stroke with
@@ -124,19 +126,6 @@ const std::array<Icono, 69> ICONOS = {{
 const std::string_view DIBUJO_FALTANTE =
     R"(<rect x="3.5" y="3.5" width="17" height="17" rx="3" fill="none" stroke="currentColor" stroke-width="1.8" stroke-dasharray="3 2.5"/><path d="M9.6 9.4a2.5 2.5 0 1 1 3.4 2.4c-.6.3-1 .8-1 1.5v.5M12 17h.01" fill="none" stroke="currentColor" stroke-width="1.8" stroke-linecap="round"/>)";
 
-namespace {
-
-const std::array<std::string_view, ICONOS.size()>& tabla_nombres() {
-  static const auto tabla = [] {
-    std::array<std::string_view, ICONOS.size()> t{};
-    for (std::size_t i = 0; i < ICONOS.size(); ++i) t[i] = ICONOS[i].nombre;
-    return t;
-  }();
-  return tabla;
-}
-
-}  // namespace
-
 std::string escapar_html(std::string_view texto) {
   std::string r;
   r.reserve(texto.size());
@@ -153,14 +142,9 @@ std::string escapar_html(std::string_view texto) {
   return r;
 }
 
-bool existe_icono(std::string_view nombre) {
-  // The table is sorted by name.
-  auto it = std::lower_bound(ICONOS.begin(), ICONOS.end(), nombre,
-                             [](const Icono& i, std::string_view n) { return i.nombre < n; });
-  return it != ICONOS.end() && it->nombre == nombre;
-}
+bool existe_icono(std::string_view nombre) { return nucleo::iconos::existe_icono(nombre); }
 
-std::span<const std::string_view> nombres() { return tabla_nombres(); }
+std::span<const std::string_view> nombres() { return nucleo::iconos::nombres(); }
 
 std::string svg_icono(std::string_view nombre, std::optional<std::string_view> clase,
                       std::optional<std::string_view> etiqueta) {

@@ -63,6 +63,8 @@ std::vector<std::string> ids_de_simbolos(const std::string& sprite) {
 TEST(Iconos, LaTablaTieneLosNombresEnOrdenYDibujosBienFormados) {
   auto n = nombres();
   ASSERT_EQ(std::vector<std::string_view>(n.begin(), n.end()), kNombres);
+  // The names the catalogue checks against are the names drawn.
+  for (std::size_t k = 0; k < ICONOS.size(); ++k) EXPECT_EQ(ICONOS[k].nombre, n[k]) << k;
   for (const Icono& i : ICONOS) {
     EXPECT_TRUE(bien_formado(i.relleno)) << i.nombre;
     EXPECT_TRUE(bien_formado(i.contorno)) << i.nombre;

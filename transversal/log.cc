@@ -9,6 +9,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "nucleo/log.h"
 #include "plataforma/carpetas.h"
 #include "plataforma/salida.h"
 #include "transversal/pos_paths/rutas.h"
@@ -137,6 +138,11 @@ void log_advertencia(std::string_view nombre, std::string_view mensaje) {
 void log_error(std::string_view nombre, std::string_view mensaje) {
   escribir_registro(NivelLog::Error, nombre, mensaje);
 }
+
+namespace {
+// The core domain's warnings come into this log wherever it is linked.
+[[maybe_unused]] const bool kAdvertenciasDelNucleo = (nucleo::poner_escritor_advertencias(&log_advertencia), true);
+}  // namespace
 
 std::string ruta_de_log_para(bool posix, std::string_view ruta_base_de_datos) {
   return pos_paths::unir_rutas(posix, carpeta_de(posix, ruta_base_de_datos).value_or("."), "pos.log");

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "nucleo/log.h"
 #include "pruebas/apoyo.h"
 
 namespace transversal {
@@ -98,6 +99,25 @@ líneas
   EXPECT_TRUE(std::regex_match(pruebas::leer_archivo(log),
                                std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d INFO root: de nuevo
 )")));
+}
+
+// The core domain warns through its own seam; with this log linked in, the
+// warning is a record of this log, in the file too.
+TEST(Log, LasAdvertenciasDelNucleoSonRegistrosDelLog) {
+  pruebas::CarpetaTemporal tmp;
+  ASSERT_TRUE(registrar_log((tmp / "pos.db").string()));
+  CapturaStderr captura(tmp / "stderr");
+  nucleo::log_advertencia("conteos", "ojo");
+  EXPECT_EQ(captura.soltar(), "WARNING:conteos:ojo\n");
+  EXPECT_TRUE(pruebas::leer_archivo(tmp / "pos.log").ends_with(" WARNING conteos: ojo\n"));
+
+  // Without it, the standard error stream alone, written the same way.
+  nucleo::poner_escritor_advertencias(nullptr);
+  CapturaStderr sola(tmp / "stderr2");
+  nucleo::log_advertencia("conteos", "sin log");
+  EXPECT_EQ(sola.soltar(), "WARNING:conteos:sin log\n");
+  EXPECT_FALSE(pruebas::leer_archivo(tmp / "pos.log").ends_with("sin log\n"));
+  nucleo::poner_escritor_advertencias(&log_advertencia);
 }
 
 TEST(Log, SinArchivoSoloLaSalidaDeErrores) {

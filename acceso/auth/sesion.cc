@@ -11,6 +11,7 @@
 #include "acceso/cripto.h"
 #include "acceso/sentencias.h"
 #include "acceso/sesiones.h"
+#include "nucleo/celda_texto.h"
 #include "nucleo/reloj.h"
 #include "puro/entero.h"
 #include "puro/pytexto.h"
@@ -72,11 +73,6 @@ ResAuth<int64_t> id_de_fila(const nucleo::FilaPy& f, std::string_view columna) {
   const int64_t* id = f.celda(columna).si_entero();
   if (id == nullptr) return falla(ErrorAuth::Interno("sqlite: " + std::string(columna) + " no es un entero"));
   return *id;
-}
-
-std::string texto_de_celda(const ValorSql& v) {
-  const std::string* t = v.si_texto();
-  return t ? *t : std::string();
 }
 
 }  // namespace
@@ -197,7 +193,7 @@ ResAuth<std::vector<std::string>> roles_de_usuario(Conexion& c, std::int64_t id_
   std::vector<std::string> roles;
   for (const auto& f : PROBAR(sentencias::filas(c, "SELECT rol FROM usuario_roles WHERE id_usuario = ? ORDER BY rol",
                                                 {ValorSql::entero(id_usuario)})))
-    roles.push_back(texto_de_celda(f.celda("rol")));
+    roles.push_back(nucleo::texto_de_celda(f.celda("rol")));
   return roles;
 }
 
@@ -205,7 +201,7 @@ ResAuth<std::optional<std::string>> nombre_estacion_archivada(Conexion& c, std::
   const auto f = PROBAR(sentencias::filas(c, "SELECT nombre_interno FROM estaciones WHERE id = ? AND activo = 0",
                                           {ValorSql::entero(id_estacion)}));
   if (f.empty()) return std::optional<std::string>();
-  return std::optional<std::string>(texto_de_celda(f.front().celda("nombre_interno")));
+  return std::optional<std::string>(nucleo::texto_de_celda(f.front().celda("nombre_interno")));
 }
 
 ResAuth<std::string> elegir_rol(Conexion& c, std::int64_t id_usuario, const ValorPy& rol) {
@@ -227,7 +223,7 @@ ResAuth<std::optional<std::int64_t>> elegir_estacion(Conexion& c, std::string_vi
   std::vector<EstacionElegible> activas;
   for (const auto& f : PROBAR(sentencias::filas(
            c, "SELECT id, nombre_interno FROM estaciones WHERE activo = 1 ORDER BY nombre_interno")))
-    activas.push_back({PROBAR(id_de_fila(f, "id")), texto_de_celda(f.celda("nombre_interno"))});
+    activas.push_back({PROBAR(id_de_fila(f, "id")), nucleo::texto_de_celda(f.celda("nombre_interno"))});
   if (!id_estacion.es(ValorPy::Tipo::None)) {
     const auto id = entero_de_json(id_estacion);
     if (!id) return falla(ErrorAuth::Valor("La estación tiene que ser un número"));
@@ -333,8 +329,8 @@ ResAuth<std::optional<SesionUsuario>> sesion_por_token(Conexion& c, std::string_
   if (!fin || *fin < nucleo::ahora_utc()) return std::optional<SesionUsuario>();
   SesionUsuario s;
   s.id_usuario = PROBAR(id_de_fila(f, "id_usuario"));
-  s.rol = texto_de_celda(f.celda("rol"));
-  s.nombre = texto_de_celda(f.celda("nombre"));
+  s.rol = nucleo::texto_de_celda(f.celda("rol"));
+  s.nombre = nucleo::texto_de_celda(f.celda("nombre"));
   s.token = std::string(token);
   s.mesas_asignadas = celda_a_json(f.celda("mesas_asignadas"));
   s.id_estacion_elegida = celda_a_json(f.celda("id_estacion_elegida"));

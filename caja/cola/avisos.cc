@@ -11,6 +11,7 @@
 #include "caja/py/respuesta.h"
 #include "caja/py/sentencias.h"
 #include "caja/rutas/valores.h"
+#include "nucleo/claves.h"
 #include "nucleo/registros.h"
 #include "caja/valor_json.h"
 #include "caja/cola/reimpresion.h"
@@ -117,7 +118,7 @@ cola::Res<ValorRespuesta> avisos(nucleo::ConexionBd& s, bool es_admin) {
     if (const std::string* datos = py::fila_celda(f, "datos").si_texto()) documento = leer_valor_json(*datos);
     const ValorRespuesta::Dict* d = documento ? documento->si_dict() : nullptr;
     auto del_documento = [&](std::string_view k) {
-      const ValorRespuesta* v = d ? cola::valor_en(*d, k) : nullptr;
+      const ValorRespuesta* v = d ? nucleo::valor_en(*d, k) : nullptr;
       return v ? *v : ValorRespuesta::nulo();
     };
     auto celda = [&](std::string_view k) { return py::celda_a_valor_respuesta(py::fila_celda(f, k)); };

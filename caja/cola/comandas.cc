@@ -9,6 +9,7 @@
 #include "caja/py/sentencias.h"
 #include "caja/rutas/valores.h"
 #include "caja/valor_json.h"
+#include "nucleo/claves.h"
 #include "transversal/impresora/comanda.h"
 #include "transversal/impresora/escpos.h"
 #include "transversal/impresora/textos.h"
@@ -20,7 +21,7 @@ using nucleo::ValorRespuesta;
 ValorRespuesta::Lista quitar_lineas_fuera_de_cocina(ValorRespuesta::Lista lineas) {
   std::erase_if(lineas, [](const ValorRespuesta& l) {
     const auto* d = l.si_dict();
-    const ValorRespuesta* va = d ? cola::valor_en(*d, "va_a_cocina") : nullptr;
+    const ValorRespuesta* va = d ? nucleo::valor_en(*d, "va_a_cocina") : nullptr;
     return va && va->si_bool() && !*va->si_bool();
   });
   return lineas;
@@ -52,7 +53,7 @@ std::vector<Grupo> agrupar_por_estacion(const ValorRespuesta::Lista& lineas) {
   std::vector<Grupo> grupos;
   for (const ValorRespuesta& l : lineas) {
     const auto* d = l.si_dict();
-    const ValorRespuesta* e = d ? valor_en(*d, "id_estacion") : nullptr;
+    const ValorRespuesta* e = d ? nucleo::valor_en(*d, "id_estacion") : nullptr;
     const ValorRespuesta estacion = e ? *e : ValorRespuesta::nulo();
     auto g = std::find_if(grupos.begin(), grupos.end(), [&](const Grupo& x) { return x.estacion == estacion; });
     if (g == grupos.end()) {
@@ -73,12 +74,6 @@ ValorRespuesta vista_previa(const ValorRespuesta& documento, const ValorJson* ti
 
 }  // namespace
 
-const ValorRespuesta* valor_en(const ValorRespuesta::Dict& d, std::string_view clave) {
-  for (auto it = d.rbegin(); it != d.rend(); ++it)
-    if (it->clave == clave) return &it->valor;
-  return nullptr;
-}
-
 ValorJson documento_de_la_cola(const ValorRespuesta& documento) {
   auto leido = transversal::impresora::leer_documento(valor_a_json(documento));
   return leido ? std::move(leido).valor() : ValorJson::Null();
@@ -98,13 +93,13 @@ puro::Resultado<ValorRespuesta, nucleo::ErrorNegocio> encolar_comandas(nucleo::C
   ValorRespuesta::Lista respuesta;
   const auto* doc = orden.si_dict();
   if (!doc) return ValorRespuesta::lista(std::move(respuesta));
-  const ValorRespuesta* lineas = valor_en(*doc, "lineas");
+  const ValorRespuesta* lineas = nucleo::valor_en(*doc, "lineas");
   ValorRespuesta::Lista de_cocina;
   if (lineas && lineas->si_lista()) de_cocina = quitar_lineas_fuera_de_cocina(*lineas->si_lista());
   const ValorRespuesta::Dict base = dict_con_clave(*doc, "lineas", ValorRespuesta::lista(de_cocina));
   const std::string fecha_local = PROBAR(hoy_texto());
   ValorSql id_pedido = ValorSql::nulo();
-  if (const ValorRespuesta* p = valor_en(*doc, "id_pedido"); p && p->si_entero())
+  if (const ValorRespuesta* p = nucleo::valor_en(*doc, "id_pedido"); p && p->si_entero())
     if (auto n = puro::a_i64(*p->si_entero())) id_pedido = ValorSql::entero(*n);
 
   std::optional<std::optional<int64_t>> turno;  // read on the first queued ticket

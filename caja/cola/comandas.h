@@ -21,9 +21,6 @@ nucleo::ValorRespuesta::Lista quitar_lineas_fuera_de_cocina(nucleo::ValorRespues
 
 namespace caja::cola {
 
-// The value of the key's last entry; none when no entry has it.
-const nucleo::ValorRespuesta* valor_en(const nucleo::ValorRespuesta::Dict& d, std::string_view clave);
-
 // A copy of the entries where the first entry with the key holds the value
 // (keeping its place), or with the pair appended when no entry has it.
 nucleo::ValorRespuesta::Dict dict_con_clave(const nucleo::ValorRespuesta::Dict& entradas, std::string_view clave,

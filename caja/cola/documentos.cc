@@ -9,6 +9,7 @@
 #include "caja/py/sentencias.h"
 #include "caja/reloj.h"
 #include "caja/rutas/valores.h"
+#include "nucleo/claves.h"
 #include "nucleo/registros.h"
 #include "transversal/impresora/cierre.h"
 #include "transversal/impresora/cobro.h"
@@ -98,15 +99,15 @@ bool cuenta_como_vacio(const ValorRespuesta* v) {
 puro::Resultado<DocumentoEncolado, nucleo::ErrorNegocio> completar_y_encolar(nucleo::ConexionBd& s,
                                                                             std::string_view tipo,
                                                                             ValorRespuesta::Dict& doc) {
-  if ((tipo == "cuenta" || tipo == "cobro") && cuenta_como_vacio(cola::valor_en(doc, "local"))) {
+  if ((tipo == "cuenta" || tipo == "cobro") && cuenta_como_vacio(nucleo::valor_en(doc, "local"))) {
     auto fila = PROBAR(py::consultar_una_fila(s.conexion, kNombreLocal, {}));
     ValorRespuesta local = fila && !fila->entradas.empty()
                                ? py::celda_a_valor_respuesta(fila->entradas.front().second)
                                : ValorRespuesta::nulo();
     doc = cola::dict_con_clave(doc, "local", std::move(local));
   }
-  if (tipo == "cobro" && !cola::valor_en(doc, "lineas")) {
-    const ValorRespuesta* venta = cola::valor_en(doc, "id_venta");
+  if (tipo == "cobro" && !nucleo::valor_en(doc, "lineas")) {
+    const ValorRespuesta* venta = nucleo::valor_en(doc, "id_venta");
     if (!cuenta_como_vacio(venta)) {
       int64_t id = 0;
       if (venta->si_entero())

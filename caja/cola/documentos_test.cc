@@ -9,6 +9,7 @@
 #include "caja/cola/comandas.h"
 #include "caja/cola/trabajadores.h"
 #include "caja/valor_json.h"
+#include "nucleo/claves.h"
 #include "pruebas/impresora_falsa.h"
 #include "puro/tiempo.h"
 

@@ -1,6 +1,5 @@
 #include "caja/comparacion/exportar.h"
 
-#include "caja/cola/comandas.h"
 #include "caja/comparacion/costo_ingrediente.h"
 #include "caja/comparacion/ganancia.h"
 #include "caja/comparacion/margen.h"
@@ -10,6 +9,7 @@
 #include "caja/informes/csv.h"
 #include "caja/informes/valores.h"
 #include "caja/py.h"
+#include "nucleo/claves.h"
 
 namespace caja::comparacion {
 namespace {
@@ -129,7 +129,7 @@ std::vector<ValorRespuesta> filas_de_corte_para_exportar(const DefinicionCorte& 
     for (size_t i = 0; i < corte.columnas.size(); ++i) {
       if (i) etiqueta += ' ';
       // A missing column is an empty text, a null one "None".
-      etiqueta += texto_de_valor(cola::valor_en(base, corte.columnas[i]));
+      etiqueta += texto_de_valor(nucleo::valor_en(base, corte.columnas[i]));
     }
     // Grouping columns hold names from the data; the metric's nombre is the
     // program's own.

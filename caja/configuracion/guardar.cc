@@ -11,6 +11,7 @@
 #include "caja/py/filas.h"
 #include "caja/py/respuesta.h"
 #include "caja/py/sentencias.h"
+#include "nucleo/a_negocio.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
 #include "puro/pyrepr.h"
@@ -40,7 +41,7 @@ std::string lista_ordenada(std::vector<std::string> textos) {
   return repr(ValorPy::List(std::move(l)));
 }
 
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
+using nucleo::valor;
 
 const std::string kCarpetaRelativa1 = "La carpeta de backup tiene que ser una ruta ABSOLUTA, y vino ";
 const std::string kCarpetaRelativa2 =

@@ -6,20 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "nucleo/a_negocio.h"
 #include "nucleo/conexion.h"
 #include "nucleo/error_negocio.h"
 #include "puro/resultado.h"
 
 namespace caja::contabilidad {
 
-inline nucleo::ErrorNegocio valor(std::string m) { return nucleo::ErrorNegocio::Valor(std::move(m)); }
+using nucleo::valor;
 
 // A field reader's value, or its message as Valor.
-template <class T>
-puro::Resultado<T, nucleo::ErrorNegocio> con_valor(puro::Resultado<T, std::string> r) {
-  if (!r) return puro::falla(valor(std::move(r).error()));
-  return std::move(r).valor();
-}
+using nucleo::como_valor;
 
 // Nothing when the expense category exists; else Valor "La categoría de
 // gasto no existe".

@@ -38,7 +38,7 @@ constexpr std::string_view kMensajeTarjeta =
     "Elegí «Débito» o «Crédito» en Medio de pago.";
 
 Res<double> numero_finito(const ValorPy& v, std::string_view campo) {
-  return con_valor(nucleo::entrada::a_numero_finito(v, campo));
+  return como_valor(nucleo::entrada::a_numero_finito(v, campo));
 }
 
 // True, False, 1 and 0; never 1.0.

@@ -40,14 +40,14 @@ Res<int64_t> registrar_gasto(const Ruta& ruta_bd, const ValorPy& id_categoria, c
                              const ValorPy& monto, const ValorPy& descripcion, const ValorPy& recurrente,
                              std::optional<int64_t> id_usuario, const std::optional<std::string>& rol,
                              const ValorPy& salio_del_cajon) {
-  const int64_t categoria = PROBAR(con_valor(nucleo::a_entero(id_categoria, "La categoría")));
-  const int64_t cuenta = PROBAR(con_valor(nucleo::a_entero(id_cuenta_origen, "La cuenta")));
-  const double x = PROBAR(con_valor(nucleo::entrada::a_numero_finito(monto, "El monto")));
+  const int64_t categoria = PROBAR(como_valor(nucleo::a_entero(id_categoria, "La categoría")));
+  const int64_t cuenta = PROBAR(como_valor(nucleo::a_entero(id_cuenta_origen, "La cuenta")));
+  const double x = PROBAR(como_valor(nucleo::entrada::a_numero_finito(monto, "El monto")));
   if (!py::numero_es_entero(py::NumeroExacto::Float(x)))
     return puro::falla(valor("El monto tiene que ser un número entero de guaraníes (sin decimales)"));
   const puro::i128 guaranies = *PROBAR(py::truncar_a_entero(py::NumeroExacto::Float(x))).como_int();
   if (guaranies <= 0) return puro::falla(valor("El monto tiene que ser mayor a cero"));
-  const bool es_recurrente = PROBAR(con_valor(nucleo::entrada::a_booleano(recurrente, "'recurrente'")));
+  const bool es_recurrente = PROBAR(como_valor(nucleo::entrada::a_booleano(recurrente, "'recurrente'")));
   const bool* del_cajon = salio_del_cajon.como_bool();
   if (!del_cajon) return puro::falla(valor("«salio_del_cajon» tiene que ser true o false"));
   std::string detalle;

@@ -69,7 +69,7 @@ Res<MovimientoRegistrado> registrar_movimiento_caja(ConexionBd& sesion, std::str
   if (!clase) return puro::falla(valor("El tipo de movimiento " + puro::pyrepr::repr_texto(tipo) + " no existe"));
 
   // The amount passes through a float, as the earlier edition read it.
-  const double x = PROBAR(con_valor(nucleo::entrada::a_numero_finito(p.monto, "El monto")));
+  const double x = PROBAR(como_valor(nucleo::entrada::a_numero_finito(p.monto, "El monto")));
   if (!(x > 0.0)) return puro::falla(valor("El monto tiene que ser mayor a cero"));
   const int64_t monto = PROBAR(nucleo::api::a_guaranies(puro::numeros::NumeroPy(x), "El monto"));
 
@@ -82,7 +82,7 @@ Res<MovimientoRegistrado> registrar_movimiento_caja(ConexionBd& sesion, std::str
 
   std::optional<int64_t> id_categoria;
   if (p.id_categoria && !p.id_categoria->es(ValorPy::Tipo::None)) {
-    id_categoria = PROBAR(con_valor(nucleo::a_entero(*p.id_categoria, "La categoría")));
+    id_categoria = PROBAR(como_valor(nucleo::a_entero(*p.id_categoria, "La categoría")));
     if (tipo != "gasto") return puro::falla(valor("La categoría sólo aplica a un gasto"));
   }
 

@@ -14,6 +14,7 @@
 #include "caja/py/filas.h"
 #include "caja/py/respuesta.h"
 #include "caja/py/sentencias.h"
+#include "nucleo/a_negocio.h"
 #include "nucleo/api.h"
 #include "nucleo/cantidades.h"
 #include "nucleo/entrada.h"
@@ -41,7 +42,7 @@ constexpr std::string_view kInsertarLinea =
 
 constexpr std::string_view kOtraCuenta = "Esa clave de operación (idempotency_key) ya se usó en otra cuenta";
 
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
+using nucleo::valor;
 std::string n(int64_t x) { return std::to_string(x); }
 
 // What an order line takes of its product.

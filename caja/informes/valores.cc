@@ -58,13 +58,6 @@ std::optional<NumeroExacto> monto_a_numero(const ValorRespuesta& valor) {
   }
 }
 
-const ValorRespuesta& valor_de_clave(const ValorRespuesta::Dict& entradas, std::string_view clave) {
-  static const ValorRespuesta nulo;
-  for (auto e = entradas.rbegin(); e != entradas.rend(); ++e)
-    if (e->clave == clave) return e->valor;
-  return nulo;
-}
-
 std::string celda_a_texto(const ValorSql& celda) {
   switch (celda.tipo()) {
     case ValorSql::Tipo::Null:

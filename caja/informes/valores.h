@@ -15,6 +15,7 @@
 #include "caja/fracciones.h"
 #include "caja/ordenes.h"
 #include "caja/py.h"
+#include "nucleo/claves.h"
 #include "nucleo/filas.h"
 #include "nucleo/valor_respuesta.h"
 
@@ -26,8 +27,7 @@ namespace caja::informes {
 std::optional<py::NumeroExacto> monto_a_numero(const nucleo::ValorRespuesta& valor);
 
 // The value of the last entry with that key, or a shared, static Null.
-// The reference lives as long as `entradas` (or for ever, the Null).
-const nucleo::ValorRespuesta& valor_de_clave(const nucleo::ValorRespuesta::Dict& entradas, std::string_view clave);
+using nucleo::valor_de_clave;
 
 // The text rows are matched by, with Python's equality between int and
 // float: Null "None", an integer or an integral finite Real "n" + digits

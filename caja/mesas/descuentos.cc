@@ -4,6 +4,7 @@
 #include "caja/py/filas.h"
 #include "caja/py/sentencias.h"
 #include "caja/texto.h"
+#include "nucleo/a_negocio.h"
 #include "nucleo/api.h"
 #include "nucleo/entrada/campos.h"
 
@@ -17,7 +18,7 @@ using puro::ValorPy;
 
 namespace {
 
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
+using nucleo::valor;
 
 // A false motive is no motive; any other is stored as it came.
 Res<ValorSql> motivo_a_guardar(const ValorPy& motivo) {

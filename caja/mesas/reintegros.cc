@@ -9,6 +9,7 @@
 #include "caja/py/filas.h"
 #include "caja/py/respuesta.h"
 #include "caja/py/sentencias.h"
+#include "nucleo/a_negocio.h"
 #include "nucleo/api.h"
 #include "nucleo/cantidades.h"
 #include "puro/pytexto.h"
@@ -28,7 +29,7 @@ constexpr size_t kMaxMotivo = 200;
 // What a refund answering a kitchen notice says when the cashier wrote no reason.
 constexpr std::string_view kMotivoDelAviso = "Cocina avisó que no se puede entregar";
 
-ErrorNegocio valor(std::string m) { return ErrorNegocio::Valor(std::move(m)); }
+using nucleo::valor;
 
 Res<std::string> clave_de_operacion(const ValorPy& clave) {
   const std::string* k = clave.como_str();

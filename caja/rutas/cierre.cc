@@ -8,6 +8,7 @@
 #include "caja/py/filas.h"
 #include "caja/rutas/marco.h"
 #include "caja/rutas/respuestas.h"
+#include "nucleo/claves.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
 #include "nucleo/respuesta_error.h"
@@ -32,11 +33,6 @@ puro::Resultado<int64_t, ErrorNegocio> limite_de(const std::optional<std::string
 }
 
 }  // namespace
-
-ValorRespuesta valor_de_clave(const ValorRespuesta& v, std::string_view clave) {
-  const auto* d = v.si_dict();
-  return d ? informes::valor_de_clave(*d, clave) : ValorRespuesta::nulo();
-}
 
 RespuestaApi api_turno_cerrar(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kCajero, [](Contexto& c) {
@@ -63,9 +59,7 @@ RespuestaApi api_turno_cerrar(nucleo::Servicios& s, const nucleo::PeticionHttp& 
     if (*monto < 0.0) return rechazo("El monto contado no puede ser negativo");
     const ValorPy nota = obtener_con_defecto(cuerpo, "nota", ValorPy::Str(""));
 
-    const std::optional<int64_t> id_usuario =
-        c.identidad ? std::optional<int64_t>(c.identidad->id_usuario) : std::nullopt;
-    auto cerrado = contabilidad::cierre::cerrar_turno(ruta, id_turno, *monto, nota, id_usuario, rol_de(c),
+    auto cerrado = contabilidad::cierre::cerrar_turno(ruta, id_turno, *monto, nota, usuario_de(c), rol_de(c),
                                                       {c.servicios.carpeta_datos(), c.servicios.arnes_barrera()});
     if (!cerrado) return nucleo::respuesta_error(cerrado.error());
     ValorRespuesta resultado = std::move(*cerrado);
@@ -89,7 +83,7 @@ RespuestaApi api_turno_cerrar(nucleo::Servicios& s, const nucleo::PeticionHttp& 
     }
     auto* entradas = resultado.si_dict();
     if (!entradas) return RespuestaApi::json(200, std::move(resultado));
-    if (valor_de_clave(*vista, "detalle_oculto").tipo() != ValorRespuesta::Tipo::Null) contabilidad::cierre::quitar_propinas(*entradas);
+    if (nucleo::valor_de_clave(*vista, "detalle_oculto").tipo() != ValorRespuesta::Tipo::Null) contabilidad::cierre::quitar_propinas(*entradas);
     for (auto& e : *entradas)
       if (e.clave == "cierre") e.valor = *vista;
     entradas->push_back(
@@ -103,8 +97,8 @@ RespuestaApi api_turno_cierre(nucleo::Servicios& s, const nucleo::PeticionHttp& 
     auto id = nucleo::arg_entero(c.peticion, "id_turno");
     if (!id) return nucleo::respuesta_error(id.error());
     const auto& ruta = base_de_la_peticion(c);
-    auto propio = contabilidad::cierre::es_turno_propio(ruta, *id, c.identidad.has_value(),
-                                                        c.identidad ? c.identidad->id_usuario : 0, rol_de(c));
+    const auto quien = usuario_de(c);
+    auto propio = contabilidad::cierre::es_turno_propio(ruta, *id, quien.has_value(), quien.value_or(0), rol_de(c));
     if (!propio) return nucleo::respuesta_error(propio.error());
     if (!*propio)
       return responder_error_json(403,

@@ -13,8 +13,4 @@ nucleo::RespuestaApi api_turno_cerrar(nucleo::Servicios& servicios, const nucleo
 nucleo::RespuestaApi api_turno_cierre(nucleo::Servicios& servicios, const nucleo::PeticionHttp& peticion);
 nucleo::RespuestaApi api_admin_cierres(nucleo::Servicios& servicios, const nucleo::PeticionHttp& peticion);
 
-// A copy of the value of the last entry with the key when `v` is a dict,
-// else null.
-nucleo::ValorRespuesta valor_de_clave(const nucleo::ValorRespuesta& v, std::string_view clave);
-
 }  // namespace caja::rutas

@@ -8,6 +8,7 @@
 #include "caja/py.h"
 #include "caja/py/respuesta.h"
 #include "caja/rutas/marco.h"
+#include "caja/rutas/respuestas.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
 #include "nucleo/respuesta_error.h"
@@ -57,10 +58,8 @@ Res<mesas::cobro::SolicitudCobro> solicitud_de(const ValorPy& cuerpo, const Cont
   if (dado(pagos) && destino) return puro::falla(campo("Mandá id_cuenta_destino o pagos, no los dos"));
   if (!dado(pagos) && !destino) return puro::falla(campo("falta id_cuenta_destino"));
   s.modo_cuenta = !dado(pagos);
-  if (c.identidad && c.identidad->id_usuario != 0) {
-    s.rol_cobra = c.identidad->rol;
-    s.id_usuario_cobra = c.identidad->id_usuario;
-  }
+  s.rol_cobra = rol_de(c);
+  s.id_usuario_cobra = usuario_de(c);
   if (s.modo_cuenta)
     s.id_cuenta_destino = PROBAR(entero(*destino, "La cuenta destino"));
   else

@@ -24,22 +24,20 @@ inline nucleo::RespuestaApi rechazo(std::string mensaje) {
   return nucleo::respuesta_error(nucleo::ErrorNegocio::Valor(std::move(mensaje)));
 }
 
-// The session's user and role; nobody for a request let through without one.
-inline mesas::Quien quien_de(const Contexto& c) {
-  if (!c.identidad) return {};
-  return {c.identidad->id_usuario, c.identidad->rol};
-}
-
-// The session's user id, or none.
+// Who the caller is, the one rule of every cash-desk route: the session's
+// user id and role, both absent only for a request let through without a
+// session. A user id of 0 is a user like any other; a route that needs
+// a non-zero id says so itself.
 inline std::optional<int64_t> usuario_de(const Contexto& c) {
   if (!c.identidad) return std::nullopt;
   return c.identidad->id_usuario;
 }
 
-// The session's role, or none.
 inline std::optional<std::string> rol_de(const Contexto& c) {
   if (!c.identidad) return std::nullopt;
   return c.identidad->rol;
 }
+
+inline mesas::Quien quien_de(const Contexto& c) { return {usuario_de(c), rol_de(c)}; }
 
 }  // namespace caja::rutas

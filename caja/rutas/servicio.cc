@@ -18,6 +18,7 @@
 #include "caja/rutas/respuestas.h"
 #include "nucleo/entrada.h"
 #include "nucleo/respuesta_error.h"
+#include "nucleo/rutas.h"
 
 namespace caja::rutas {
 namespace {
@@ -27,24 +28,9 @@ using nucleo::RespuestaApi;
 using nucleo::ValorRespuesta;
 using puro::ValorPy;
 
-template <class T>
-using Res = puro::Resultado<T, ErrorNegocio>;
-
-RespuestaApi lista(Res<std::vector<ValorRespuesta>> r) {
-  if (!r) return nucleo::respuesta_error(r.error());
-  return RespuestaApi::json(200, ValorRespuesta::lista(std::move(r).valor()));
-}
-
 bool es_texto_o_nulo(const ValorPy* v) { return !v || v->es(ValorPy::Tipo::None) || v->es(ValorPy::Tipo::Str); }
 
-// The body as a dict, or the frame's answer to a body of another kind.
-#define CUERPO(c)                                                 \
-  __extension__({                                                 \
-    auto leido_ = cuerpo_json(c);                                 \
-    if (!leido_) return nucleo::respuesta_error(leido_.error());  \
-    std::move(leido_).valor();                                    \
-  })
-
+// A path integer, or the frame's answer to one out of range.
 #define ENTERO_DE_RUTA(c, nombre)                                   \
   __extension__({                                                   \
     auto n_ = nucleo::arg_entero((c).peticion, nombre);             \
@@ -68,7 +54,7 @@ RespuestaApi api_config_get(nucleo::Servicios& servicios, const nucleo::Peticion
 
 RespuestaApi api_config_set(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kAdmin, [](Contexto& c) {
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     puro::DictPy entradas = quitar_actor(std::move(*cuerpo.como_dict()));
     const auto q = quien_de(c);
     return responder(configuracion::guardar_configuracion(base_de_la_peticion(c), Actor{q.id_usuario, q.rol},
@@ -86,7 +72,7 @@ RespuestaApi api_enlace_comunidad_get(nucleo::Servicios& s, const nucleo::Petici
 
 RespuestaApi api_enlace_comunidad_set(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kAdmin, [](Contexto& c) {
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     auto enlace = configuracion::guardar_enlace_comunidad(base_de_la_peticion(c),
                                                           obtener_con_defecto(cuerpo, "enlace", ValorPy::None()));
     if (!enlace) return nucleo::respuesta_error(enlace.error());
@@ -99,7 +85,7 @@ RespuestaApi api_enlace_comunidad_set(nucleo::Servicios& s, const nucleo::Petici
 RespuestaApi abrir_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kPersonal, [](Contexto& c) {
     const std::string mesa(nucleo::arg_texto(c.peticion, "mesa").value_or(""));
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     int64_t comensales = 1;
     if (const ValorPy* v = obtener_clave(cuerpo, "comensales"); v && !v->es(ValorPy::Tipo::None)) {
       auto n = nucleo::a_entero(*v, "La cantidad de comensales");
@@ -144,7 +130,7 @@ RespuestaApi estado_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
 
 RespuestaApi add_comensal(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kPersonal, [](Contexto& c) {
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     const int64_t id_sesion = ENTERO_DE_RUTA(c, "id_sesion");
     auto d = mesas::agregar_comensal(base_de_la_peticion(c), id_sesion, obtener_clave(cuerpo, "etiqueta"));
     if (!d) return nucleo::respuesta_error(d.error());
@@ -154,7 +140,7 @@ RespuestaApi add_comensal(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
 
 RespuestaApi api_abrir_cuenta_sin_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kPersonal, [](Contexto& c) {
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     const ValorPy* canal = obtener_clave(cuerpo, "id_canal");
     if (!canal) return rechazo("Elegí el canal de la cuenta");
     const ValorPy* etiqueta = obtener_clave(cuerpo, "etiqueta");
@@ -176,7 +162,7 @@ RespuestaApi api_abrir_cuenta_sin_mesa(nucleo::Servicios& s, const nucleo::Petic
 
 RespuestaApi api_cambiar_canal(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kPersonal, [](Contexto& c) {
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     const ValorPy* canal = obtener_clave(cuerpo, "id_canal");
     if (!canal) return rechazo("Elegí el canal");
     const int64_t id_sesion = ENTERO_DE_RUTA(c, "id_sesion");
@@ -189,22 +175,24 @@ RespuestaApi api_cambiar_canal(nucleo::Servicios& s, const nucleo::PeticionHttp&
 RespuestaApi api_tomar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozo, [](Contexto& c) {
     const int64_t id_sesion = ENTERO_DE_RUTA(c, "id_sesion");
-    if (!c.identidad || c.identidad->id_usuario == 0) return rechazo("Falta el mozo que toma la mesa");
-    return responder(db::tomar_mesa(base_de_la_peticion(c), id_sesion, c.identidad->id_usuario, rol_de(c)));
+    const auto mozo = usuario_de(c);
+    if (!mozo || *mozo == 0) return rechazo("Falta el mozo que toma la mesa");
+    return responder(db::tomar_mesa(base_de_la_peticion(c), id_sesion, *mozo, rol_de(c)));
   });
 }
 
 RespuestaApi api_soltar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozo, [](Contexto& c) {
     const int64_t id_sesion = ENTERO_DE_RUTA(c, "id_sesion");
-    if (!c.identidad || c.identidad->id_usuario == 0) return rechazo("Falta el mozo que suelta la mesa");
-    return responder(db::soltar_mesa(base_de_la_peticion(c), id_sesion, c.identidad->id_usuario, rol_de(c)));
+    const auto mozo = usuario_de(c);
+    if (!mozo || *mozo == 0) return rechazo("Falta el mozo que suelta la mesa");
+    return responder(db::soltar_mesa(base_de_la_peticion(c), id_sesion, *mozo, rol_de(c)));
   });
 }
 
 RespuestaApi api_reasignar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kAdmin, [](Contexto& c) {
-    ValorPy cuerpo = CUERPO(c);
+    ValorPy cuerpo = LEER_CUERPO(c.peticion);
     const ValorPy* nuevo = obtener_clave(cuerpo, "id_usuario");
     const ValorPy* antes = obtener_clave(cuerpo, "id_usuario_antes");
     if (!nuevo || !antes)
@@ -226,20 +214,20 @@ RespuestaApi api_reasignar_mesa(nucleo::Servicios& s, const nucleo::PeticionHttp
 
 RespuestaApi api_mozo_mesas(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozo, [](Contexto& c) {
-    const bool con_usuario = c.identidad.has_value();
-    return responder(mesas::tablero_mozo(base_de_la_peticion(c), con_usuario, con_usuario ? c.identidad->id_usuario : 0));
+    const auto mozo = usuario_de(c);
+    return responder(mesas::tablero_mozo(base_de_la_peticion(c), mozo.has_value(), mozo.value_or(0)));
   });
 }
 
 RespuestaApi api_cajero_mesas(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
-  return con_roles(s, p, kCajero, [](Contexto& c) { return lista(mesas::tablero_cajero(base_de_la_peticion(c))); });
+  return con_roles(s, p, kCajero, [](Contexto& c) { return responder_lista(mesas::tablero_cajero(base_de_la_peticion(c))); });
 }
 
 namespace {
 RespuestaApi buscar(Contexto& c) {
-  return lista(mesas::buscar_mesas_y_cuentas(base_de_la_peticion(c), parametro_de_consulta(c, "q").value_or("")));
+  return responder_lista(mesas::buscar_mesas_y_cuentas(base_de_la_peticion(c), parametro_de_consulta(c, "q").value_or("")));
 }
-RespuestaApi llamados(Contexto& c) { return lista(db::llamados_pendientes(base_de_la_peticion(c))); }
+RespuestaApi llamados(Contexto& c) { return responder_lista(db::llamados_pendientes(base_de_la_peticion(c))); }
 }  // namespace
 
 RespuestaApi api_mozo_buscar(nucleo::Servicios& s, const nucleo::PeticionHttp& p) { return con_roles(s, p, kMozo, buscar); }
@@ -259,15 +247,17 @@ RespuestaApi api_llamado_atendido(nucleo::Servicios& s, const nucleo::PeticionHt
 
 RespuestaApi api_mozo_deshacer(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozoProduccion, [](Contexto& c) {
-    if (!c.identidad) return rechazo("Para deshacer hay que saber quién sos: entrá con tu PIN");
-    return responder(db::deshacer_ultima_accion(base_de_la_peticion(c), c.identidad->id_usuario, rol_de(c)));
+    const auto quien = usuario_de(c);
+    if (!quien) return rechazo("Para deshacer hay que saber quién sos: entrá con tu PIN");
+    return responder(db::deshacer_ultima_accion(base_de_la_peticion(c), *quien, rol_de(c)));
   });
 }
 
 RespuestaApi api_mozo_ultima_accion(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kMozoProduccion, [](Contexto& c) {
-    if (!c.identidad) return RespuestaApi::json(200, ValorRespuesta::dict({{"ultima", ValorRespuesta::nulo()}}));
-    auto u = db::leer_ultima_accion(base_de_la_peticion(c), c.identidad->id_usuario);
+    const auto quien = usuario_de(c);
+    if (!quien) return RespuestaApi::json(200, ValorRespuesta::dict({{"ultima", ValorRespuesta::nulo()}}));
+    auto u = db::leer_ultima_accion(base_de_la_peticion(c), *quien);
     if (!u) return nucleo::respuesta_error(u.error());
     return RespuestaApi::json(200, ValorRespuesta::dict({{"ultima", std::move(*u)}}));
   });

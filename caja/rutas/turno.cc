@@ -4,6 +4,7 @@
 #include "caja/contabilidad/turnos.h"
 #include "caja/py/respuesta.h"
 #include "caja/rutas/marco.h"
+#include "caja/rutas/respuestas.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
 #include "nucleo/respuesta_error.h"
@@ -14,18 +15,6 @@ namespace {
 using nucleo::RespuestaApi;
 using nucleo::ValorRespuesta;
 using puro::ValorPy;
-
-RespuestaApi rechazo(std::string mensaje) { return responder_error_json(400, std::move(mensaje)); }
-
-// A user id of 0 is no user.
-std::optional<int64_t> usuario(const Contexto& c) {
-  if (!c.identidad || c.identidad->id_usuario == 0) return std::nullopt;
-  return c.identidad->id_usuario;
-}
-std::optional<std::string> rol(const Contexto& c) {
-  if (!usuario(c)) return std::nullopt;
-  return c.identidad->rol;
-}
 
 int64_t id_de_fila(const nucleo::FilaPy& f) {
   const int64_t* id = f.celda("id").si_entero();
@@ -46,7 +35,7 @@ RespuestaApi api_turno_abrir(nucleo::Servicios& s, const nucleo::PeticionHttp& p
     if (*apertura < 0.0) return rechazo("El monto de apertura no puede ser negativo");
     auto id_cuenta = nucleo::a_entero(*cuenta, "La cuenta");
     if (!id_cuenta) return rechazo(id_cuenta.error());
-    auto id = contabilidad::abrir_turno(base_de_la_peticion(c), *id_cuenta, *apertura, usuario(c), rol(c));
+    auto id = contabilidad::abrir_turno(base_de_la_peticion(c), *id_cuenta, *apertura, usuario_de(c), rol_de(c));
     if (!id) return nucleo::respuesta_error(id.error());
     return respuesta_creado("id_turno", *id);
   });
@@ -66,7 +55,7 @@ RespuestaApi api_turno_estado(nucleo::Servicios& s, const nucleo::PeticionHttp& 
     auto abiertos = contabilidad::contar_turnos_abiertos(ruta);
     if (!abiertos) return nucleo::respuesta_error(abiertos.error());
     if (*abiertos > 1) d.push_back({"cajas_abiertas", ValorRespuesta::entero(*abiertos)});
-    auto quien = contabilidad::quien_abrio_el_turno(ruta, id, usuario(c));
+    auto quien = contabilidad::quien_abrio_el_turno(ruta, id, usuario_de(c));
     if (!quien) return nucleo::respuesta_error(quien.error());
     if (*quien) d.push_back({"abrio_otra_persona", std::move(**quien)});
     return RespuestaApi::json(200, ValorRespuesta::dict(std::move(d)));
@@ -87,8 +76,8 @@ RespuestaApi api_turno_movimiento(nucleo::Servicios& s, const nucleo::PeticionHt
     pedido.monto = obtener_con_defecto(*cuerpo, "monto", ValorPy::None());
     pedido.motivo = obtener_con_defecto(*cuerpo, "motivo", ValorPy::None());
     pedido.idempotency_key = obtener_con_defecto(*cuerpo, "idempotency_key", ValorPy::None());
-    pedido.id_usuario = usuario(c);
-    pedido.rol = rol(c);
+    pedido.id_usuario = usuario_de(c);
+    pedido.rol = rol_de(c);
     auto r = contabilidad::registrar_movimiento_turno(base_de_la_peticion(c), tipo, pedido);
     if (!r) return nucleo::respuesta_error(r.error());
     const int estado = r->reenviado ? 200 : 201;

@@ -8,10 +8,10 @@
 #include "nucleo/cantidades.h"
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/inventario/movimientos.h"
+#include "nucleo/log.h"
 #include "nucleo/py.h"
 #include "nucleo/py/respuesta.h"
 #include "nucleo/registros.h"
-#include "transversal/log.h"
 
 namespace nucleo::conteos {
 
@@ -231,7 +231,7 @@ Res<ValorRespuesta> leer_planilla_conteo(const std::filesystem::path& ruta, int6
     if (!fila || !id_usuario || !contador || *contador != *id_usuario) {
       const std::string detalle =
           !fila ? "no existe" : "es del usuario " + (contador ? std::to_string(*contador) : std::string("None"));
-      transversal::log_advertencia("conteos", "planilla de conteo denegada: sesión " + std::to_string(id_sesion) +
+      nucleo::log_advertencia("conteos", "planilla de conteo denegada: sesión " + std::to_string(id_sesion) +
                                                   ", la pidió el usuario " + std::to_string(id_usuario.value_or(0)) +
                                                   " (" + detalle + ")");
       return falla(ErrorNegocio::Valor("No hay ningún conteo tuyo con ese número"));

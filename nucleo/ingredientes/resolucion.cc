@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "nucleo/claves.h"
 #include "nucleo/difflib.h"
 #include "nucleo/ingredientes.h"
 #include "nucleo/ingredientes/alta.h"
@@ -48,13 +49,6 @@ void quitar_signos(std::string_view texto, std::string& salida) {
       salida.push_back(' ');
     i += c.largo;
   }
-}
-
-ValorRespuesta valor_de_clave(const ValorRespuesta* valor, std::string_view clave) {
-  if (valor && valor->si_dict())
-    for (const EntradaRespuesta& e : *valor->si_dict())
-      if (e.clave == clave) return e.valor;
-  return ValorRespuesta::nulo();
 }
 
 ValorRespuesta armar_resolucion(std::string_view unidad, std::string_view estado, const ValorRespuesta* vista,

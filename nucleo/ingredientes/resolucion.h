@@ -20,10 +20,6 @@ namespace nucleo::ingredientes {
 // replaced by one blank: as many characters as the text.
 void quitar_signos(std::string_view texto, std::string& salida);
 
-// A copy of the first entry named `clave` of a dict; null for no value, a
-// value that is no dict, or no such entry.
-ValorRespuesta valor_de_clave(const ValorRespuesta* valor, std::string_view clave);
-
 // {estado, id_ingrediente, nombre, unidad_stock (from the view, null
 // without one), unidad ("coincide", "convertible" or "incompatible" against
 // the view's unit; null without a view), candidatos}.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "nucleo/claves.h"
 #include "nucleo/json_respuesta.h"
 #include "nucleo/rutas/apoyo_pruebas.h"
 #include "nucleo/texto.h"
@@ -85,15 +86,6 @@ TEST(Resolucion, EstadosYUnidad) {
       "\"unidad_stock\":null}\n";
   EXPECT_EQ(resolver("Mandioca", "kg"), nuevo);
   EXPECT_EQ(resolver("\u0301", "kg"), nuevo);  // normalises to "": no search at all
-}
-
-TEST(Resolucion, ValorDeClave) {
-  const ValorRespuesta d = ValorRespuesta::dict({{"a", ValorRespuesta::entero(1)}, {"a", ValorRespuesta::entero(2)}});
-  EXPECT_EQ(valor_de_clave(&d, "a"), ValorRespuesta::entero(1));
-  EXPECT_EQ(valor_de_clave(&d, "b"), ValorRespuesta::nulo());
-  const ValorRespuesta l = ValorRespuesta::lista({});
-  EXPECT_EQ(valor_de_clave(&l, "a"), ValorRespuesta::nulo());
-  EXPECT_EQ(valor_de_clave(nullptr, "a"), ValorRespuesta::nulo());
 }
 
 }  // namespace

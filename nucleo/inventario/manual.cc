@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "nucleo/cantidades.h"
+#include "nucleo/celda_texto.h"
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/diferencia_conteo.h"
 #include "nucleo/filas.h"
@@ -32,11 +33,6 @@ Res<int64_t> leer_cantidad(const puro::ValorPy& valor, std::string_view unidad, 
   return *base;
 }
 
-std::string texto_de(const ValorSql& celda) {
-  const std::string* t = celda.si_texto();
-  return t ? *t : std::string();
-}
-
 }  // namespace
 
 Res<puro::Nada> movimiento_manual(const std::filesystem::path& ruta, int64_t id_ingrediente,
@@ -50,7 +46,7 @@ Res<puro::Nada> movimiento_manual(const std::filesystem::path& ruta, int64_t id_
     auto fila = PROBAR(leer_una_fila(*c, "SELECT unidad_medida FROM ingredientes WHERE id = ?",
                                      {ValorSql::entero(id_ingrediente)}));
     if (!fila) return falla(ErrorNegocio::Valor("Ingrediente inexistente"));
-    const int64_t base = PROBAR(leer_cantidad(cantidad, texto_de(fila->celda("unidad_medida")), "La cantidad"));
+    const int64_t base = PROBAR(leer_cantidad(cantidad, texto_de_celda(fila->celda("unidad_medida")), "La cantidad"));
     if (base <= 0)
       return falla(ErrorNegocio::Valor("La cantidad se escribe en positivo: el signo lo pone el tipo de movimiento"));
     return registrar_movimiento(s, id_ingrediente, Entero(base) * signo, tipo, std::nullopt, std::nullopt,
@@ -67,7 +63,7 @@ Res<ValorRespuesta> comparar_conteo_fisico(const std::filesystem::path& ruta, in
   if (!fila) return falla(ErrorNegocio::Valor("Ingrediente " + std::to_string(id_ingrediente) + " no existe"));
   const int64_t* stock = fila->celda("stock_base").si_entero();
   if (!stock) return falla(ErrorNegocio::Interno("datatype mismatch: stock_base no es un entero"));
-  const std::string unidad = texto_de(fila->celda("unidad_medida"));
+  const std::string unidad = texto_de_celda(fila->celda("unidad_medida"));
   const int64_t contado = PROBAR(leer_cantidad(stock_fisico, unidad, "La cantidad del conteo físico"));
   if (contado < 0) return falla(ErrorNegocio::Valor("El conteo físico no puede ser negativo"));
 

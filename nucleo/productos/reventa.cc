@@ -5,6 +5,7 @@
 
 #include "nucleo/cantidades.h"
 #include "nucleo/cantidades_plata.h"
+#include "nucleo/claves.h"
 #include "nucleo/conexion.h"
 #include "nucleo/entrada/campos.h"
 #include "nucleo/filas.h"
@@ -60,7 +61,7 @@ Res<Ingrediente> reusar(ConexionBd& sesion, int64_t id) {
 Res<Ingrediente> crear(ConexionBd& sesion, const ProductoDeReventa& p) {
   const ValorRespuesta vista = PROBAR(ingredientes::crear_ingrediente(
       sesion, ValorPy::Str(p.nombre), ValorPy::Str("unidad"), p.cantidad, ValorPy::Float(p.costo), p.sin_cargo));
-  const ValorRespuesta id = ingredientes::valor_de_clave(&vista, "id");
+  const ValorRespuesta id = nucleo::valor_de_clave(&vista, "id");
   const puro::Entero* n = id.si_entero();
   const std::optional<int64_t> id64 = n ? puro::a_i64(*n) : std::nullopt;
   if (!id64) return falla(ErrorNegocio::Interno("el ingrediente creado no trae su id"));
@@ -73,7 +74,7 @@ Res<Ingrediente> crear(ConexionBd& sesion, const ProductoDeReventa& p) {
         !hecho)
       return falla(ErrorNegocio(std::move(hecho).error()));
   }
-  return Ingrediente{*id64, ingredientes::valor_de_clave(&vista, "nombre")};
+  return Ingrediente{*id64, nucleo::valor_de_clave(&vista, "nombre")};
 }
 
 }  // namespace
@@ -137,18 +138,18 @@ Res<ResultadoReventa> crear_producto_de_reventa(const std::filesystem::path& rut
   // Resolved even when the request named its ingredient, which then wins.
   const ValorRespuesta r = PROBAR(ingredientes::resolver_ingrediente(ruta, p.nombre, "unidad"));
   if (!id_ingrediente) {
-    const ValorRespuesta estado = ingredientes::valor_de_clave(&r, "estado");
+    const ValorRespuesta estado = nucleo::valor_de_clave(&r, "estado");
     const std::string e = estado.si_texto() ? *estado.si_texto() : std::string();
     if (e == "alias" || e == "exacto") {
-      const ValorRespuesta id = ingredientes::valor_de_clave(&r, "id_ingrediente");
+      const ValorRespuesta id = nucleo::valor_de_clave(&r, "id_ingrediente");
       if (!id.si_entero()) return falla(ErrorNegocio::Interno("resolver sin id"));
       id_ingrediente = PROBAR(py::entero_a_i64(*id.si_entero()));
     } else if (e == "sugerencias" && !crear_igual) {
-      ValorRespuesta candidatos = ingredientes::valor_de_clave(&r, "candidatos");
+      ValorRespuesta candidatos = nucleo::valor_de_clave(&r, "candidatos");
       if (!candidatos.si_lista()) candidatos = ValorRespuesta::lista({});
       std::string nombres;
       for (const ValorRespuesta& c : *candidatos.si_lista()) {
-        const ValorRespuesta n = ingredientes::valor_de_clave(&c, "nombre");
+        const ValorRespuesta n = nucleo::valor_de_clave(&c, "nombre");
         if (!nombres.empty()) nombres += ", ";
         if (n.si_texto()) nombres += *n.si_texto();
       }

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "nucleo/a_negocio.h"
 #include "nucleo/cantidades.h"
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/py.h"
@@ -19,8 +20,6 @@ using puro::Entero;
 using puro::ValorPy;
 
 constexpr std::size_t kTopeRenglones = 500;
-
-ErrorNegocio valor(const char* m) { return ErrorNegocio::Valor(m); }
 
 }  // namespace
 

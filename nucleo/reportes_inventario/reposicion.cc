@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "nucleo/a_negocio.h"
 #include "nucleo/cantidades.h"
 #include "nucleo/cantidades_plata.h"
 #include "nucleo/filas.h"
@@ -18,12 +19,6 @@ namespace nucleo::reportes_inventario {
 namespace {
 
 using puro::Entero;
-
-template <class T>
-puro::Resultado<T, ErrorNegocio> en_negocio(puro::Resultado<T, puro::ErrorCantidad> r) {
-  if (!r) return puro::falla(cantidades_plata::error_cantidad_a_negocio(std::move(r).error()));
-  return std::move(r).valor();
-}
 
 // One low-stock ingredient of the proposal.
 struct Item {
@@ -47,7 +42,7 @@ puro::Resultado<Item, ErrorNegocio> leer_item(const FilaPy& f) {
   const std::string* nombre = f.celda("nombre").si_texto();
   if (!nombre) return puro::falla(ErrorNegocio::Interno("el nombre no es texto"));
   auto en_unidad = [&](const Entero& n) -> puro::Resultado<ValorRespuesta, ErrorNegocio> {
-    return ValorRespuesta::calculado(PROBAR(en_negocio(base_a_float_en_unidad(n, *unidad))));
+    return ValorRespuesta::calculado(PROBAR(de_cantidad(base_a_float_en_unidad(n, *unidad))));
   };
   ValorRespuesta::Dict d;
   d.push_back({"id_ingrediente", valor_sql_a_py(f.celda("id"))});
@@ -66,14 +61,14 @@ puro::Resultado<Item, ErrorNegocio> leer_item(const FilaPy& f) {
 // rounded up to a quantity the unit can be ordered in: whole units for
 // unidad, any base amount for the others.
 puro::Resultado<std::string, ErrorNegocio> cantidad_a_pedir(const Item& item) {
-  const puro::cantidades::UnidadMedida* u = PROBAR(en_negocio(puro::cantidades::buscar_unidad(item.unidad)));
+  const puro::cantidades::UnidadMedida* u = PROBAR(de_cantidad(puro::cantidades::buscar_unidad(item.unidad)));
   Entero paso = u->factor;
   for (uint32_t i = 0; i < u->decimales; ++i) paso /= 10;
   const Entero falta = Entero(item.minimo) - Entero(std::max<int64_t>(item.stock, 0));
   Entero cociente, resto;
   puro::dividir_truncando(falta, paso, cociente, resto);
   if (resto > 0) cociente += 1;  // the ceiling: `falta` is never negative here
-  return en_negocio(cantidad_con_unidad_texto(cociente * paso, item.unidad));
+  return de_cantidad(cantidad_con_unidad_texto(cociente * paso, item.unidad));
 }
 
 }  // namespace
@@ -154,7 +149,7 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> propuesta_reposicion(const std::fi
                  digitos.empty() ? ValorRespuesta::nulo() : ValorRespuesta::texto(enlace_whatsapp(digitos, mensaje))});
     proveedores.push_back(ValorRespuesta::dict(std::move(d)));
   }
-  std::string generado = puro::tiempo::texto_almacenado(PROBAR(en_negocio(puro::tiempo::ahora_paraguay(reloj))));
+  std::string generado = puro::tiempo::texto_almacenado(PROBAR(de_cantidad(puro::tiempo::ahora_paraguay(reloj))));
   generado[10] = 'T';
   return ValorRespuesta::dict({{"generado", ValorRespuesta::texto(std::move(generado))},
                                {"proveedores", ValorRespuesta::lista(std::move(proveedores))},

@@ -1,14 +1,9 @@
 #include "nucleo/rutas/recetas.h"
 
-#include <charconv>
-
-#include "nucleo/fotos.h"
-#include "nucleo/menu.h"
 #include "nucleo/preparados.h"
 #include "nucleo/recetas.h"
 #include "nucleo/respuesta_error.h"
 #include "nucleo/rutas.h"
-#include "puro/pytexto.h"
 
 namespace nucleo::rutas {
 namespace {
@@ -44,16 +39,6 @@ RespuestaApi agregar(Servicios& s, const PeticionHttp& p, std::string_view colum
 RespuestaApi actualizar(Pedido& c, CamposCuerpo campos) {
   const ValorPy id = entero_de_ruta(c.peticion, "id_preparado");
   return responder(preparados::actualizar_preparado(c.servicios.ruta_base(), *id.como_int(), std::move(campos)));
-}
-
-RespuestaApi ver_foto(Servicios& s, const PeticionHttp& p, bool miniatura) {
-  return en_marco(s, p, {}, [miniatura](Pedido& c) -> RespuestaApi {
-    const ValorPy id = entero_de_ruta(c.peticion, "id_producto");
-    auto foto = fotos::leer_foto_producto(c.servicios.ruta_base(), *id.como_int(), miniatura);
-    if (!foto) return respuesta_error(foto.error());
-    if (!*foto) return armar_error_json(404, miniatura ? "Ese plato no tiene miniatura" : "Ese plato no tiene foto");
-    return respuesta_foto(c.peticion, std::move((*foto)->webp), (*foto)->version);
-  });
 }
 
 }  // namespace
@@ -141,110 +126,6 @@ RespuestaApi api_costo_preparado(Servicios& s, const PeticionHttp& p) {
     auto id = id_de_ruta(c.peticion, "id_preparado");
     if (!id) return respuesta_error(id.error());
     return responder(preparados::costo_preparado(c.servicios.ruta_base(), *id));
-  });
-}
-
-std::optional<uint64_t> largo_declarado(const PeticionHttp& p) {
-  auto valor = p.cabecera("Content-Length");
-  if (!valor) return std::nullopt;
-  std::string_view t = *valor;
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty() || t.front() < '0' || t.front() > '9') return std::nullopt;
-  uint64_t n = 0;
-  auto [fin, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-  if (ec != std::errc() || fin != t.data() + t.size()) return std::nullopt;
-  return n;
-}
-
-std::optional<RespuestaApi> antes_de_subir_foto(const PeticionHttp& p) {
-  if (auto n = largo_declarado(p); n && *n > static_cast<uint64_t>(fotos::TOPE_BYTES_FOTO))
-    return armar_error_json(400, "La imagen pesa más de 3072 KB");
-  return std::nullopt;
-}
-
-std::optional<RespuestaApi> antes_de_subir_miniatura(const PeticionHttp& p) {
-  if (auto n = largo_declarado(p); n && *n > static_cast<uint64_t>(fotos::TOPE_BYTES_MINIATURA))
-    return armar_error_json(400, "La miniatura pesa más de 512 KB");
-  return std::nullopt;
-}
-
-RespuestaApi respuesta_foto(const PeticionHttp& p, std::string webp, const std::string& version) {
-  const auto v = leer_parametro_consulta(p, "v");
-  std::string cache = v && *v == version ? "public, max-age=31536000, immutable" : "public, max-age=60";
-  return RespuestaApi::texto(200, "image/webp", std::move(webp),
-                             {{"ETag", "\"" + version + "\""}, {"Cache-Control", std::move(cache)}});
-}
-
-RespuestaApi api_ver_foto_producto(Servicios& s, const PeticionHttp& p) { return ver_foto(s, p, false); }
-RespuestaApi api_ver_miniatura_producto(Servicios& s, const PeticionHttp& p) { return ver_foto(s, p, true); }
-
-RespuestaApi api_subir_foto_producto(Servicios& s, const PeticionHttp& p) {
-  return en_marco(s, p, kAdminGerencia, [](Pedido& c) -> RespuestaApi {
-    const ValorPy id = entero_de_ruta(c.peticion, "id_producto");
-    auto r = fotos::subir_foto_producto(c.servicios.ruta_base(), *id.como_int(), c.peticion.cuerpo);
-    if (!r) return respuesta_error(r.error());
-    if (!*r) return armar_error_json(404, "Ese producto no existe");
-    return RespuestaApi::json(201, std::move(**r));
-  });
-}
-
-RespuestaApi api_subir_miniatura_producto(Servicios& s, const PeticionHttp& p) {
-  return en_marco(s, p, kAdminGerencia, [](Pedido& c) -> RespuestaApi {
-    const auto version = leer_parametro_consulta(c.peticion, "version");
-    const ValorPy id = entero_de_ruta(c.peticion, "id_producto");
-    auto r = fotos::subir_miniatura_producto(c.servicios.ruta_base(), *id.como_int(), c.peticion.cuerpo, version);
-    if (!r) return respuesta_error(r.error());
-    switch (r->estado) {
-      case fotos::SubidaMiniatura::Estado::SinProducto:
-        return armar_error_json(404, "Ese producto no existe");
-      case fotos::SubidaMiniatura::Estado::FotoCambiada:
-        return armar_error_json(409, std::string(fotos::CONFLICTO_MINIATURA));
-      case fotos::SubidaMiniatura::Estado::Guardada:
-        break;
-    }
-    return RespuestaApi::json(201, std::move(r->respuesta));
-  });
-}
-
-RespuestaApi api_quitar_foto_producto(Servicios& s, const PeticionHttp& p) {
-  return en_marco(s, p, kAdminGerencia, [](Pedido& c) -> RespuestaApi {
-    auto id = id_de_ruta(c.peticion, "id_producto");
-    if (!id) return respuesta_error(id.error());
-    return responder_opcional(fotos::quitar_foto_producto(c.servicios.ruta_base(), *id), "Ese producto no existe");
-  });
-}
-
-std::optional<int64_t> canal_de_consulta(std::string_view texto) {
-  std::string_view t = puro::pytexto::recortar_white_space(texto);
-  const bool negativo = !t.empty() && t.front() == '-';
-  if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
-  if (t.empty() || t.front() < '0' || t.front() > '9') return std::nullopt;
-  uint64_t n = 0;
-  auto [fin, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-  if (ec != std::errc() || fin != t.data() + t.size()) return std::nullopt;
-  if (negativo) {
-    if (n > uint64_t{1} << 63) return std::nullopt;
-    return static_cast<int64_t>(0 - n);
-  }
-  if (n > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-  return static_cast<int64_t>(n);
-}
-
-RespuestaApi api_menu(Servicios& s, const PeticionHttp& p) {
-  return en_marco(s, p, {}, [](Pedido& c) { return responder(productos::armar_menu_salon(c.servicios.ruta_base(), false)); });
-}
-
-RespuestaApi api_menu_personal(Servicios& s, const PeticionHttp& p) {
-  return en_marco(s, p, {"mozo", "cajero", "admin"}, [](Pedido& c) -> RespuestaApi {
-    int64_t canal = 1;
-    if (const auto texto = leer_parametro_consulta(c.peticion, "id_canal")) {
-      auto leido = canal_de_consulta(*texto);
-      if (!leido) return armar_error_json(400, "El canal tiene que ser un número");
-      canal = *leido;
-    }
-    return responder(productos::armar_menu(c.servicios.ruta_base(), true, canal));
   });
 }
 

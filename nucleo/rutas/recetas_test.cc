@@ -1,5 +1,7 @@
 // The routes of recipes, prepared items, photos and menus, each called as
 // the dispatch calls it.
+#include "nucleo/rutas/fotos.h"
+#include "nucleo/rutas/menu.h"
 #include "nucleo/rutas/recetas.h"
 
 #include <gtest/gtest.h>

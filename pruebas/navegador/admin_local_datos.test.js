@@ -353,9 +353,19 @@ describe("restaurar una copia", () => {
     const [selector] = await Promise.all([p.waitForEvent("filechooser"), p.click("#restaurarZona")]);
     await selector.setFiles(copia);
     assert.strictEqual(await texto(p, "#restaurarElegido"), "Elegido: copia.tar");
+    // Enter and Space on the zone open the same picker. A second real picker
+    // right after the first is left to the browser's own queue, which under
+    // load may not open it in time, so these count the clicks they give the
+    // file input instead.
+    await p.evaluate(() => {
+      window.clicsAlArchivo = 0;
+      document.getElementById("restaurarArchivo").addEventListener("click", (e) => { window.clicsAlArchivo++; e.preventDefault(); });
+    });
     await p.focus("#restaurarZona");
-    const [otro] = await Promise.all([p.waitForEvent("filechooser"), p.keyboard.press("Enter")]);
-    await otro.setFiles(copia);
+    await p.keyboard.press("Enter");
+    await p.keyboard.press(" ");
+    assert.strictEqual(await p.evaluate(() => window.clicsAlArchivo), 2);
+    assert.strictEqual(await texto(p, "#restaurarElegido"), "Elegido: copia.tar");
     assert.strictEqual(await p.isEnabled("#restaurarBoton"), true);
 
     await p.click("#restaurarBoton");

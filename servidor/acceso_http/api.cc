@@ -133,7 +133,7 @@ app::Respuesta salir(const main::EstadoServidor& estado, const app::PedidoEntran
       (void)auth::cerrar_sesion(cx, token_del_pedido(pedido.cabeceras).value_or(""));
     }
   }
-  return respuesta_valor(200, ValorRespuesta::dict({{"ok", ValorRespuesta::booleano(true)}}));
+  return respuesta_valor(200, valor_ok());
 }
 
 app::Respuesta primer_admin(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,

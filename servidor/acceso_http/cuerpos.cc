@@ -62,6 +62,8 @@ std::string texto_del_campo(const puro::DictPy& campos, std::string_view nombre)
   return t ? *t : std::string();
 }
 
+ValorRespuesta valor_ok() { return ValorRespuesta::dict({{"ok", ValorRespuesta::booleano(true)}}); }
+
 app::Respuesta respuesta_valor(std::uint16_t estado, const ValorRespuesta& valor) {
   auto texto = nucleo::serializar_json(valor);
   // Only a non-finite number has no JSON text, and access answers carry none.

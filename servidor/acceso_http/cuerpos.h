@@ -51,6 +51,9 @@ std::string repr_py(const puro::ValorPy& valor);
 // status, "application/json", the value with its keys sorted and a line feed.
 app::Respuesta respuesta_valor(std::uint16_t estado, const nucleo::ValorRespuesta& valor);
 
+// {"ok": true}, the answer of an access action that has nothing else to say.
+nucleo::ValorRespuesta valor_ok();
+
 // 400 {"error": mensaje}.
 app::Respuesta respuesta_error_400(std::string mensaje);
 

@@ -29,8 +29,6 @@ constexpr std::string_view kParaAdminInvalido = "«Para admin o gerencia» tiene
 constexpr std::string_view kAparatoInexistente = "Ese aparato no existe o ya estaba desvinculado.";
 constexpr std::string_view kMotivoBaja = "desde Administración";
 
-ValorRespuesta ok() { return ValorRespuesta::dict({{"ok", ValorRespuesta::booleano(true)}}); }
-
 const puro::ValorPy& campo_o_nulo(const puro::DictPy& campos, std::string_view nombre) {
   static const puro::ValorPy kNulo;
   const puro::ValorPy* v = puro::buscar_en_dict(campos, nombre);
@@ -102,7 +100,7 @@ app::Respuesta desvincular(const main::EstadoServidor& estado, const app::Pedido
   auto hecho = aparatos::desvincular_aparato(c->conexion, id, kMotivoBaja);
   if (!hecho) return acceso_http::respuesta_error_interno(hecho.error().texto);
   if (!*hecho) return acceso_http::respuesta_error_400(std::string(kAparatoInexistente));
-  return acceso_http::respuesta_valor(200, ok());
+  return acceso_http::respuesta_valor(200, acceso_http::valor_ok());
 }
 
 app::Respuesta cambiar_personas_del_aparato(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
@@ -119,7 +117,7 @@ app::Respuesta cambiar_personas_del_aparato(const main::EstadoServidor& estado, 
   auto hecho = aparatos::actualizar_aparato(c->conexion, id, *personas, *para_admin);
   if (!hecho) return acceso_http::respuesta_error_interno(hecho.error().texto);
   if (!*hecho) return acceso_http::respuesta_error_400(std::string(kAparatoInexistente));
-  return json_sin_cache(ok());
+  return json_sin_cache(acceso_http::valor_ok());
 }
 
 app::Respuesta listar(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {

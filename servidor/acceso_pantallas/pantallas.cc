@@ -26,8 +26,6 @@ constexpr std::chrono::seconds kHoraDeInstalacion{3600};
 constexpr std::string_view kConUsuario = "Entrá con tu usuario de administrador para configurar la recuperación.";
 constexpr std::string_view kClaveActualErrada = "La contraseña actual no es correcta.";
 
-ValorRespuesta ok() { return ValorRespuesta::dict({{"ok", ValorRespuesta::booleano(true)}}); }
-
 // A page of the assistant or of the administration: only its origin, and
 // the assistant's choices where the page continues them.
 app::Respuesta pagina(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
@@ -110,7 +108,7 @@ app::Respuesta confirmar_codigo(const main::EstadoServidor& estado, const app::P
   if (!c) return std::move(c).error();
   auto hecho = recuperacion::confirmar_codigo(c->conexion, std::get<std::int64_t>(quien),
                                               acceso_http::texto_del_campo(campos, "ultimos4"));
-  if (hecho) return json_sin_cache(ok());
+  if (hecho) return json_sin_cache(acceso_http::valor_ok());
   if (hecho.error().clase == ::acceso::auth::ErrorAuth::Clase::Valor)
     return error_de_campo(hecho.error().mensaje, "ultimos4");
   return acceso_http::respuesta_error_auth(hecho.error());
@@ -140,14 +138,14 @@ app::Respuesta guardar_preguntas(const main::EstadoServidor& estado, const app::
   if (!c) return std::move(c).error();
   auto hecho = recuperacion::guardar_preguntas(c->conexion, a.id_usuario, pares);
   if (!hecho) return acceso_http::respuesta_error_auth(hecho.error());
-  return json_sin_cache(ok());
+  return json_sin_cache(acceso_http::valor_ok());
 }
 
 app::Respuesta terminar_asistente(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
   auto rol = acceso_http::exigir_rol_completo(estado, pedido, {"admin"});
   if (auto* no = std::get_if<app::Respuesta>(&rol)) return std::move(*no);
   if (const auto* s = std::get_if<SesionUsuario>(&rol); s && estado.tabla_acceso) estado.tabla_acceso->quitar(s->token);
-  return json_sin_cache(ok());
+  return json_sin_cache(acceso_http::valor_ok());
 }
 
 // A JSON integer within 64 bits; -1 for anything else.
@@ -165,7 +163,7 @@ app::Respuesta aviso_visto(const main::EstadoServidor& estado, const app::Pedido
   if (!c) return std::move(c).error();
   if (auto hecho = ::acceso::instalacion::marcar_aviso_leido(c->conexion, id); !hecho)
     return acceso_http::respuesta_error_interno(hecho.error().texto);
-  return json_sin_cache(ok());
+  return json_sin_cache(acceso_http::valor_ok());
 }
 
 app::Respuesta mudanza_vista(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
@@ -175,7 +173,7 @@ app::Respuesta mudanza_vista(const main::EstadoServidor& estado, const app::Pedi
   if (!c) return std::move(c).error();
   if (auto hecho = ::acceso::instalacion::borrar_mudanza(c->conexion); !hecho)
     return acceso_http::respuesta_error_interno(hecho.error().texto);
-  return json_sin_cache(ok());
+  return json_sin_cache(acceso_http::valor_ok());
 }
 
 // The single column of the single row of `sql`, its one parameter an

@@ -236,5 +236,33 @@ TEST(CajaYCobro, CobrarEnEfectivoYLaCuenta) {
   EXPECT_EQ(cuentas.second.find("Vieja"), std::string::npos) << cuentas.second;
 }
 
+// A user whose id is 0 is a user: the shift, its movements, the charge and
+// the closing all record it, and the shift knows it as its opener.
+TEST(CajaYCobro, ElUsuarioDeIdCeroEsUnUsuario) {
+  Caja c;
+  const std::int64_t id = c.l.usuario("Cero", {"cajero"});
+  c.l.ejecutar("PRAGMA foreign_keys = OFF; UPDATE usuarios SET id = 0 WHERE id = " + std::to_string(id) +
+               "; UPDATE usuario_roles SET id_usuario = 0 WHERE id_usuario = " + std::to_string(id));
+  const std::string cero = c.l.entrar("Cero");
+  const std::string mesa = c.mesa();
+  ASSERT_EQ(c.como(cero, "POST", "/api/turno/abrir", R"({"id_cuenta":1,"monto_apertura":0})").first, 201);
+  auto propio = c.como(cero, "GET", "/api/turno");
+  EXPECT_EQ(propio.second.find("abrio_otra_persona"), std::string::npos) << propio.second;
+  auto ajeno = c.como(c.caro, "GET", "/api/turno");
+  EXPECT_NE(ajeno.second.find(R"("nombre":"Cero")"), std::string::npos) << ajeno.second;
+  ASSERT_EQ(c.como(cero, "POST", "/api/turno/movimientos",
+                   R"({"tipo":"ingreso","monto":1000,"motivo":"cambio","idempotency_key":"k1"})")
+                .first,
+            201);
+  auto cobro = c.como(cero, "POST", "/api/sesion/" + mesa + "/cobrar", R"({"id_cuenta_destino":1})");
+  ASSERT_EQ(cobro.first, 200) << cobro.second;
+  auto cierre = c.como(cero, "POST", "/api/turno/cerrar", R"({"monto_contado":4000})");
+  ASSERT_EQ(cierre.first, 200) << cierre.second;
+  EXPECT_EQ(c.l.uno("SELECT id_usuario || ' ' || rol_abre || ' ' || id_usuario_cierra || ' ' || rol_cierra FROM turnos_caja"),
+            "0 cajero 0 cajero");
+  EXPECT_EQ(c.l.uno("SELECT id_usuario || ' ' || rol FROM movimientos_caja"), "0 cajero");
+  EXPECT_EQ(c.l.uno("SELECT id_usuario_cobra || ' ' || rol_cobra FROM ventas"), "0 cajero");
+}
+
 }  // namespace
 }  // namespace servidor::despacho_nucleo

@@ -5,26 +5,19 @@
 #include <thread>
 
 #include "transversal/impresora_envio/cola_windows.h"
+#include "puro/pytexto.h"
 #include "transversal/impresora_envio/descripcion.h"
 
 namespace transversal::impresora_envio {
 namespace {
 
 using impresora::obtener;
+using puro::pytexto::unir;
 
 constexpr Milisegundos kTimeoutDeEstado{400};
 constexpr Milisegundos kTimeoutDeEscritura{5000};
 constexpr Milisegundos kSeguimiento{2000};
 constexpr Milisegundos kPasoDeSeguimiento{200};
-
-std::string unir(const std::vector<std::string>& partes, std::string_view sep) {
-  std::string r;
-  for (size_t i = 0; i < partes.size(); ++i) {
-    if (i) r += sep;
-    r += partes[i];
-  }
-  return r;
-}
 
 void agregar_unico(std::vector<std::string>& lista, const char* texto) {
   if (std::find(lista.begin(), lista.end(), texto) == lista.end()) lista.emplace_back(texto);
