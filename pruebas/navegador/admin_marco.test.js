@@ -37,7 +37,7 @@ describe("entrada", () => {
     assert.strictEqual(r.tipo, "text/html; charset=utf-8");
     assert.match(r.datos, /<title>Administración — Velmo-lab<\/title>/);
     const p = await l.conSesion(l.admin, "admin", "/admin");
-    await p.waitForSelector("#sec-menu:not([hidden])");
+    await p.waitForSelector("#sec-inicio:not([hidden])");
     const marcas = await p.$$eval("img[src$='velmora.ico']", (is) => is.map((i) => [i.getAttribute("src"), i.getAttribute("alt"), i.className]));
     assert.deepStrictEqual(marcas, [["/static/img/velmora.ico", "", "w-9 h-9 shrink-0"], ["/static/img/velmora.ico", "", "w-9 h-9 shrink-0"]]);
     const icono = await fetch(l.servidor.url + "/static/img/velmora.ico");
@@ -66,16 +66,22 @@ describe("entrada", () => {
 describe("direcciones y pestañas", () => {
   it("la dirección abre su sección y su pestaña; lo que no existe abre la primera", async () => {
     const p = await l.conSesion(l.admin, "admin", "/admin");
-    await p.waitForFunction(() => location.hash === "#menu/productos");
-    assert.deepStrictEqual(await pestanas(p), ["productos", "categorias", "etiquetas", "canales", "estaciones", "proveedores", "archivados"]);
-    assert.deepStrictEqual(await panelVisible(p), ["productos"]);
+    await p.waitForFunction(() => location.hash === "#inicio/bandeja");
+    assert.deepStrictEqual(await p.$$eval("#menuSecciones [data-ir]", (as) => as.map((a) => a.getAttribute("data-ir"))),
+                           ["inicio", "menu", "inventario", "local"]);
+    assert.strictEqual(await p.getAttribute("#menuSecciones [data-ir=inicio]", "aria-current"), "page");
+    await p.evaluate(() => { location.hash = "#menu"; });
+    await p.waitForFunction(() => location.hash === "#menu/resumen");
+    assert.deepStrictEqual(await pestanas(p), ["resumen", "productos", "categorias", "etiquetas", "canales", "estaciones", "proveedores", "archivados"]);
+    assert.deepStrictEqual(await panelVisible(p), ["resumen"]);
     assert.strictEqual(await p.getAttribute("#menuSecciones [data-ir=menu]", "aria-current"), "page");
 
-    for (const [pedida, queda] of [["#menu/canales", "#menu/canales"], ["#menu/nada", "#menu/productos"],
-      ["#nada/canales", "#menu/productos"], ["#Menu", "#menu/productos"], ["#menu/estaciones/x", "#menu/estaciones/x"]]) {
+    for (const [pedida, queda] of [["#menu/canales", "#menu/canales"], ["#menu/nada", "#menu/resumen"],
+      ["#nada/canales", "#inicio/bandeja"], ["#Menu", "#inicio/bandeja"], ["#menu/estaciones/x", "#menu/estaciones/x"]]) {
       await p.evaluate((h) => { location.hash = h; }, pedida);
       await p.waitForFunction((h) => location.hash === h, queda);
-      assert.deepStrictEqual(await panelVisible(p), [queda.split("/")[1]], pedida);
+      if (queda.startsWith("#menu")) assert.deepStrictEqual(await panelVisible(p), [queda.split("/")[1]], pedida);
+      else assert.ok(await p.locator("#panelInicioBandeja").isVisible(), pedida);
     }
     // A tap on a tab and the arrows move the address.
     await p.click("#pestMenuProveedores");
@@ -158,7 +164,7 @@ describe("piezas del marco", () => {
     const r = await l.api("/api/login", { nombre: "admin", pin: "Clave1" });
     const token = r.datos.token;
     const p = await l.conSesion(token, "admin", "/admin");
-    await p.waitForSelector("#sec-menu:not([hidden])");
+    await p.waitForSelector("#sec-inicio:not([hidden])");
     await p.click("#btnSalir");
     await p.waitForSelector("#dialogoConfirmar[open]");
     assert.strictEqual(await texto(p, "#dialogoTitulo"), "Salir de Administración");

@@ -18,10 +18,8 @@
   var RUTA_BANDEJA = "/api/admin/bandeja";
   var RUTA_MOTIVOS = "/api/admin/motivos";
   var RUTA_PUESTA = "/api/admin/puesta-en-marcha";
-  var RUTA_MENSAJE = "/api/admin/reposicion/mensaje";
 
   var TXT_REARMAR = "No se pudo rearmar el mensaje de WhatsApp sin lo que sacaste. Probá de nuevo.";
-  var TXT_ENLACE = "No se pudo armar el enlace de WhatsApp.";
 
   // Each alert signal's title and the name of its entity: the person the
   // amount is about.
@@ -179,7 +177,7 @@
     var id = p.id_proveedor;
     var n = estado.pedidos[id] = (estado.pedidos[id] || 0) + 1;
     estado.enlaces.set(clave, { pendiente: true });
-    var res = await A.enviar(RUTA_MENSAJE, "POST", { id_proveedor: id, items: items });
+    var res = await A.enviar(R.RUTA_MENSAJE, "POST", { id_proveedor: id, items: items });
     if (estado.pedidos[id] !== n) {
       var viejo = estado.enlaces.get(clave);
       if (viejo && viejo.pendiente) estado.enlaces.delete(clave);
@@ -188,7 +186,7 @@
     var url = res.ok && res.datos ? res.datos.url_whatsapp : undefined;
     if (res.red) estado.enlaces.set(clave, { error: TXT_REARMAR });
     else if (!res.ok) estado.enlaces.set(clave, { error: A.errorDe(res) || TXT_REARMAR });
-    else if (url !== null && !R.esWhatsapp(url)) estado.enlaces.set(clave, { error: TXT_ENLACE });
+    else if (url !== null && !R.esWhatsapp(url)) estado.enlaces.set(clave, { error: R.TXT_ENLACE });
     else estado.enlaces.set(clave, { url: url });
     pintarReposicion();
   }

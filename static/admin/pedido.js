@@ -15,7 +15,6 @@
   var $ = function (id) { return document.getElementById(id); };
 
   var RUTA = "/api/admin/reposicion";
-  var RUTA_MENSAJE = "/api/admin/reposicion/mensaje";
 
   var TXT_INICIO = "Todavía no escribiste ninguna cantidad: el mensaje se arma con lo que escribas.";
   var TXT_ESCRIBI = "Escribí la cantidad de al menos un ingrediente para abrir WhatsApp.";
@@ -24,7 +23,6 @@
   var TXT_ARMANDO = "Armando el mensaje…";
   var TXT_RED = "No se pudo armar el mensaje. Probá de nuevo.";
   var TXT_RECHAZO = "No se pudo armar el mensaje.";
-  var TXT_ENLACE = "No se pudo armar el enlace de WhatsApp.";
   var TXT_COPIALO = "Este proveedor no tiene teléfono cargado: copiá el mensaje y mandalo por donde le escribís.";
 
   var generacion = 0;
@@ -154,14 +152,14 @@
         return esperar(p.sin_telefono ? TXT_SIN_TELEFONO : TXT_ESCRIBI);
       }
       esperar(TXT_ARMANDO);
-      var res = await A.enviar(RUTA_MENSAJE, "POST", { id_proveedor: id, items: items });
+      var res = await A.enviar(R.RUTA_MENSAJE, "POST", { id_proveedor: id, items: items });
       if (pedidos[id] !== n) return;
       if (res.red) return esperar(TXT_RED);
       if (!res.ok || !res.datos || typeof res.datos.mensaje !== "string") return esperar(A.errorDe(res) || TXT_RECHAZO);
       var url = res.datos.url_whatsapp;
       if (url !== null && url !== undefined && !R.esWhatsapp(url)) {
         listo(res.datos.mensaje, null);
-        nota.textContent = TXT_ENLACE;
+        nota.textContent = R.TXT_ENLACE;
         return;
       }
       listo(res.datos.mensaje, url);

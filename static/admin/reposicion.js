@@ -14,6 +14,10 @@
   // The only address the page opens as a WhatsApp link: the server builds
   // every chat link with this prefix.
   var CHAT_WHATSAPP = "https://wa.me/";
+  // The order message of one supplier, and what a link from it that is
+  // not a chat address says.
+  var RUTA_MENSAJE = "/api/admin/reposicion/mensaje";
+  var TXT_ENLACE = "No se pudo armar el enlace de WhatsApp.";
   var DECIMALES = 6;
   var ESCALA = 1000000;
 
@@ -98,6 +102,8 @@
 
   return {
     CHAT_WHATSAPP: CHAT_WHATSAPP,
+    RUTA_MENSAJE: RUTA_MENSAJE,
+    TXT_ENLACE: TXT_ENLACE,
     esWhatsapp: esWhatsapp,
     telefonoParaLlamar: telefonoParaLlamar,
     redondear6: redondear6,
