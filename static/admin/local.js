@@ -3,7 +3,9 @@
 // the Salón tab with the address the tables' QR codes open and their print
 // sheet, the data tab (where the data live, the backups and their
 // settings, the download of a backup and of the response metrics, the
-// restore of a copy, the deletion of the data) and the invoicing tab. Each
+// restore of a copy, the deletion of the data) and the invoicing tab; the
+// staff, accounts, expenses and closings tabs are personal.js's and
+// plata.js's, added through AdminLocal. Each
 // tab reads what it shows every time it opens, its reads at once. Texts
 // from the server or from a person go in as text; only the QR pictures,
 // which the server draws, go in as markup.
@@ -658,6 +660,61 @@
   }
 
   var CARGAS = { resumen: cargarResumen, salon: cargarSalon, datos: cargarDatos, facturacion: cargarFacturacion };
+
+  // Switches of the section over settings (each names its key in
+  // data-clave), with the line `error` under them. mostrar(res) sets them
+  // from an answer of GET /api/config, or says `sinLeer` when it failed; a
+  // change posts its key alone as a boolean, and a refusal puts the switch
+  // back and says why.
+  function interruptores(lista, error, sinLeer) {
+    lista.forEach(function (s) {
+      s.addEventListener("change", function () {
+        var puesto = s.checked;
+        var cuerpo = {};
+        cuerpo[s.getAttribute("data-clave")] = puesto;
+        error.textContent = "";
+        A.ocupado(s, async function () {
+          var res = await A.enviar("/api/config", "POST", cuerpo);
+          if (res.ok) return;
+          s.checked = !puesto;
+          error.textContent = A.motivo(res);
+        });
+      });
+    });
+    return {
+      mostrar: function (res) {
+        var config = leidos([res])[0];
+        lista.forEach(function (s) {
+          s.disabled = !config;
+          if (config) s.checked = !!config[s.getAttribute("data-clave")];
+        });
+        error.textContent = config ? "" : sinLeer;
+      }
+    };
+  }
+
+  // A row of a list of the section: a card marked data-{dato} = id with
+  // the name and its badges on the first line. {fila, texto}: texto is
+  // where the row's further lines go; the buttons go in fila.
+  function filaConNombre(dato, id, nombre, insignias) {
+    var f = el("div", "adm-tarjeta adm-linea");
+    f.setAttribute("data-" + dato, String(id));
+    var t = el("div", "adm-fila-texto");
+    var cabeza = el("div", "adm-linea");
+    cabeza.appendChild(el("span", "adm-fila-nombre", nombre === null || nombre === undefined ? "" : String(nombre)));
+    insignias.filter(Boolean).forEach(function (i) { cabeza.appendChild(i); });
+    t.appendChild(cabeza);
+    f.appendChild(t);
+    return { fila: f, texto: t };
+  }
+
+  // The section's other scripts add their tabs here: pestana(nombre,
+  // cargar) loads that tab each time it opens.
+  window.AdminLocal = {
+    pestana: function (nombre, cargar) { CARGAS[nombre] = cargar; },
+    interruptores: interruptores,
+    fila: filaConNombre
+  };
 
   A.registrar("local", {
     abrir: function (pestana) {

@@ -144,23 +144,10 @@
     });
   }
 
-  // What the row's amounts send, or the reason nothing is sent.
-  function montos(fila) {
-    var com = leerCantidadPY(fila.comision, "decimal");
-    if (com.error) return { error: com.error };
-    var dias = null;
-    var t = fila.dias.trim();
-    if (t) {
-      var l = leerNumeroPY(t, "gs");
-      if (!l || l.valor === undefined) return { error: "Los días se escriben con un número entero (0 si llega en el acto)." };
-      dias = Number(l.valor);
-    }
-    return { comision: com.vacio ? null : K.fraccionDeTexto(com.valor), dias: dias };
-  }
-
   function cambiado(fila) {
     encolar(fila, async function () {
-      var m = montos(fila);
+      // What the row's amounts send, or the reason nothing is sent.
+      var m = K.leerComisionYDias(fila.comision, fila.dias);
       if (m.error) return avisar(fila, m.error, false);
       var nombre = fila.nombre.trim();
       var res;

@@ -1,7 +1,8 @@
 // What the payment-methods step decides about the accounts, without touching
 // the page: their order, the commission as the field shows it and as it is
-// sent, and the line under each name. Loaded by /asistente/cobros as the
-// global CuentasCobro and by node's tests as a module.
+// sent, and the line under each name. Loaded by /asistente/cobros and by the
+// accounts tab of /admin as the global CuentasCobro, and by node's tests as
+// a module.
 (function (raiz, fabrica) {
   var m = fabrica();
   if (typeof module === "object" && module.exports) module.exports = m;
@@ -49,6 +50,22 @@
     return Number(arriba + "." + entero.slice(-2) + (partes[1] || ""));
   }
 
+  // The commission and the days typed for an account, as they are sent:
+  // the fraction and the whole number of days, null for an empty field; or
+  // {error} with what is wrong. Uses the page frame's number readers.
+  function leerComisionYDias(comision, dias) {
+    var com = leerCantidadPY(comision, "decimal");
+    if (com.error) return { error: com.error };
+    var d = null;
+    var t = String(dias || "").trim();
+    if (t) {
+      var l = leerNumeroPY(t, "gs");
+      if (!l || l.valor === undefined) return { error: "Los días se escriben con un número entero (0 si llega en el acto)." };
+      d = Number(l.valor);
+    }
+    return { comision: com.vacio ? null : fraccionDeTexto(com.valor), dias: d };
+  }
+
   function lineaDeMetodo(medio) {
     return Object.prototype.hasOwnProperty.call(LINEAS, medio) ? LINEAS[medio] : "";
   }
@@ -58,5 +75,5 @@
   }
 
   return { ordenar: ordenar, comisionACampo: comisionACampo, fraccionDeTexto: fraccionDeTexto,
-           lineaDeMetodo: lineaDeMetodo, diasACampo: diasACampo };
+           leerComisionYDias: leerComisionYDias, lineaDeMetodo: lineaDeMetodo, diasACampo: diasACampo };
 });
