@@ -68,7 +68,7 @@ describe("direcciones y pestañas", () => {
     const p = await l.conSesion(l.admin, "admin", "/admin");
     await p.waitForFunction(() => location.hash === "#inicio/bandeja");
     assert.deepStrictEqual(await p.$$eval("#menuSecciones [data-ir]", (as) => as.map((a) => a.getAttribute("data-ir"))),
-                           ["inicio", "menu", "inventario", "local"]);
+                           ["inicio", "menu", "analisis", "inventario", "local"]);
     assert.strictEqual(await p.getAttribute("#menuSecciones [data-ir=inicio]", "aria-current"), "page");
     await p.evaluate(() => { location.hash = "#menu"; });
     await p.waitForFunction(() => location.hash === "#menu/resumen");

@@ -760,7 +760,13 @@
 
   function dibujarMenu() {
     var lista = $("menuSecciones");
-    lista.replaceChildren.apply(lista, secciones().map(function (s) {
+    // data-menu-roles narrows who is offered a section in the list; its
+    // address still opens it for every role of data-roles.
+    var ofrecidas = secciones().filter(function (s) {
+      var roles = s.getAttribute("data-menu-roles");
+      return !roles || roles.split(/\s+/).indexOf(miRol) >= 0;
+    });
+    lista.replaceChildren.apply(lista, ofrecidas.map(function (s) {
       var li = el("li");
       var a = el("a", "adm-menu-item", s.getAttribute("data-titulo"));
       a.href = "#" + s.getAttribute("data-seccion");
