@@ -464,7 +464,22 @@ void usar_lector_de_corte(LectorDeCorte leer) {
   lector().leer = std::move(leer);
 }
 
+namespace {
+thread_local UnCortePorPedido* corte_del_pedido = nullptr;
+}  // namespace
+
+UnCortePorPedido::UnCortePorPedido() : anterior_(corte_del_pedido) { corte_del_pedido = this; }
+UnCortePorPedido::~UnCortePorPedido() { corte_del_pedido = anterior_; }
+
 Res<std::optional<CorteDeDatos>> corte_de_datos(const Ruta& ruta_bd) {
+  if (UnCortePorPedido* pedido = corte_del_pedido) {
+    if (const auto leido = pedido->leidos_.find(ruta_bd); leido != pedido->leidos_.end()) return leido->second;
+    corte_del_pedido = nullptr;
+    Res<std::optional<CorteDeDatos>> r = corte_de_datos(ruta_bd);
+    corte_del_pedido = pedido;
+    pedido->leidos_.emplace(ruta_bd, r);
+    return r;
+  }
   LectorDeCorte leer;
   {
     std::lock_guard l(lector().m);

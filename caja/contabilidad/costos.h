@@ -65,6 +65,23 @@ void usar_lector_de_corte(LectorDeCorte lector);
 
 Res<std::optional<CorteDeDatos>> corte_de_datos(const Ruta& ruta_bd);
 
+// While one lives, on its thread, corte_de_datos reads each base's cut-off
+// once and answers that reading again: a request that runs the report over
+// many periods opens kelp.db once and sees one cut-off throughout. Scopes
+// nest; each keeps its own readings.
+class UnCortePorPedido {
+ public:
+  UnCortePorPedido();
+  ~UnCortePorPedido();
+  UnCortePorPedido(const UnCortePorPedido&) = delete;
+  UnCortePorPedido& operator=(const UnCortePorPedido&) = delete;
+
+ private:
+  friend Res<std::optional<CorteDeDatos>> corte_de_datos(const Ruta& ruta_bd);
+  UnCortePorPedido* anterior_;
+  std::map<Ruta, Res<std::optional<CorteDeDatos>>> leidos_;
+};
+
 // DD/MM/YYYY, or Null.
 nucleo::ValorRespuesta fecha_a_texto(const std::optional<Fecha>& fecha);
 
