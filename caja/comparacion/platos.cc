@@ -44,7 +44,8 @@ Res<Productos> leer_productos(nucleo::ConexionBd& conexion) {
 }
 
 Res<PlatosDelPeriodo> platos_de(nucleo::ConexionBd& conexion, const Productos& productos, std::string_view desde,
-                                std::string_view hasta, std::vector<precalculo::VentaPlato>* leidas = nullptr) {
+                                std::string_view hasta, std::vector<precalculo::VentaPlato>* leidas = nullptr,
+                                bool con_nombres = true) {
   PlatosDelPeriodo r;
   std::vector<precalculo::VentaPlato> propias;
   std::vector<precalculo::VentaPlato>& ventas = leidas ? *leidas : propias;
@@ -66,6 +67,7 @@ Res<PlatosDelPeriodo> platos_de(nucleo::ConexionBd& conexion, const Productos& p
       p.base = p.base + cantidad * PROBAR(factor_de_unidad(p.vendido_por));
   }
 
+  if (!con_nombres) return r;
   for (const auto& [id, ultima] : PROBAR(precalculo::ultima_descripcion_por_producto(conexion, desde, hasta))) {
     const auto en = r.find(id);
     if (en == r.end()) continue;
@@ -84,9 +86,10 @@ Res<Fraccion> factor_de_unidad(std::string_view unidad) {
 }
 
 Res<PlatosDelPeriodo> leer_platos_del_periodo(nucleo::ConexionBd& conexion, std::string_view desde,
-                                              std::string_view hasta, std::vector<precalculo::VentaPlato>* ventas) {
+                                              std::string_view hasta, std::vector<precalculo::VentaPlato>* ventas,
+                                              bool con_nombres) {
   const Productos productos = PROBAR(leer_productos(conexion));
-  return platos_de(conexion, productos, desde, hasta, ventas);
+  return platos_de(conexion, productos, desde, hasta, ventas, con_nombres);
 }
 
 Res<std::map<int64_t, Fraccion>> precios_medios_de_compra(nucleo::ConexionBd& conexion, std::string_view desde,

@@ -51,10 +51,12 @@ Res<Fraccion> factor_de_unidad(std::string_view unidad);
 // Over [desde, hasta) UTC, on the caller's session. Only products that
 // still exist and sold in the period appear. A unit outside the unit table
 // is Valor "Unidad desconocida: ...". With `ventas`, also hands back the
-// per-dish sales it read, for a report of the same period on the session.
+// per-dish sales it read, for a report of the same period on the session;
+// without `con_nombres` every nombre stays Null and no description is read.
 Res<PlatosDelPeriodo> leer_platos_del_periodo(nucleo::ConexionBd& conexion, std::string_view desde,
                                               std::string_view hasta,
-                                              std::vector<precalculo::VentaPlato>* ventas = nullptr);
+                                              std::vector<precalculo::VentaPlato>* ventas = nullptr,
+                                              bool con_nombres = true);
 
 // Per ingredient bought in [desde, hasta): what was paid over what was
 // bought, per unit of measure (kg, litro, g, ml or unidad).
