@@ -1,6 +1,7 @@
 #include "caja/comparacion/medicion.h"
 
 #include <string>
+#include <vector>
 
 #include "caja/comparacion/platos.h"
 #include "caja/contabilidad/costos.h"
@@ -37,9 +38,13 @@ Res<MedicionPeriodo> medir_ventana(const std::filesystem::path& ruta_bd, std::st
   return nucleo::en_sesion(ruta_bd, [&](nucleo::ConexionBd& c) -> Res<MedicionPeriodo> {
     const precalculo::TotalesVentas t = PROBAR(precalculo::totales_de_ventas(c, desde_utc, hasta_utc));
     const NumeroExacto ventas = PROBAR(precalculo::fraccion_a_numero(t.total, t.cobros > 0, true));
-    const PlatosDelPeriodo platos = PROBAR(leer_platos_del_periodo(c, desde_utc, hasta_utc));
+    // The figures need no dish names.
+    std::vector<precalculo::VentaPlato> ventas_por_plato;
+    const PlatosDelPeriodo platos =
+        PROBAR(leer_platos_del_periodo(c, desde_utc, hasta_utc, &ventas_por_plato, false));
     const auto precios = PROBAR(precios_medios_de_compra(c, desde_utc, hasta_utc));
-    const auto reporte = PROBAR(contabilidad::costos::calcular_costo_real(c, desde_utc, hasta_utc, false));
+    const auto reporte =
+        PROBAR(contabilidad::costos::calcular_costo_real(c, desde_utc, hasta_utc, false, &ventas_por_plato));
 
     MedicionPeriodo m;
     m.hay_cobros = t.cobros > 0;

@@ -44,9 +44,13 @@ Res<Productos> leer_productos(nucleo::ConexionBd& conexion) {
 }
 
 Res<PlatosDelPeriodo> platos_de(nucleo::ConexionBd& conexion, const Productos& productos, std::string_view desde,
-                                std::string_view hasta) {
+                                std::string_view hasta, std::vector<precalculo::VentaPlato>* leidas = nullptr,
+                                bool con_nombres = true) {
   PlatosDelPeriodo r;
-  for (const precalculo::VentaPlato& v : PROBAR(precalculo::ventas_por_plato(conexion, desde, hasta))) {
+  std::vector<precalculo::VentaPlato> propias;
+  std::vector<precalculo::VentaPlato>& ventas = leidas ? *leidas : propias;
+  ventas = PROBAR(precalculo::ventas_por_plato(conexion, desde, hasta));
+  for (const precalculo::VentaPlato& v : ventas) {
     const auto producto = productos.find(v.id_producto);
     if (producto == productos.end()) continue;
     auto [en, nuevo] = r.try_emplace(v.id_producto);
@@ -63,6 +67,7 @@ Res<PlatosDelPeriodo> platos_de(nucleo::ConexionBd& conexion, const Productos& p
       p.base = p.base + cantidad * PROBAR(factor_de_unidad(p.vendido_por));
   }
 
+  if (!con_nombres) return r;
   for (const auto& [id, ultima] : PROBAR(precalculo::ultima_descripcion_por_producto(conexion, desde, hasta))) {
     const auto en = r.find(id);
     if (en == r.end()) continue;
@@ -81,9 +86,10 @@ Res<Fraccion> factor_de_unidad(std::string_view unidad) {
 }
 
 Res<PlatosDelPeriodo> leer_platos_del_periodo(nucleo::ConexionBd& conexion, std::string_view desde,
-                                              std::string_view hasta) {
+                                              std::string_view hasta, std::vector<precalculo::VentaPlato>* ventas,
+                                              bool con_nombres) {
   const Productos productos = PROBAR(leer_productos(conexion));
-  return platos_de(conexion, productos, desde, hasta);
+  return platos_de(conexion, productos, desde, hasta, ventas, con_nombres);
 }
 
 Res<std::map<int64_t, Fraccion>> precios_medios_de_compra(nucleo::ConexionBd& conexion, std::string_view desde,
@@ -111,9 +117,10 @@ Res<std::map<int64_t, Fraccion>> precios_medios_de_compra(nucleo::ConexionBd& co
 }
 
 Res<IndiceDeCosto> indice_de_costo_real(nucleo::ConexionBd& conexion, const puro::tiempo::RangoUtc& periodo,
-                                        std::string_view lista, std::string_view campo) {
+                                        std::string_view lista, std::string_view campo,
+                                        const std::vector<precalculo::VentaPlato>* ventas) {
   auto reporte = PROBAR(contabilidad::costos::calcular_costo_real(conexion, periodo.desde, periodo.hasta,
-                                                                  lista == "ingredientes"));
+                                                                  lista == "ingredientes", ventas));
   IndiceDeCosto r;
   ValorRespuesta::Dict* d = reporte.respuesta.si_dict();
   if (!d) return r;
@@ -140,10 +147,11 @@ Res<DatosPorPlato> ventas_y_costos_por_plato(const std::filesystem::path& ruta_b
     // The products once for both periods.
     const Productos productos = PROBAR(leer_productos(c));
     DatosPorPlato d;
-    d.ventas_a = PROBAR(platos_de(c, productos, a.desde, a.hasta));
-    d.ventas_b = PROBAR(platos_de(c, productos, b.desde, b.hasta));
-    d.real_a = PROBAR(indice_de_costo_real(c, a, "platos", "id_producto"));
-    d.real_b = PROBAR(indice_de_costo_real(c, b, "platos", "id_producto"));
+    std::vector<precalculo::VentaPlato> leidas_a, leidas_b;
+    d.ventas_a = PROBAR(platos_de(c, productos, a.desde, a.hasta, &leidas_a));
+    d.ventas_b = PROBAR(platos_de(c, productos, b.desde, b.hasta, &leidas_b));
+    d.real_a = PROBAR(indice_de_costo_real(c, a, "platos", "id_producto", &leidas_a));
+    d.real_b = PROBAR(indice_de_costo_real(c, b, "platos", "id_producto", &leidas_b));
     return d;
   });
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "caja/comparacion/fraccion.h"
 #include "caja/comparacion/periodos.h"
@@ -16,6 +17,10 @@
 #include "nucleo/valor_respuesta.h"
 #include "puro/entero.h"
 #include "puro/tiempo_periodos.h"
+
+namespace caja::precalculo {
+struct VentaPlato;
+}
 
 namespace caja::comparacion {
 
@@ -45,9 +50,13 @@ Res<Fraccion> factor_de_unidad(std::string_view unidad);
 
 // Over [desde, hasta) UTC, on the caller's session. Only products that
 // still exist and sold in the period appear. A unit outside the unit table
-// is Valor "Unidad desconocida: ...".
+// is Valor "Unidad desconocida: ...". With `ventas`, also hands back the
+// per-dish sales it read, for a report of the same period on the session;
+// without `con_nombres` every nombre stays Null and no description is read.
 Res<PlatosDelPeriodo> leer_platos_del_periodo(nucleo::ConexionBd& conexion, std::string_view desde,
-                                              std::string_view hasta);
+                                              std::string_view hasta,
+                                              std::vector<precalculo::VentaPlato>* ventas = nullptr,
+                                              bool con_nombres = true);
 
 // Per ingredient bought in [desde, hasta): what was paid over what was
 // bought, per unit of measure (kg, litro, g, ml or unidad).
@@ -56,9 +65,11 @@ Res<std::map<int64_t, Fraccion>> precios_medios_de_compra(nucleo::ConexionBd& co
 
 // The elements of the real-cost report's `lista` ("ingredientes" runs it
 // with declared waste) by Python's int() of their `campo`; elements without
-// one are left out, a later one replaces an earlier one.
+// one are left out, a later one replaces an earlier one. `ventas`: the
+// period's per-dish sales when already read on the session.
 Res<IndiceDeCosto> indice_de_costo_real(nucleo::ConexionBd& conexion, const puro::tiempo::RangoUtc& periodo,
-                                        std::string_view lista, std::string_view campo);
+                                        std::string_view lista, std::string_view campo,
+                                        const std::vector<precalculo::VentaPlato>* ventas = nullptr);
 
 // A's sales, B's, A's real-cost dishes and B's, on one session.
 Res<DatosPorPlato> ventas_y_costos_por_plato(const std::filesystem::path& ruta_bd, const puro::tiempo::RangoUtc& a,

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "caja/contabilidad/costos.h"
 #include "caja/informes/valores.h"
 #include "caja/precalculo/apoyo_pruebas.h"
+#include "caja/precalculo/ventas.h"
 #include "caja/valor_json.h"
 
 namespace caja::comparacion {
@@ -72,6 +74,31 @@ TEST_F(Platos, SumaCadaPlatoEnLaUnidadEnQueSeVendio) {
   ASSERT_TRUE(kg);
   EXPECT_EQ(t(kg->at(2).cantidad), "1/1");
   EXPECT_EQ(t(kg->at(2).base), "1000000/1");
+}
+
+TEST_F(Platos, SinNombresLasMismasCifrasYLasVentasQueLeyo) {
+  b.linea(b.venta("2024-06-10 15:00:00", 45000), 1, 1500000, "kg", 45000, 1234, "'Mila al peso'");
+  b.linea(b.venta("2024-06-11 15:00:00", 30000), 1, 2000, "unidad", 30000, 1000, "'Mila'");
+  b.linea(b.venta("2024-06-12 15:00:00", 30000), 2, 1000, "unidad", 30000, 0);
+  auto con = junio();
+  ASSERT_TRUE(con) << con.error().mensaje;
+  auto s = b.sesion();
+  std::vector<precalculo::VentaPlato> ventas;
+  auto sin = leer_platos_del_periodo(s, medianoche("2024-06-01"), medianoche("2024-07-01"), &ventas, false);
+  ASSERT_TRUE(sin) << sin.error().mensaje;
+  ASSERT_EQ(sin->size(), con->size());
+  for (const auto& [id, p] : *con) {
+    const PlatoDelPeriodo& q = sin->at(id);
+    EXPECT_EQ(t(q.cantidad), t(p.cantidad));
+    EXPECT_EQ(t(q.base), t(p.base));
+    EXPECT_EQ(t(q.ingresos), t(p.ingresos));
+    EXPECT_EQ(t(q.costo), t(p.costo));
+    EXPECT_EQ(q.vendido_por, p.vendido_por);
+    EXPECT_EQ(valor_a_json(q.nombre), "null");
+  }
+  auto leidas = precalculo::ventas_por_plato(s, medianoche("2024-06-01"), medianoche("2024-07-01"));
+  ASSERT_TRUE(leidas);
+  EXPECT_EQ(ventas, *leidas);  // what a report of the same period can take instead of reading again
 }
 
 TEST_F(Platos, DejaFueraLoQueYaNoEstaEnLosProductos) {

@@ -10,6 +10,7 @@
 #include "caja/comparacion/ruido.h"
 #include "caja/comparacion/textos.h"
 #include "caja/configuracion/ajustes.h"
+#include "caja/contabilidad/costos.h"
 #include "caja/errores.h"
 #include "caja/ordenes.h"
 #include "caja/py/filas.h"
@@ -141,6 +142,8 @@ Res<std::map<int64_t, ValorSql>> nombres_de_ingredientes(const std::filesystem::
 
 Res<ResultadoResumen> armar_resumen(const std::filesystem::path& ruta_bd, const ParametrosComparacion& p,
                                     const MedirPeriodo& medir) {
+  // Every period's real-cost report asks for the cut-off date: one reading serves them all.
+  const contabilidad::costos::UnCortePorPedido un_corte;
   const AjustesDeRuido ajustes = PROBAR(ajustes_de_ruido(PROBAR(configuracion::cargar_configuracion(ruta_bd))));
   const MedicionPeriodo a = PROBAR(medir(ruta_bd, p.a));
   const MedicionPeriodo b = PROBAR(medir(ruta_bd, p.b));

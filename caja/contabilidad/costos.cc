@@ -324,16 +324,19 @@ Res<NecesidadIngrediente> necesidad_de(nucleo::Conexion& c, const nucleo::invent
 }
 
 Res<std::vector<VentaPlatoAcumulada>> ventas_acumuladas(ConexionBd& conexion, std::string_view desde,
-                                                        std::string_view hasta) {
+                                                        std::string_view hasta,
+                                                        const std::vector<precalculo::VentaPlato>* leidas) {
   std::map<int64_t, Producto> productos;
   for (FilaPy& f : PROBAR(py::consultar_todas_las_filas(conexion.conexion, kProductos, {})))
     productos[py::fila_entero(f, "id")] = Producto{f.celda("nombre_plato"), py::celda_a_str(f.celda("vendido_por"))};
 
   std::vector<std::pair<std::string, precalculo::VentaPlato>> registros;
-  for (precalculo::VentaPlato& v : PROBAR(precalculo::ventas_por_plato(conexion, desde, hasta))) {
+  std::vector<precalculo::VentaPlato> propias;
+  if (!leidas) propias = PROBAR(precalculo::ventas_por_plato(conexion, desde, hasta));
+  for (const precalculo::VentaPlato& v : leidas ? *leidas : propias) {
     const auto p = productos.find(v.id_producto);
     if (p == productos.end()) continue;  // a product deleted since
-    registros.emplace_back(py::celda_a_str(p->second.nombre), std::move(v));
+    registros.emplace_back(py::celda_a_str(p->second.nombre), v);
   }
   std::stable_sort(registros.begin(), registros.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : a.second.id_producto < b.second.id_producto;
@@ -464,7 +467,22 @@ void usar_lector_de_corte(LectorDeCorte leer) {
   lector().leer = std::move(leer);
 }
 
+namespace {
+thread_local UnCortePorPedido* corte_del_pedido = nullptr;
+}  // namespace
+
+UnCortePorPedido::UnCortePorPedido() : anterior_(corte_del_pedido) { corte_del_pedido = this; }
+UnCortePorPedido::~UnCortePorPedido() { corte_del_pedido = anterior_; }
+
 Res<std::optional<CorteDeDatos>> corte_de_datos(const Ruta& ruta_bd) {
+  if (UnCortePorPedido* pedido = corte_del_pedido) {
+    if (const auto leido = pedido->leidos_.find(ruta_bd); leido != pedido->leidos_.end()) return leido->second;
+    corte_del_pedido = nullptr;
+    Res<std::optional<CorteDeDatos>> r = corte_de_datos(ruta_bd);
+    corte_del_pedido = pedido;
+    pedido->leidos_.emplace(ruta_bd, r);
+    return r;
+  }
   LectorDeCorte leer;
   {
     std::lock_guard l(lector().m);
@@ -509,7 +527,7 @@ Res<ValorRespuesta> costo_real_del_periodo(const Ruta& ruta_bd, std::optional<Fe
 }
 
 Res<CostoRealPeriodo> calcular_costo_real(ConexionBd& conexion, std::string_view desde, std::string_view hasta,
-                                          bool incluir_mermas) {
+                                          bool incluir_mermas, const std::vector<precalculo::VentaPlato>* ventas) {
   const nucleo::Conexion& c = conexion.conexion;
   std::vector<std::pair<std::string, FilaPy>> ingredientes;
   for (FilaPy& f : PROBAR(py::consultar_todas_las_filas(c, kIngredientes, {})))
@@ -542,7 +560,7 @@ Res<CostoRealPeriodo> calcular_costo_real(ConexionBd& conexion, std::string_view
   // Recipe waste counts only for a period that lies wholly before the cut-off.
   const bool con_merma_de_receta = r.corte && hasta <= r.corte->utc;
   ValorRespuesta::Lista platos =
-      PROBAR(costo_real_por_plato(conexion, desde, hasta, suma.razones, con_merma_de_receta));
+      PROBAR(costo_real_por_plato(conexion, desde, hasta, suma.razones, con_merma_de_receta, ventas));
 
   r.con_dos_conteos = suma.con_dos_conteos;
   r.sin_dos_conteos = static_cast<int64_t>(ingredientes.size()) - suma.con_dos_conteos;
@@ -567,8 +585,9 @@ Res<CostoRealPeriodo> calcular_costo_real(ConexionBd& conexion, std::string_view
 }
 
 Res<ValorRespuesta::Lista> costo_real_por_plato(ConexionBd& conexion, std::string_view desde, std::string_view hasta,
-                                                const RazonesDeUso& razones, bool con_merma_de_receta) {
-  const std::vector<VentaPlatoAcumulada> platos = PROBAR(ventas_acumuladas(conexion, desde, hasta));
+                                                const RazonesDeUso& razones, bool con_merma_de_receta,
+                                                const std::vector<precalculo::VentaPlato>* ventas) {
+  const std::vector<VentaPlatoAcumulada> platos = PROBAR(ventas_acumuladas(conexion, desde, hasta, ventas));
   ValorRespuesta::Lista r;
   r.reserve(platos.size());
   for (const VentaPlatoAcumulada& a : platos)

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "caja/py.h"
 #include "nucleo/conexion.h"
@@ -28,6 +29,10 @@
 #include "puro/resultado.h"
 #include "puro/tiempo.h"
 #include "puro/tiempo_periodos.h"
+
+namespace caja::precalculo {
+struct VentaPlato;
+}
 
 namespace caja::contabilidad::costos {
 
@@ -65,6 +70,23 @@ void usar_lector_de_corte(LectorDeCorte lector);
 
 Res<std::optional<CorteDeDatos>> corte_de_datos(const Ruta& ruta_bd);
 
+// While one lives, on its thread, corte_de_datos reads each base's cut-off
+// once and answers that reading again: a request that runs the report over
+// many periods opens kelp.db once and sees one cut-off throughout. Scopes
+// nest; each keeps its own readings.
+class UnCortePorPedido {
+ public:
+  UnCortePorPedido();
+  ~UnCortePorPedido();
+  UnCortePorPedido(const UnCortePorPedido&) = delete;
+  UnCortePorPedido& operator=(const UnCortePorPedido&) = delete;
+
+ private:
+  friend Res<std::optional<CorteDeDatos>> corte_de_datos(const Ruta& ruta_bd);
+  UnCortePorPedido* anterior_;
+  std::map<Ruta, Res<std::optional<CorteDeDatos>>> leidos_;
+};
+
 // DD/MM/YYYY, or Null.
 nucleo::ValorRespuesta fecha_a_texto(const std::optional<Fecha>& fecha);
 
@@ -80,14 +102,18 @@ Res<nucleo::ValorRespuesta> costo_real_del_periodo(const Ruta& ruta_bd, std::opt
 // On the caller's session, over the UTC bounds of a period. The answer's
 // ingredient rows carry merma_declarada and diferencia_de_conteo only with
 // `incluir_mermas`.
+// `ventas`: the period's per-dish sales (precalculo::ventas_por_plato)
+// when the caller already read them on this session; else read here.
 Res<CostoRealPeriodo> calcular_costo_real(nucleo::ConexionBd& conexion, std::string_view desde, std::string_view hasta,
-                                          bool incluir_mermas);
+                                          bool incluir_mermas,
+                                          const std::vector<precalculo::VentaPlato>* ventas = nullptr);
 
 // One Dict per dish sold in the period, in byte order of its name.
-// `con_merma_de_receta` counts each recipe line's waste.
+// `con_merma_de_receta` counts each recipe line's waste; `ventas` as above.
 Res<nucleo::ValorRespuesta::Lista> costo_real_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
                                                         std::string_view hasta, const RazonesDeUso& razones,
-                                                        bool con_merma_de_receta);
+                                                        bool con_merma_de_receta,
+                                                        const std::vector<precalculo::VentaPlato>* ventas = nullptr);
 
 // The income statement of desde..hasta when both are given, else of the
 // last `dias` days ending today; periodo_dias answers `dias` as given.

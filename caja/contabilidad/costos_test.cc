@@ -355,6 +355,33 @@ TEST_F(Costos, ElCorteDeDatosYLaMermaDeReceta) {
   EXPECT_EQ(corte_de_datos(b.ruta()).error().clase, nucleo::ErrorNegocio::Clase::Interno);
 }
 
+TEST_F(Costos, UnCortePorPedidoLeeCadaBaseUnaVezEnSuAlcance) {
+  int lecturas = 0;
+  usar_lector_de_corte([&](const std::filesystem::path& ruta) -> puro::Resultado<std::optional<Fecha>, std::string> {
+    ++lecturas;
+    if (ruta != b.ruta()) return puro::falla(std::string("\tkelp.db: file is not a database"));
+    return std::optional<Fecha>(Fecha{2024, 7, lecturas});
+  });
+  const auto dia = [](const Res<std::optional<CorteDeDatos>>& r) { return r && *r ? (*r)->fecha.dia : 0; };
+  {
+    const UnCortePorPedido pedido;
+    EXPECT_EQ(dia(corte_de_datos(b.ruta())), 1);
+    EXPECT_EQ(dia(corte_de_datos(b.ruta())), 1);  // the first reading again, though the file now says 2
+    {
+      const UnCortePorPedido anidado;  // a scope of its own reads again
+      EXPECT_EQ(dia(corte_de_datos(b.ruta())), 2);
+    }
+    EXPECT_EQ(dia(corte_de_datos(b.ruta())), 1);
+    const auto otra = corte_de_datos("/otra/pos.db");  // another base: its own reading, failure included
+    ASSERT_FALSE(otra);
+    EXPECT_EQ(otra.error().mensaje, "\tkelp.db: file is not a database");
+    EXPECT_FALSE(corte_de_datos("/otra/pos.db"));
+    EXPECT_EQ(lecturas, 3);
+  }
+  EXPECT_EQ(dia(corte_de_datos(b.ruta())), 4);  // outside any scope each call reads
+  EXPECT_EQ(dia(corte_de_datos(b.ruta())), 5);
+}
+
 TEST_F(Costos, CadaPlatoConSuCostoTeoricoYReal) {
   b.sql("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, costo_por_base) VALUES "
         "(4, 'Tomate', 'tomate', 'kg', 300000, 1000000), (5, 'Cebolla', 'cebolla', 'kg', 200000, 1000000), "
