@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,18 +15,26 @@
 #include "caja/informes/valores.h"
 #include "caja/precalculo/apoyo_pruebas.h"
 #include "caja/valor_json.h"
+#include "puro/tiempo.h"
 
 namespace caja::comparacion::apoyo {
 
-inline ParametrosComparacion junio_contra_mayo() {
+// A whole month against the whole month before it, as a "mes" request
+// compared "espejo" leaves them.
+inline ParametrosComparacion mes_contra_el_anterior(int32_t anio, int32_t mes) {
+  const int32_t anio_b = mes == 1 ? anio - 1 : anio;
+  const int32_t mes_b = mes == 1 ? 12 : mes - 1;
+  const int32_t dias_a = puro::tiempo::dias_del_mes(anio, mes);
+  const int32_t dias_b = puro::tiempo::dias_del_mes(anio_b, mes_b);
   ParametrosComparacion p;
   p.tipo = "mes";
   p.modo = "espejo";
-  p.a = {30, {2024, 6, 1}, {2024, 6, 30}};
-  p.b = {31, {2024, 5, 1}, {2024, 5, 31}};
-  p.largo_distinto = true;
+  p.a = {dias_a, {anio, mes, 1}, {anio, mes, dias_a}};
+  p.b = {dias_b, {anio_b, mes_b, 1}, {anio_b, mes_b, dias_b}};
+  p.largo_distinto = dias_a != dias_b;
   return p;
 }
+inline ParametrosComparacion junio_contra_mayo() { return mes_contra_el_anterior(2024, 6); }
 
 // The value under a key of a Dict answer, and an answer's JSON text.
 inline const nucleo::ValorRespuesta& de(const nucleo::ValorRespuesta& d, std::string_view clave) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "caja/comparacion/apoyo_pruebas.h"
 #include "caja/contabilidad/costos.h"
 #include "caja/informes/valores.h"
 #include "caja/precalculo/apoyo_pruebas.h"
@@ -53,15 +54,7 @@ Dict estado(int64_t ventas, bool real, int64_t con_dos_conteos, int64_t sin_dos_
   };
 }
 
-ParametrosComparacion marzo_contra_febrero() {
-  ParametrosComparacion p;
-  p.tipo = "mes";
-  p.modo = "espejo";
-  p.a = {31, {2026, 3, 1}, {2026, 3, 31}};
-  p.b = {28, {2026, 2, 1}, {2026, 2, 28}};
-  p.largo_distinto = true;
-  return p;
-}
+ParametrosComparacion marzo_contra_febrero() { return apoyo::mes_contra_el_anterior(2026, 3); }
 
 TEST(CompararEstados, DiezLineasConSusMotivos) {
   auto r = comparar_estados(estado(3100000, false, 0, 12), estado(2800000, true, 12, 0), std::nullopt,
