@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include <algorithm>
 
 #include "nucleo/entrada.h"
 #include "nucleo/py.h"
@@ -55,11 +54,6 @@ puro::Resultado<puro::DictPy, ErrorNegocio> validar_impresora(const puro::DictPy
 
 namespace {
 
-ValorPy* par(CamposCuerpo& campos, std::string_view clave) {
-  auto it = std::find_if(campos.begin(), campos.end(), [&](const auto& p) { return p.first == clave; });
-  return it == campos.end() ? nullptr : &it->second;
-}
-
 // (x or '').strip(), an empty result stored as null.
 puro::Resultado<puro::Nada, ErrorNegocio> limpiar_texto(ValorPy* v) {
   if (!v) return puro::Nada{};
@@ -80,13 +74,13 @@ puro::Resultado<CamposCuerpo, ErrorNegocio> campos_de_impresora(const puro::Dict
   if (campos.empty() && de_tipo.empty()) return puro::falla(ErrorNegocio::Valor("Nada para configurar"));
 
   for (auto& e : PROBAR(validar_impresora(de_tipo))) campos.emplace_back(std::move(e.clave), std::move(e.valor));
-  PROBAR(limpiar_texto(par(campos, "nombre_impresora")));
-  if (ValorPy* ip = par(campos, "ip")) {
+  PROBAR(limpiar_texto(buscar_campo(campos, "nombre_impresora")));
+  if (ValorPy* ip = buscar_campo(campos, "ip")) {
     PROBAR(limpiar_texto(ip));
     const bool con_ip = ip->como_str() != nullptr;
-    if (!par(campos, "puerto")) campos.emplace_back("puerto", con_ip ? ValorPy::Int(9100) : ValorPy::None());
+    if (!buscar_campo(campos, "puerto")) campos.emplace_back("puerto", con_ip ? ValorPy::Int(9100) : ValorPy::None());
   }
-  if (ValorPy* puerto = par(campos, "puerto"); puerto && !puerto->es(ValorPy::Tipo::None)) {
+  if (ValorPy* puerto = buscar_campo(campos, "puerto"); puerto && !puerto->es(ValorPy::Tipo::None)) {
     auto n = a_entero(*puerto, "El puerto");
     if (!n) return puro::falla(ErrorNegocio::Valor(std::move(n).error()));
     *puerto = ValorPy::Int(*n);

@@ -14,6 +14,7 @@
 #include "nucleo/py.h"
 #include "nucleo/py/filas.h"
 #include "nucleo/py/respuesta.h"
+#include "nucleo/registros.h"
 #include "puro/pyrepr.h"
 #include "puro/pytexto.h"
 
@@ -28,16 +29,6 @@ constexpr std::array<std::string_view, 13> kActualizables = {
     "codigo_interno", "vendido_por", "imagen_url", "descripcion", "id_estacion",    "se_prepara"};
 
 std::string repr(const ValorPy& v) { return py::repr_o_error(v); }
-
-// The first pair with that key.
-ValorPy* par(CamposCuerpo& campos, std::string_view clave) {
-  for (auto& [k, v] : campos)
-    if (k == clave) return &v;
-  return nullptr;
-}
-const ValorPy* par(const CamposCuerpo& campos, std::string_view clave) {
-  return par(const_cast<CamposCuerpo&>(campos), clave);
-}
 
 Res<int64_t> a_i64_o_fuera(const puro::Entero& n) {
   auto r = puro::a_i64(n);
@@ -103,24 +94,24 @@ Res<std::string> validar_descripcion(const ValorPy& v) {
 }
 
 Res<puro::Nada> validar_campos_fiscales(CamposCuerpo& campos) {
-  if (ValorPy* v = par(campos, "gravado")) {
+  if (ValorPy* v = buscar_campo(campos, "gravado")) {
     const bool vale = !v->como_bool() && (py::igual_a_entero(*v, 0) || py::igual_a_entero(*v, 1));
     if (!vale) return falla(valor("La afectación IVA tiene que ser 1 (gravado) o 0 (exento), recibido " + repr(*v)));
   }
-  if (ValorPy* v = par(campos, "iva_porcentaje")) {
+  if (ValorPy* v = buscar_campo(campos, "iva_porcentaje")) {
     const int64_t n = PROBAR(como_valor(a_entero(*v, "La tasa de IVA")));
     if (n != 0 && n != 5 && n != 10)
       return falla(valor("La tasa de IVA tiene que ser una de (0, 5, 10) (recibido " + std::to_string(n) + ")"));
     *v = ValorPy::Int(n);
   }
-  if (ValorPy* v = par(campos, "unidad_medida_set"); v && !v->es(ValorPy::Tipo::None)) {
+  if (ValorPy* v = buscar_campo(campos, "unidad_medida_set"); v && !v->es(ValorPy::Tipo::None)) {
     const int64_t n = PROBAR(como_valor(a_entero(*v, "La unidad de medida SET")));
     if (n <= 0)
       return falla(valor("La unidad de medida SET tiene que ser un código positivo (recibido " + std::to_string(n) +
                          ")"));
     *v = ValorPy::Int(n);
   }
-  if (ValorPy* v = par(campos, "codigo_interno"); v && !v->es(ValorPy::Tipo::None)) {
+  if (ValorPy* v = buscar_campo(campos, "codigo_interno"); v && !v->es(ValorPy::Tipo::None)) {
     const std::string* s = v->como_str();
     if (!s) return falla(valor("El campo 'codigo_interno' tiene que ser texto (recibido " + repr(*v) + ")"));
     std::string_view recortado = puro::pytexto::strip(*s);
@@ -213,20 +204,20 @@ Res<int64_t> crear_producto(const std::filesystem::path& ruta, const CamposNuevo
 Res<ValorRespuesta> actualizar_producto(const std::filesystem::path& ruta, const puro::Entero& id_producto,
                                         CamposCuerpo campos) {
   PROBAR(comprobar_claves(campos, kActualizables));
-  if (ValorPy* v = par(campos, "precio_venta")) {
+  if (ValorPy* v = buscar_campo(campos, "precio_venta")) {
     const double x = PROBAR(como_valor(entrada::a_numero_finito(*v, "El precio de venta")));
     if (x < 0) return falla(valor("precio_venta no puede ser negativo"));
     *v = ValorPy::Int(PROBAR(guaranies_de(x)));
   }
-  if (const ValorPy* v = par(campos, "vendido_por"); v && !es_vendido_por(*v))
+  if (const ValorPy* v = buscar_campo(campos, "vendido_por"); v && !es_vendido_por(*v))
     return falla(valor("vendido_por debe ser 'unidad' o 'kg'"));
-  if (ValorPy* v = par(campos, "descripcion"); v && !v->es(ValorPy::Tipo::None)) {
+  if (ValorPy* v = buscar_campo(campos, "descripcion"); v && !v->es(ValorPy::Tipo::None)) {
     std::string d = PROBAR(validar_descripcion(*v));
     *v = d.empty() ? ValorPy::None() : ValorPy::Str(std::move(d));
   }
-  if (ValorPy* v = par(campos, "se_prepara"))
+  if (ValorPy* v = buscar_campo(campos, "se_prepara"))
     *v = ValorPy::Int(PROBAR(como_valor(entrada::a_booleano(*v, "«Se prepara»"))) ? 1 : 0);
-  if (ValorPy* v = par(campos, "id_estacion"); v && !v->es(ValorPy::Tipo::None))
+  if (ValorPy* v = buscar_campo(campos, "id_estacion"); v && !v->es(ValorPy::Tipo::None))
     *v = ValorPy::Int(PROBAR(como_valor(a_entero(*v, "La estación"))));
   PROBAR(validar_campos_fiscales(campos));
   const std::string asignaciones = unir_asignaciones(campos);
@@ -243,7 +234,7 @@ Res<ValorRespuesta> guardar_producto(const std::filesystem::path& ruta, int64_t 
         PROBAR(leer_una_fila(c, "SELECT nombre_plato, vendido_por FROM productos WHERE id = ?", {ValorSql::entero(id)}));
     if (!actual) return falla(valor(no_existe));
 
-    if (const ValorPy* v = par(campos, "vendido_por")) {
+    if (const ValorPy* v = buscar_campo(campos, "vendido_por")) {
       const std::string antes = str_de_celda(actual->celda("vendido_por"));
       const std::string despues = py::texto_de_valor(*v);
       if (despues != antes && PROBAR(existe(c, "SELECT 1 FROM recetas WHERE id_producto = ? LIMIT 1", id)))
@@ -252,11 +243,11 @@ Res<ValorRespuesta> guardar_producto(const std::filesystem::path& ruta, int64_t 
                            ". Creá un producto nuevo con la otra forma de venta."));
     }
     std::optional<int64_t> estacion;
-    if (const ValorPy* v = par(campos, "id_estacion"); v && v->como_int()) {
+    if (const ValorPy* v = buscar_campo(campos, "id_estacion"); v && v->como_int()) {
       estacion = PROBAR(a_i64_o_fuera(*v->como_int()));
       PROBAR(comprobar_estacion(c, *estacion));
     }
-    if (const ValorPy* v = par(campos, "activo");
+    if (const ValorPy* v = buscar_campo(campos, "activo");
         v && ((v->como_str() && *v->como_str() == "1") || py::igual_a_entero(*v, 1)))
       PROBAR(exigir_receta(c, id));
 

@@ -2,7 +2,6 @@
 // catalogue's own sources.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,11 +23,6 @@ inline Res<int64_t> id_de(const puro::Entero& n) {
   auto i = puro::a_i64(n);
   if (!i) return falla(ErrorNegocio::FueraDeRango());
   return *i;
-}
-
-inline ValorPy* par(CamposCuerpo& campos, std::string_view clave) {
-  auto it = std::find_if(campos.begin(), campos.end(), [&](const auto& p) { return p.first == clave; });
-  return it == campos.end() ? nullptr : &it->second;
 }
 
 inline Res<std::vector<ValorSql>> parametros_de(const CamposCuerpo& campos) {

@@ -192,7 +192,7 @@ Res<ValorRespuesta> configurar_impresora_estacion(const std::filesystem::path& r
 Res<ValorRespuesta> guardar_impresora_estacion(const std::filesystem::path& ruta, int64_t id, CamposCuerpo campos) {
   return en_sesion(ruta, [&](ConexionBd& s) -> Res<ValorRespuesta> {
     PROBAR(exigir_estacion(s.conexion, id));
-    if (const ValorPy* ip = par(campos, "ip")) {
+    if (const ValorPy* ip = buscar_campo(campos, "ip")) {
       auto fila = PROBAR(leer_una_fila(s.conexion, "SELECT ip FROM estaciones WHERE id = ?", {ValorSql::entero(id)}));
       const ValorSql nueva = PROBAR(py::valor_a_parametro_sql(*ip));
       const ValorSql guardada = fila ? fila->celda("ip") : ValorSql::nulo();

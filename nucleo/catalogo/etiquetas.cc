@@ -61,7 +61,7 @@ Res<puro::Nada> validar_campos_etiqueta(CamposCuerpo& campos) {
                          "usan en las etiquetas."));
     }
   }
-  if (const ValorPy* color = par(campos, "color"); color && py::es_verdadero(*color)) {
+  if (const ValorPy* color = buscar_campo(campos, "color"); color && py::es_verdadero(*color)) {
     const std::string t = py::texto_de_valor(*color);
     if (t.size() != 7 || t[0] != '#' || !std::all_of(t.begin() + 1, t.end(), es_hex))
       return falla(valor("El color va en formato #RRGGBB (ej: #3B6D11)"));

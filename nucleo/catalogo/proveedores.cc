@@ -87,7 +87,7 @@ Res<std::optional<ValorRespuesta>> actualizar_proveedor(const std::filesystem::p
     if (!t) return falla(valor("El " + std::string(etiqueta) + " tiene que ser texto"));
     campos.emplace_back(std::string(clave), ValorPy::Str(std::string(puro::pytexto::strip(*t))));
   }
-  if (const ValorPy* nombre = par(campos, "nombre"); nombre && nombre->como_str()->empty())
+  if (const ValorPy* nombre = buscar_campo(campos, "nombre"); nombre && nombre->como_str()->empty())
     return falla(valor("Falta el nombre del proveedor"));
   return guardar_proveedor(ruta, PROBAR(id_de(id_proveedor)), campos);
 }
