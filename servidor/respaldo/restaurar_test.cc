@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "acceso/paquete.h"
 #include "nucleo/json_respuesta.h"
 #include "caja/cola/trabajadores.h"
 #include "plataforma/archivos.h"
+#include "pruebas/entorno.h"
 #include "pruebas/impresora_falsa.h"
 #include "puro/tiempo.h"
 #include "servidor/main/estado.h"
@@ -91,10 +90,7 @@ TEST(RestaurarCopiaSubida, UnaCopiaBuenaQuedaInstaladaYLaAnteriorGuardada) {
   Servidor s;
   puro::tiempo::HoraFijaDelHilo hora(kAhora);
   // The restore's temporary folders go to one of the test's own.
-  const fs::path temporal = s.t() / "tmp";
-  fs::create_directories(temporal);
-  const std::string tmpdir_antes = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-  ::setenv("TMPDIR", temporal.c_str(), 1);
+  const pruebas::TemporalPropio temporal;
   for (const char* salvaguarda : {"pre_destructiva_2025-01-31_142530.tar", "pre_destructiva_2025-01-31_142530-2.tar"}) {
     const auto r = restaurar_copia_subida(*s.estado, s.paquete());
     ASSERT_EQ(r.estado, 200) << s.cuerpo(r);
@@ -106,10 +102,8 @@ TEST(RestaurarCopiaSubida, UnaCopiaBuenaQuedaInstaladaYLaAnteriorGuardada) {
     EXPECT_EQ(apoyo::lado_de(s.pos()), "nuevo");
     EXPECT_FALSE(acceso::paquete::verificar_respaldo(backup));
   }
-  if (tmpdir_antes.empty()) ::unsetenv("TMPDIR");
-  else ::setenv("TMPDIR", tmpdir_antes.c_str(), 1);
   EXPECT_FALSE(s.estado->en_recuperacion());
-  EXPECT_TRUE(fs::is_empty(temporal)) << "nothing of the restore is left";
+  EXPECT_TRUE(fs::is_empty(temporal.ruta())) << "nothing of the restore is left";
 }
 
 TEST(RestaurarCopiaSubida, UnaFallaTrasElCompromisoPasaARecuperacion) {
