@@ -52,10 +52,7 @@ puro::ResultadoNada<std::string> guardar_aviso(const std::filesystem::path& ruta
 }
 
 ResultadoBorrado terminar_borrado_interrumpido(const std::filesystem::path& casa_negocio) {
-  auto r = datos::terminar_borrado_interrumpido(casa_negocio);
-  if (auto* t = std::get_if<datos::BorradoTerminado>(&r)) return BorradoTerminado{std::move(t->no_borrados)};
-  if (auto* f = std::get_if<datos::BorradoNoTerminado>(&r)) return BorradoFallido{std::move(f->mensaje)};
-  return NadaPendiente{};
+  return datos::terminar_borrado_interrumpido(casa_negocio);
 }
 
 void fijar_modo_instalado(bool con_icono) { recuperacion::fijar_modo_instalado(con_icono); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "puro/resultado.h"
+#include "servidor/datos/vaciado.h"
 
 namespace servidor::main::costuras {
 
@@ -38,14 +39,7 @@ puro::ResultadoNada<std::string> guardar_aviso(const std::filesystem::path& ruta
                                                bool unico);
 
 // servidor::datos::terminar_borrado_interrumpido over the business home.
-struct NadaPendiente {};
-struct BorradoTerminado {
-  std::vector<std::string> quedaron;  // file names left in place
-};
-struct BorradoFallido {
-  std::string mensaje;
-};
-using ResultadoBorrado = std::variant<NadaPendiente, BorradoTerminado, BorradoFallido>;
+using ResultadoBorrado = datos::ResultadoBorradoInterrumpido;
 ResultadoBorrado terminar_borrado_interrumpido(const std::filesystem::path& casa_negocio);
 
 // servidor::recuperacion::fijar_modo_instalado.

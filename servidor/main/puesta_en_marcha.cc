@@ -11,6 +11,7 @@
 #include "caja/configuracion/copias.h"
 #include "servidor/bandeja/en_marcha.h"
 #include "servidor/bandeja/ventana.h"
+#include "servidor/datos/vaciado.h"
 #include "servidor/lanzador/escritorio.h"
 #include "servidor/lanzador/fatal.h"
 #include "servidor/lanzador/sondas.h"
@@ -56,7 +57,7 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c,
   if (c.error_casa_negocio)
     return ProblemaArranque{ClaseProblema::Casa, "no se pudo preparar la casa del negocio: " + *c.error_casa_negocio,
                             std::nullopt};
-  if (auto* fallido = std::get_if<costuras::BorradoFallido>(&borrado))
+  if (auto* fallido = std::get_if<datos::BorradoNoTerminado>(&borrado))
     return ProblemaArranque{ClaseProblema::Casa, fallido->mensaje, std::nullopt};
 
   const fs::path carpeta_acceso =
@@ -129,10 +130,10 @@ int poner_en_marcha(Arranque& arranque, ejecucion::Runtime& runtime) {
       c.casa_negocio ? fs::path(*c.casa_negocio) : carpeta_que_contiene(c.ruta_base).value_or(".");
   const auto borrado = costuras::terminar_borrado_interrumpido(casa_negocio);
   const auto ruta_log = transversal::registrar_log(c.ruta_base);
-  if (auto* terminado = std::get_if<costuras::BorradoTerminado>(&borrado))
+  if (auto* terminado = std::get_if<datos::BorradoTerminado>(&borrado))
     transversal::log_advertencia("datos",
                                  "Se terminó de eliminar los datos (se había cortado a medias). No se pudo borrar: " +
-                                     lista_de_depuracion(terminado->quedaron));
+                                     lista_de_depuracion(terminado->no_borrados));
   for (const auto& aviso : avisos_casas) transversal::log_advertencia("pos_paths", aviso);
 
   // Recovery mode as the checks left it: what the state adds later (the
