@@ -1,9 +1,11 @@
 #include "nucleo/json_respuesta.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "puro/entero.h"
 #include "puro/numeros.h"
 #include "puro/pyrepr.h"
 #include "puro/pytexto.h"
@@ -129,19 +131,37 @@ bool escribir_json(std::string& d, const ValorRespuesta& v) {
       return true;
     }
     case ValorRespuesta::Tipo::Dict: {
-      std::vector<EntradaUnica> orden = entradas_sin_repetir(*v.si_dict());
-      std::sort(orden.begin(), orden.end(),
-                [](const EntradaUnica& a, const EntradaUnica& b) { return *a.clave < *b.clave; });
+      // In byte order of the keys, a key set twice once with its last
+      // value: sorted stably, the last of each run of equal keys is written.
+      const ValorRespuesta::Dict& dict = *v.si_dict();
+      std::vector<const EntradaRespuesta*> orden;
+      orden.reserve(dict.size());
+      for (const auto& e : dict) orden.push_back(&e);
+      std::stable_sort(orden.begin(), orden.end(),
+                       [](const EntradaRespuesta* a, const EntradaRespuesta* b) { return a->clave < b->clave; });
       d += '{';
       bool primero = true;
-      for (const auto& e : orden) {
+      for (std::size_t i = 0; i < orden.size(); ++i) {
+        if (i + 1 < orden.size() && orden[i + 1]->clave == orden[i]->clave) continue;
         if (!primero) d += ',';
         primero = false;
-        escribir_texto_json(d, *e.clave);
+        escribir_texto_json(d, orden[i]->clave);
         d += ':';
-        if (!escribir_json(d, *e.valor)) return false;
+        if (!escribir_json(d, orden[i]->valor)) return false;
       }
       d += '}';
+      return true;
+    }
+    case ValorRespuesta::Tipo::Int: {
+      // Most integers fit 64 bits: written without the big number's text.
+      const puro::Entero& n = *v.si_entero();
+      if (const auto pequeno = puro::a_i64(n)) {
+        char cifras[24];
+        const auto [fin, ec] = std::to_chars(cifras, cifras + sizeof cifras, *pequeno);
+        d.append(cifras, fin);
+        return true;
+      }
+      d += n.str();
       return true;
     }
     default: {
