@@ -2,6 +2,7 @@
 
 #include "caja/configuracion/sesion.h"
 #include "caja/mesas/pendientes.h"
+#include "caja/py/recordadas.h"
 #include "caja/py/sentencias.h"
 
 namespace caja::db {
@@ -9,6 +10,7 @@ namespace caja::db {
 using configuracion::en_sesion;
 using nucleo::ConexionBd;
 using nucleo::FilaPy;
+using nucleo::ValorSql;
 
 namespace {
 
@@ -56,7 +58,17 @@ const std::string& sql_cierre() {
 }  // namespace
 
 Res<std::vector<FilaPy>> filas_de_tablero(const nucleo::Conexion& conexion) {
-  return py::consultar_todas_las_filas(conexion, sql_filas_de_tablero(), {});
+  // Polled every few seconds by every phone: the rows come from memory when
+  // nothing was committed since they were read, and only the minutes since
+  // each opening, which the clock moves, are worked out on every poll.
+  std::vector<FilaPy> filas = PROBAR(py::consultar_recordadas(conexion, sql_filas_de_tablero()));
+  for (FilaPy& f : filas) {
+    const ValorSql apertura[] = {f.celda("fecha_apertura")};
+    f.poner("minutos_abierta",
+            PROBAR(py::consultar_escalar(
+                conexion, "SELECT CAST((julianday('now') - julianday(?)) * 24 * 60 AS INTEGER)", apertura)));
+  }
+  return filas;
 }
 
 Res<std::vector<FilaPy>> sesiones_abiertas_para_tablero(const Ruta& ruta_bd) {
