@@ -1,10 +1,13 @@
 #include "caja/precalculo/ventas.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "caja/errores.h"
@@ -99,15 +102,9 @@ Res<Nada> sumar_conteos(T& a, const T& b) {
   return Nada{};
 }
 
-using PorPlato = PorClave<VentaPlato, std::pair<int64_t, std::string>>;
 using PorPlatoYTurno = PorClave<VentaPlatoTurno, std::tuple<int64_t, std::string, std::optional<int64_t>>>;
 using PorTurno = PorClave<CobrosTurno, std::optional<int64_t>>;
 using PorTurnoDePlatos = PorClave<VentaTurno, std::optional<int64_t>>;
-
-Res<Nada> acumular_venta_plato(PorPlato& acumulados, VentaPlato v) {
-  auto clave = std::pair(v.id_producto, v.vendido_por);
-  return acumulados.acumular(std::move(clave), std::move(v), sumar_conteos<VentaPlato>);
-}
 
 Res<Nada> acumular_venta_plato_turno(PorPlatoYTurno& acumulados, VentaPlatoTurno v) {
   auto clave = std::tuple(v.id_producto, v.vendido_por, v.id_turno);
@@ -142,17 +139,10 @@ std::optional<int64_t> turno_en_vivo(const ValorSql& c) {
   return n ? std::optional<int64_t>(*n) : std::nullopt;
 }
 
-// The month and day SQL of the dish readers (`clave` is the table's month
-// or day column): by dish and shift, or by dish with the shifts summed. The
-// latter groups by the table's own key order, so SQLite adds the rows up as
-// it reads them, without sorting a year of shifts; the months are then
-// merged here.
-std::string sql_plato(std::string_view tabla, std::string_view clave, bool por_turno) {
-  return por_turno ? "SELECT id_producto, vendido_por, id_turno, SUM(lineas), SUM(base), SUM(ing), SUM(cos_cent) FROM " +
-                         std::string(tabla) + " WHERE {donde} GROUP BY id_producto, vendido_por, id_turno"
-                   : "SELECT id_producto, vendido_por, SUM(lineas), SUM(base), SUM(ing), SUM(cos_cent) FROM " +
-                         std::string(tabla) + " WHERE {donde} GROUP BY " + std::string(clave) +
-                         ", id_producto, vendido_por";
+// The month or day SQL of the reader by dish and shift.
+std::string sql_plato_y_turno(std::string_view tabla) {
+  return "SELECT id_producto, vendido_por, id_turno, SUM(lineas), SUM(base), SUM(ing), SUM(cos_cent) FROM " +
+         std::string(tabla) + " WHERE {donde} GROUP BY id_producto, vendido_por, id_turno";
 }
 
 Res<puro::tiempo::Fecha> fecha_de_columna(const FilaPy& f) { return leer_dia(py::celda_a_str(celda_en(f, 0))); }
@@ -229,26 +219,66 @@ Res<ResumenDiario> resumen_diario_de_ventas(nucleo::ConexionBd& conexion, std::s
 
 Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
                                               std::string_view hasta) {
-  PorPlato acumulados;
-  const auto cobertura = PROBAR(plegar_resumenes(
-      conexion, desde, hasta, true, sql_plato("resumen_mes_plato", "mes", false), sql_plato("resumen_dia_plato", "dia", false),
-      [&](const FilaPy& f) -> Res<Nada> { return acumular_venta_plato(acumulados, PROBAR(venta_de_fila<VentaPlato>(f, 2, true))); }));
+  // The dishes in the order they first occur (the summaries' rows come in
+  // their key's order, as grouping them by day or month and dish would give
+  // them), their costs summed as whole hundredths and made fractions at the
+  // end: adding fractions row by row reduces each sum again, and a window of
+  // days is thousands of rows.
+  std::vector<VentaPlato> lista;
+  std::vector<puro::i128> centesimos;
+  std::map<std::pair<int64_t, std::string>, std::size_t, std::less<>> indice;
+  const auto sumar = [&](int64_t id, std::string_view vendido_por, int64_t lineas, int64_t base, int64_t ing,
+                         int64_t cent) -> Res<Nada> {
+    auto clave = std::pair(id, std::string(vendido_por));
+    const auto [en, nueva] = indice.try_emplace(std::move(clave), lista.size());
+    if (nueva) {
+      lista.push_back({id, std::string(vendido_por), lineas, base, ing, {}});
+      centesimos.push_back(cent);
+      return Nada{};
+    }
+    VentaPlato& v = lista[en->second];
+    PROBAR(sumar_a(v.lineas, lineas));
+    PROBAR(sumar_a(v.base, base));
+    PROBAR(sumar_a(v.ing, ing));
+    centesimos[en->second] += cent;
+    return Nada{};
+  };
+  const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
+  PROBAR(recorrer_por_claves(
+      conexion, cobertura.meses, cobertura.dias,
+      "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent FROM resumen_mes_plato WHERE {donde} ORDER BY mes, "
+      "id_producto, vendido_por, id_turno",
+      "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent FROM resumen_dia_plato WHERE {donde} ORDER BY dia, "
+      "id_producto, vendido_por, id_turno",
+      [&](sqlite3_stmt* s) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        return sumar(sqlite3_column_int64(s, 0), std::string_view(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 1))),
+                     sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3), sqlite3_column_int64(s, 4),
+                     sqlite3_column_int64(s, 5));
+      },
+      [] { return Res<Nada>(Nada{}); }));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(
              conexion,
              "SELECT dv.id_producto, dv.vendido_por, COUNT(*), SUM(dv.cantidad_base), SUM(dv.importe), "
              "SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE +v.estado = "
              "'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY dv.id_producto, dv.vendido_por",
-             tramo)))
-      PROBAR(acumular_venta_plato(acumulados, PROBAR(venta_de_fila<VentaPlato>(f, 2, false))));
-  return std::move(acumulados.lista);
+             tramo))) {
+      const ValorSql& costo = celda_en(f, 5);
+      if (costo.tipo() != ValorSql::Tipo::Null && !costo.si_entero()) PROBAR(centesimos_estrictos(costo));
+      PROBAR(sumar(entero_o_cero(f, 0), py::celda_a_str(celda_en(f, 1)), entero_o_cero(f, 2), entero_o_cero(f, 3),
+                   entero_o_cero(f, 4), costo.si_entero() ? *costo.si_entero() : 0));
+    }
+  for (std::size_t i = 0; i < lista.size(); ++i)
+    lista[i].costo = *puro::fraccion::nueva(puro::desde_i128(centesimos[i]), puro::Entero(100));
+  return lista;
 }
 
 Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& conexion, std::string_view desde,
                                                            std::string_view hasta) {
   PorPlatoYTurno acumulados;
   const auto cobertura = PROBAR(plegar_resumenes(
-      conexion, desde, hasta, true, sql_plato("resumen_mes_plato", "mes", true), sql_plato("resumen_dia_plato", "dia", true),
+      conexion, desde, hasta, true, sql_plato_y_turno("resumen_mes_plato"), sql_plato_y_turno("resumen_dia_plato"),
       [&](const FilaPy& f) -> Res<Nada> {
         auto v = PROBAR(venta_de_fila<VentaPlatoTurno>(f, 3, true));
         v.id_turno = turno_de_resumen(celda_en(f, 2));
@@ -293,13 +323,32 @@ Res<std::vector<CobrosTurno>> cobros_por_turno(nucleo::ConexionBd& conexion, std
 Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
                                                          std::string_view hasta) {
   PorTurnoDePlatos acumulados;
-  const auto cobertura = PROBAR(plegar_resumenes(
-      conexion, desde, hasta, true,
-      "SELECT id_turno, SUM(ing), SUM(cos_cent) FROM resumen_mes_plato WHERE {donde} GROUP BY id_turno",
-      "SELECT id_turno, SUM(ing), SUM(cos_cent) FROM resumen_dia_plato WHERE {donde} GROUP BY id_turno",
-      [&](const FilaPy& f) {
-        return acumular_venta_turno(acumulados,
-                                    VentaTurno{turno_de_resumen(celda_en(f, 0)), entero_o_cero(f, 1), centesimos_o_cero(f, 2)});
+  // Each statement's rows summed by shift as they come, its shifts then
+  // taken in ascending order, as "GROUP BY id_turno" gives them; a year of
+  // dishes by shift is tens of thousands of rows, which SQLite would sort
+  // to group them.
+  struct Suma {
+    int64_t ing = 0, cos_cent = 0;
+  };
+  std::unordered_map<int64_t, Suma> por_turno;
+  const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
+  PROBAR(recorrer_por_claves(
+      conexion, cobertura.meses, cobertura.dias, "SELECT id_turno, ing, cos_cent FROM resumen_mes_plato WHERE {donde}",
+      "SELECT id_turno, ing, cos_cent FROM resumen_dia_plato WHERE {donde}",
+      [&](sqlite3_stmt* s) -> Res<Nada> {
+        Suma& suma = por_turno[sqlite3_column_int64(s, 0)];
+        PROBAR(sumar_a(suma.ing, sqlite3_column_int64(s, 1)));
+        PROBAR(sumar_a(suma.cos_cent, sqlite3_column_int64(s, 2)));
+        return Nada{};
+      },
+      [&]() -> Res<Nada> {
+        std::vector<std::pair<int64_t, Suma>> orden(por_turno.begin(), por_turno.end());
+        std::sort(orden.begin(), orden.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [id, suma] : orden)
+          PROBAR(acumular_venta_turno(acumulados, VentaTurno{turno_de_resumen(ValorSql::entero(id)), suma.ing,
+                                                             fraccion_de_centesimos(suma.cos_cent)}));
+        por_turno.clear();
+        return Nada{};
       }));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(
