@@ -66,12 +66,11 @@ class GruposPorClave {
 // are moved out.
 template <class Fila, class Antes>
 nucleo::ValorRespuesta::Lista filas_en_orden(std::vector<Fila>& filas, Antes antes) {
-  std::vector<std::size_t> orden(filas.size());
-  for (std::size_t i = 0; i < orden.size(); ++i) orden[i] = i;
-  ordenes::ordenar_estable(orden, [&](std::size_t a, std::size_t b) { return antes(filas[a], filas[b]); });
   nucleo::ValorRespuesta::Lista r;
-  r.reserve(orden.size());
-  for (std::size_t i : orden) r.push_back(std::move(filas[i].fila));
+  r.reserve(filas.size());
+  for (std::size_t i :
+       ordenes::posiciones_en_orden(filas.size(), [&](std::size_t a, std::size_t b) { return antes(filas[a], filas[b]); }))
+    r.push_back(std::move(filas[i].fila));
   return r;
 }
 
