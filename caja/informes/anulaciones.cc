@@ -70,7 +70,7 @@ Res<ValorRespuesta> reporte_anulaciones(const std::filesystem::path& ruta_bd, in
     if (const int64_t* base = f.celda("cantidad_base").si_entero())
       if (__builtin_add_overflow(g.cantidad_base, *base, &g.cantidad_base))
         return puro::falla(ErrorNegocio::FueraDeRango());
-    g.monto += py::numero_a_float(contabilidad::cierre::celda_a_numero(f.celda("monto")));
+    g.monto += py::numero_a_float(celda_a_numero(f.celda("monto")));
     if (motivo && !motivo->empty() && std::find(g.motivos.begin(), g.motivos.end(), *motivo) == g.motivos.end())
       g.motivos.push_back(std::move(*motivo));
   }

@@ -15,6 +15,7 @@
 #include "caja/fracciones.h"
 #include "caja/ordenes.h"
 #include "caja/py.h"
+#include "caja/valores.h"
 #include "nucleo/claves.h"
 #include "nucleo/filas.h"
 #include "nucleo/valor_respuesta.h"
@@ -73,9 +74,6 @@ nucleo::ValorRespuesta::Lista filas_en_orden(std::vector<Fila>& filas, Antes ant
     r.push_back(std::move(filas[i].fila));
   return r;
 }
-
-// An INTEGER cell as the integer, a REAL as the float; none otherwise.
-std::optional<py::NumeroExacto> numero_de_celda(const nucleo::ValorSql& celda);
 
 // Python's round(float(x), 2) of an amount summed exactly: the nearest
 // float of the integer or of the fraction (FueraDeRango beyond the float
