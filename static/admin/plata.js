@@ -417,7 +417,10 @@
   var verCompleto = L.interruptores([$("swCajeroVeCierre")], $("cajeroCierreError"),
                                     "No se pudo leer si el cajero ve el cierre completo.");
 
-  L.pestana("cuentas", cargarCuentas);
-  L.pestana("gastos", cargarGastos);
-  L.pestana("cierres", cargarCierres);
+  var CARGAS = { cuentas: cargarCuentas, gastos: cargarGastos, cierres: cargarCierres };
+  A.registrar("local", {
+    abrir: function (pestana) {
+      if (CARGAS[pestana]) CARGAS[pestana]();
+    }
+  });
 })();
