@@ -319,7 +319,7 @@
   $("btnNuevoGasto").addEventListener("click", nuevoGasto);
 
   function nuevaCategoria() {
-    var nombre = A.entrada("", { id: "catNombre" });
+    var nombre = A.entrada("", { id: "catGastoNombre" });
     var tipo = selector([["variable", "Variable (cambia con las ventas)"], ["fijo", "Fijo (alquiler, sueldos…)"]]);
     tipo.id = "catTipo";
     var campos = el("div", "adm-campos");
