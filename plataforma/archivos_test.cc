@@ -46,6 +46,14 @@ TEST(Archivos, OperacionesDeLaMaquina) {
   auto lista = std::get<std::vector<std::string>>(a.listar(carpeta));
   EXPECT_EQ(lista, std::vector<std::string>{"x.txt"});
 
+  // A read takes a file of several blocks whole.
+  const std::string otro = carpeta + "/otro";
+  std::string grande(20000, 'g');
+  grande.back() = 'z';
+  EXPECT_FALSE(a.escribir(otro, grande));
+  EXPECT_EQ(std::get<std::string>(a.leer(otro)), grande);
+  EXPECT_FALSE(a.borrar(otro));
+
   EXPECT_FALSE(a.borrar(archivo));
   const auto falta = a.borrar(archivo);
   ASSERT_TRUE(falta);
