@@ -118,6 +118,10 @@ class Sistema final : public Archivos {
     return escribir_con(ruta, O_WRONLY | O_CREAT | O_TRUNC, contenido);
   }
 
+  std::optional<ErrorSo> anexar(const std::string& ruta, std::string_view contenido) override {
+    return escribir_con(ruta, O_WRONLY | O_CREAT | O_APPEND, contenido);
+  }
+
   O<std::string> leer(const std::string& ruta) override {
     Descriptor d(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
     if (!d.abierto()) return del_errno();
@@ -212,6 +216,7 @@ const char* nombre_operacion(Operacion o) {
     case Operacion::CrearCarpeta: return "crear_carpeta";
     case Operacion::CrearNuevo: return "crear_nuevo";
     case Operacion::Escribir: return "escribir";
+    case Operacion::Anexar: return "anexar";
     case Operacion::Leer: return "leer";
     case Operacion::Renombrar: return "renombrar";
     case Operacion::Borrar: return "borrar";
@@ -293,6 +298,11 @@ std::optional<ErrorSo> ArchivosConFallas::crear_nuevo(const std::string& ruta) {
 std::optional<ErrorSo> ArchivosConFallas::escribir(const std::string& ruta, std::string_view contenido) {
   if (auto e = regla_para(Operacion::Escribir, ruta)) return e;
   return sistema().escribir(ruta, contenido);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::anexar(const std::string& ruta, std::string_view contenido) {
+  if (auto e = regla_para(Operacion::Anexar, ruta)) return e;
+  return sistema().anexar(ruta, contenido);
 }
 
 O<std::string> ArchivosConFallas::leer(const std::string& ruta) {

@@ -62,6 +62,7 @@ enum class Operacion {
   CrearCarpeta,
   CrearNuevo,
   Escribir,
+  Anexar,
   Leer,
   Renombrar,
   Borrar,
@@ -118,6 +119,8 @@ class Archivos {
   virtual std::optional<ErrorSo> crear_nuevo(const std::string& ruta) = 0;
   // The whole content of a file, created or truncated.
   virtual std::optional<ErrorSo> escribir(const std::string& ruta, std::string_view contenido) = 0;
+  // Added at the end of a file, created when missing.
+  virtual std::optional<ErrorSo> anexar(const std::string& ruta, std::string_view contenido) = 0;
   virtual O<std::string> leer(const std::string& ruta) = 0;
   // Replaces an existing file at `destino`.
   virtual std::optional<ErrorSo> renombrar(const std::string& origen, const std::string& destino) = 0;
@@ -178,6 +181,7 @@ class ArchivosConFallas final : public Archivos {
   std::optional<ErrorSo> crear_carpeta(const std::string& ruta) override;
   std::optional<ErrorSo> crear_nuevo(const std::string& ruta) override;
   std::optional<ErrorSo> escribir(const std::string& ruta, std::string_view contenido) override;
+  std::optional<ErrorSo> anexar(const std::string& ruta, std::string_view contenido) override;
   O<std::string> leer(const std::string& ruta) override;
   std::optional<ErrorSo> renombrar(const std::string& origen, const std::string& destino) override;
   std::optional<ErrorSo> borrar(const std::string& ruta) override;

@@ -1,8 +1,5 @@
 #include "servidor/recuperacion/acciones.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 
@@ -127,12 +124,10 @@ Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const Estad
   }
   const fs::path salvaguarda = hecho->ruta_salvaguarda;
   // A database the recovery replaced is never offered back as a copy.
-  std::ofstream lista(salvaguarda.parent_path() / kArchivoDescartadas, std::ios::app | std::ios::binary);
-  lista << salvaguarda.filename().string() << "\n";
-  lista.flush();
-  if (!lista)
+  if (auto e = plataforma::archivos::actual().anexar((salvaguarda.parent_path() / kArchivoDescartadas).string(),
+                                                     salvaguarda.filename().string() + "\n"))
     std::cerr << "RECUPERACIÓN: no se pudo anotar la base descartada; se podría ofrecer como copia ("
-              << std::strerror(errno) << ")\n";
+              << e->descripcion << ")\n";
   return salvaguarda;
 }
 
