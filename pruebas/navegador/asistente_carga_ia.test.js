@@ -378,30 +378,45 @@ describe("mi carta", () => {
     await p.context().close();
   });
 
-  it("una respuesta perdida se busca entre los productos; lo que no llegó se manda de nuevo y se carga una vez", async () => {
+  it("una respuesta perdida se busca entre los productos; lo que no llegó o no se pudo buscar se carga una sola vez", async () => {
     const p = await abrir();
-    await pegar(p, JSON.stringify({ items: [{ nombre: "Tortilla", precio: 4000 }, { nombre: "Mbejú", precio: 6000 }] }));
+    await pegar(p, JSON.stringify({ items: [{ nombre: "Tortilla", precio: 4000 }, { nombre: "Mbejú", precio: 6000 },
+                                            { nombre: "Sopa de pescado", precio: 20000 }] }));
     await p.click("#mcTodosPreparo");
     const enviados = anotar(p, "POST", /^\/api\/admin\/productos$/);
-    // The first arrives and its answer is lost; the second never arrives.
-    let cortar = 0;
+    // The first arrives and its answer is lost; the second never arrives;
+    // the third arrives, its answer is lost and so is the look in the list
+    // right after it.
+    let envio = 0, cortarLista = false;
     await p.route(l.servidor.url + "/api/admin/productos", async (r) => {
-      if (r.request().method() !== "POST" || cortar > 1) return r.continue();
-      cortar++;
-      if (cortar === 1) await r.fetch();
+      if (r.request().method() !== "POST") {
+        if (!cortarLista) return r.continue();
+        cortarLista = false;
+        return r.abort("connectionreset");
+      }
+      if (++envio > 3) return r.continue();
+      if (envio !== 2) await r.fetch();
+      cortarLista = envio === 3;
       return r.abort("connectionreset");
     });
     await p.click("#mcCargar");
-    await esperar(p, (s) => document.querySelector(s).getAttribute("data-estado") === "error", item(1));
-    assert.strictEqual(await resultado(p, 0), "Cargado: queda esperando su receta. La respuesta se perdió en el camino, " +
-      "pero ya está entre tus productos.");
-    assert.strictEqual(await resultado(p, 1), "Se cortó la conexión y no llegó a cargarse. Tocá «Cargar» para mandarlo de nuevo.");
-    assert.strictEqual(consulta("SELECT COUNT(*) FROM productos WHERE nombre_plato IN ('Tortilla', 'Mbejú')"), "1");
+    await esperar(p, (s) => document.querySelector(s).getAttribute("data-estado") === "dudoso", item(2));
+    assert.deepStrictEqual([await resultado(p, 0), await resultado(p, 1), await resultado(p, 2)], [
+      "Cargado: queda esperando su receta. La respuesta se perdió en el camino, pero ya está entre tus productos.",
+      "Se cortó la conexión y no llegó a cargarse. Tocá «Cargar» para mandarlo de nuevo.",
+      "Se cortó la conexión y todavía no se sabe si quedó cargado. Cuando vuelva, tocá «Cargar»: antes de mandarlo se fija si ya está."]);
+    const cuantos = () => ["Tortilla", "Mbejú", "Sopa de pescado"].map((n) =>
+      consulta(`SELECT COUNT(*) FROM productos WHERE nombre_plato = '${n}'`));
+    assert.deepStrictEqual(cuantos(), ["1", "0", "1"]);
+    assert.strictEqual(await texto(p, "#mcQuedan"), "Quedan 2 marcados sin cargar: mirá lo que dice cada uno.");
+
     await p.click("#mcCargar");
-    await esperar(p, (s) => document.querySelector(s).getAttribute("data-estado") === "cargado", item(1));
-    assert.deepStrictEqual(enviados.map((e) => e.cuerpo.nombre_plato), ["Tortilla", "Mbejú", "Mbejú"]);
-    assert.deepStrictEqual([consulta("SELECT COUNT(*) FROM productos WHERE nombre_plato = 'Tortilla'"),
-                            consulta("SELECT COUNT(*) FROM productos WHERE nombre_plato = 'Mbejú'")], ["1", "1"]);
+    await esperar(p, () => document.querySelectorAll('#mcItems [data-estado="cargado"]').length === 3);
+    assert.deepStrictEqual(enviados.map((e) => e.cuerpo.nombre_plato), ["Tortilla", "Mbejú", "Sopa de pescado", "Mbejú"]);
+    assert.deepStrictEqual(cuantos(), ["1", "1", "1"]);
+    assert.match(await resultado(p, 2), /La respuesta se perdió en el camino/);
+    assert.strictEqual(await texto(p, "#mcListoTexto"), "Se cargaron 3 productos:");
+    assert.ok(await p.evaluate(() => document.getElementById("mcQuedan").hidden));
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });

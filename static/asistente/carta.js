@@ -96,7 +96,7 @@
     caja.replaceChildren();
     var validos = grupos.filter(function (g) { return Array.isArray(g.indices) && g.indices.some(function (i) { return items[i]; }); });
     if (!validos.length) return;
-    caja.appendChild(el("p", "font-semibold", "Platos parecidos: una categoría para todos"));
+    caja.appendChild(el("p", "font-semibold pb-mc-grupos-titulo", "Platos parecidos: una categoría para todos"));
     validos.forEach(function (g) {
       var miembros = g.indices.map(function (i) { return items[i]; }).filter(Boolean);
       var fila = el("div", "pb-mc-grupo");
@@ -332,12 +332,12 @@
     var res = await enviar(p.ruta, cuerpo);
     if (res.ok) return cargado(it, res.datos, false);
     if (res.estado === 409 && res.datos && res.datos.estado === "parecido") return preguntarParecidos(it, res.datos.candidatos);
-    it.nodo.setAttribute("data-estado", "error");
-    if (!res.red) return decirDe(it, C.motivo(res), true);
-    var despues = await idsDeProductos();
-    var encontrado = suyo(it, despues.filas, antes);
+    var encontrado = res.red ? suyo(it, (await idsDeProductos()).filas, antes) : null;
     if (encontrado) return cargado(it, null, true);
-    if (encontrado === null) return decirDe(it, "Se cortó la conexión y no llegó a cargarse. Tocá «Cargar» para mandarlo de nuevo.", true);
+    if (encontrado === null) {
+      it.nodo.setAttribute("data-estado", "error");
+      return decirDe(it, res.red ? "Se cortó la conexión y no llegó a cargarse. Tocá «Cargar» para mandarlo de nuevo." : C.motivo(res), true);
+    }
     it.dudoso = antes;
     it.nodo.setAttribute("data-estado", "dudoso");
     decirDe(it, TXT_DUDA, true);

@@ -438,5 +438,5 @@
     };
   }
 
-  window.FormCompra = { montar: montar, UNIDADES: UNIDADES };
+  window.FormCompra = { montar: montar };
 })();
