@@ -161,7 +161,7 @@ TEST_F(VentasPorPlato, PorTurnoConLosPlatosJuntos) {
 TEST_F(Ventas, CobrosPorTurnoDeMesesResumidosYDelMesEnCurso) {
   b.venta("2024-07-02 15:00:00", 7000, "pagada", "3");
   b.venta("2024-07-02 16:00:00", 2000);
-  b.venta("2024-07-02 17:00:00", 0, "pagada", "0");  // a live shift 0 is a shift
+  b.venta("2024-07-02 17:00:00", 0, "pagada", "0");  // no shift, as a summary's 0
   b.mes("2024-04");
   b.sql("INSERT INTO resumen_mes_turno VALUES ('2024-04', 3, 5, 1000000), ('2024-04', 0, 1, 500)");
   std::string visto;
@@ -169,7 +169,7 @@ TEST_F(Ventas, CobrosPorTurnoDeMesesResumidosYDelMesEnCurso) {
          return cobros_por_turno(s, medianoche("2024-04-01"), medianoche("2024-07-16"));
        }))
     visto += ver(c.id_turno) + ": " + std::to_string(c.cobros) + " " + ver(c.total) + "\n";
-  EXPECT_EQ(visto, "-: 2 2005\n3: 6 17000\n0: 1 0\n");
+  EXPECT_EQ(visto, "-: 3 2005\n3: 6 17000\n");
 }
 
 TEST_F(Ventas, LaUltimaDescripcionDeCadaProducto) {
