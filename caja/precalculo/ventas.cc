@@ -144,7 +144,7 @@ std::optional<int64_t> turno_de_celda(const ValorSql& c) {
 // or day column): by dish and shift, or by dish with the shifts summed. The
 // latter groups by the table's own key order, so SQLite adds the rows up as
 // it reads them, without sorting a year of shifts; the months are then
-// merged here.
+// merged here, in the order of the dishes.
 std::string sql_plato(std::string_view tabla, std::string_view clave, bool por_turno) {
   return por_turno ? "SELECT id_producto, vendido_por, id_turno, SUM(lineas), SUM(base), SUM(ing), SUM(cos_cent) FROM " +
                          std::string(tabla) + " WHERE {donde} GROUP BY id_producto, vendido_por, id_turno"
@@ -228,9 +228,21 @@ Res<ResumenDiario> resumen_diario_de_ventas(nucleo::ConexionBd& conexion, std::s
 Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
                                               std::string_view hasta) {
   PorPlato acumulados;
-  const auto cobertura = PROBAR(plegar_resumenes(
-      conexion, desde, hasta, true, sql_plato("resumen_mes_plato", "mes", false), sql_plato("resumen_dia_plato", "dia", false),
-      [&](const FilaPy& f) -> Res<Nada> { return acumular_venta_plato(acumulados, PROBAR(venta_de_fila<VentaPlato>(f, 2, true))); }));
+  const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
+  for (const auto& tanda :
+       PROBAR(consultar_en_tandas(conexion, cobertura.meses, cobertura.dias, sql_plato("resumen_mes_plato", "mes", false),
+                                  sql_plato("resumen_dia_plato", "dia", false)))) {
+    // Grouped by month or day first, a query's rows come month by month;
+    // put back in the order of their dishes, as grouping by the dish would
+    // have given them, each dish enters the list where that order puts it.
+    std::vector<VentaPlato> ventas;
+    ventas.reserve(tanda.size());
+    for (const FilaPy& f : tanda) ventas.push_back(PROBAR(venta_de_fila<VentaPlato>(f, 2, true)));
+    std::stable_sort(ventas.begin(), ventas.end(), [](const VentaPlato& x, const VentaPlato& y) {
+      return std::tie(x.id_producto, x.vendido_por) < std::tie(y.id_producto, y.vendido_por);
+    });
+    for (VentaPlato& v : ventas) PROBAR(acumular_venta_plato(acumulados, std::move(v)));
+  }
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(
              conexion,

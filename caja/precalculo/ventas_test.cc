@@ -117,12 +117,14 @@ class VentasPorPlato : public Ventas {
     b.linea(b.venta("2024-03-21 17:00:00", 8000, "cancelada", "4"), 3, 1000, "unidad", 8000, 0);
     b.dia("2024-03-20");
     b.mes("2024-04");
+    b.mes("2024-05");
+    // May's dish comes before April's in the order of the dishes.
     b.sql("INSERT INTO resumen_mes_plato VALUES ('2024-04', 1, 'unidad', 4, 3, 3000, 135000, 1500), "
-          "('2024-04', 2, 'unidad', 0, 1, 1000, 30000, 0);"
+          "('2024-04', 2, 'unidad', 0, 1, 1000, 30000, 0), ('2024-05', 1, 'kg', 0, 2, 400, 16000, 100);"
           "INSERT INTO resumen_dia_plato VALUES ('2024-03-20', 1, 'unidad', 0, 2, 2000, 90000, 1000), "
           "('2024-03-20', 1, 'kg', 4, 1, 500, 20000, 250)");
   }
-  const std::string desde = medianoche("2024-03-20"), hasta = medianoche("2024-05-01");
+  const std::string desde = medianoche("2024-03-20"), hasta = medianoche("2024-06-01");
 };
 
 TEST_F(VentasPorPlato, CadaPlatoPorModoDeVentaEnElOrdenEnQueAparece) {
@@ -131,9 +133,9 @@ TEST_F(VentasPorPlato, CadaPlatoPorModoDeVentaEnElOrdenEnQueAparece) {
     visto += std::to_string(v.id_producto) + " " + v.vendido_por + ": " + std::to_string(v.lineas) + " " +
              std::to_string(v.base) + " " + std::to_string(v.ing) + " " + ver(v.costo) + "\n";
   EXPECT_EQ(visto,
+            "1 kg: 3 900 36000 7/2\n"
             "1 unidad: 6 6000 270000 30\n"
             "2 unidad: 1 1000 30000 0\n"
-            "1 kg: 1 500 20000 5/2\n"
             "3 unidad: 1 1000 8000 0\n");
 }
 
@@ -144,6 +146,7 @@ TEST_F(VentasPorPlato, PorTurnoUnCeroResumidoEsLaVentaSinTurno) {
              std::to_string(v.lineas) + " " + std::to_string(v.base) + " " + std::to_string(v.ing) + " " +
              ver(v.costo) + "\n";
   EXPECT_EQ(visto,
+            "1 kg -: 2 400 16000 1\n"
             "1 unidad 4: 3 3000 135000 15\n"
             "2 unidad -: 1 1000 30000 0\n"
             "1 kg 4: 1 500 20000 5/2\n"
@@ -155,7 +158,7 @@ TEST_F(VentasPorPlato, PorTurnoConLosPlatosJuntos) {
   std::string visto;
   for (const auto& v : leer([&](nucleo::ConexionBd& s) { return ventas_de_platos_por_turno(s, desde, hasta); }))
     visto += ver(v.id_turno) + ": " + std::to_string(v.ing) + " " + ver(v.costo) + "\n";
-  EXPECT_EQ(visto, "-: 165000 15\n4: 163000 35/2\n");
+  EXPECT_EQ(visto, "-: 181000 16\n4: 163000 35/2\n");
 }
 
 TEST_F(Ventas, CobrosPorTurnoDeMesesResumidosYDelMesEnCurso) {
