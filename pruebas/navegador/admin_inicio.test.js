@@ -127,11 +127,11 @@ describe("con cosas para hacer", () => {
         "INSERT INTO detalle_pedido (id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, precio_lista, costo_total_linea) " +
         "SELECT (SELECT max(id) FROM pedidos), id, 1000, 'unidad', 500, NULL, 0 FROM productos WHERE nombre_plato = 'Milanesa';" +
         "INSERT INTO descuentos_linea (id_detalle_pedido, operacion, monto, id_usuario, motivo, bajo_costo, fecha) " +
-        "SELECT min(id), 'aplicar', 1000, 1, 'Cliente <b>de la casa</b>', 1, datetime('now', '-1 hour') FROM detalle_pedido;" +
+        "SELECT min(id), 'aplicar', 1000, 1, 'Cliente <b>de la casa</b>', 1, datetime('now', '-4 minutes') FROM detalle_pedido;" +
         "INSERT INTO descuentos_linea (id_detalle_pedido, operacion, monto, id_usuario, motivo, bajo_costo, fecha) " +
-        "SELECT max(id), 'aplicar', 1000, 1, NULL, 1, datetime('now', '-2 hours') FROM detalle_pedido;" +
+        "SELECT max(id), 'aplicar', 1000, 1, NULL, 1, datetime('now', '-5 minutes') FROM detalle_pedido;" +
         `INSERT INTO solicitudes_cancelacion (id_detalle, id_usuario, motivo, rol, fecha_creacion) SELECT min(id), ${ids.idMara}, ` +
-        "'Se equivocó de mesa', 'mozo', datetime('now', '-3 hours') FROM detalle_pedido;" +
+        "'Se equivocó de mesa', 'mozo', datetime('now', '-6 minutes') FROM detalle_pedido;" +
         "UPDATE productos SET activo = 0 WHERE nombre_plato = 'Milanesa';" +
         "INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) SELECT id_producto, id, 'Milanesa', datetime('now', '-5 hours') " +
         "FROM detalle_pedido WHERE id = (SELECT max(id) FROM detalle_pedido);" +
