@@ -245,6 +245,7 @@ describe("salón", () => {
     assert.strictEqual(await p.isDisabled("#qrImprimirAgregadas"), false);
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
+    await api("/api/config", { origen_cliente: "" }, l.admin);
   });
 
   it("con la dirección guardada, las mesas agregadas salen en tarjetas con su QR, su dirección, el local y la fecha, y se imprimen", async () => {
