@@ -927,8 +927,10 @@
         // The answer may be lost after the ingredient was made: asking the
         // inventory again finds it, and the next save uses it.
         if (creado.red) {
-          var p = productoPorId(id);
+          var p = productoPorId(id), escrito = [$("compradoCosto").value, $("compradoCantidad").value];
           if (p) await abrirComprado(p);
+          $("compradoCosto").value = escrito[0];
+          $("compradoCantidad").value = escrito[1];
         }
         return errorComprado(A.motivo(creado));
       }

@@ -429,7 +429,7 @@
           // It may exist now (an answer lost, or made elsewhere): the next
           // save asks the inventory again before creating it.
           l.resueltoPara = null;
-          return error("«" + l.ing.trim() + "»: " + C.motivo(creado), true);
+          return error("«" + l.ing.trim() + "»: " + C.motivo(creado));
         }
         existente(l, creado.datos.id, creado.datos.nombre, creado.datos.unidad_medida);
         l.resueltoPara = l.ing.trim();
@@ -440,7 +440,7 @@
         var res = await C.enviar("/api/admin/productos", { nombre_plato: $("ppNombre").value,
                                                            precio_venta: precio.valor, vendido_por: "unidad",
                                                            se_prepara: true });
-        if (!res.ok || !res.datos) return error(C.motivo(res), true);
+        if (!res.ok || !res.datos) return error(C.motivo(res));
         producto = res.datos.id;
         $("ppNombre").readOnly = true;
         $("ppPrecio").readOnly = true;
