@@ -542,6 +542,9 @@
     textoProveedorAjeno: function (texto) {
       return "La factura dice «" + texto + "», que no está entre tus proveedores: elegilo en la lista o cargalo en Menú › Proveedores.";
     },
+    // A name that looks like an ingredient already kept is the owner's to
+    // answer: left alone, the purchase would make a second one beside it.
+    pedirEleccion: true,
     clases: { nota: "adm-nota adm-linea", error: "adm-error" },
     alRegistrar: function (d) {
       toast("Compra #" + d.id_compra + " registrada.");
