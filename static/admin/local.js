@@ -219,11 +219,14 @@
     var declaradas = e && Array.isArray(e.mesas_declaradas) ? e.mesas_declaradas : [];
     var tiles = $("mesasDeclaradas");
     tiles.replaceChildren.apply(tiles, declaradas.map(function (m) { return A.insignia("Mesa " + m); }));
+    $("mesasSinOrigen").hidden = !e || !!origen;
   }
 
-  async function cargarSalon() {
+  // conservar: the tables added on this screen stay (the address was just
+  // saved, and their codes can be drawn now).
+  async function cargarSalon(conservar) {
     var g = nueva("salon");
-    salon.pendientes = [];
+    if (conservar !== true) salon.pendientes = [];
     var r = await Promise.all([A.pedir("/api/config"), A.pedir("/api/admin/qr/estado")]);
     if (!vigente("salon", g)) return;
     var d = leidos(r);
@@ -242,7 +245,7 @@
         $("origenError").textContent = A.errorDe(r) || "No se pudo guardar";
         return;
       }
-      await cargarSalon();
+      await cargarSalon(true);
     });
   });
 
@@ -300,8 +303,16 @@
   function tarjetaQr(q, pie) {
     var t = el("div", "adm-qr");
     t.setAttribute("data-mesa", q.identificador);
-    var dibujo = el("div");
+    var dibujo = el("div", "adm-qr-dibujo");
     dibujo.innerHTML = q.svg;  // the server's own picture
+    // The picture comes at a fixed size: drawn to its own box instead, it
+    // fills the card's width, on screen and on paper.
+    var svg = dibujo.querySelector("svg");
+    if (svg && !svg.getAttribute("viewBox") && Number(svg.getAttribute("width")) > 0 && Number(svg.getAttribute("height")) > 0) {
+      svg.setAttribute("viewBox", "0 0 " + svg.getAttribute("width") + " " + svg.getAttribute("height"));
+      svg.removeAttribute("width");
+      svg.removeAttribute("height");
+    }
     t.appendChild(dibujo);
     t.appendChild(el("div", "adm-qr-mesa", "Mesa " + q.identificador));
     t.appendChild(el("div", "adm-qr-url", q.url));

@@ -109,7 +109,7 @@
       var c = el("input");
       c.type = "checkbox";
       c.setAttribute("data-rol", r);
-      c.checked = editando ? rolesDe(u).indexOf(r) >= 0 : r === "mozo";
+      c.checked = editando && rolesDe(u).indexOf(r) >= 0;
       l.appendChild(c);
       l.appendChild(document.createTextNode(" " + nombreDeRol(r)));
       marcas.appendChild(l);
