@@ -5,7 +5,8 @@
 // settings, the download of a backup and of the response metrics, the
 // restore of a copy, the deletion of the data) and the invoicing tab; the
 // staff, accounts, expenses and closings tabs are personal.js's and
-// plata.js's, added through AdminLocal. Each
+// plata.js's, which register with the frame as this script does and take
+// the pieces they share from AdminLocal. Each
 // tab reads what it shows every time it opens, its reads at once. Texts
 // from the server or from a person go in as text; only the QR pictures,
 // which the server draws, go in as markup.
@@ -719,10 +720,8 @@
     return { fila: f, texto: t };
   }
 
-  // The section's other scripts add their tabs here: pestana(nombre,
-  // cargar) loads that tab each time it opens.
+  // What the section's other scripts draw with.
   window.AdminLocal = {
-    pestana: function (nombre, cargar) { CARGAS[nombre] = cargar; },
     interruptores: interruptores,
     fila: filaConNombre
   };

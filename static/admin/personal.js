@@ -198,5 +198,9 @@
     gerencia.mostrar(r[1]);
   }
 
-  L.pestana("personal", cargar);
+  A.registrar("local", {
+    abrir: function (pestana) {
+      if (pestana === "personal") cargar();
+    }
+  });
 })();
