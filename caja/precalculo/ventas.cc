@@ -129,14 +129,12 @@ Res<Nada> acumular_venta_turno(PorTurnoDePlatos& acumulados, VentaTurno v) {
   });
 }
 
-// A summary keeps "no shift" as 0; a live sale as NULL.
-std::optional<int64_t> turno_de_resumen(const ValorSql& c) {
+// A summary keeps "no shift" as 0, a live sale as NULL. A live 0 is no
+// shift as well (no shift has id 0): the summary counts it so, and the same
+// sale must not answer as a shift of its own until its day is summarised.
+std::optional<int64_t> turno_de_celda(const ValorSql& c) {
   const int64_t* n = c.si_entero();
   return n && *n != 0 ? std::optional<int64_t>(*n) : std::nullopt;
-}
-std::optional<int64_t> turno_en_vivo(const ValorSql& c) {
-  const int64_t* n = c.si_entero();
-  return n ? std::optional<int64_t>(*n) : std::nullopt;
 }
 
 // The month or day SQL of the reader by dish and shift.
@@ -219,44 +217,54 @@ Res<ResumenDiario> resumen_diario_de_ventas(nucleo::ConexionBd& conexion, std::s
 
 Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
                                               std::string_view hasta) {
-  // The dishes in the order they first occur (the summaries' rows come in
-  // their key's order, as grouping them by day or month and dish would give
-  // them), their costs summed as whole hundredths and made fractions at the
-  // end: adding fractions row by row reduces each sum again, and a window of
-  // days is thousands of rows.
+  // The summaries' rows are folded as SQLite gives them: each query's by
+  // dish, in the order of the dishes (as grouping the query by dish would
+  // give them), each dish then entering the list where that order puts it;
+  // costs are summed as whole hundredths and made fractions at the end
+  // (adding fractions row by row reduces each sum again, and a window of
+  // days is thousands of rows).
+  struct Suma {
+    int64_t lineas = 0, base = 0, ing = 0;
+    puro::i128 centesimos = 0;
+  };
   std::vector<VentaPlato> lista;
   std::vector<puro::i128> centesimos;
   std::map<std::pair<int64_t, std::string>, std::size_t, std::less<>> indice;
-  const auto sumar = [&](int64_t id, std::string_view vendido_por, int64_t lineas, int64_t base, int64_t ing,
-                         int64_t cent) -> Res<Nada> {
-    auto clave = std::pair(id, std::string(vendido_por));
-    const auto [en, nueva] = indice.try_emplace(std::move(clave), lista.size());
+  const auto sumar = [&](const std::pair<int64_t, std::string>& clave, const Suma& s) -> Res<Nada> {
+    const auto [en, nueva] = indice.try_emplace(clave, lista.size());
     if (nueva) {
-      lista.push_back({id, std::string(vendido_por), lineas, base, ing, {}});
-      centesimos.push_back(cent);
+      lista.push_back({clave.first, clave.second, s.lineas, s.base, s.ing, {}});
+      centesimos.push_back(s.centesimos);
       return Nada{};
     }
     VentaPlato& v = lista[en->second];
-    PROBAR(sumar_a(v.lineas, lineas));
-    PROBAR(sumar_a(v.base, base));
-    PROBAR(sumar_a(v.ing, ing));
-    centesimos[en->second] += cent;
+    PROBAR(sumar_a(v.lineas, s.lineas));
+    PROBAR(sumar_a(v.base, s.base));
+    PROBAR(sumar_a(v.ing, s.ing));
+    centesimos[en->second] += s.centesimos;
     return Nada{};
   };
+  std::map<std::pair<int64_t, std::string>, Suma> de_la_consulta;
   const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
   PROBAR(recorrer_por_claves(
       conexion, cobertura.meses, cobertura.dias,
-      "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent FROM resumen_mes_plato WHERE {donde} ORDER BY mes, "
-      "id_producto, vendido_por, id_turno",
-      "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent FROM resumen_dia_plato WHERE {donde} ORDER BY dia, "
-      "id_producto, vendido_por, id_turno",
-      [&](sqlite3_stmt* s) {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-        return sumar(sqlite3_column_int64(s, 0), std::string_view(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 1))),
-                     sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3), sqlite3_column_int64(s, 4),
-                     sqlite3_column_int64(s, 5));
+      "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent FROM resumen_mes_plato WHERE {donde}",
+      "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent FROM resumen_dia_plato WHERE {donde}",
+      [&](sqlite3_stmt* st) -> Res<Nada> {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        Suma& s = de_la_consulta[std::pair(sqlite3_column_int64(st, 0),
+                                           std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 1))))];
+        PROBAR(sumar_a(s.lineas, sqlite3_column_int64(st, 2)));
+        PROBAR(sumar_a(s.base, sqlite3_column_int64(st, 3)));
+        PROBAR(sumar_a(s.ing, sqlite3_column_int64(st, 4)));
+        s.centesimos += sqlite3_column_int64(st, 5);
+        return Nada{};
       },
-      [] { return Res<Nada>(Nada{}); }));
+      [&]() -> Res<Nada> {
+        for (const auto& [clave, s] : de_la_consulta) PROBAR(sumar(clave, s));
+        de_la_consulta.clear();
+        return Nada{};
+      }));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(
              conexion,
@@ -266,8 +274,9 @@ Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std:
              tramo))) {
       const ValorSql& costo = celda_en(f, 5);
       if (costo.tipo() != ValorSql::Tipo::Null && !costo.si_entero()) PROBAR(centesimos_estrictos(costo));
-      PROBAR(sumar(entero_o_cero(f, 0), py::celda_a_str(celda_en(f, 1)), entero_o_cero(f, 2), entero_o_cero(f, 3),
-                   entero_o_cero(f, 4), costo.si_entero() ? *costo.si_entero() : 0));
+      PROBAR(sumar(std::pair(entero_o_cero(f, 0), py::celda_a_str(celda_en(f, 1))),
+                   Suma{entero_o_cero(f, 2), entero_o_cero(f, 3), entero_o_cero(f, 4),
+                        costo.si_entero() ? *costo.si_entero() : 0}));
     }
   for (std::size_t i = 0; i < lista.size(); ++i)
     lista[i].costo = *puro::fraccion::nueva(puro::desde_i128(centesimos[i]), puro::Entero(100));
@@ -281,7 +290,7 @@ Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& c
       conexion, desde, hasta, true, sql_plato_y_turno("resumen_mes_plato"), sql_plato_y_turno("resumen_dia_plato"),
       [&](const FilaPy& f) -> Res<Nada> {
         auto v = PROBAR(venta_de_fila<VentaPlatoTurno>(f, 3, true));
-        v.id_turno = turno_de_resumen(celda_en(f, 2));
+        v.id_turno = turno_de_celda(celda_en(f, 2));
         return acumular_venta_plato_turno(acumulados, std::move(v));
       }));
   for (const auto& tramo : cobertura.tramos)
@@ -293,7 +302,7 @@ Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& c
              "dv.vendido_por, v.id_turno_caja",
              tramo))) {
       auto v = PROBAR(venta_de_fila<VentaPlatoTurno>(f, 3, false));
-      v.id_turno = turno_en_vivo(celda_en(f, 2));
+      v.id_turno = turno_de_celda(celda_en(f, 2));
       PROBAR(acumular_venta_plato_turno(acumulados, std::move(v)));
     }
   return std::move(acumulados.lista);
@@ -308,14 +317,14 @@ Res<std::vector<CobrosTurno>> cobros_por_turno(nucleo::ConexionBd& conexion, std
       "SELECT id_turno, SUM(cobros), SUM(total_cent) FROM resumen_dia_turno WHERE {donde} GROUP BY id_turno",
       [&](const FilaPy& f) {
         return acumular_cobros_turno(
-            acumulados, CobrosTurno{turno_de_resumen(celda_en(f, 0)), entero_o_cero(f, 1), centesimos_o_cero(f, 2)});
+            acumulados, CobrosTurno{turno_de_celda(celda_en(f, 0)), entero_o_cero(f, 1), centesimos_o_cero(f, 2)});
       }));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(conexion,
                                               "SELECT id_turno_caja, COUNT(*), SUM(total) FROM ventas WHERE +estado = "
                                               "'pagada' AND fecha_venta >= ? AND fecha_venta < ? GROUP BY id_turno_caja",
                                               tramo)))
-      PROBAR(acumular_cobros_turno(acumulados, CobrosTurno{turno_en_vivo(celda_en(f, 0)), entero_o_cero(f, 1),
+      PROBAR(acumular_cobros_turno(acumulados, CobrosTurno{turno_de_celda(celda_en(f, 0)), entero_o_cero(f, 1),
                                                       PROBAR(fraccion_de_celda(celda_en(f, 2)))}));
   return std::move(acumulados.lista);
 }
@@ -345,7 +354,7 @@ Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& cone
         std::vector<std::pair<int64_t, Suma>> orden(por_turno.begin(), por_turno.end());
         std::sort(orden.begin(), orden.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [id, suma] : orden)
-          PROBAR(acumular_venta_turno(acumulados, VentaTurno{turno_de_resumen(ValorSql::entero(id)), suma.ing,
+          PROBAR(acumular_venta_turno(acumulados, VentaTurno{turno_de_celda(ValorSql::entero(id)), suma.ing,
                                                              fraccion_de_centesimos(suma.cos_cent)}));
         por_turno.clear();
         return Nada{};
@@ -357,7 +366,7 @@ Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& cone
              "ON v.id = dv.id_venta WHERE +v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY "
              "v.id_turno_caja",
              tramo)))
-      PROBAR(acumular_venta_turno(acumulados, VentaTurno{turno_en_vivo(celda_en(f, 0)), entero_o_cero(f, 1),
+      PROBAR(acumular_venta_turno(acumulados, VentaTurno{turno_de_celda(celda_en(f, 0)), entero_o_cero(f, 1),
                                                          PROBAR(centesimos_estrictos(celda_en(f, 2)))}));
   return std::move(acumulados.lista);
 }

@@ -10,7 +10,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, anotar } = require("./pagina");
+const { texto, esperar, toastEs, anotar, pc } = require("./pagina");
 const datos = require("./inventario_datos");
 
 const l = personal.local();
@@ -32,6 +32,20 @@ async function abrir(ruta = "/admin", opciones) {
 const textos = (p, s) => p.$$eval(s, (xs) => xs.map((x) => x.textContent.trim()));
 
 const ingrediente = (...a) => datos.ingrediente(l, ...a);
+
+// "Hours ago" inside the restaurant's today: just after midnight in Asunción
+// three hours ago is yesterday, and today's reasons would not show it. The
+// fixture's hours shrink to what has passed of the local day, keeping their
+// order (the newest first is what the cards and the reasons compare).
+function haceHoras(horas) {
+  const ahora = new Date();
+  const partes = Object.fromEntries(new Intl.DateTimeFormat("en-GB", {
+    timeZone: "America/Asuncion", hourCycle: "h23", hour: "numeric", minute: "numeric", second: "numeric",
+  }).formatToParts(ahora).map((x) => [x.type, Number(x.value)]));
+  const delDia = partes.hour * 3600 + partes.minute * 60 + partes.second;
+  const escala = Math.min(1, Math.max(0, delDia - 120) / (6 * 3600));
+  return `datetime('now', '-${Math.round(horas * 3600 * escala)} seconds')`;
+}
 
 describe("vacía, fallida y el aviso de la puesta en marcha", () => {
   it("sin nada pendiente: Todo al día, sin insignia; el aviso sigue a «falta»", async () => {
@@ -107,6 +121,49 @@ describe("vacía, fallida y el aviso de la puesta en marcha", () => {
   });
 });
 
+describe("lo que espera en esta página además de la bandeja", () => {
+  it("un conteo por revisar y un plato sin estación se ven en el resumen; «Nada pendiente» no queda al lado", async () => {
+    const contador = await l.persona("Cuqui", "mozo");
+    const c = await api("/api/conteo", {}, contador);
+    assert.strictEqual(c.estado, 201, JSON.stringify(c.datos));
+    assert.strictEqual((await api(`/api/conteo/${c.datos.id_sesion}/cerrar`, {}, contador)).estado, 200);
+    const tarta = await api("/api/admin/productos", { nombre_plato: "Tarta", precio_venta: 20000 }, l.admin);
+    const harina = await api("/api/admin/ingredientes", { nombre: "Harina 000", unidad_medida: "kg" }, l.admin);
+    const linea = await api(`/api/admin/productos/${tarta.datos.id}/receta`, { id_ingrediente: harina.datos.id, cantidad_necesaria: "0.2" }, l.admin);
+    assert.strictEqual(linea.estado, 201, JSON.stringify(linea.datos));
+    // What the routes say waits: one count, one dish on sale without station.
+    const conteos = (await api("/api/admin/conteos", undefined, l.admin)).datos.filter((x) => x.estado === "pendiente_revision");
+    const sinEstacion = (await api("/api/admin/productos", undefined, l.admin)).datos
+      .filter((x) => x.activo === 1 && x.va_a_cocina && x.id_estacion === null && x.lineas_receta > 0).map((x) => x.nombre_plato);
+    assert.deepStrictEqual([conteos.length, sinEstacion], [1, ["Tarta"]]);
+
+    const p = await abrir("/admin", { antes: pc });
+    await p.waitForSelector("#bandejaVacia");
+    assert.deepStrictEqual(await textos(p, "#inicioResumen [data-resumen] .adm-fila-nombre"), ["Conteos por revisar", "Platos sin estación"]);
+    assert.deepStrictEqual(await textos(p, "#inicioResumen [data-resumen] .adm-fila-detalle"), ["1 conteo esperando revisión",
+      "Tarta: sus pedidos no se imprimen ni salen en ninguna pantalla de cocina."]);
+    assert.doesNotMatch(await texto(p, "#sec-inicio"), /Nada pendiente|No queda nada para hacer/);
+    assert.deepStrictEqual(await textos(p, "#bandejaVacia > *"), ["Lo de hoy está al día",
+      "No hay ingredientes bajo el mínimo, ni avisos, ni platos agotados. Lo que queda pendiente está arriba."]);
+    await p.click('#inicioResumen [data-resumen="Conteos por revisar"] button');
+    await esperar(p, () => location.hash === "#inventario/conteos");
+    await p.goBack();
+    await p.waitForSelector('#inicioResumen [data-resumen="Platos sin estación"] button');
+    await p.click('#inicioResumen [data-resumen="Platos sin estación"] button');
+    await esperar(p, () => location.hash === "#menu/productos");
+
+    // Settled, the page is empty again, and says so.
+    const revision = await api(`/api/admin/conteos/${c.datos.id_sesion}/revision`, { decision: "rechazar", correcciones: [] }, l.admin);
+    assert.strictEqual(revision.estado, 200, JSON.stringify(revision.datos));
+    assert.strictEqual((await api(`/api/admin/productos/${tarta.datos.id}`, { id_estacion: 1 }, l.admin, "PUT")).estado, 200);
+    await p.evaluate(() => { location.hash = "#inicio/bandeja"; });
+    await p.waitForSelector("#bandejaVacia .kit-eyebrow");
+    assert.strictEqual(await texto(p, "#inicioResumen"), "Nada pendiente por ahora.");
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+});
+
 describe("con cosas para hacer", () => {
   const ids = {};
   before(async () => {
@@ -127,15 +184,15 @@ describe("con cosas para hacer", () => {
         "INSERT INTO detalle_pedido (id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, precio_lista, costo_total_linea) " +
         "SELECT (SELECT max(id) FROM pedidos), id, 1000, 'unidad', 500, NULL, 0 FROM productos WHERE nombre_plato = 'Milanesa';" +
         "INSERT INTO descuentos_linea (id_detalle_pedido, operacion, monto, id_usuario, motivo, bajo_costo, fecha) " +
-        "SELECT min(id), 'aplicar', 1000, 1, 'Cliente <b>de la casa</b>', 1, datetime('now', '-1 hour') FROM detalle_pedido;" +
+        `SELECT min(id), 'aplicar', 1000, 1, 'Cliente <b>de la casa</b>', 1, ${haceHoras(1)} FROM detalle_pedido;` +
         "INSERT INTO descuentos_linea (id_detalle_pedido, operacion, monto, id_usuario, motivo, bajo_costo, fecha) " +
-        "SELECT max(id), 'aplicar', 1000, 1, NULL, 1, datetime('now', '-2 hours') FROM detalle_pedido;" +
+        `SELECT max(id), 'aplicar', 1000, 1, NULL, 1, ${haceHoras(2)} FROM detalle_pedido;` +
         `INSERT INTO solicitudes_cancelacion (id_detalle, id_usuario, motivo, rol, fecha_creacion) SELECT min(id), ${ids.idMara}, ` +
-        "'Se equivocó de mesa', 'mozo', datetime('now', '-3 hours') FROM detalle_pedido;" +
+        `'Se equivocó de mesa', 'mozo', ${haceHoras(3)} FROM detalle_pedido;` +
         "UPDATE productos SET activo = 0 WHERE nombre_plato = 'Milanesa';" +
-        "INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) SELECT id_producto, id, 'Milanesa', datetime('now', '-5 hours') " +
+        `INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) SELECT id_producto, id, 'Milanesa', ${haceHoras(5)} ` +
         "FROM detalle_pedido WHERE id = (SELECT max(id) FROM detalle_pedido);" +
-        "INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) SELECT id_producto, id, 'Milanesa', datetime('now', '-1 hours') " +
+        `INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) SELECT id_producto, id, 'Milanesa', ${haceHoras(1)} ` +
         "FROM detalle_pedido WHERE id = (SELECT max(id) FROM detalle_pedido);" +
         "INSERT INTO alertas_anomalia (senal, id_entidad, esperado, real, residual, z, monto_gs, fecha) " +
         "VALUES ('descuento', 1, 0, 0, -5, -3.456, 12000, datetime('now', '-1 minute'));" +
