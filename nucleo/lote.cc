@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,12 +69,23 @@ Hecho utilizable(ConexionBd& s) {
   return Nada{};
 }
 
+// A write run by the batch's thread, often another thread's: what it
+// throws is its own failure, so that the batch ends and the file's writers
+// are not left waiting for a writer that is gone.
+Hecho correr(const Encargo& e, ConexionBd& s) {
+  try {
+    return (*e.escribir)(s, e.propia == &s);
+  } catch (const std::exception& x) {
+    return falla(ErrorNegocio::Interno(x.what()));
+  }
+}
+
 // One write in a transaction of its own, on its own session.
 Hecho sola(Encargo& e) {
   ConexionBd& s = *e.propia;
   PROBAR(utilizable(s));
   PROBAR(iniciar_escritura(s));
-  Hecho r = (*e.escribir)(s, true);
+  Hecho r = correr(e, s);
   Hecho fin = terminar(s, r.ok());
   if (!r) return r;
   return fin;
@@ -105,7 +117,7 @@ std::vector<Hecho> escribir_lote(ConexionBd& s, const std::vector<Encargo*>& lot
       perdida = true;
       break;
     }
-    Hecho r = (*e->escribir)(s, e->propia == &s);
+    Hecho r = correr(*e, s);
     // A failure that made SQLite roll the whole transaction back took the
     // writes before it too.
     perdida = sqlite3_get_autocommit(c.db()) != 0;

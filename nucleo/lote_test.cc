@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,8 +20,11 @@ using puro::falla;
 using puro::Nada;
 
 // What one write does: an insert that commits, an insert and then its own
-// failure, or an insert whose deferred foreign key fails only at COMMIT.
-enum class Tipo { Bien, Falla, FallaAlConfirmar };
+// failure, an insert whose deferred foreign key fails only at COMMIT, or an
+// insert whose first run loses the whole transaction (as a disk error
+// makes SQLite roll it back) and whose later runs commit, or an insert and
+// then a throw.
+enum class Tipo { Bien, Falla, FallaAlConfirmar, PierdeLaTransaccion, Lanza };
 
 struct Caso {
   const char* nombre;
@@ -51,6 +55,9 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
        "0,1,3",
        {"", "Interno(\"FOREIGN KEY constraint failed\")", ""},
        2},
+      {"una falla se lleva la transacción", {Tipo::Bien, Tipo::Bien, Tipo::PierdeLaTransaccion}, "0,1,2,3",
+       {"", "", ""}, 2},
+      {"una lanza", {Tipo::Bien, Tipo::Lanza, Tipo::Bien}, "0,1,3", {"", "Interno(\"sin memoria\")", ""}, 1},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -81,6 +88,11 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
                                 (tipos[i] == Tipo::FallaAlConfirmar ? "; INSERT INTO hijo (padre) VALUES (99)" : "");
         if (auto r = cx->ejecutar_lote(sql); !r) return falla(ErrorNegocio(r.error()));
         if (tipos[i] == Tipo::Falla) return falla(ErrorNegocio::Valor("la escritura " + std::to_string(i) + " falló"));
+        if (tipos[i] == Tipo::Lanza) throw std::runtime_error("sin memoria");
+        if (tipos[i] == Tipo::PierdeLaTransaccion && corridas[i] == 1) {
+          (void)cx->ejecutar_lote("ROLLBACK");
+          return falla(ErrorNegocio::Interno("disk I/O error"));
+        }
         return Nada{};
       };
       auto r = escribir_en_lote(*s, w);
@@ -116,7 +128,8 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
     sqlite3_open(ruta.c_str(), &db);
     EXPECT_EQ(texto(db, "SELECT group_concat(n, ',') FROM (SELECT n FROM t ORDER BY n)"), c.filas);
     EXPECT_EQ(texto(db, "SELECT count(*) FROM hijo"), "0");
-    if (std::all_of(c.errores.begin(), c.errores.end(), [](const std::string& e) { return e.empty(); })) {
+    if (c.corridas_de_las_buenas == 1 &&
+        std::all_of(c.errores.begin(), c.errores.end(), [](const std::string& e) { return e.empty(); })) {
       // One batch behind the first write, led by one of them: the others
       // ran on its session.
       EXPECT_EQ(lotes_confirmados(), lotes + 1);
