@@ -113,6 +113,25 @@ TEST_F(Tableros, CadaConsultaVeLoUltimoYLosMinutosDelReloj) {
             SQLITE_OK);
   sqlite3_close(otra);
   EXPECT_EQ(tarjeta_cinco(52), "Mesa 15 52\n 1\n");
+
+  // Every opening as SQLite reads a date: a text with a "T", a julian day as
+  // an integer and as a real, a text that is no date (and needs escaping);
+  // the first poll reads them, the next one answers from memory.
+  ASSERT_EQ(b.ejecutar("UPDATE sesiones_mesa SET fecha_apertura = CASE id WHEN 1 THEN '2024-07-03T11:00:00' WHEN 2 "
+                       "THEN 2460494.5 WHEN 4 THEN 'ni \"fecha\" ni \\ hora' WHEN 5 THEN 2460495 ELSE '2024-07-03 12:00:00' "
+                       "END"),
+            "");
+  const auto minutos = [&](int minuto) {
+    const puro::tiempo::HoraFijaDelHilo hora({{2024, 7, 3}, 12 * 3600 + minuto * 60 + 30, 0});
+    auto r = tablero_cajero(b.ruta());
+    std::string m;
+    for (const auto& t : *r)
+      if (clave(t, "abierta") == ValorRespuesta::booleano(true))
+        m += js(clave(t, "id_sesion")).substr(0, 1) + ":" + js(clave(t, "minutos_abierta"));
+    return m;
+  };
+  EXPECT_EQ(minutos(40), "5:40\n6:40\n1:100\n2:760\n7:40\n4:0\n3:40\n");
+  EXPECT_EQ(minutos(41), "5:41\n6:41\n1:101\n2:761\n7:41\n4:0\n3:41\n");
 }
 
 TEST_F(Tableros, ElCajeroVeLasMesasDelLocalYLuegoLoDemas) {
