@@ -116,9 +116,11 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return escrituras_en_espera(ruta);
     };
-    EXPECT_EQ(esperar(1), 1u);
-    for (std::size_t i = 1; i < n; ++i) hilos.emplace_back(escribir, i);
-    EXPECT_EQ(esperar(n), n);
+    // One at a time, so that they queue in their order.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) hilos.emplace_back(escribir, i);
+      EXPECT_EQ(esperar(i + 1), i + 1);
+    }
     EXPECT_TRUE(cerrar_conexion(std::move(otra).valor(), true));
     for (auto& h : hilos) h.join();
 
