@@ -164,6 +164,36 @@ class Sistema final : public Archivos {
     if (ec) return ErrorSo::de_errno(ec.value());
     return std::nullopt;
   }
+
+  std::optional<ErrorSo> copiar(const std::string& origen, const std::string& destino) override {
+    Descriptor de(::open(origen.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!de.abierto()) return del_errno();
+    const int a = ::open(destino.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (a < 0) return del_errno();
+    std::vector<char> bloque(262144);
+    for (;;) {
+      ssize_t n = ::read(de.get(), bloque.data(), bloque.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ErrorSo e = del_errno();
+        ::close(a);
+        return e;
+      }
+      if (n == 0) break;
+      for (ssize_t hecho = 0; hecho < n;) {
+        ssize_t k = ::write(a, bloque.data() + hecho, static_cast<size_t>(n - hecho));
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) {
+          ErrorSo e = del_errno();
+          ::close(a);
+          return e;
+        }
+        hecho += k;
+      }
+    }
+    if (::close(a) != 0) return del_errno();
+    return std::nullopt;
+  }
 };
 
 // Never destroyed: detached job threads may touch files while the process ends.
@@ -189,6 +219,7 @@ const char* nombre_operacion(Operacion o) {
     case Operacion::SincronizarCarpeta: return "sincronizar_carpeta";
     case Operacion::RenombrarCarpeta: return "renombrar_carpeta";
     case Operacion::BorrarArbol: return "borrar_arbol";
+    case Operacion::Copiar: return "copiar";
   }
   return "?";
 }
@@ -306,6 +337,11 @@ std::optional<ErrorSo> ArchivosConFallas::renombrar_carpeta(const std::string& o
 std::optional<ErrorSo> ArchivosConFallas::borrar_arbol(const std::string& ruta) {
   if (auto e = regla_para(Operacion::BorrarArbol, ruta)) return e;
   return sistema().borrar_arbol(ruta);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::copiar(const std::string& origen, const std::string& destino) {
+  if (auto e = regla_para(Operacion::Copiar, origen)) return e;
+  return sistema().copiar(origen, destino);
 }
 
 }  // namespace plataforma::archivos
