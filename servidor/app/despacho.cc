@@ -1,6 +1,7 @@
 #include "servidor/app/despacho.h"
 
 #include "nucleo/cerrojos.h"
+#include "nucleo/error_sqlite.h"
 #include "nucleo/respuesta_error.h"
 #include "servidor/acceso_http/api.h"
 #include "servidor/app/estaticos.h"
@@ -10,6 +11,7 @@
 #include "servidor/despacho_nucleo/despacho.h"
 #include "servidor/main/estado.h"
 #include "servidor/recuperacion/acciones.h"
+#include "servidor/recuperacion/danada.h"
 
 namespace servidor::app {
 namespace {
@@ -189,7 +191,13 @@ Respuesta despachar_sin_anotar(const main::EstadoServidor& estado, PedidoEntrant
 Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& pedido,
                            const std::optional<acceso_http::AparatoFirmante>& firmante) {
   (void)nucleo::tomar_falla_interna();  // nothing of an earlier request on this thread
+  (void)nucleo::tomar_dano_visto();
   Respuesta r = despachar_sin_anotar(estado, pedido, firmante);
+  // A damaged database answers as the recovery mode it leads to, already
+  // for the request that found it.
+  if (nucleo::tomar_dano_visto() && recuperacion::revisar_base_danada(estado))
+    if (auto desvio = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, std::nullopt))
+      r = std::move(*desvio);
   anotar_falla_del_pedido(pedido, r);
   return r;
 }

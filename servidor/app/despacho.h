@@ -47,7 +47,9 @@ ResultadoRevision revisar_antes_del_cuerpo(const main::EstadoServidor& estado, c
 
 // With the body (in `pedido.cuerpo`): the answer of the request. A verified
 // device signature is noted on the request (`aparato_verificado`) before
-// any handler runs.
+// any handler runs. A request that met a damaged business database, once
+// the whole check confirms the damage, answers as the recovery mode it
+// puts the server into (recuperacion::revisar_base_danada).
 Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& pedido,
                            const std::optional<acceso_http::AparatoFirmante>& firmante);
 
