@@ -34,7 +34,9 @@ bool toma_cerrojo(const EtiquetaRuta& etiqueta);
 // The recovery gate: in recovery mode (or, with the lock held, when a
 // restore left the data broken: `datos_rotos`), 503 with the recovery JSON
 // under "/api/", else a redirect to "/recuperacion". The static files, the
-// recovery screen and its actions always pass.
+// recovery screen and its actions always pass. Once the local data were
+// deleted, everything but the static files answers 503 with the sentence
+// that says so (JSON {"error"} under "/api/", else a page).
 std::optional<Respuesta> desviar_a_recuperacion(const main::EstadoServidor& estado, std::string_view ruta,
                                                 const EtiquetaRuta& etiqueta, std::optional<bool> datos_rotos);
 

@@ -133,6 +133,11 @@ app::Respuesta eliminar_datos_locales(const main::EstadoServidor& estado, const 
     std::lock_guard copias(nucleo::cerrojo_de_copias());
     hecho = vaciar_carpeta_de_datos(carpeta_de_datos(estado));
     respaldo::vaciar_estado_en_memoria(estado);
+    // Until the program is closed nothing may open the files again: an open
+    // would make an empty new database where the data were. Requests are
+    // told so and the background jobs skip their work.
+    datos.datos_fuera_de_uso() = true;
+    estado.marcar_datos_eliminados();
   }
   transversal::log_advertencia("__main__", fmt::format("Datos locales eliminados por {}: {} entradas borradas, {} no ({})",
                                                        sesion->nombre, hecho.borrados.size(),
