@@ -12,6 +12,7 @@
 #include "caja/configuracion/copias.h"
 #include "caja/reloj.h"
 #include "nucleo/cerrojos.h"
+#include "nucleo/descarga.h"
 #include "plataforma/archivos.h"
 #include "plataforma/escritorio.h"
 #include "puro/utf8.h"
@@ -96,7 +97,7 @@ app::Respuesta descargar_datos(const main::EstadoServidor& estado, const app::Pe
   if (const auto* e = plataforma::archivos::error_de(leido)) return responder_error_descarga(e->descripcion);
   auto r = despacho_nucleo::responder_valor(
       estado, nucleo::RespuestaApi::archivo(200, "application/x-tar", lista->paquete,
-                                            {{"Content-Disposition", "attachment; filename=" + lista->nombre},
+                                            {{"Content-Disposition", nucleo::disposicion_de_descarga(lista->nombre)},
                                              {"Cache-Control", "no-cache"}},
                                             std::move(guardia)));
   return std::move(*r);
