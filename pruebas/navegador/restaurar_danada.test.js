@@ -16,7 +16,7 @@ const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { arrancar, reabrir, abrirNavegador, abrirPagina, primerAdmin, pedirApi } = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar } = require("./pagina");
+const { texto, esperar, restaurarCopia } = require("./pagina");
 
 const sqlEn = (archivo, sql) => execFileSync(process.env.VELMORA_SQL, [archivo, sql]).toString("utf8").trim();
 const NOMBRE = "Bar de la copia";
@@ -192,12 +192,7 @@ describe("desde la página de administración", () => {
       assert.ok(admin);
       const p = await personal.conSesion(navegador, servidor.url, admin, "admin", "/admin#local/datos");
       await p.waitForSelector("#datosTarjetas:not([hidden])");
-      const [selector] = await Promise.all([p.waitForEvent("filechooser"), p.click("#restaurarZona")]);
-      await selector.setFiles(paquete);
-      const respuesta = p.waitForResponse((x) => new URL(x.url()).pathname === "/api/admin/backup/restaurar");
-      await p.click("#restaurarBoton");
-      await p.click("#dialogoAceptar");
-      const r = await respuesta;
+      const r = await restaurarCopia(p, paquete);
       assert.strictEqual(r.status(), 200, await r.text());
       const hecho = await r.json();
       assert.strictEqual(hecho.integridad, "ok");
