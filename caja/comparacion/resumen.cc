@@ -56,12 +56,16 @@ Res<std::vector<FilaDelResumen>> filas_candidatas(const MedicionPeriodo& a, cons
     return variacion(va, vb, std::move(unidad), "observado", std::move(fuente));
   };
 
-  Variacion ventas = PROBAR(observada("ventas", true, "Gs.", std::string(kFuenteDeVentas)));
+  // A period without a charge reads its sales and charges as 0, unless it
+  // is B: then there is nothing to compare them with, and the rows carry no
+  // difference (neither listed nor counted as within the noise).
+  const bool faltante_es_cero = b.hay_cobros;
+  Variacion ventas = PROBAR(observada("ventas", faltante_es_cero, "Gs.", std::string(kFuenteDeVentas)));
   std::optional<NumeroExacto> impacto_ventas = ventas.dif;
   filas.push_back({std::move(ventas), impacto_ventas, "observados", "ventas", "tiempo", "ventas", "Ventas del período"});
   filas.push_back({PROBAR(observada("ticket", false, "Gs.", "reportes.ticket_promedio_por_cobro")), std::nullopt,
                    "otras", "ventas", "tiempo", "ticket", "Ticket promedio"});
-  filas.push_back({PROBAR(observada("cobros", true, "u", "ventas (cantidad de cobros)")), std::nullopt, "otras",
+  filas.push_back({PROBAR(observada("cobros", faltante_es_cero, "u", "ventas (cantidad de cobros)")), std::nullopt, "otras",
                    "ventas", "tiempo", "cobros", "Cobros"});
 
   for (const FilaMargenPlato& p : platos) {

@@ -7,7 +7,6 @@
 #include "nucleo/json_respuesta.h"
 #include "nucleo/py.h"
 #include "nucleo/py/respuesta.h"
-#include "puro/cantidades.h"
 #include "puro/fraccion.h"
 
 namespace nucleo::cubo_consulta {
@@ -16,6 +15,21 @@ namespace {
 
 std::size_t posicion(const std::vector<std::string>& nombres, std::string_view nombre) {
   return static_cast<std::size_t>(std::find(nombres.begin(), nombres.end(), nombre) - nombres.begin());
+}
+
+// The cube's own rounding of an average: the quotient rounded down, plus
+// one when twice the remainder reaches the denominator, so an exact half
+// goes up also below zero (-6991/2 is -3495), where the amounts elsewhere
+// (puro::cantidades::redondear_fraccion) round it away from zero.
+puro::Entero redondear_mitad_hacia_arriba(const puro::fraccion::FraccionPy& f) {
+  puro::Entero cociente, resto;
+  puro::dividir_truncando(f.numerador, f.denominador, cociente, resto);
+  if (resto.sign() < 0) {
+    cociente -= 1;
+    resto += f.denominador;
+  }
+  if (resto * 2 >= f.denominador) cociente += 1;
+  return cociente;
 }
 
 Res<EjecucionCubo> ejecutar(const Conexion& conexion, const SqlCubo& sql) {
@@ -115,7 +129,7 @@ Res<std::vector<ValorRespuesta>> medidas_de_fila(const std::vector<std::string>&
       continue;
     }
     const puro::fraccion::FraccionPy promedio = PROBAR(puro::fraccion::nueva(importe, tickets));
-    valores.push_back(ValorRespuesta::entero(puro::cantidades::redondear_fraccion(promedio)));
+    valores.push_back(ValorRespuesta::entero(redondear_mitad_hacia_arriba(promedio)));
   }
   return valores;
 }

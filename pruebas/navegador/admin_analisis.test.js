@@ -2,14 +2,16 @@
 // each tab and dimension makes (against the routes' own answers), the
 // header's readiness and query, how compared values are written, the
 // comparing summary's texts, answers of an older load that arrive late,
-// the export, and the menu summary's "Margen en baja" card. Answers a new
+// the export, the menu summary's "Margen en baja" card, and the discount
+// links that open the start section's discounts on period A. Answers a new
 // server cannot give (changes, margins that fell) are served by the test.
 "use strict";
 
-const { describe, it } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const personal = require("./personal");
-const { texto, esperar, toastEs } = require("./pagina");
+const velmora = require("./velmora");
+const { texto, esperar, toastEs, perderRespuestas } = require("./pagina");
 
 const l = personal.local();
 
@@ -371,5 +373,72 @@ describe("Margen en baja en el resumen del menú", () => {
     assert.deepStrictEqual(await g.$$eval("#panelAnCosto [data-cifra] .an-valor", (vs) => vs.map((v) => v.textContent)),
       Array(4).fill("Oculto para Gerencia"));
     await g.context().close();
+  });
+});
+
+describe("los descuentos del período en el inicio", () => {
+  // Today's paid sale with a line of two units charged 500 instead of 1500.
+  before(() => velmora.sql(l.servidor,
+    "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Pizza', 1500);" +
+    "INSERT INTO ventas (fecha_venta, total, estado) VALUES (datetime('now'), 1000, 'pagada');" +
+    "INSERT INTO sesiones_mesa (mesa) VALUES ('4'); INSERT INTO pedidos (id_sesion) SELECT max(id) FROM sesiones_mesa;" +
+    "INSERT INTO detalle_pedido (id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, precio_lista, " +
+    "costo_total_linea, id_venta) SELECT (SELECT max(id) FROM pedidos), id, 2000, 'unidad', 500, 1500, 0, " +
+    "(SELECT max(id) FROM ventas) FROM productos WHERE nombre_plato = 'Pizza';" +
+    "INSERT INTO descuentos_linea (id_detalle_pedido, operacion, monto, id_usuario, motivo, bajo_costo, fecha) " +
+    "SELECT max(id), 'aplicar', 1000, 1, 'Cumpleaños', 0, datetime('now') FROM detalle_pedido"));
+
+  it("«Ver descuentos» y «Ver quién, dónde y por qué» abren la pestaña con el informe del período A; sin período, el del turno abierto", async () => {
+    const p = await l.conSesion(l.admin, "admin", "/admin#analisis/resumen");
+    await listo(p, "panelAnResumen");
+    const a = (await l.api("/api/admin/comparacion/ganancia?tipo=mes&modo=espejo", undefined, l.admin)).datos.periodos.a;
+    const consulta = "desde=" + encodeURIComponent(a.desde) + "&hasta=" + encodeURIComponent(a.hasta);
+    const informe = (await l.api("/api/admin/reporte-descuentos?" + consulta, undefined, l.admin)).datos;
+    assert.deepStrictEqual(informe.map((x) => [x.usuario, x.nombre_plato, x.lineas, x.bajo_costo_cantidad, x.monto_descuento]),
+      [["admin", "Pizza", 1, 0, 2000]]);
+    const filas = await p.evaluate((xs) => xs.map((x) => [x.usuario, x.nombre_plato, String(x.lineas), String(x.bajo_costo_cantidad),
+      gs(x.monto_descuento)]), informe);
+    assert.strictEqual(await texto(p, "[data-cifra=descuentos] .an-valor"), filas[0][4]);
+    const hechos = pedidos(p);
+    const abierta = async (periodo, ruta) => {
+      await p.waitForFunction(() => location.hash === "#inicio/descuentos");
+      await p.waitForSelector("#descuentosCaja:not([aria-busy]) > *");
+      assert.strictEqual(await texto(p, "#descuentosPeriodo"), periodo);
+      assert.deepStrictEqual(hechos.filter((h) => h.startsWith("/api/admin/reporte-descuentos")), [ruta]);
+      hechos.length = 0;
+    };
+    const periodoA = "Del " + a.desde + " al " + a.hasta;
+    const deA = "/api/admin/reporte-descuentos?" + consulta;
+
+    hechos.length = 0;
+    await p.click("[data-cifra=descuentos] >> text=Ver descuentos");
+    await abierta(periodoA, deA);
+    assert.deepStrictEqual(await p.$$eval("#descuentosCaja tr[data-descuento]", (ts) => ts.map((t) => [...t.cells].map((c) => c.textContent))), filas);
+
+    // From Ventas, with the answer lost on the way: the failure, and the retry.
+    await p.evaluate(() => { location.hash = "#analisis/ventas"; });
+    await listo(p, "panelAnVentas");
+    assert.deepStrictEqual(await p.$$eval("[data-bloque=descuentos] tr[data-descuento]", (ts) => ts.map((t) => [...t.cells].map((c) => c.textContent))), filas);
+    await perderRespuestas(p, /\/api\/admin\/reporte-descuentos/, 1);
+    hechos.length = 0;
+    await p.click("[data-cifra=descuentos_anulaciones] >> text=Ver quién, dónde y por qué");
+    await toastEs(p, "No se pudieron consultar los descuentos");
+    await abierta(periodoA, deA);
+    assert.match(await texto(p, "#descuentosCaja .adm-falla"), /^No se pudieron consultar los descuentos\. .+Reintentar$/);
+    assert.strictEqual(await p.locator("#descuentosCaja tr").count(), 0);
+    await p.click("#descuentosCaja .adm-falla >> text=Reintentar");
+    await p.waitForSelector("#descuentosCaja tr[data-descuento]");
+    assert.deepStrictEqual(await p.$$eval("#descuentosCaja tr[data-descuento]", (ts) => ts.map((t) => [...t.cells].map((c) => c.textContent))), filas);
+    assert.deepStrictEqual(hechos.filter((h) => h.startsWith("/api/admin/reporte-descuentos")), [deA]);
+    await p.context().close();
+
+    // Opened by its address, no period is handed over: the report's own,
+    // the open shift's (there is none).
+    const q = await l.conSesion(l.admin, "admin", "/admin#inicio/descuentos");
+    await q.waitForSelector("#descuentosCaja:not([aria-busy]) > *");
+    assert.strictEqual(await texto(q, "#descuentosPeriodo"), "Turno de caja abierto");
+    assert.strictEqual(await texto(q, "#descuentosCaja"), "Sin descuentos en este período.");
+    assert.deepStrictEqual(q.errores, []);
+    await q.context().close();
   });
 });

@@ -580,7 +580,7 @@ async function _anJson(ruta, mensaje, o) {
     var descuentos = tarjetaCifra("descuentos", "Descuentos", { a: desc ? sumar(desc, "monto_descuento") : null, unidad: "Gs." },
                                   "Lo que se dejó de cobrar.");
     descuentos.appendChild(apoyo("Líneas", desc ? _anFmtValor(sumar(desc, "lineas")) : "—"));
-    descuentos.appendChild(A.boton("Ver descuentos", "btn-ghost mt-2", irADescuentos));
+    descuentos.appendChild(A.boton("Ver descuentos", "btn-ghost mt-2", function () { A.verDescuentos(fa); }));
     cards.push(descuentos);
     if (!sinCostos()) {
       var costo = tarjetaCifra("costo_teorico", "Costo de lo vendido", linea(gan, "costo_teorico"), "Costo teórico de las recetas.");
@@ -597,8 +597,6 @@ async function _anJson(ruta, mensaje, o) {
     f.appendChild(el("span", "adm-precio", valor));
     return f;
   }
-
-  function irADescuentos() { A.ir("inicio", "descuentos"); }
 
   CARGAS.ventas = async function (vigente) {
     var tk = await _anJson(ruta(comp("corte/ticket-por-cobro")), "No se pudo consultar ventas");
@@ -627,6 +625,10 @@ async function _anJson(ruta, mensaje, o) {
     var dya = tarjetaCifra("descuentos_anulaciones", "Descuentos y anulaciones", dyA, "Lo que se dejó de cobrar, con motivo y quién");
     var link = el("a", "", "Ver quién, dónde y por qué");
     link.href = "#inicio/descuentos";
+    link.addEventListener("click", function (e) {
+      e.preventDefault();
+      A.verDescuentos(fa);
+    });
     dya.appendChild(link);
     var nodos = [tarjetas([
       tarjetaCifra("vendido", "Vendido", f ? f.total : null, "Sin propina"),
@@ -646,26 +648,7 @@ async function _anJson(ruta, mensaje, o) {
     }
     var bd = bloque("Descuentos por usuario y producto");
     bd.setAttribute("data-bloque", "descuentos");
-    var desc = r[2] ? filasDe(r[2]) : [];
-    if (!desc.length) bd.appendChild(A.vacio("Sin descuentos en este período."));
-    else {
-      var t = el("table", "adm-tabla");
-      var cab = el("tr");
-      ["Usuario", "Producto", "Líneas", "Bajo costo", "Descuento"].forEach(function (h) { cab.appendChild(el("th", "", h)); });
-      t.appendChild(cab);
-      desc.forEach(function (x) {
-        var tr = el("tr");
-        tr.appendChild(el("td", "", x.usuario || "—"));
-        tr.appendChild(el("td", "", x.nombre_plato || x.producto || "—"));
-        tr.appendChild(el("td", "adm-num", _anFmtValor(x.lineas)));
-        tr.appendChild(el("td", "adm-num", _anFmtValor(x.bajo_costo_cantidad)));
-        tr.appendChild(el("td", "adm-num", _anFmtValor(x.monto_descuento, "Gs.")));
-        t.appendChild(tr);
-      });
-      var dz = el("div", "adm-desliza");
-      dz.appendChild(t);
-      bd.appendChild(dz);
-    }
+    bd.appendChild(A.tablaDescuentos(r[2] ? filasDe(r[2]) : []));
     nodos.push(bd);
     return nodos;
   };
