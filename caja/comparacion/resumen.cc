@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 
 #include "caja/comparacion/descomposicion.h"
 #include "caja/comparacion/impacto.h"
@@ -121,15 +120,9 @@ void ordenar_por_impacto(std::vector<Entrada>& entradas) {
   std::vector<NumeroExacto> claves;
   claves.reserve(entradas.size());
   for (const Entrada& e : entradas) claves.push_back(e.impacto ? valor_absoluto(*e.impacto) : NumeroExacto::Int(0));
-  std::vector<size_t> posiciones(entradas.size());
-  std::iota(posiciones.begin(), posiciones.end(), size_t{0});
-  ordenes::ordenar_estable(posiciones, [&](size_t x, size_t y) {
+  entradas = ordenes::sacar_en_orden(entradas, [&](size_t x, size_t y) {
     return py::comparar_numeros(claves[x], claves[y]) == py::Orden::Mayor;
   });
-  std::vector<Entrada> r;
-  r.reserve(entradas.size());
-  for (size_t p : posiciones) r.push_back(std::move(entradas[p]));
-  entradas = std::move(r);
 }
 
 }  // namespace

@@ -13,10 +13,6 @@ namespace nucleo::cubo_consulta {
 
 namespace {
 
-std::size_t posicion(const std::vector<std::string>& nombres, std::string_view nombre) {
-  return static_cast<std::size_t>(std::find(nombres.begin(), nombres.end(), nombre) - nombres.begin());
-}
-
 // The cube's own rounding of an average: the quotient rounded down, plus
 // one when twice the remainder reaches the denominator, so an exact half
 // goes up also below zero (-6991/2 is -3495), where the amounts elsewhere
@@ -119,11 +115,11 @@ Res<std::vector<ValorRespuesta>> medidas_de_fila(const std::vector<std::string>&
   valores.reserve(medidas.size());
   for (const std::string& m : medidas) {
     if (m != "ticket_promedio") {
-      valores.push_back(ValorRespuesta::entero(PROBAR(suma_a_entero(celdas[posicion(columnas_medida, m)]))));
+      valores.push_back(ValorRespuesta::entero(PROBAR(suma_a_entero(celdas[posicion_de(columnas_medida, m)]))));
       continue;
     }
-    const puro::Entero importe = PROBAR(entero_de_celda(celdas[posicion(columnas_medida, "importe")]));
-    const puro::Entero tickets = PROBAR(entero_de_celda(celdas[posicion(columnas_medida, "tickets")]));
+    const puro::Entero importe = PROBAR(entero_de_celda(celdas[posicion_de(columnas_medida, "importe")]));
+    const puro::Entero tickets = PROBAR(entero_de_celda(celdas[posicion_de(columnas_medida, "tickets")]));
     if (tickets.is_zero()) {
       valores.push_back(ValorRespuesta::nulo());
       continue;

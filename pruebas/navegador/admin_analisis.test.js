@@ -11,7 +11,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const personal = require("./personal");
 const velmora = require("./velmora");
-const { texto, esperar, toastEs, perderRespuestas } = require("./pagina");
+const { texto, esperar, toastEs, perderRespuestas, pc } = require("./pagina");
 
 const l = personal.local();
 
@@ -52,7 +52,7 @@ describe("valores y consulta", () => {
     const valores = await p.evaluate(() => [
       [null, "Gs."], [undefined, "%"], [1234567.6, "Gs."], [5000, "Gs./día"], [35, "%"], [12.0833, "min"], [0.5, "min"], [1234.567, "u"], [3, ""],
     ].map((c) => _anFmtValor(c[0], c[1])));
-    assert.deepStrictEqual(valores, ["—", "—", "Gs. 1.234.568", "Gs. 5.000", "35,0%", "12 min 05 s", "0 min 30 s", "1.234,57 u", "3"]);
+    assert.deepStrictEqual(valores, ["—", "—", "Gs. 1.234.568", "Gs. 5.000", "35,0%", "12 min 05 s", "0 min 30 s", "1.234,57", "3"]);
     const variaciones = await p.evaluate(() => [
       { dif_pp: 1.5, var_pct: null, dif: 1.5 }, { dif_pp: -0.25 }, { dif_pp: 0 }, { var_pct: 0.12 }, { var_pct: -0.5 },
       { var_pct: null, motivo_sin_pct: "sin ventas en el período de comparación" }, {}, null,
@@ -373,6 +373,46 @@ describe("Margen en baja en el resumen del menú", () => {
     assert.deepStrictEqual(await g.$$eval("#panelAnCosto [data-cifra] .an-valor", (vs) => vs.map((v) => v.textContent)),
       Array(4).fill("Oculto para Gerencia"));
     await g.context().close();
+  });
+});
+
+describe("gerencia con permiso de ver costos", () => {
+  it("con «Gerencia puede ver costos» encendido ve los costos que le contesta la API, y apagado ve la banda", async () => {
+    const gerente = await l.persona("Geno", "gerencia");
+    for (const [puede, banda] of [[true, false], [false, true]]) {
+      assert.strictEqual((await l.api("/api/config", { gerencia_ve_costos: puede }, l.admin)).estado, 200);
+      const g = await l.conSesion(gerente, "gerencia", "/admin#analisis/costo", { antes: pc });
+      await listo(g, "panelAnCosto");
+      assert.strictEqual(await g.locator("#panelAnCosto [data-banda=gerencia]").count(), banda ? 1 : 0, String(puede));
+      const vistos = await g.$$eval("#panelAnCosto [data-cifra=compras] .an-valor, #panelAnCosto [data-cifra=costo_teorico] .an-valor",
+        (vs) => vs.map((v) => v.textContent));
+      if (banda) {
+        assert.deepStrictEqual(vistos, ["Oculto para Gerencia", "Oculto para Gerencia"]);
+      } else {
+        // What the manager's own routes answer for the last 30 days.
+        const compras = (await l.api("/api/admin/compras-periodo?dias=30", undefined, gerente)).datos;
+        const semanas = (await l.api("/api/admin/metricas/costo-semanal?dias=30", undefined, gerente)).datos;
+        assert.ok("total" in compras, JSON.stringify(compras));
+        const teorico = semanas.filas.reduce((t, f) => t + f.costo_teorico, 0);
+        assert.deepStrictEqual(vistos, await g.evaluate(([a, b]) => [_anFmtValor(a, "Gs."), _anFmtValor(b, "Gs.")], [compras.total, teorico]));
+        assert.strictEqual(await g.locator("#panelAnCosto [data-bloque=inflacion]").count(), 1);
+        assert.doesNotMatch(await g.textContent("#panelAnCosto"), /dejó apagado/);
+      }
+      assert.deepStrictEqual(g.errores, []);
+      await g.context().close();
+    }
+  });
+
+  it("«Cuentas cobradas» es una cantidad de cuentas, sin unidad", async () => {
+    const p = await l.conSesion(l.admin, "admin", "/admin#analisis/resumen", { antes: pc });
+    await listo(p, "panelAnResumen");
+    const ticket = (await l.api("/api/admin/comparacion/corte/ticket-por-cobro?tipo=mes&modo=espejo", undefined, l.admin)).datos;
+    const cobros = ticket.filas[0].cobros;
+    assert.strictEqual(cobros.unidad, "u");
+    const apoyo = await p.$eval("#panelAnResumen [data-cifra=ventas]", (t) => Array.from(t.querySelectorAll(".adm-linea"),
+      (x) => x.textContent).find((x) => x.startsWith("Cuentas cobradas")));
+    assert.strictEqual(apoyo, "Cuentas cobradas" + new Intl.NumberFormat("es-PY").format(cobros.a));
+    await p.context().close();
   });
 });
 

@@ -79,4 +79,7 @@ async function restaurarCopia(p, copia) {
   return respuesta;
 }
 
-module.exports = { texto, esperar, toastEs, grabar, anotar, perderRespuestas, conRelojDeFilas, restaurarCopia };
+// The owner's PC screen, for a page about to open (an `antes` hook).
+const pc = (p) => p.setViewportSize({ width: 1366, height: 768 });
+
+module.exports = { texto, esperar, toastEs, grabar, anotar, perderRespuestas, conRelojDeFilas, restaurarCopia, pc };

@@ -178,10 +178,7 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
   // U4, U5.
   EstadoSubida subida;
   auto temporal = respaldo::crear_temporal_unico();
-  if (!temporal) {
-    if (temporal) subida.ruta = *temporal;
-    co_return Hecha{error_interno()};
-  }
+  if (!temporal) co_return Hecha{error_interno()};
   subida.ruta = *temporal;
   subida.descriptor = ::open(subida.ruta->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
   if (subida.descriptor < 0) co_return Hecha{error_interno()};
