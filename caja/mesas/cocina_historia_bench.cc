@@ -9,16 +9,14 @@
 // 1.2 times its cost alone.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "caja/mesas/apoyo_bench.h"
 #include "caja/mesas/cocina.h"
 
 namespace {
+
+using caja::mesas::apoyo::minimo;
 
 constexpr int kVivas = 300, kCanceladasSinVer = 10;
 
@@ -75,18 +73,9 @@ std::string lote(int caso) {
          "DROP TABLE vivos; PRAGMA wal_checkpoint(TRUNCATE);";
 }
 
-const caja::mesas::apoyo::BaseArmada& base(int caso) {
-  static std::map<int, std::unique_ptr<caja::mesas::apoyo::BaseArmada>> bases;
-  auto& b = bases[caso];
-  if (!b) b = std::make_unique<caja::mesas::apoyo::BaseArmada>(lote(caso));
-  return *b;
-}
-
-double minimo(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 void CocinaConHistoria(benchmark::State& estado) {
   const int caso = static_cast<int>(estado.range(0));
-  const auto& b = base(caso);
+  const auto& b = caja::mesas::apoyo::base_del_caso(caso, lote);
   caja::mesas::apoyo::medir_sobre(estado, b.ruta, b.lista, b.error, [](const auto& r) {
     auto t = caja::mesas::cocina::comandas_de_cocina(r, 1);
     benchmark::DoNotOptimize(t);
