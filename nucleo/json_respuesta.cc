@@ -1,6 +1,7 @@
 #include "nucleo/json_respuesta.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -130,16 +131,30 @@ bool escribir_json(std::string& d, const ValorRespuesta& v) {
     case ValorRespuesta::Tipo::Dict: {
       // In byte order of the keys, a key set twice once with its last
       // value: sorted stably, the last of each run of equal keys is written.
+      // Most dicts are small (a row, a card): those are put in order on the
+      // stack by insertion, which is stable too, without allocating.
       const ValorRespuesta::Dict& dict = *v.si_dict();
-      std::vector<const EntradaRespuesta*> orden;
-      orden.reserve(dict.size());
-      for (const auto& e : dict) orden.push_back(&e);
-      std::stable_sort(orden.begin(), orden.end(),
-                       [](const EntradaRespuesta* a, const EntradaRespuesta* b) { return a->clave < b->clave; });
+      constexpr std::size_t kEnLaPila = 24;
+      std::array<const EntradaRespuesta*, kEnLaPila> en_la_pila;
+      std::vector<const EntradaRespuesta*> en_el_monton;
+      const EntradaRespuesta** orden = en_la_pila.data();
+      if (dict.size() > kEnLaPila) {
+        en_el_monton.resize(dict.size());
+        orden = en_el_monton.data();
+      }
+      const std::size_t n = dict.size();
+      const auto antes = [](const EntradaRespuesta* a, const EntradaRespuesta* b) { return a->clave < b->clave; };
+      for (std::size_t i = 0; i < n; ++i) orden[i] = &dict[i];
+      if (n > kEnLaPila) {
+        std::stable_sort(orden, orden + n, antes);
+      } else {
+        for (std::size_t i = 1; i < n; ++i)
+          for (std::size_t j = i; j > 0 && antes(orden[j], orden[j - 1]); --j) std::swap(orden[j], orden[j - 1]);
+      }
       d += '{';
       bool primero = true;
-      for (std::size_t i = 0; i < orden.size(); ++i) {
-        if (i + 1 < orden.size() && orden[i + 1]->clave == orden[i]->clave) continue;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i + 1 < n && orden[i + 1]->clave == orden[i]->clave) continue;
         if (!primero) d += ',';
         primero = false;
         escribir_texto_json(d, orden[i]->clave);
