@@ -127,6 +127,8 @@ RespuestaApi tomar_pedido(Contexto& c, const Llamante& quien) {
   if (dados && nucleo::py::es_verdadero(*dados)) {
     auto* lista = dados->como_lista();
     if (!lista) return error_valor("'items' debe ser una lista");
+    if (lista->size() > kLineasPorPedido)
+      return error_valor("El pedido tiene demasiadas líneas: como máximo " + std::to_string(kLineasPorPedido) + ".");
     items.reserve(lista->size());
     for (const ValorPy& item : *lista) {
       const auto* d = item.como_dict();

@@ -207,6 +207,26 @@ TEST(RutasDelCliente, ElPedido) {
   EXPECT_EQ(pedidos(), "2");
 }
 
+// An order longer than any table's is refused whole before it is written,
+// for staff and customers alike; one at the limit goes in.
+TEST(RutasDelCliente, UnPedidoTieneUnTopeDeLineas) {
+  Salon s;
+  const Comensal luz = s.ingresar("9", "Luz");
+  const auto cuerpo = [](int lineas, const std::string& clave) {
+    std::string items;
+    for (int i = 0; i < lineas; ++i) items += std::string(i ? "," : "") + R"({"id_producto":1,"cantidad":1})";
+    return "{\"idempotency_key\":\"" + clave + "\",\"items\":[" + items + "]}";
+  };
+  const Par demasiadas = error("El pedido tiene demasiadas l\\u00edneas: como m\\u00e1ximo 500.");
+  const std::string ruta = "/api/sesion/" + luz.id_sesion + "/pedido";
+  EXPECT_EQ(s.staff(s.ana, "POST", ruta, cuerpo(501, "largo")), demasiadas);
+  EXPECT_EQ(s.cliente(luz, "POST", ruta, cuerpo(2000, "enorme")), demasiadas);
+  EXPECT_EQ(s.uno("SELECT count(*) FROM pedidos") + " " + s.uno("SELECT count(*) FROM detalle_pedido"), "0 0");
+  const auto r = s.staff(s.ana, "POST", ruta, cuerpo(500, "justo"));
+  EXPECT_EQ(r.first, 201) << r.second;
+  EXPECT_EQ(s.uno("SELECT count(*) FROM detalle_pedido"), "500");
+}
+
 // The limiter is one for the whole process: this test has a server of its own.
 TEST(RutasDelCliente, ElLimiteDePedidosYLosLlamados) {
   Salon s;
