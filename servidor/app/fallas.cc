@@ -35,12 +35,15 @@ std::optional<std::int64_t> TopeDeRegistros::admitir(Reloj::time_point ahora) {
 void anotar_falla_del_pedido(const PedidoEntrante& pedido, const Respuesta& respuesta) {
   std::optional<std::string> falla = nucleo::tomar_falla_interna();
   if (respuesta.estado != 500 || !falla) return;
+  anotar_500(pedido.metodo, pedido.etiqueta.texto, std::move(*falla));
+}
+
+void anotar_500(std::string_view metodo, std::string_view etiqueta, std::string falla) {
   const auto omitidas = tope().admitir(TopeDeRegistros::Reloj::now());
   if (!omitidas) return;
-  if (falla->size() > kLargoDelTexto) falla->resize(kLargoDelTexto);
-  std::string linea = "500 en " + pedido.metodo + " " +
-                      std::string(pedido.etiqueta.texto.empty() ? std::string_view("?") : pedido.etiqueta.texto) +
-                      ": " + *falla;
+  if (falla.size() > kLargoDelTexto) falla.resize(kLargoDelTexto);
+  std::string linea = "500 en " + std::string(metodo) + " " +
+                      std::string(etiqueta.empty() ? std::string_view("?") : etiqueta) + ": " + falla;
   if (*omitidas > 0) linea += " (antes, " + std::to_string(*omitidas) + " falla(s) más sin anotar)";
   transversal::log_error("servidor", linea);
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "servidor/app/pedido_entrante.h"
 #include "servidor/app/respuesta.h"
@@ -39,5 +41,10 @@ class TopeDeRegistros {
 // Logs the failure the request's handler noted (nucleo::tomar_falla_interna)
 // when the answer is a 500; any other answer only drops the note.
 void anotar_falla_del_pedido(const PedidoEntrante& pedido, const Respuesta& respuesta);
+
+// The line "500 en {metodo} {etiqueta}: {falla}" ("?" for an empty label),
+// within the same bound: for the 500s answered outside the dispatch (a
+// stage of a request that failed, an exception that left the handler).
+void anotar_500(std::string_view metodo, std::string_view etiqueta, std::string falla);
 
 }  // namespace servidor::app
