@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "nucleo/disco_lleno.h"
+
 namespace nucleo {
 
 namespace {
@@ -39,6 +41,7 @@ ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo) {
   }
   if (texto == nullptr || *texto == '\0') texto = sqlite3_errstr(codigo);
   if (db != nullptr && deja_sospechosa(extendido)) sqlite3_set_clientdata(db, kSospechosa, &g_marca, nullptr);
+  if (es_disco_lleno(db, extendido)) anotar_disco_lleno();
   return ErrorSqlite{extendido, texto != nullptr ? texto : "unknown error"};
 }
 

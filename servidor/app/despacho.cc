@@ -1,6 +1,7 @@
 #include "servidor/app/despacho.h"
 
 #include "nucleo/cerrojos.h"
+#include "nucleo/disco_lleno.h"
 #include "nucleo/respuesta_error.h"
 #include "servidor/acceso_http/api.h"
 #include "servidor/app/estaticos.h"
@@ -188,8 +189,11 @@ Respuesta despachar_sin_anotar(const main::EstadoServidor& estado, PedidoEntrant
 
 Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& pedido,
                            const std::optional<acceso_http::AparatoFirmante>& firmante) {
-  (void)nucleo::tomar_falla_interna();  // nothing of an earlier request on this thread
+  // Nothing of an earlier request on this thread.
+  (void)nucleo::tomar_falla_interna();
+  (void)nucleo::tomar_disco_lleno();
   Respuesta r = despachar_sin_anotar(estado, pedido, firmante);
+  if (auto lleno = responder_disco_lleno(pedido, r)) return std::move(*lleno);
   anotar_falla_del_pedido(pedido, r);
   return r;
 }
