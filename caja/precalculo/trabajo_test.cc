@@ -194,12 +194,18 @@ TEST(ConsolidarMes, SoloConTodosLosDiasConfiablesYUnaVez) {
   EXPECT_EQ(mes(), "2024-04|30|2|200 / 1|último; 2|None / 0|2|200 / 0");
 }
 
+// A run queued on the job's own thread reads the clock as it is: the only
+// sale of the database is `dias` days before today.
+void venta_hace(BaseResumida& b, int dias) {
+  const auto hoy = reloj::hoy_local();
+  ASSERT_TRUE(hoy);
+  b.venta(*medianoche_utc(*puro::tiempo::restar_dias(*hoy, dias)), 1000);
+}
+
 TEST(Encolar, CorreEnSuHiloYQuitaSuMarca) {
   { std::lock_guard espera(cerrojo_del_trabajo()); }
   BaseResumida b;
-  const auto hoy = reloj::hoy_local();
-  ASSERT_TRUE(hoy);
-  b.venta(*medianoche_utc(*puro::tiempo::restar_dias(*hoy, 2)), 1000);
+  venta_hace(b, 2);
   const auto trabajos = b.carpeta().ruta() / "trabajos";
   std::filesystem::create_directories(trabajos);
   encolar(b.ruta(), trabajos.string());
@@ -214,9 +220,7 @@ TEST(Encolar, CorreEnSuHiloYQuitaSuMarca) {
 TEST(Encolar, UnaCorridaSeDetieneAntesDelDiaSiguiente) {
   { std::lock_guard espera(cerrojo_del_trabajo()); }
   BaseResumida b;
-  const auto hoy = reloj::hoy_local();
-  ASSERT_TRUE(hoy);
-  b.venta(*medianoche_utc(*puro::tiempo::restar_dias(*hoy, 30)), 1000);
+  venta_hace(b, 30);
   // Another writer holds the database: the run waits in its first day.
   sqlite3* otra = nullptr;
   ASSERT_EQ(sqlite3_open(b.ruta().c_str(), &otra), SQLITE_OK);
