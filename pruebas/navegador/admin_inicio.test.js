@@ -33,6 +33,20 @@ const textos = (p, s) => p.$$eval(s, (xs) => xs.map((x) => x.textContent.trim())
 
 const ingrediente = (...a) => datos.ingrediente(l, ...a);
 
+// "Hours ago" inside the restaurant's today: just after midnight in Asunción
+// three hours ago is yesterday, and today's reasons would not show it. The
+// fixture's hours shrink to what has passed of the local day, keeping their
+// order (the newest first is what the cards and the reasons compare).
+function haceHoras(horas) {
+  const ahora = new Date();
+  const partes = Object.fromEntries(new Intl.DateTimeFormat("en-GB", {
+    timeZone: "America/Asuncion", hourCycle: "h23", hour: "numeric", minute: "numeric", second: "numeric",
+  }).formatToParts(ahora).map((x) => [x.type, Number(x.value)]));
+  const delDia = partes.hour * 3600 + partes.minute * 60 + partes.second;
+  const escala = Math.min(1, Math.max(0, delDia - 120) / (6 * 3600));
+  return `datetime('now', '-${Math.round(horas * 3600 * escala)} seconds')`;
+}
+
 describe("vacía, fallida y el aviso de la puesta en marcha", () => {
   it("sin nada pendiente: Todo al día, sin insignia; el aviso sigue a «falta»", async () => {
     const p = await abrir();
@@ -127,15 +141,15 @@ describe("con cosas para hacer", () => {
         "INSERT INTO detalle_pedido (id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, precio_lista, costo_total_linea) " +
         "SELECT (SELECT max(id) FROM pedidos), id, 1000, 'unidad', 500, NULL, 0 FROM productos WHERE nombre_plato = 'Milanesa';" +
         "INSERT INTO descuentos_linea (id_detalle_pedido, operacion, monto, id_usuario, motivo, bajo_costo, fecha) " +
-        "SELECT min(id), 'aplicar', 1000, 1, 'Cliente <b>de la casa</b>', 1, datetime('now', '-1 hour') FROM detalle_pedido;" +
+        `SELECT min(id), 'aplicar', 1000, 1, 'Cliente <b>de la casa</b>', 1, ${haceHoras(1)} FROM detalle_pedido;` +
         "INSERT INTO descuentos_linea (id_detalle_pedido, operacion, monto, id_usuario, motivo, bajo_costo, fecha) " +
-        "SELECT max(id), 'aplicar', 1000, 1, NULL, 1, datetime('now', '-2 hours') FROM detalle_pedido;" +
+        `SELECT max(id), 'aplicar', 1000, 1, NULL, 1, ${haceHoras(2)} FROM detalle_pedido;` +
         `INSERT INTO solicitudes_cancelacion (id_detalle, id_usuario, motivo, rol, fecha_creacion) SELECT min(id), ${ids.idMara}, ` +
-        "'Se equivocó de mesa', 'mozo', datetime('now', '-3 hours') FROM detalle_pedido;" +
+        `'Se equivocó de mesa', 'mozo', ${haceHoras(3)} FROM detalle_pedido;` +
         "UPDATE productos SET activo = 0 WHERE nombre_plato = 'Milanesa';" +
-        "INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) SELECT id_producto, id, 'Milanesa', datetime('now', '-5 hours') " +
+        `INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) SELECT id_producto, id, 'Milanesa', ${haceHoras(5)} ` +
         "FROM detalle_pedido WHERE id = (SELECT max(id) FROM detalle_pedido);" +
-        "INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) SELECT id_producto, id, 'Milanesa', datetime('now', '-1 hours') " +
+        `INSERT INTO avisos_agotado (id_producto, id_detalle, nombre_plato, fecha) SELECT id_producto, id, 'Milanesa', ${haceHoras(1)} ` +
         "FROM detalle_pedido WHERE id = (SELECT max(id) FROM detalle_pedido);" +
         "INSERT INTO alertas_anomalia (senal, id_entidad, esperado, real, residual, z, monto_gs, fecha) " +
         "VALUES ('descuento', 1, 0, 0, -5, -3.456, 12000, datetime('now', '-1 minute'));" +

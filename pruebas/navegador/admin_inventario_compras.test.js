@@ -336,6 +336,9 @@ describe("agregar o ajustar", () => {
         [["Harina", harina.id, undefined], ["Tomate perita", tomate.id, "Tomate"]]);
       assert.strictEqual(envios[0][1].fecha_compra, iso);
       assert.match(sql("SELECT fecha_compra FROM compras ORDER BY id DESC LIMIT 1"), new RegExp("^" + iso));
+      // What was said of that purchase goes once the next one is typed.
+      await tipear(p, 0, "Sal");
+      assert.strictEqual(await texto(p, "#compraResultado"), "");
 
       // An answer that is not JSON: the server's sentence.
       await p.fill("#pegadoCompra", "no sé");

@@ -171,8 +171,7 @@ TEST(AtenderPedido, CadenaDeRespuestasYSusFilas) {
       {"POST", "/cajero", 405, "text/plain; charset=utf-8", "405 Method Not Allowed", "/cajero"},
       {"GET", "/puesta-en-marcha", 200, "text/html; charset=utf-8", "~<title>Ya podés vender — Velmo-lab</title>",
        "/puesta-en-marcha"},
-      // A page of the table whose template the tree does not hold yet.
-      {"GET", "/asistente/producto/menu", 500, "text/plain; charset=utf-8", "500 Internal Server Error",
+      {"GET", "/asistente/producto/menu", 200, "text/html; charset=utf-8", "~<title>Cargar mi carta — Velmo-lab</title>",
        "/asistente/producto/menu"},
       {"GET", "/static/", 404, "text/html; charset=utf-8", "~Esa página no existe", ""},
       {"GET", "/static/img/../src/tailwind.css", 200, "text/css; charset=utf-8", "~@tailwind utilities;", nullptr},

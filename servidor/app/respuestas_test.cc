@@ -237,5 +237,19 @@ TEST(Paginas, TablaYTextosParaLaIa) {
   for (std::string_view ruta : {"/mozo/", "/Mozo", "/mozo?x=1", "", "/"}) EXPECT_FALSE(pagina_por_ruta(ruta)) << ruta;
 }
 
+// Every row of the table renders with the built-in templates: a page whose
+// template is missing or does not compile would answer its user a bare 500.
+TEST(Paginas, CadaFilaSeRenderizaConLasPlantillasIncorporadas) {
+  main::EstadoServidor e;
+  e.plantillas = plantillas::entorno();
+  for (const auto& p : PAGINAS) {
+    testing::internal::CaptureStderr();
+    auto r = responder_plantilla(e, p.plantilla, p.contexto(), 200);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << p.ruta;
+    EXPECT_EQ(r.estado, 200) << p.ruta;
+    EXPECT_NE(cuerpo(r).find("</html>"), std::string::npos) << p.ruta;
+  }
+}
+
 }  // namespace
 }  // namespace servidor::app

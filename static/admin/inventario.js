@@ -6,7 +6,8 @@
 // products); prepared items with their recipes and cost; the review of the
 // stock counts and the comparison of a count with the stock. Requests,
 // toast, modal, roles, the shared lists and the recipe editor are the
-// frame's (marco.js). Quantities are typed in the ingredient's unit and
+// frame's (marco.js); the purchase form is the one the invoice assistant
+// uses too (asistente/compra.js). Quantities are typed in the ingredient's unit and
 // sent as decimal text; money is sent as whole guaraníes. Names typed by
 // people go in through textContent only.
 (function () {
@@ -29,8 +30,6 @@
     usoTeorico: "/api/admin/metricas/uso-teorico"
   };
   var UNIDADES = ["kg", "g", "litro", "ml", "unidad"];
-  // How long typing must pause before a purchase line's name is looked up.
-  var PAUSA_MS = 350;
   var QUE_PASO = [["perdida", "Pérdida o merma"], ["correccion_conteo", "Corrección de conteo"], ["otro", "Otro ajuste"]];
   var TEXTO_QUE_PASO = { perdida: "pérdida o merma", correccion_conteo: "corrección de conteo", otro: "otro ajuste" };
   // The refusals of an adjustment made on a stock that changed since the
@@ -500,7 +499,7 @@
   // ---- adding and adjusting: the lists the forms choose from
 
   async function cargarAgregar() {
-    if (!renglones.length) agregarRenglon();
+    if (!compra.cuantos()) compra.agregarRenglon();
     cargarCompras();
     var r = await Promise.all([A.lista(R.proveedores), A.lista(R.cuentas)]);
     var proveedores = A.filas(r[0]), cuentas = A.filas(r[1]);
@@ -528,288 +527,36 @@
     titularMovimiento();
   }
 
-  // ---- a purchase, line by line: while a line's name is typed, each pause
-  // asks who it is; the answer to the latest question wins
+  // ---- a purchase, typed line by line or pasted from an AI's reading of
+  // the invoice: the shared purchase form, on this tab's elements
 
-  var renglones = [];
-
-  function celda(nodo, clase) {
-    var td = el("td", clase || "");
-    td.appendChild(nodo);
-    return td;
-  }
-
-  function agregarRenglon(pegado) {
-    var r = { ligado: null, resolucion: null, pregunta: 0, reloj: null, unidadElegida: false };
-    r.tr = el("tr");
-    r.tr.setAttribute("data-renglon", "");
-    r.nombre = A.entrada("", { maxLength: 200 });
-    r.nombre.setAttribute("aria-label", "Ingrediente");
-    r.nombre.setAttribute("data-campo", "nombre");
-    r.estado = el("div", "adm-nota adm-linea");
-    r.estado.setAttribute("data-resolucion", "");
-    var primera = el("td");
-    primera.appendChild(r.nombre);
-    primera.appendChild(r.estado);
-    r.tr.appendChild(primera);
-    r.unidad = llenarUnidades(el("select", "input"), "—");
-    r.unidad.setAttribute("aria-label", "Unidad");
-    r.unidad.setAttribute("data-campo", "unidad");
-    r.tr.appendChild(celda(r.unidad));
-    r.cantidad = A.entrada("", { inputMode: "decimal" });
-    r.cantidad.setAttribute("aria-label", "Cantidad");
-    r.cantidad.setAttribute("data-campo", "cantidad");
-    r.tr.appendChild(celda(r.cantidad));
-    r.precio = A.entrada("", { inputMode: "numeric" });
-    r.precio.setAttribute("aria-label", "Precio por unidad");
-    r.precio.setAttribute("data-campo", "precio");
-    r.tr.appendChild(celda(r.precio));
-    r.sinCargo = el("input");
-    r.sinCargo.type = "checkbox";
-    r.sinCargo.setAttribute("aria-label", "Sin cargo");
-    r.sinCargo.setAttribute("data-campo", "sin_cargo");
-    r.tr.appendChild(celda(r.sinCargo));
-    r.tr.appendChild(celda(boton("Quitar", "btn-ghost", function () {
-      clearTimeout(r.reloj);
-      r.pregunta++;
-      renglones.splice(renglones.indexOf(r), 1);
-      r.tr.remove();
-      if (!renglones.length) agregarRenglon();
-    })));
-    r.nombre.addEventListener("input", function () {
-      r.ligado = null;
-      mostrarResolucion(r, null);
-      programar(r);
-    });
-    r.unidad.addEventListener("change", function () {
-      r.unidadElegida = true;
-      // A candidate chosen by hand stays chosen.
-      if (!(r.ligado && r.ligado.aMano)) programar(r);
-    });
-    $("renglonesCompra").appendChild(r.tr);
-    renglones.push(r);
-    if (pegado) llenarRenglon(r, pegado);
-    return r;
-  }
-  $("compraRenglon").addEventListener("click", function () { agregarRenglon().nombre.focus(); });
-
-  function programar(r) {
-    clearTimeout(r.reloj);
-    r.pregunta++;
-    if (!r.nombre.value.trim()) return;
-    r.reloj = setTimeout(function () { resolver(r); }, PAUSA_MS);
-  }
-
-  async function resolver(r) {
-    var n = ++r.pregunta;
-    var res = await A.pedir(R.ingredientes + "/resolver?nombre=" + encodeURIComponent(r.nombre.value.trim()) +
-                            "&unidad=" + encodeURIComponent(r.unidad.value));
-    if (n !== r.pregunta || !r.tr.isConnected) return;
-    if (!res.ok || !res.datos) {
-      r.estado.replaceChildren();
-      if (!A.callarLectura(res)) r.estado.appendChild(el("span", "", "No se pudo buscar el ingrediente: " + A.motivo(res)));
-      return;
+  var compra = FormCompra.montar({
+    renglones: $("renglonesCompra"),
+    proveedor: $("compraProveedor"),
+    cuenta: $("compraCuenta"),
+    fecha: $("compraFecha"),
+    nota: $("compraNota"),
+    error: $("compraError"),
+    resultado: $("compraResultado"),
+    pegado: $("pegadoCompra"),
+    proveedorPegado: $("compraProveedorPegado"),
+    resumenPegado: $("pegadoResultado"),
+    textoProveedorAjeno: function (texto) {
+      return "La factura dice «" + texto + "», que no está entre tus proveedores: elegilo en la lista o cargalo en Menú › Proveedores.";
+    },
+    clases: { nota: "adm-nota adm-linea", error: "adm-error" },
+    alRegistrar: function (d) {
+      toast("Compra #" + d.id_compra + " registrada.");
+      stockCambio();
+      cargarCompras();
     }
-    mostrarResolucion(r, res.datos);
-  }
-
-  // Who the typed name is: the ingredient itself or a learned name (the
-  // line is bound to it), a few that look alike to choose from, or new.
-  function mostrarResolucion(r, d) {
-    r.resolucion = d;
-    var caja = r.estado;
-    caja.replaceChildren();
-    r.ligado = null;
-    if (!d) return;
-    if (d.estado === "exacto" || d.estado === "alias") {
-      ligar(r, { id: d.id_ingrediente, nombre: d.nombre, unidad: d.unidad_stock }, d.estado);
-      if (d.unidad === "incompatible" && r.unidadElegida && r.unidad.value) {
-        caja.appendChild(el("span", "adm-error", "Se mide en " + d.unidad_stock + ": no se puede comprar en " + r.unidad.value + "."));
-      }
-      return;
-    }
-    if (d.estado === "sugerencias" && Array.isArray(d.candidatos) && d.candidatos.length) {
-      caja.appendChild(el("span", "", "¿Es alguno de estos?"));
-      d.candidatos.forEach(function (c) {
-        var b = boton(c.nombre + " (" + c.unidad_medida + ")", "btn-ghost", function () {
-          ligar(r, { id: c.id, nombre: c.nombre, unidad: c.unidad_medida, aMano: true }, "elegido");
-        });
-        b.setAttribute("data-candidato", String(c.id));
-        caja.appendChild(b);
-      });
-      caja.appendChild(el("span", "", "Si no es ninguno, se crea nuevo."));
-      return;
-    }
-    caja.appendChild(A.insignia("nuevo", "badge-primary"));
-    caja.appendChild(el("span", "", "Se crea al registrar la compra."));
-  }
-
-  function ligar(r, ingrediente, como) {
-    r.ligado = ingrediente;
-    var caja = r.estado;
-    caja.replaceChildren(A.insignia(como, "badge-success"),
-                         el("span", "", (como === "alias" ? "es «" : "«") + ingrediente.nombre + "» · se mide en " + ingrediente.unidad));
-    if (!r.unidadElegida) r.unidad.value = ingrediente.unidad;
-    if (ingrediente.aMano) {
-      caja.appendChild(boton("Cambiar", "btn-ghost", function () { mostrarResolucion(r, r.resolucion); }));
-    }
-  }
-
-  function textoPrecio(n) {
-    if (typeof n !== "number" || !isFinite(n)) return "";
-    return Number.isInteger(n) ? A.miles(n) : aCampoPY(n);
-  }
-
-  function llenarRenglon(r, item) {
-    r.nombre.value = item.nombre || "";
-    if (item.unidad) {
-      r.unidad.value = item.unidad;
-      r.unidadElegida = true;
-    }
-    r.cantidad.value = aCampoPY(item.cantidad);
-    r.precio.value = textoPrecio(item.precio_unitario);
-    mostrarResolucion(r, item.resolucion || null);
-  }
-
-  function limpiarCompra() {
-    renglones.forEach(function (r) {
-      clearTimeout(r.reloj);
-      r.pregunta++;
-      r.tr.remove();
-    });
-    renglones = [];
-    agregarRenglon();
-    ["compraProveedor", "compraCuenta", "compraFecha", "compraNota", "pegadoCompra"].forEach(function (id) { $(id).value = ""; });
-    $("compraProveedorPegado").hidden = true;
-    $("pegadoResultado").replaceChildren();
-  }
-
-  // The purchase as the server takes it, with what identifies it in the
-  // list of purchases; or what is wrong with what was typed.
-  function leerCompra() {
-    var sp = $("compraProveedor");
-    if (!sp.value) return { error: "Elegí el proveedor." };
-    var items = [];
-    var k = 0;
-    for (var j = 0; j < renglones.length; j++) {
-      var r = renglones[j];
-      var nombre = r.nombre.value.trim();
-      if (!nombre && !r.cantidad.value.trim() && !r.precio.value.trim()) continue;
-      k++;
-      var etiqueta = "Renglón " + k + (nombre ? " (" + nombre + ")" : "");
-      if (!nombre) return { error: etiqueta + ": falta el ingrediente." };
-      var u = r.unidad.value;
-      if (!u) return { error: etiqueta + ": elegí la unidad." };
-      var cantidad = leerCantidadPY(r.cantidad.value, u);
-      if (cantidad.vacio) return { error: etiqueta + ": falta la cantidad." };
-      if (cantidad.error) return { error: etiqueta + ": " + cantidad.error };
-      var precio = leerMontoPY(r.precio.value);
-      if (precio.error) return { error: etiqueta + ": " + precio.error };
-      if (precio.vacio && !r.sinCargo.checked) return { error: etiqueta + ": falta el precio (o marcalo sin cargo)." };
-      var item = {
-        nombre: r.ligado ? r.ligado.nombre : nombre,
-        unidad: u,
-        cantidad: cantidad.valor,
-        precio_unitario: precio.vacio ? 0 : precio.valor,
-        sin_cargo: r.sinCargo.checked
-      };
-      if (r.ligado) {
-        item.id_ingrediente = r.ligado.id;
-        if (nombre !== r.ligado.nombre) item.texto_original = nombre;
-      }
-      items.push(item);
-    }
-    if (!items.length) return { error: "Agregá al menos un renglón." };
-    var cuerpo = { id_proveedor: Number(sp.value), items: items };
-    if ($("compraCuenta").value) cuerpo.id_cuenta_origen = Number($("compraCuenta").value);
-    if ($("compraFecha").value) cuerpo.fecha_compra = $("compraFecha").value;
-    var nota = $("compraNota").value.trim();
-    if (nota) cuerpo.nota = nota;
-    var firma = { proveedor: sp.options[sp.selectedIndex].textContent, items: items.length, nota: nota || null };
-    return { cuerpo: cuerpo, firma: firma };
-  }
-
-  // A purchase carries no key of its own: the same body sent twice would
-  // be bought twice. So a sending whose answer was lost is looked for in
-  // the list of purchases (newer than the last one before it, same
-  // supplier, lines and note) before anything is sent again.
-  var compraDudosa = null;   // {desde, firma} of a sending not found yet
-  var TXT_DUDA = "Se cortó la conexión y todavía no se sabe si la compra quedó registrada. Cuando vuelva, tocá " +
-                 "«Registrar compra»: antes de mandarla se fija si ya está.";
-
-  async function ultimaCompra() {
-    var res = await A.pedir(R.compras + "?limite=1");
-    if (!A.filas(res)) return { res: res };
-    return { id: res.datos.length ? res.datos[0].id : 0 };
-  }
-
-  // The purchase that the sending made: its row, null when there is none,
-  // undefined when the list could not be read.
-  async function buscarCompra(d) {
-    var todas = A.filas(await A.pedir(R.compras + "?limite=50"));
-    if (!todas) return undefined;
-    var suyas = todas.filter(function (c) {
-      return c.id > d.desde && c.proveedor === d.firma.proveedor && c.items === d.firma.items && (c.nota || null) === d.firma.nota;
-    });
-    return suyas.length ? suyas[suyas.length - 1] : null;
-  }
-
-  function mismaFirma(a, b) { return JSON.stringify(a) === JSON.stringify(b); }
+  });
+  $("compraRenglon").addEventListener("click", function () { compra.agregarRenglon().nombre.focus(); });
 
   $("formCompra").addEventListener("submit", function (e) {
     e.preventDefault();
-    A.ocupado($("compraRegistrar"), registrarCompra);
+    A.ocupado($("compraRegistrar"), compra.registrar);
   });
-
-  async function registrarCompra() {
-    var error = $("compraError");
-    decir(error, "");
-    $("compraResultado").replaceChildren();
-    var leida = leerCompra();
-    if (leida.error) return decir(error, leida.error);
-    var desde;
-    if (compraDudosa && mismaFirma(compraDudosa.firma, leida.firma)) {
-      var previa = await buscarCompra(compraDudosa);
-      if (previa === undefined) return decir(error, TXT_DUDA);
-      if (previa) return compraHecha({ id_compra: previa.id }, true);
-      desde = compraDudosa.desde;
-    } else {
-      var ultima = await ultimaCompra();
-      if (ultima.id === undefined) return decir(error, "No se pudo mandar la compra. " + A.motivo(ultima.res));
-      desde = ultima.id;
-    }
-    compraDudosa = null;
-    var res = await A.enviar(R.compras, "POST", leida.cuerpo);
-    if (res.ok && res.datos) return compraHecha(res.datos, false);
-    if (!res.red) return decir(error, A.motivo(res));
-    var hallada = await buscarCompra({ desde: desde, firma: leida.firma });
-    if (hallada) return compraHecha({ id_compra: hallada.id }, true);
-    if (hallada === null) {
-      return decir(error, "Se cortó la conexión y la compra no llegó a registrarse. Tocá «Registrar compra» para mandarla de nuevo.");
-    }
-    compraDudosa = { desde: desde, firma: leida.firma };
-    decir(error, TXT_DUDA);
-  }
-
-  function compraHecha(d, perdida) {
-    var partes = [el("p", "font-semibold", "Compra #" + d.id_compra + " registrada.")];
-    if (perdida) partes.push(el("p", "adm-nota", "La respuesta se perdió en el camino, pero la compra ya está en la lista."));
-    if (d.ingredientes_creados && d.ingredientes_creados.length) {
-      partes.push(el("p", "", "Ingredientes nuevos: " + d.ingredientes_creados.join(", ") + "."));
-    }
-    if (d.ingredientes_actualizados && d.ingredientes_actualizados.length) {
-      partes.push(el("p", "", "Se sumó stock a: " + d.ingredientes_actualizados.join(", ") + "."));
-    }
-    (d.alias_no_aprendidos || []).forEach(function (a) {
-      partes.push(el("p", "adm-nota", "No se aprendió «" + a.texto + "»: " + a.motivo));
-    });
-    var caja = $("compraResultado");
-    caja.replaceChildren.apply(caja, partes);
-    toast("Compra #" + d.id_compra + " registrada.");
-    limpiarCompra();
-    stockCambio();
-    cargarCompras();
-  }
 
   async function cargarCompras() {
     var caja = $("listaCompras");
@@ -832,67 +579,14 @@
     });
   }
 
-  // ---- a purchase pasted from an AI's reading of the invoice: it fills the
-  // form, and nothing is registered until the owner says so
-
   $("copiarPrompt").addEventListener("click", async function () {
     var hecho = await copiarTexto($("promptCompra").value, $("promptCompra"));
     toast(hecho ? "Instrucciones copiadas." : "No se pudo copiar: seleccioná el texto y copialo a mano.", !hecho);
   });
 
   $("interpretarCompra").addEventListener("click", function () {
-    A.ocupado(this, async function () {
-      var caja = $("pegadoResultado");
-      caja.replaceChildren();
-      var res = await A.enviar(R.compras + "/interpretar", "POST", { texto: $("pegadoCompra").value });
-      if (!res.ok || !res.datos) {
-        caja.appendChild(el("p", "adm-error", A.motivo(res)));
-        return;
-      }
-      pasarACompra(res.datos);
-    });
+    A.ocupado(this, compra.interpretar);
   });
-
-  function listaDe(titulo, textos) {
-    var d = el("div", "mt-2");
-    d.appendChild(el("p", "font-semibold", titulo));
-    var ul = el("ul");
-    textos.forEach(function (t) { ul.appendChild(el("li", "", "• " + t)); });
-    d.appendChild(ul);
-    return d;
-  }
-
-  function pasarACompra(d) {
-    var items = Array.isArray(d.items) ? d.items : [];
-    renglones.forEach(function (r) {
-      clearTimeout(r.reloj);
-      r.pregunta++;
-      r.tr.remove();
-    });
-    renglones = [];
-    items.forEach(function (it) { agregarRenglon(it); });
-    if (!renglones.length) agregarRenglon();
-
-    var nota = $("compraProveedorPegado");
-    nota.hidden = true;
-    var p = d.proveedor;
-    if (p && p.id_proveedor !== null && p.id_proveedor !== undefined &&
-        Array.prototype.some.call($("compraProveedor").options, function (o) { return o.value === String(p.id_proveedor); })) {
-      $("compraProveedor").value = String(p.id_proveedor);
-    } else if (p && p.texto) {
-      nota.textContent = "La factura dice «" + p.texto + "», que no está entre tus proveedores: elegilo en la lista o cargalo en Menú › Proveedores.";
-      nota.hidden = false;
-    }
-    if (d.fecha && typeof d.fecha.iso === "string") $("compraFecha").value = d.fecha.iso;
-
-    var caja = $("pegadoResultado");
-    var partes = [el("p", "font-semibold", A.cuantas(items.length, "Se pasó 1 renglón a la compra", "renglones se pasaron a la compra") +
-                                           ": revisalos y tocá «Registrar compra».")];
-    if (Array.isArray(d.errores) && d.errores.length) partes.push(listaDe("No se pudieron pasar:", d.errores));
-    if (Array.isArray(d.avisos) && d.avisos.length) partes.push(listaDe("Avisos:", d.avisos));
-    caja.replaceChildren.apply(caja, partes);
-  }
-  $("compraProveedor").addEventListener("change", function () { $("compraProveedorPegado").hidden = true; });
 
   // ---- stock in or lost by hand. The movement carries no key either: a
   // sending whose answer was lost is judged by the ingredient's stock

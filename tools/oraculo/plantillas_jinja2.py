@@ -359,12 +359,24 @@ def caso(nombre, texto, contexto=None, principal="t.html", otras=None):
     CASOS.append((nombre, principal, plantillas, contexto or {}))
 
 
+def leer_prompt(nombre):
+    """The text of one of the AI instructions of servidor/app/paginas.cc."""
+    import ast
+    fuente = open(os.path.join(RAIZ, "servidor", "app", "paginas.cc"), encoding="utf-8").read()
+    cuerpo = re.search(r"constexpr std::string_view %s =(.*?);\n" % nombre, fuente, re.S)
+    assert cuerpo, "no encuentro %s" % nombre
+    return "".join(ast.literal_eval('"%s"' % t) for t in re.findall(r'"((?:[^"\\]|\\.)*)"', cuerpo.group(1)))
+
+
 # Pages of the built-in tree with the context their screen renders them
 # with: (case name, template name, context).
 PAGINAS = [
     # The assistant's step bar with its way back, around the resale form.
     ("pagina_asistente_producto_comprado", "asistente_producto_comprado.html", {}),
+    # The instructions for an AI inside a text area, quotes and all.
+    ("pagina_asistente_menu", "asistente_menu.html", {"prompt": leer_prompt("kCarta")}),
 ]
+assert len(PAGINAS[1][2]["prompt"].encode("utf-8")) == 859
 
 for _nombre, _plantilla, _contexto in PAGINAS:
     CASOS.append((_nombre, _plantilla, {}, _contexto))
