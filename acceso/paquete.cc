@@ -20,7 +20,10 @@
 
 namespace acceso::paquete {
 
+using plataforma::archivos::Descriptor;
 using plataforma::archivos::ErrorSo;
+using plataforma::archivos::escribir_todo;
+using plataforma::archivos::leer_hasta;
 using puro::falla;
 using puro::Nada;
 
@@ -29,52 +32,6 @@ namespace {
 constexpr std::size_t kBloque = 512;
 constexpr std::string_view kPos = "pos.db";
 constexpr std::string_view kKelp = "kelp.db";
-
-// An open file descriptor, closed when the object goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { cerrar(); }
-  int get() const { return fd_; }
-  bool abierto() const { return fd_ >= 0; }
-  // The close's own failure, which matters only for a file being written.
-  bool cerrar() {
-    if (fd_ < 0) return true;
-    const int r = ::close(fd_);
-    fd_ = -1;
-    return r == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// Reads up to n bytes, stopping early only at the end of the file; -1 on
-// a read failure (errno set).
-ssize_t leer_hasta(int fd, unsigned char* destino, std::size_t n) {
-  std::size_t hecho = 0;
-  while (hecho < n) {
-    const ssize_t r = ::read(fd, destino + hecho, n - hecho);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) break;
-    hecho += static_cast<std::size_t>(r);
-  }
-  return static_cast<ssize_t>(hecho);
-}
-
-bool escribir_todo(int fd, const unsigned char* datos, std::size_t n) {
-  std::size_t hecho = 0;
-  while (hecho < n) {
-    const ssize_t r = ::write(fd, datos + hecho, n - hecho);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return false;
-    hecho += static_cast<std::size_t>(r);
-  }
-  return true;
-}
 
 ErrorSo del_errno() { return ErrorSo::de_errno(errno); }
 

@@ -63,17 +63,11 @@ void orden_de_ids_por_nombre_conocido(std::vector<int64_t>& ids, const std::map<
     const auto it = nombres.find(id);
     claves.push_back(it != nombres.end() ? it->second : ValorSql::texto(i64_a_texto_decimal(id)));
   }
-  std::vector<size_t> posiciones(ids.size());
-  std::iota(posiciones.begin(), posiciones.end(), 0);
-  ordenar_estable(posiciones, [&](size_t a, size_t b) {
+  ids = sacar_en_orden(ids, [&](size_t a, size_t b) {
     const std::string* ta = claves[a].si_texto();
     const std::string* tb = claves[b].si_texto();
     return ta && tb && *ta < *tb;
   });
-  std::vector<int64_t> r;
-  r.reserve(ids.size());
-  for (size_t p : posiciones) r.push_back(ids[p]);
-  ids = std::move(r);
 }
 
 void orden_de_ingredientes_de_dos_periodos(std::vector<puro::i128>& ids,
@@ -113,13 +107,6 @@ NumeroExacto clave_de_cambio_relativo(const std::optional<NumeroExacto>& d, cons
   return q ? std::move(q).valor() : NumeroExacto::Int(0);
 }
 
-void orden_por_cambio_relativo(std::vector<NumeroExacto>& claves, std::vector<size_t>& posiciones) {
-  posiciones.resize(claves.size());
-  std::iota(posiciones.begin(), posiciones.end(), 0);
-  ordenar_estable(posiciones,
-                  [&](size_t a, size_t b) { return py::comparar_numeros(claves[a], claves[b]) == py::Orden::Mayor; });
-}
-
 void ordenar_estable(std::vector<size_t>& posiciones, const std::function<bool(size_t, size_t)>& antes) {
   std::vector<size_t> tmp(posiciones.size());
   for (size_t ancho = 1; ancho < posiciones.size(); ancho *= 2) {
@@ -134,6 +121,13 @@ void ordenar_estable(std::vector<size_t>& posiciones, const std::function<bool(s
     }
     posiciones.swap(tmp);
   }
+}
+
+std::vector<size_t> posiciones_en_orden(size_t n, const std::function<bool(size_t, size_t)>& antes) {
+  std::vector<size_t> posiciones(n);
+  std::iota(posiciones.begin(), posiciones.end(), size_t{0});
+  ordenar_estable(posiciones, antes);
+  return posiciones;
 }
 
 }  // namespace caja::ordenes

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "caja/py.h"
@@ -17,6 +18,24 @@
 #include "nucleo/valor_respuesta.h"
 
 namespace caja::ordenes {
+
+// A stable merge sort that stays within bounds whatever the comparison
+// answers (std::stable_sort requires a strict weak order, which "NaN equals
+// everything" is not).
+void ordenar_estable(std::vector<size_t>& posiciones, const std::function<bool(size_t, size_t)>& antes);
+
+// The positions 0 to n - 1 in the order ordenar_estable gives them.
+std::vector<size_t> posiciones_en_orden(size_t n, const std::function<bool(size_t, size_t)>& antes);
+
+// The elements moved out of `elementos` in the order ordenar_estable gives
+// their positions.
+template <class T>
+std::vector<T> sacar_en_orden(std::vector<T>& elementos, const std::function<bool(size_t, size_t)>& antes) {
+  std::vector<T> r;
+  r.reserve(elementos.size());
+  for (size_t p : posiciones_en_orden(elementos.size(), antes)) r.push_back(std::move(elementos[p]));
+  return r;
+}
 
 // By the value of each name's digits (every character's decimal digit
 // value, 0 for any other character, at any precision): 2 before 10, and
@@ -50,12 +69,9 @@ void orden_de_ingredientes_de_dos_periodos(std::vector<puro::i128>& ids,
 py::NumeroExacto clave_de_cambio_relativo(const std::optional<py::NumeroExacto>& d,
                                           const std::optional<py::NumeroExacto>& r);
 
-// Larger keys first (exact across integers and floats); keys that cannot be
-// ordered (NaN) count as equal to every other.
-void orden_por_cambio_relativo(std::vector<py::NumeroExacto>& claves, std::vector<size_t>& posiciones);
-
 // Sorts `entradas` by the relative-change order of the d and r that `d_y_r`
-// gives for each.
+// gives for each: larger keys first (exact across integers and floats);
+// keys that cannot be ordered (NaN) count as equal to every other.
 template <class Entrada, class DyR>
 void orden_por_cambio_relativo(std::vector<Entrada>& entradas, DyR d_y_r) {
   std::vector<py::NumeroExacto> claves;
@@ -64,17 +80,9 @@ void orden_por_cambio_relativo(std::vector<Entrada>& entradas, DyR d_y_r) {
     const auto& [d, r] = d_y_r(e);
     claves.push_back(clave_de_cambio_relativo(d, r));
   }
-  std::vector<size_t> posiciones;
-  orden_por_cambio_relativo(claves, posiciones);
-  std::vector<Entrada> ordenadas;
-  ordenadas.reserve(entradas.size());
-  for (size_t p : posiciones) ordenadas.push_back(std::move(entradas[p]));
-  entradas = std::move(ordenadas);
+  entradas = sacar_en_orden(entradas, [&](size_t a, size_t b) {
+    return py::comparar_numeros(claves[a], claves[b]) == py::Orden::Mayor;
+  });
 }
-
-// A stable merge sort that stays within bounds whatever the comparison
-// answers (std::stable_sort requires a strict weak order, which "NaN equals
-// everything" is not).
-void ordenar_estable(std::vector<size_t>& posiciones, const std::function<bool(size_t, size_t)>& antes);
 
 }  // namespace caja::ordenes

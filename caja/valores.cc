@@ -11,19 +11,19 @@ namespace caja {
 using nucleo::ValorRespuesta;
 using nucleo::ValorSql;
 
-namespace {
-
-std::optional<py::NumeroExacto> numero_de(const ValorSql& celda) {
+std::optional<py::NumeroExacto> numero_de_celda(const ValorSql& celda) {
   if (const int64_t* n = celda.si_entero()) return py::NumeroExacto::Int(*n);
   if (const double* x = celda.si_real()) return py::NumeroExacto::Float(*x);
   return std::nullopt;
 }
 
-}  // namespace
+py::NumeroExacto celda_a_numero(const ValorSql& celda) {
+  return numero_de_celda(celda).value_or(py::NumeroExacto::Int(0));
+}
 
 std::weak_ordering comparar_celdas(const ValorSql& a, const ValorSql& b) {
   if (a.si_texto() && b.si_texto()) return a.si_texto()->compare(*b.si_texto()) <=> 0;
-  const auto x = numero_de(a), y = numero_de(b);
+  const auto x = numero_de_celda(a), y = numero_de_celda(b);
   if (x && y) {
     // Exact between an integer and a float; NaN orders nothing.
     switch (py::comparar_numeros(*x, *y)) {

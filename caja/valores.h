@@ -1,4 +1,5 @@
-// How reports and comparisons order SQL cells and compare answer values.
+// How the cash desk reads a SQL cell as a number, and how reports and
+// comparisons order SQL cells and compare answer values.
 //
 // comparar_celdas is deliberately not a strict weak order (a Null, a Blob,
 // a text against a number and a NaN compare equal to everything), so sorts
@@ -7,11 +8,18 @@
 #pragma once
 
 #include <compare>
+#include <optional>
 
+#include "caja/py.h"
 #include "nucleo/filas.h"
 #include "nucleo/valor_respuesta.h"
 
 namespace caja {
+
+// An INTEGER cell as the integer, a REAL as the float; none for any other.
+std::optional<py::NumeroExacto> numero_de_celda(const nucleo::ValorSql& celda);
+// numero_de_celda, and 0 for any other cell (a sum over no rows, say).
+py::NumeroExacto celda_a_numero(const nucleo::ValorSql& celda);
 
 // Two Text cells by their bytes (a prefix first); two numbers exactly (an
 // Int against a Real without rounding the integer), equal when a NaN is

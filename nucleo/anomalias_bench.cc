@@ -5,45 +5,27 @@
 // reads the line's list price and discount on a connection of its own.
 #include <benchmark/benchmark.h>
 
-#include "base/nueva.h"
 #include "nucleo/anomalias.h"
-#include "nucleo/conexion.h"
-#include "pruebas/apoyo.h"
+#include "nucleo/apoyo_bench.h"
 
 namespace {
 
-struct Base {
-  pruebas::CarpetaTemporal dir;
-  std::filesystem::path ruta = dir / "pos.db";
-  bool listo = false;
-
-  Base() {
-    if (!base::nueva::crear_desde_contrato(ruta)) return;
-    auto s = nucleo::abrir_conexion(ruta);
-    if (!s) return;
-    listo = s->conexion
-                .ejecutar_lote(
-                    "PRAGMA foreign_keys = OFF; BEGIN;"
-                    "INSERT INTO linea_base_anomalia (senal, id_entidad, ewma_media, ewma_var, n_obs) VALUES "
-                    "('caja', 1, -20.0, 400.0, 50), ('descuento', 1, -20.0, 400.0, 50);"
-                    "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (5, 'Pizza', 20000);"
-                    "INSERT INTO detalle_pedido (id, id_pedido, id_producto, cantidad_base, vendido_por, "
-                    "precio_cobrado, precio_lista) VALUES (17, 1, 5, 1000, 'unidad', 12000, 15000);"
-                    "INSERT INTO descuentos_linea (id_detalle_pedido, operacion, monto, id_usuario) VALUES "
-                    "(17, 'aplicar', 3000, 1);"
-                    "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);")
-                .ok() &&
-            nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
-  }
-};
-
-Base& base_compartida() {
-  static Base b;
+const nucleo::apoyo::BaseArmada& base_compartida() {
+  static const nucleo::apoyo::BaseArmada b(
+      "PRAGMA foreign_keys = OFF; BEGIN;"
+      "INSERT INTO linea_base_anomalia (senal, id_entidad, ewma_media, ewma_var, n_obs) VALUES "
+      "('caja', 1, -20.0, 400.0, 50), ('descuento', 1, -20.0, 400.0, 50);"
+      "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (5, 'Pizza', 20000);"
+      "INSERT INTO detalle_pedido (id, id_pedido, id_producto, cantidad_base, vendido_por, "
+      "precio_cobrado, precio_lista) VALUES (17, 1, 5, 1000, 'unidad', 12000, 15000);"
+      "INSERT INTO descuentos_linea (id_detalle_pedido, operacion, monto, id_usuario) VALUES "
+      "(17, 'aplicar', 3000, 1);"
+      "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);");
   return b;
 }
 
 void AbrirYCerrar(benchmark::State& estado) {
-  Base& b = base_compartida();
+  const nucleo::apoyo::BaseArmada& b = base_compartida();
   for (auto _ : estado) {
     auto s = nucleo::abrir_conexion(b.ruta);
     if (!s || !nucleo::cerrar_conexion(std::move(s).valor(), true)) {
@@ -56,8 +38,8 @@ BENCHMARK(AbrirYCerrar)->Unit(benchmark::kMicrosecond);
 
 template <class F>
 void Observar(benchmark::State& estado, F observar) {
-  Base& b = base_compartida();
-  if (!b.listo) {
+  const nucleo::apoyo::BaseArmada& b = base_compartida();
+  if (!b.lista) {
     estado.SkipWithError("no se armó la base");
     return;
   }

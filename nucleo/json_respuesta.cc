@@ -28,10 +28,7 @@ std::optional<std::string> texto_de_numero(const ValorRespuesta& v) {
     case ValorRespuesta::Tipo::Int: return v.si_entero()->str();
     case ValorRespuesta::Tipo::Centesimos: return texto_centesimos(v.si_centesimos()->n);
     case ValorRespuesta::Tipo::Racional: {
-      const auto& r = *v.si_racional();
-      // A denominator that is not positive is never divided by.
-      if (r.den <= 0) return std::nullopt;
-      auto x = puro::numeros::dividir_enteros_a_float(r.num, r.den);
+      auto x = float_de_exacto(v);
       if (!x) return std::nullopt;
       return puro::pyrepr::repr_float(*x);
     }

@@ -5,25 +5,19 @@
 
 #include <string>
 
-#include "base/nueva.h"
+#include "nucleo/apoyo_bench.h"
 #include "nucleo/conexion.h"
 #include "nucleo/productos.h"
 #include "nucleo/registros.h"
-#include "pruebas/apoyo.h"
 
 namespace {
 
 constexpr int kProductos = 1000;
 
-struct Catalogo {
-  pruebas::CarpetaTemporal dir;
-  std::filesystem::path ruta = dir / "pos.db";
-  bool listo = false;
-
-  explicit Catalogo(bool con_fotos) {
-    if (!base::nueva::crear_desde_contrato(ruta)) return;
-    auto s = nucleo::abrir_conexion(ruta);
-    if (!s) return;
+// The catalogue, with a 3 MB photo for each product and a thumbnail for
+// every other one when `con_fotos`; each built once.
+const nucleo::apoyo::BaseArmada& catalogo(bool con_fotos) {
+  const auto lote = [](bool fotos) {
     std::string sql = "BEGIN; INSERT INTO estaciones (nombre_interno) VALUES ('Barra'), ('Parrilla');"
                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
                       "INSERT INTO ingredientes (nombre, nombre_normalizado, unidad_medida) "
@@ -40,23 +34,26 @@ struct Catalogo {
                       "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) "
                       "SELECT p.id, 1 + (p.id + k.k) % 40, 100, 1 FROM productos p, "
                       "(SELECT 0 AS k UNION ALL SELECT 13 UNION ALL SELECT 27) k;";
-    if (con_fotos)
+    if (fotos)
       sql += "INSERT INTO fotos_producto (id_producto, webp, ancho, alto, bytes, version) "
              "SELECT id, zeroblob(3145728), 1200, 900, 3145728, printf('%016x', id) FROM productos;"
              "INSERT INTO miniaturas_producto (id_producto, webp, ancho, alto, bytes, version, version_foto) "
              "SELECT id_producto, zeroblob(20000), 120, 90, 20000, 'm' || version, version FROM fotos_producto "
              "WHERE id_producto % 2 = 0;";
-    sql += "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);";
-    listo = s->conexion.ejecutar_lote(sql).ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
+    return sql + "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);";
+  };
+  if (con_fotos) {
+    static const nucleo::apoyo::BaseArmada con(lote(true));
+    return con;
   }
-};
+  static const nucleo::apoyo::BaseArmada sin(lote(false));
+  return sin;
+}
 
 void ListarProductos(benchmark::State& estado, bool con_fotos) {
-  static Catalogo sin(false);
-  static Catalogo con(true);
-  const Catalogo& c = con_fotos ? con : sin;
-  if (!c.listo) {
-    estado.SkipWithError("no se armó el catálogo");
+  const nucleo::apoyo::BaseArmada& c = catalogo(con_fotos);
+  if (!c.lista) {
+    estado.SkipWithError(c.error.c_str());
     return;
   }
   // The first list fills the photos' memory (nucleo/memoria_fotos.h).
@@ -81,9 +78,9 @@ BENCHMARK_CAPTURE(ListarProductos, con_fotos_de_3_MB, true)->Unit(benchmark::kMi
 // stores after the image. SQLite reaches a column that follows a BLOB of
 // several pages by walking the BLOB's chain of overflow pages.
 void LeerDeLaFoto(benchmark::State& estado, const char* columna) {
-  static Catalogo con(true);
-  if (!con.listo) {
-    estado.SkipWithError("no se armó el catálogo");
+  const nucleo::apoyo::BaseArmada& con = catalogo(true);
+  if (!con.lista) {
+    estado.SkipWithError(con.error.c_str());
     return;
   }
   const std::string sql = std::string("SELECT p.id, ") + columna +

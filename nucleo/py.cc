@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "nucleo/binario.h"
+#include "puro/entero.h"
 #include "puro/pyrepr.h"
 #include "puro/pytexto.h"
 
@@ -133,10 +134,9 @@ Res<int64_t> int_de_valor_i64(const ValorPy& v) {
     bool negativo;
     std::optional<std::string> d = digitos_de_literal(*s, negativo);
     if (!d) return puro::falla(error_literal_int(v));
-    size_t cero = d->find_first_not_of('0');
-    if (cero != std::string::npos && d->size() - cero > 19) return puro::falla(ErrorNegocio::FueraDeRango());
-    Entero n = puro::entero_de_digitos(*d);
-    return entero_a_i64(negativo ? Entero(-n) : n);
+    const std::optional<int64_t> n = puro::i64_de_digitos(*d, negativo);
+    if (!n) return puro::falla(ErrorNegocio::FueraDeRango());
+    return *n;
   }
   return entero_a_i64(PROBAR(int_de_valor(v)));
 }

@@ -42,17 +42,32 @@ std::string unir_asignaciones(const CamposCuerpo& campos);
 puro::Resultado<puro::Nada, ErrorNegocio> comprobar_claves(const CamposCuerpo& campos,
                                                           std::span<const std::string_view> permitidos);
 
+namespace detalle {
+template <class F, class Confirmar>
+auto en_sesion_si(const std::filesystem::path& ruta, F&& f, Confirmar confirmar)
+    -> decltype(f(std::declval<ConexionBd&>())) {
+  ConexionBd c = PROBAR(abrir_conexion(ruta));
+  auto r = f(c);
+  auto cierre = cerrar_conexion(std::move(c), confirmar(r));
+  if (!r) return r;
+  PROBAR(std::move(cierre));
+  return r;
+}
+}  // namespace detalle
+
 // Runs `f` on a session of its own on `ruta` and ends it: COMMIT when `f`
 // succeeded, ROLLBACK otherwise. A failing COMMIT is the result; after a
 // failure of `f` its own error is.
 template <class F>
 auto en_sesion(const std::filesystem::path& ruta, F&& f) -> decltype(f(std::declval<ConexionBd&>())) {
-  ConexionBd c = PROBAR(abrir_conexion(ruta));
-  auto r = f(c);
-  auto cierre = cerrar_conexion(std::move(c), r.ok());
-  if (!r) return r;
-  PROBAR(std::move(cierre));
-  return r;
+  return detalle::en_sesion_si(ruta, std::forward<F>(f), [](const auto& r) { return r.ok(); });
+}
+
+// en_sesion for an operation that answers an optional value: an answer of
+// nothing (the row it wrote was gone when read back) is rolled back too.
+template <class F>
+auto en_sesion_o_nada(const std::filesystem::path& ruta, F&& f) -> decltype(f(std::declval<ConexionBd&>())) {
+  return detalle::en_sesion_si(ruta, std::forward<F>(f), [](const auto& r) { return r.ok() && r->has_value(); });
 }
 
 // Every row of `sql` (no parameters) on a connection of its own.

@@ -3,9 +3,21 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "puro/numeros.h"
+
 namespace nucleo {
 
 bool operator==(const ValorRespuesta& a, const ValorRespuesta& b) { return a.dato == b.dato; }
+
+std::optional<double> float_de_exacto(const ValorRespuesta& v) {
+  if (const auto* c = v.si_centesimos()) return puro::numeros::dividir_enteros_a_float(puro::Entero(c->n), 100);
+  if (const auto* r = v.si_racional()) {
+    // A denominator that is not positive is never divided by.
+    if (r->den <= 0) return std::nullopt;
+    return puro::numeros::dividir_enteros_a_float(r->num, r->den);
+  }
+  return std::nullopt;
+}
 
 std::vector<EntradaUnica> entradas_sin_repetir(const ValorRespuesta::Dict& d) {
   std::vector<EntradaUnica> r;

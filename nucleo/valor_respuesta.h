@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,6 +95,12 @@ struct EntradaUnica {
   const ValorRespuesta* valor;
 };
 std::vector<EntradaUnica> entradas_sin_repetir(const ValorRespuesta::Dict& d);
+
+// The float Python would have computed from an exact kind, correctly
+// rounded: Centesimos n / 100, Racional num / den. None for a Racional whose
+// denominator is not positive or whose quotient has no finite float, and
+// for every other kind.
+std::optional<double> float_de_exacto(const ValorRespuesta& v);
 
 // A List of the texts, in order.
 ValorRespuesta lista_de_textos(std::vector<std::string> textos);

@@ -38,9 +38,57 @@ Descriptor::~Descriptor() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+bool Descriptor::cerrar() {
+  if (fd_ < 0) return true;
+  return ::close(std::exchange(fd_, -1)) == 0;
+}
+
+ssize_t leer_hasta(int fd, void* destino, std::size_t n) {
+  std::size_t hecho = 0;
+  while (hecho < n) {
+    const ssize_t r = ::read(fd, static_cast<char*>(destino) + hecho, n - hecho);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    hecho += static_cast<std::size_t>(r);
+  }
+  return static_cast<ssize_t>(hecho);
+}
+
+bool escribir_todo(int fd, const void* datos, std::size_t n) {
+  std::size_t hecho = 0;
+  while (hecho < n) {
+    const ssize_t r = ::write(fd, static_cast<const char*>(datos) + hecho, n - hecho);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    // A write that takes nothing would be asked again forever.
+    if (r == 0) {
+      errno = EIO;
+      return false;
+    }
+    hecho += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
 namespace {
 
 ErrorSo del_errno() { return ErrorSo::de_errno(errno); }
+
+// The content written to the file opened with `banderas` (O_WRONLY and
+// O_CREAT among them), then closed: a failed delayed write shows in the
+// close, which is then the answer.
+std::optional<ErrorSo> escribir_con(const std::string& ruta, int banderas, std::string_view contenido) {
+  const int fd = ::open(ruta.c_str(), banderas | O_CLOEXEC, 0666);
+  if (fd < 0) return del_errno();
+  if (!escribir_todo(fd, contenido)) {
+    ErrorSo e = del_errno();
+    ::close(fd);
+    return e;
+  }
+  if (::close(fd) != 0) return del_errno();
+  return std::nullopt;
+}
 
 class Sistema final : public Archivos {
  public:
@@ -67,22 +115,11 @@ class Sistema final : public Archivos {
   }
 
   std::optional<ErrorSo> escribir(const std::string& ruta, std::string_view contenido) override {
-    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return del_errno();
-    size_t hecho = 0;
-    while (hecho < contenido.size()) {
-      ssize_t n = ::write(fd, contenido.data() + hecho, contenido.size() - hecho);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ErrorSo e = del_errno();
-        ::close(fd);
-        return e;
-      }
-      hecho += static_cast<size_t>(n);
-    }
-    // The close reports a failed delayed write: it is the answer.
-    if (::close(fd) != 0) return del_errno();
-    return std::nullopt;
+    return escribir_con(ruta, O_WRONLY | O_CREAT | O_TRUNC, contenido);
+  }
+
+  std::optional<ErrorSo> anexar(const std::string& ruta, std::string_view contenido) override {
+    return escribir_con(ruta, O_WRONLY | O_CREAT | O_APPEND, contenido);
   }
 
   O<std::string> leer(const std::string& ruta) override {
@@ -91,11 +128,10 @@ class Sistema final : public Archivos {
     std::string todo;
     char bloque[8192];
     for (;;) {
-      ssize_t n = ::read(d.get(), bloque, sizeof bloque);
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = leer_hasta(d.get(), bloque, sizeof bloque);
       if (n < 0) return del_errno();
-      if (n == 0) break;
       todo.append(bloque, static_cast<size_t>(n));
+      if (static_cast<size_t>(n) < sizeof bloque) break;
     }
     return todo;
   }
@@ -180,6 +216,7 @@ const char* nombre_operacion(Operacion o) {
     case Operacion::CrearCarpeta: return "crear_carpeta";
     case Operacion::CrearNuevo: return "crear_nuevo";
     case Operacion::Escribir: return "escribir";
+    case Operacion::Anexar: return "anexar";
     case Operacion::Leer: return "leer";
     case Operacion::Renombrar: return "renombrar";
     case Operacion::Borrar: return "borrar";
@@ -261,6 +298,11 @@ std::optional<ErrorSo> ArchivosConFallas::crear_nuevo(const std::string& ruta) {
 std::optional<ErrorSo> ArchivosConFallas::escribir(const std::string& ruta, std::string_view contenido) {
   if (auto e = regla_para(Operacion::Escribir, ruta)) return e;
   return sistema().escribir(ruta, contenido);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::anexar(const std::string& ruta, std::string_view contenido) {
+  if (auto e = regla_para(Operacion::Anexar, ruta)) return e;
+  return sistema().anexar(ruta, contenido);
 }
 
 O<std::string> ArchivosConFallas::leer(const std::string& ruta) {

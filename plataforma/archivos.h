@@ -3,8 +3,10 @@
 // one replaceable implementation, so that a test can make any of them fail
 // the way the machine would (a pulled-out drive, a folder Windows protects)
 // even where permissions cannot provoke it. Paths are UTF-8 texts, used as
-// given.
+// given. Also the two loops that every read and write of an open file needs.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +62,7 @@ enum class Operacion {
   CrearCarpeta,
   CrearNuevo,
   Escribir,
+  Anexar,
   Leer,
   Renombrar,
   Borrar,
@@ -84,10 +87,20 @@ class Descriptor {
 
   int get() const { return fd_; }
   bool abierto() const { return fd_ >= 0; }
+  // Closes it now; false when the close failed (errno set), which matters
+  // for a file being written: a delayed write failed.
+  bool cerrar();
 
  private:
   int fd_ = -1;
 };
+
+// Reads up to n bytes of an open file, stopping early only at its end; the
+// count read, or -1 on a failure (errno set).
+ssize_t leer_hasta(int fd, void* destino, std::size_t n);
+// Writes all n bytes to an open file; false on a failure (errno set).
+bool escribir_todo(int fd, const void* datos, std::size_t n);
+inline bool escribir_todo(int fd, std::string_view bytes) { return escribir_todo(fd, bytes.data(), bytes.size()); }
 
 enum class Apertura {
   LecturaEscrituraCreando,  // created, empty and readable by all, when missing
@@ -106,6 +119,8 @@ class Archivos {
   virtual std::optional<ErrorSo> crear_nuevo(const std::string& ruta) = 0;
   // The whole content of a file, created or truncated.
   virtual std::optional<ErrorSo> escribir(const std::string& ruta, std::string_view contenido) = 0;
+  // Added at the end of a file, created when missing.
+  virtual std::optional<ErrorSo> anexar(const std::string& ruta, std::string_view contenido) = 0;
   virtual O<std::string> leer(const std::string& ruta) = 0;
   // Replaces an existing file at `destino`.
   virtual std::optional<ErrorSo> renombrar(const std::string& origen, const std::string& destino) = 0;
@@ -166,6 +181,7 @@ class ArchivosConFallas final : public Archivos {
   std::optional<ErrorSo> crear_carpeta(const std::string& ruta) override;
   std::optional<ErrorSo> crear_nuevo(const std::string& ruta) override;
   std::optional<ErrorSo> escribir(const std::string& ruta, std::string_view contenido) override;
+  std::optional<ErrorSo> anexar(const std::string& ruta, std::string_view contenido) override;
   O<std::string> leer(const std::string& ruta) override;
   std::optional<ErrorSo> renombrar(const std::string& origen, const std::string& destino) override;
   std::optional<ErrorSo> borrar(const std::string& ruta) override;

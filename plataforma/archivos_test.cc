@@ -46,6 +46,19 @@ TEST(Archivos, OperacionesDeLaMaquina) {
   auto lista = std::get<std::vector<std::string>>(a.listar(carpeta));
   EXPECT_EQ(lista, std::vector<std::string>{"x.txt"});
 
+  // A read takes a file of several blocks whole; appending creates the
+  // file, then adds at its end.
+  const std::string otro = carpeta + "/otro";
+  std::string grande(20000, 'g');
+  grande.back() = 'z';
+  EXPECT_FALSE(a.escribir(otro, grande));
+  EXPECT_EQ(std::get<std::string>(a.leer(otro)), grande);
+  EXPECT_FALSE(a.borrar(otro));
+  EXPECT_FALSE(a.anexar(otro, "uno\n"));
+  EXPECT_FALSE(a.anexar(otro, "dos\n"));
+  EXPECT_EQ(pruebas::leer_archivo(otro), "uno\ndos\n");
+  EXPECT_FALSE(a.borrar(otro));
+
   EXPECT_FALSE(a.borrar(archivo));
   const auto falta = a.borrar(archivo);
   ASSERT_TRUE(falta);
@@ -72,6 +85,7 @@ TEST(Archivos, ReglasDeFalla) {
   const std::string y = (t / "y").string();
   a.fallar(Operacion::Escribir, x, ErrorSo::de_codigo(5), /*veces=*/1, /*desde=*/1);
   a.fallar(Operacion::CrearCarpeta, "", ErrorSo::de_errno(ENOENT));
+  a.fallar(Operacion::Anexar, y, ErrorSo::de_codigo(112));
 
   EXPECT_FALSE(a.escribir(x, "1"));       // the first call passes
   const auto segunda = a.escribir(x, "2");  // the second fails
@@ -80,12 +94,14 @@ TEST(Archivos, ReglasDeFalla) {
   EXPECT_FALSE(a.escribir(x, "3"));  // and the rule is spent
   EXPECT_FALSE(a.escribir(y, "y"));  // another path never matched
   EXPECT_EQ(pruebas::leer_archivo(x), "3");
+  EXPECT_EQ(a.anexar(y, "más")->codigo_windows, 112);
+  EXPECT_EQ(pruebas::leer_archivo(y), "y");
 
   EXPECT_EQ(a.crear_carpeta((t / "z").string())->codigo_windows, 3);
   EXPECT_FALSE(fs::exists(t / "z"));
 
   const auto d = a.diario();
-  EXPECT_EQ(d.size(), 5u);
+  EXPECT_EQ(d.size(), 6u);
   EXPECT_EQ(d.front(), "escribir " + x);
   EXPECT_EQ(d.back(), "crear_carpeta " + (t / "z").string());
 }

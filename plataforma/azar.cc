@@ -7,21 +7,17 @@
 #include <atomic>
 #include <cerrno>
 
+#include "plataforma/archivos.h"
+
 namespace plataforma::azar {
 namespace {
 
 bool desde_urandom(std::span<unsigned char> destino) {
   int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  size_t hecho = 0;
-  while (hecho < destino.size()) {
-    ssize_t n = ::read(fd, destino.data() + hecho, destino.size() - hecho);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    hecho += static_cast<size_t>(n);
-  }
+  const ssize_t n = archivos::leer_hasta(fd, destino.data(), destino.size());
   ::close(fd);
-  return hecho == destino.size();
+  return n == static_cast<ssize_t>(destino.size());
 }
 
 class Sistema final : public FuenteAzar {

@@ -1,5 +1,6 @@
 #include "plataforma/errores_so.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -105,6 +106,16 @@ std::string texto_de_errno(int numero_errno) {
     return std::string(d ? d : "Error desconocido") + " (os error " + std::to_string(numero_errno) + ")";
   }
   return texto(codigo);
+}
+
+std::string sin_numero_de_error(std::string_view texto) {
+  constexpr std::string_view kCodigo = " (os error ";
+  const std::size_t i = texto.rfind(kCodigo);
+  if (i == std::string_view::npos || !texto.ends_with(')')) return std::string(texto);
+  const std::string_view numero = texto.substr(i + kCodigo.size(), texto.size() - 1 - i - kCodigo.size());
+  const bool digitos =
+      !numero.empty() && std::all_of(numero.begin(), numero.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return std::string(digitos ? texto.substr(0, i) : texto);
 }
 
 bool es_ya_existe(int codigo) { return codigo == 80 || codigo == 183; }

@@ -30,6 +30,11 @@ std::string texto(int codigo);
 // library's description.
 std::string texto_de_errno(int numero_errno);
 
+// The text without its closing " (os error N)" (N one or more ASCII
+// digits), as the answers that show an error to the owner give it; any
+// other text as it is.
+std::string sin_numero_de_error(std::string_view texto);
+
 // Whether the code is of the kind "already exists".
 bool es_ya_existe(int codigo);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 namespace plataforma::errores_so {
 namespace {
@@ -34,6 +36,21 @@ TEST(ErroresSo, TextoCompletoDeUnErrno) {
   EXPECT_EQ(texto_de_errno(ENOTDIR), "El nombre del directorio no es válido. (os error 267)");
   // Without a Windows counterpart the errno keeps its own number.
   EXPECT_TRUE(texto_de_errno(EPIPE).ends_with(" (os error " + std::to_string(EPIPE) + ")"));
+}
+
+TEST(ErroresSo, SinNumeroDeError) {
+  const std::pair<std::string, std::string> casos[] = {
+      {"Acceso denegado. (os error 5)", "Acceso denegado."},
+      {"a (os error 1) (os error 32)", "a (os error 1)"},
+      {"roto (os error -5)", "roto (os error -5)"},  // digits only
+      {"roto (os error x)", "roto (os error x)"},
+      {"roto (os error )", "roto (os error )"},
+      {"roto (os error 5) y", "roto (os error 5) y"},
+      {"(os error 5)", "(os error 5)"},
+      {"nada", "nada"},
+      {"", ""},
+  };
+  for (const auto& [texto, esperado] : casos) EXPECT_EQ(sin_numero_de_error(texto), esperado) << texto;
 }
 
 TEST(ErroresSo, TextoCompleto) {

@@ -1,5 +1,6 @@
 #include "puro/entero.h"
 
+#include <charconv>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -16,6 +17,27 @@ std::optional<int64_t> a_i64(const Entero& n) {
   static const Entero maximo = std::numeric_limits<int64_t>::max();
   if (n < minimo || n > maximo) return std::nullopt;
   return n.convert_to<int64_t>();
+}
+
+std::optional<uint64_t> u64_de_digitos(std::string_view digitos) {
+  // from_chars would take a leading "-" for a signed type; the check keeps
+  // the rule "digits only" whatever the type.
+  if (digitos.empty() || digitos.front() < '0' || digitos.front() > '9') return std::nullopt;
+  uint64_t n = 0;
+  const auto [fin, ec] = std::from_chars(digitos.data(), digitos.data() + digitos.size(), n);
+  if (ec != std::errc() || fin != digitos.data() + digitos.size()) return std::nullopt;
+  return n;
+}
+
+std::optional<int64_t> i64_de_digitos(std::string_view digitos, bool negativo) {
+  const std::optional<uint64_t> n = u64_de_digitos(digitos);
+  if (!n) return std::nullopt;
+  if (negativo) {
+    if (*n > uint64_t{1} << 63) return std::nullopt;
+    return static_cast<int64_t>(0 - *n);
+  }
+  if (*n > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+  return static_cast<int64_t>(*n);
 }
 
 Entero desde_i128(i128 v) {

@@ -42,4 +42,10 @@ void dividir_truncando(const Entero& dividendo, const Entero& divisor, Entero& c
 // REQUIRES: every character is '0'..'9'.
 Entero entero_de_digitos(std::string_view digitos);
 
+// The value of a run of ASCII digits (at least one, and nothing else: no
+// sign, no blank) when it fits 64 bits; none otherwise, however long the
+// run. i64_de_digitos gives it the sign; -2^63 fits.
+std::optional<uint64_t> u64_de_digitos(std::string_view digitos);
+std::optional<int64_t> i64_de_digitos(std::string_view digitos, bool negativo);
+
 }  // namespace puro

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "plataforma/archivos.h"
 #include "plataforma/errores_so.h"
 
 #include "puro/pytexto.h"
@@ -163,15 +164,14 @@ puro::Resultado<std::string, int> leer_todo(const std::filesystem::path& ruta) {
   std::string contenido;
   char buf[8192];
   while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = plataforma::archivos::leer_hasta(fd, buf, sizeof buf);
     if (n < 0) {
       int e = errno;
       ::close(fd);
       return puro::falla(e);
     }
-    if (n == 0) break;
     contenido.append(buf, static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < sizeof buf) break;
   }
   ::close(fd);
   return contenido;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "nucleo/log.h"
+#include "plataforma/archivos.h"
 #include "plataforma/carpetas.h"
 #include "plataforma/salida.h"
 #include "transversal/pos_paths/rutas.h"
@@ -26,15 +27,6 @@ struct Estado {
 Estado& estado() {
   static Estado* e = new Estado;
   return *e;
-}
-
-void escribir_todo(int fd, std::string_view s) {
-  while (!s.empty()) {
-    const ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    s.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 int abrir_para_agregar(const std::string& ruta) {
@@ -124,7 +116,7 @@ void escribir_registro(NivelLog nivel, std::string_view nombre, std::string_view
     rotar(ruta);
   const int fd = abrir_para_agregar(ruta);
   if (fd < 0) return;
-  escribir_todo(fd, linea);
+  plataforma::archivos::escribir_todo(fd, linea);
   reservar(fd);
   ::close(fd);
 }

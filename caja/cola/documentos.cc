@@ -40,8 +40,11 @@ ValorRespuesta resultado_no_encolado(std::string_view error, ValorRespuesta tick
 }
 
 ValorRespuesta vista_previa_documento(std::string_view tipo, const ValorRespuesta::Dict& documento, int ancho) {
-  auto leido = transversal::impresora::leer_documento(
-      py::valor_respuesta_a_json(ValorRespuesta::dict(documento)).dump());
+  // A stored text need not be UTF-8 (a database brought from elsewhere):
+  // its bad bytes become U+FFFD, as in the job the printer gets, instead of
+  // an exception that would turn a finished charge into a failed request.
+  auto leido = transversal::impresora::leer_documento(py::valor_respuesta_a_json(ValorRespuesta::dict(documento))
+                                                          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   if (!leido) return ValorRespuesta::nulo();
   auto texto = tipo == "cierre"  ? transversal::impresora::texto_de_cierre(*leido, ancho, false)
                : tipo == "cobro" ? transversal::impresora::texto_de_cobro(*leido, ancho, false)

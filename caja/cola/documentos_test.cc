@@ -121,5 +121,17 @@ TEST_F(DocumentosDeCaja, LasTresFormasDeLaRespuesta) {
   EXPECT_EQ(valor_a_json(vista_previa_documento("cobro", {{"lineas", ValorRespuesta::texto("x")}}, 32)), "null");
 }
 
+// A name stored with bytes that are not UTF-8: the preview shows U+FFFD in
+// their place, and the answer still comes.
+TEST_F(DocumentosDeCaja, UnTextoQueNoEsUtf8NoCortaLaVistaPrevia) {
+  const ValorRespuesta::Dict cuenta = {{"mesa", ValorRespuesta::texto("4")},
+                                       {"local", ValorRespuesta::texto("La Esquina \xff")},
+                                       {"items", ValorRespuesta::lista({})},
+                                       {"total", ValorRespuesta::entero(0)}};
+  const ValorRespuesta ticket = vista_previa_documento("cuenta", cuenta, 32);
+  ASSERT_NE(ticket.si_texto(), nullptr) << valor_a_json(ticket);
+  EXPECT_NE(ticket.si_texto()->find("La Esquina \xEF\xBF\xBD"), std::string::npos) << *ticket.si_texto();
+}
+
 }  // namespace
 }  // namespace caja::cola

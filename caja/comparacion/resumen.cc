@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 
 #include "caja/comparacion/descomposicion.h"
 #include "caja/comparacion/impacto.h"
@@ -56,12 +55,16 @@ Res<std::vector<FilaDelResumen>> filas_candidatas(const MedicionPeriodo& a, cons
     return variacion(va, vb, std::move(unidad), "observado", std::move(fuente));
   };
 
-  Variacion ventas = PROBAR(observada("ventas", true, "Gs.", std::string(kFuenteDeVentas)));
+  // A period without a charge reads its sales and charges as 0, unless it
+  // is B: then there is nothing to compare them with, and the rows carry no
+  // difference (neither listed nor counted as within the noise).
+  const bool faltante_es_cero = b.hay_cobros;
+  Variacion ventas = PROBAR(observada("ventas", faltante_es_cero, "Gs.", std::string(kFuenteDeVentas)));
   std::optional<NumeroExacto> impacto_ventas = ventas.dif;
   filas.push_back({std::move(ventas), impacto_ventas, "observados", "ventas", "tiempo", "ventas", "Ventas del período"});
   filas.push_back({PROBAR(observada("ticket", false, "Gs.", "reportes.ticket_promedio_por_cobro")), std::nullopt,
                    "otras", "ventas", "tiempo", "ticket", "Ticket promedio"});
-  filas.push_back({PROBAR(observada("cobros", true, "u", "ventas (cantidad de cobros)")), std::nullopt, "otras",
+  filas.push_back({PROBAR(observada("cobros", faltante_es_cero, "u", "ventas (cantidad de cobros)")), std::nullopt, "otras",
                    "ventas", "tiempo", "cobros", "Cobros"});
 
   for (const FilaMargenPlato& p : platos) {
@@ -117,15 +120,9 @@ void ordenar_por_impacto(std::vector<Entrada>& entradas) {
   std::vector<NumeroExacto> claves;
   claves.reserve(entradas.size());
   for (const Entrada& e : entradas) claves.push_back(e.impacto ? valor_absoluto(*e.impacto) : NumeroExacto::Int(0));
-  std::vector<size_t> posiciones(entradas.size());
-  std::iota(posiciones.begin(), posiciones.end(), size_t{0});
-  ordenes::ordenar_estable(posiciones, [&](size_t x, size_t y) {
+  entradas = ordenes::sacar_en_orden(entradas, [&](size_t x, size_t y) {
     return py::comparar_numeros(claves[x], claves[y]) == py::Orden::Mayor;
   });
-  std::vector<Entrada> r;
-  r.reserve(entradas.size());
-  for (size_t p : posiciones) r.push_back(std::move(entradas[p]));
-  entradas = std::move(r);
 }
 
 }  // namespace

@@ -97,15 +97,37 @@ TEST_F(Resumen, LoQueNoSuperaElRuidoSoloSeCuenta) {
   }
 }
 
-TEST_F(Resumen, SinCobrosEnBLasVentasYLosCobrosValenCero) {
-  a = con_cobros({{"ventas", I(500)}, {"cobros", I(2)}, {"ticket", I(250)}});
+TEST_F(Resumen, SinCobrosEnBLasVentasNoTienenConQueCompararse) {
+  const MedicionPeriodo vendio = con_cobros({{"ventas", I(500)}, {"cobros", I(2)}, {"ticket", I(250)}});
+  const struct {
+    const char* caso;
+    MedicionPeriodo a, b;
+    std::vector<std::string> observados, otras;
+  } casos[] = {
+      // B without a charge: neither listed nor counted.
+      {"sin cobros en B", vendio, {}, {}, {}},
+      {"sin cobros en ninguno", {}, {}, {}, {}},
+      // A without one reads 0 (its ticket has no difference).
+      {"sin cobros en A", {}, vendio, {"ventas"}, {"cobros"}},
+      // Nothing moved, and without history that is shown, marked.
+      {"sin cambio ni historia", vendio, vendio, {"ventas"}, {"ticket", "cobros"}},
+  };
+  for (const auto& c : casos) {
+    a = c.a;
+    b_ = c.b;
+    const auto r = resumir();
+    ASSERT_TRUE(r) << r.error().mensaje;
+    EXPECT_EQ(claves(*r, 0), c.observados) << c.caso;
+    EXPECT_EQ(claves(*r, 2), c.otras) << c.caso;
+    EXPECT_EQ(r->dentro_del_ruido, 0) << c.caso;
+  }
+  a = {};
+  b_ = vendio;
   const auto r = resumir();
   ASSERT_TRUE(r) << r.error().mensaje;
-  EXPECT_EQ(claves(*r, 0), (std::vector<std::string>{"ventas"}));
-  EXPECT_EQ(claves(*r, 2), (std::vector<std::string>{"cobros"}));  // the ticket has no difference
-  EXPECT_EQ(r->dentro_del_ruido, 0);
   const ValorRespuesta& cobros = r->grupos.at(2).second.at(0);
-  EXPECT_EQ(j(de(cobros, "b")), "0");
+  EXPECT_EQ(j(de(cobros, "a")), "0");
+  EXPECT_EQ(j(de(cobros, "dif")), "-2");
   EXPECT_EQ(j(de(cobros, "ruido")), "null");
   EXPECT_EQ(j(de(cobros, "ventanas_con_datos")), "0");
   EXPECT_EQ(j(de(cobros, "marca")), "\"sin historia para medir el ruido\"");

@@ -13,6 +13,7 @@
 #include "caja/mesas/tableros.h"
 #include "caja/precalculo/trabajo.h"
 #include "caja/valor_json.h"
+#include "caja/valores.h"
 #include "nucleo/anomalias.h"
 #include "transversal/log.h"
 #include "caja/errores.h"
@@ -86,12 +87,6 @@ Res<i128> monto_entero(const NumeroExacto& numero) {
   const auto entero = puro::a_i128(puro::cantidades::redondear_fraccion(*fraccion));
   if (!entero) return puro::falla(ErrorNegocio::FueraDeRango());
   return *entero;
-}
-
-NumeroExacto celda_a_numero(const ValorSql& celda) {
-  if (const int64_t* n = celda.si_entero()) return NumeroExacto::Int(*n);
-  if (const double* x = celda.si_real()) return NumeroExacto::Float(*x);
-  return NumeroExacto::Int(0);
 }
 
 const std::string_view LINEAS_DE_PAGO =

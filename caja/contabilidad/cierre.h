@@ -64,9 +64,6 @@ Res<nucleo::ValorRespuesta> resumen_de_incidencia(const std::vector<ItemIncidenc
 // {"usuario": the user column's cell, "rol": the role column's cell}.
 nucleo::ValorRespuesta persona_y_rol(const nucleo::FilaPy& fila, std::string_view usuario, std::string_view rol);
 
-// The cell as a number: INTEGER an integer, REAL a double, anything else 0.
-NumeroExacto celda_a_numero(const nucleo::ValorSql& celda);
-
 // Every payment line of pagos_venta, and a sale without any as one line of
 // its own metodo_pago ('efectivo' when null) for its total.
 extern const std::string_view LINEAS_DE_PAGO;

@@ -16,6 +16,7 @@
 #include "caja/py/sentencias.h"
 #include "caja/reloj.h"
 #include "caja/rutas/valores.h"
+#include "caja/valores.h"
 #include "nucleo/api.h"
 #include "puro/cantidades.h"
 
@@ -89,21 +90,7 @@ Lector& lector() {
   return l;
 }
 
-// An INTEGER as itself, a REAL as the float, anything else 0.
-NumeroExacto numero_de_celda(const ValorSql& celda) {
-  if (const int64_t* n = celda.si_entero()) return NumeroExacto::Int(*n);
-  if (const double* x = celda.si_real()) return NumeroExacto::Float(*x);
-  return NumeroExacto::Int(0);
-}
-
 ErrorNegocio costo_nulo() { return ErrorNegocio::Interno("TypeError: costo_promedio es None"); }
-
-// A REAL cost as the float, an INTEGER as the integer, none otherwise.
-std::optional<NumeroExacto> costo_de_celda(const ValorSql& celda) {
-  if (const double* x = celda.si_real()) return NumeroExacto::Float(*x);
-  if (const int64_t* n = celda.si_entero()) return NumeroExacto::Int(*n);
-  return std::nullopt;
-}
 
 ValorRespuesta calculado(double x) { return ValorRespuesta::calculado(x); }
 ValorRespuesta redondeado(double x, uint32_t decimales = 2) { return calculado(py::redondear_decimales(x, decimales)); }
@@ -205,7 +192,7 @@ Res<ValorRespuesta> fila_de_ingrediente(const FilaPy& fila, const std::vector<Co
   const i128 compra = total_de(movimientos, id, "compra");
   const i128 teorico_base = -(i128{total_de(movimientos, id, "venta")} + total_de(movimientos, id, "devolucion"));
 
-  const std::optional<NumeroExacto> costo = costo_de_celda(fila.celda("costo_promedio"));
+  const std::optional<NumeroExacto> costo = numero_de_celda(fila.celda("costo_promedio"));
   if (!costo) return puro::falla(costo_nulo());
   const double costo_f = py::numero_a_float(*costo);
   const double uso_teorico = PROBAR(en_unidad(teorico_base, unidad));
@@ -319,7 +306,7 @@ Res<NecesidadIngrediente> necesidad_de(nucleo::Conexion& c, const nucleo::invent
   r.nombre = py::celda_a_str(fila->celda("nombre"));
   const int64_t factor = PROBAR(factor_de_unidad(py::celda_a_str(fila->celda("unidad_medida"))));
   r.cantidad = PROBAR(py::dividir_enteros_grandes(n.cantidad.numerador, n.cantidad.denominador * factor));
-  r.costo_promedio = costo_de_celda(fila->celda("costo_promedio"));
+  r.costo_promedio = numero_de_celda(fila->celda("costo_promedio"));
   return r;
 }
 
@@ -442,7 +429,7 @@ Res<NumeroExacto> reintegros_del_periodo(ConexionBd& conexion, std::string_view 
                                          const std::optional<CorteDeDatos>& corte) {
   const std::string_view inicio = corte && corte->utc > desde ? std::string_view(corte->utc) : desde;
   const ValorSql p[] = {ValorSql::texto(std::string(inicio)), ValorSql::texto(std::string(hasta))};
-  return numero_de_celda(PROBAR(py::consultar_escalar(conexion.conexion, kReintegros, p)));
+  return celda_a_numero(PROBAR(py::consultar_escalar(conexion.conexion, kReintegros, p)));
 }
 
 ValorRespuesta dato_del_costo_real(const ValorRespuesta& respuesta, std::string_view clave) {
@@ -621,7 +608,7 @@ Res<ValorRespuesta> calcular_estado_de_resultados(const puro::tiempo::RangoUtc& 
       ") x LEFT JOIN categorias_gastos cg ON cg.id = x.id_categoria WHERE x.fecha >= ? AND x.fecha < ?";
   const ValorSql bordes[] = {ValorSql::texto(periodo.desde), ValorSql::texto(periodo.hasta)};
   const std::optional<FilaPy> gastos = PROBAR(py::consultar_una_fila(conexion.conexion, kGastos, bordes));
-  const auto gasto = [&](std::string_view k) { return numero_de_celda(gastos ? gastos->celda(k) : ValorSql::nulo()); };
+  const auto gasto = [&](std::string_view k) { return celda_a_numero(gastos ? gastos->celda(k) : ValorSql::nulo()); };
   const NumeroExacto fijos = gasto("fijos"), variables = gasto("variables"), sin_categoria = gasto("sin_categoria");
 
   const CostoRealPeriodo real = PROBAR(calcular_costo_real(conexion, periodo.desde, periodo.hasta, false));

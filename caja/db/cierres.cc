@@ -10,6 +10,7 @@
 #include "caja/py/respuesta.h"
 #include "caja/py/sentencias.h"
 #include "caja/valor_json.h"
+#include "caja/valores.h"
 #include "nucleo/api.h"
 #include "nucleo/entrada/campos.h"
 #include "nucleo/registros.h"
@@ -27,7 +28,6 @@ using puro::i128;
 
 namespace {
 
-using contabilidad::cierre::celda_a_numero;
 
 std::string parte_pendiente(int64_t n, std::string_view texto) { return std::to_string(n) + std::string(texto); }
 

@@ -6,6 +6,7 @@
 #include "caja/py/filas.h"
 #include "caja/py/respuesta.h"
 #include "caja/py/sentencias.h"
+#include "caja/valores.h"
 
 namespace caja::db {
 
@@ -19,9 +20,10 @@ using py::NumeroExacto;
 
 namespace {
 
-Res<NumeroExacto> numero_de_celda(const ValorSql& celda) {
-  if (const int64_t* i = celda.si_entero()) return NumeroExacto::Int(*i);
-  if (const double* x = celda.si_real()) return NumeroExacto::Float(*x);
+// A price to subtract from: a cell that is not a number fails as Python's
+// subtraction does.
+Res<NumeroExacto> numero_a_restar(const ValorSql& celda) {
+  if (auto n = numero_de_celda(celda)) return *n;
   return puro::falla(ErrorNegocio::Interno("TypeError: unsupported operand type(s) for -"));
 }
 
@@ -88,7 +90,7 @@ Res<Descuento> descontar_linea(const Ruta& ruta_bd, int64_t id_detalle, int64_t 
                                int64_t id_usuario, const ValorSql& motivo) {
   return en_sesion(ruta_bd, [&](ConexionBd& s) -> Res<Descuento> {
     const FilaPy linea = PROBAR(mesas::linea_para_descuento(s.conexion, id_detalle));
-    const NumeroExacto lista = PROBAR(numero_de_celda(mesas::precio_lista_de_linea(linea)));
+    const NumeroExacto lista = PROBAR(numero_a_restar(mesas::precio_lista_de_linea(linea)));
     const NumeroExacto precio = NumeroExacto::Int(precio_final);
     if (py::comparar_numeros(precio, lista) == py::Orden::Mayor)
       return puro::falla(
@@ -98,7 +100,7 @@ Res<Descuento> descontar_linea(const Ruta& ruta_bd, int64_t id_detalle, int64_t 
       return Descuento{ValorRespuesta::dict({{"requiere_confirmacion", ValorRespuesta::texto("bajo_costo")}}), true};
 
     const ValorSql& leido = linea.celda("precio_cobrado");
-    const NumeroExacto actual = PROBAR(numero_de_celda(leido));
+    const NumeroExacto actual = PROBAR(numero_a_restar(leido));
     const char* operacion = py::comparar_numeros(actual, lista) == py::Orden::Igual ? "aplicar" : "modificar";
     const NumeroExacto monto = PROBAR(monto_bajo_lista(lista, precio));
     PROBAR(poner_precio(s, id_detalle, ValorSql::entero(precio_final), leido));
@@ -118,7 +120,7 @@ Res<ValorRespuesta> quitar_descuento_de_linea(const Ruta& ruta_bd, int64_t id_de
     const FilaPy linea = PROBAR(mesas::linea_para_descuento(s.conexion, id_detalle));
     const ValorSql lista = mesas::precio_lista_de_linea(linea);
     const ValorSql& leido = linea.celda("precio_cobrado");
-    const NumeroExacto monto = PROBAR(monto_bajo_lista(PROBAR(numero_de_celda(lista)), PROBAR(numero_de_celda(leido))));
+    const NumeroExacto monto = PROBAR(monto_bajo_lista(PROBAR(numero_a_restar(lista)), PROBAR(numero_a_restar(leido))));
     PROBAR(poner_precio(s, id_detalle, lista, leido));
     PROBAR(registrar(s.conexion, id_detalle, "eliminar", PROBAR(numero_a_celda(monto)), id_usuario, motivo, false));
     return ValorRespuesta::dict({{"id_detalle", ValorRespuesta::entero(id_detalle)},

@@ -6,41 +6,29 @@
 
 #include <string>
 
-#include "base/nueva.h"
 #include "caja/db/impresion.h"
 #include "caja/py/filas.h"
-#include "nucleo/conexion.h"
-#include "pruebas/apoyo.h"
+#include "nucleo/apoyo_bench.h"
 
 namespace {
 
-struct Base {
-  pruebas::CarpetaTemporal dir;
-  std::filesystem::path ruta = dir / "pos.db";
-  bool lista = false;
-
-  explicit Base(int terminados) {
-    if (!base::nueva::crear_desde_contrato(ruta)) return;
-    auto s = nucleo::abrir_conexion(ruta);
-    if (!s) return;
-    // Finished jobs of several devices over many days, as a year of service leaves them.
-    const std::string sql =
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(terminados) +
-        ") INSERT INTO trabajos_impresion (tipo, destino, fecha_local, numero, datos, dispositivo, estado, motivo, "
-        "intentos) SELECT 'comanda', 'estacion:' || (i % 4), date('2025-01-01', '+' || (i / 300) || ' days'), i, "
-        "'{\"mesa\": 4, \"lineas\": []}', 'red:192.168.0.' || (50 + i % 4) || ':9100', CASE WHEN i % 50 = 0 THEN "
-        "'fallo' ELSE 'impresa' END, 'Imprimió', 1 FROM n";
-    lista = (terminados == 0 || s->conexion.ejecutar_lote(sql).ok()) &&
-            nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
-  }
-};
+// Finished jobs of several devices over many days, as a year of service
+// leaves them; none for 0.
+std::string lote(int terminados) {
+  if (terminados == 0) return "";
+  return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(terminados) +
+         ") INSERT INTO trabajos_impresion (tipo, destino, fecha_local, numero, datos, dispositivo, estado, motivo, "
+         "intentos) SELECT 'comanda', 'estacion:' || (i % 4), date('2025-01-01', '+' || (i / 300) || ' days'), i, "
+         "'{\"mesa\": 4, \"lineas\": []}', 'red:192.168.0.' || (50 + i % 4) || ':9100', CASE WHEN i % 50 = 0 THEN "
+         "'fallo' ELSE 'impresa' END, 'Imprimió', 1 FROM n";
+}
 
 void ReclamarYGuardar(benchmark::State& estado) {
-  static Base vacia(0);
-  static Base llena(100000);
-  Base& b = estado.range(0) == 0 ? vacia : llena;
+  static const nucleo::apoyo::BaseArmada vacia(lote(0));
+  static const nucleo::apoyo::BaseArmada llena(lote(100000));
+  const nucleo::apoyo::BaseArmada& b = estado.range(0) == 0 ? vacia : llena;
   if (!b.lista) {
-    estado.SkipWithError("no se armó la base");
+    estado.SkipWithError(b.error.c_str());
     return;
   }
   for (auto _ : estado) {

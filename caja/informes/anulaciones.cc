@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,19 +42,6 @@ struct Grupo {
   std::vector<std::string> motivos;
 };
 
-// The three key texts, each but the last length-prefixed so that no two
-// keys run together.
-void clave_de_fila(const FilaPy& f, std::string& clave) {
-  clave.clear();
-  for (std::string_view columna : {"id_usuario", "id_producto"}) {
-    const std::string t = celda_a_texto(f.celda(columna));
-    clave += std::to_string(t.size());
-    clave += ':';
-    clave += t;
-  }
-  clave += celda_a_texto(f.celda("vendido_por"));
-}
-
 }  // namespace
 
 Res<ValorRespuesta> reporte_anulaciones(const std::filesystem::path& ruta_bd, int64_t dias,
@@ -64,9 +50,7 @@ Res<ValorRespuesta> reporte_anulaciones(const std::filesystem::path& ruta_bd, in
   const auto rango = PROBAR(periodo_de_metrica({dias, desde, hasta}, dias));
   const auto filas = PROBAR(filas_del_periodo(ruta_bd, rango, kSqlAnuladas));
 
-  std::vector<Grupo> grupos;
-  std::unordered_map<std::string, size_t> indice;
-  std::string clave;
+  GruposPorClave<Grupo> por_clave;
   for (const FilaPy& f : filas) {
     std::optional<std::string> motivo;
     if (const ValorSql& propuesta = f.celda("motivo_propuesta"); nucleo::celda_verdadera(propuesta))
@@ -74,24 +58,24 @@ Res<ValorRespuesta> reporte_anulaciones(const std::filesystem::path& ruta_bd, in
     else
       motivo = contabilidad::cierre::motivo_tras_cancelado(f.celda("notas"));
 
-    clave_de_fila(f, clave);
-    const auto [en, nuevo] = indice.try_emplace(clave, grupos.size());
-    if (nuevo) {
+    const std::string clave =
+        clave_de_celdas({&f.celda("id_usuario"), &f.celda("id_producto"), &f.celda("vendido_por")});
+    Grupo& g = por_clave.buscar_o_crear(clave, [&] {
       const ValorSql& actor = f.celda("actor");
-      grupos.push_back({f.celda("id_usuario"), f.celda("id_producto"), f.celda("producto"),
-                        nucleo::celda_verdadera(actor) ? actor : ValorSql::texto("Sin actor"),
-                        py::celda_a_str(f.celda("vendido_por")), 0, 0, 0.0, {}});
-    }
-    Grupo& g = grupos[en->second];
+      return Grupo{f.celda("id_usuario"), f.celda("id_producto"), f.celda("producto"),
+                   nucleo::celda_verdadera(actor) ? actor : ValorSql::texto("Sin actor"),
+                   py::celda_a_str(f.celda("vendido_por")), 0, 0, 0.0, {}};
+    });
     ++g.lineas;
     if (const int64_t* base = f.celda("cantidad_base").si_entero())
       if (__builtin_add_overflow(g.cantidad_base, *base, &g.cantidad_base))
         return puro::falla(ErrorNegocio::FueraDeRango());
-    g.monto += py::numero_a_float(contabilidad::cierre::celda_a_numero(f.celda("monto")));
+    g.monto += py::numero_a_float(celda_a_numero(f.celda("monto")));
     if (motivo && !motivo->empty() && std::find(g.motivos.begin(), g.motivos.end(), *motivo) == g.motivos.end())
       g.motivos.push_back(std::move(*motivo));
   }
 
+  std::vector<Grupo>& grupos = por_clave.grupos();
   std::vector<double> montos;
   ValorRespuesta::Lista entradas;
   montos.reserve(grupos.size());
@@ -109,13 +93,8 @@ Res<ValorRespuesta> reporte_anulaciones(const std::filesystem::path& ruta_bd, in
                                              {"monto", ValorRespuesta::calculado(montos.back())},
                                              {"motivos", ValorRespuesta::texto(unir(g.motivos, "; "))}}));
   }
-  std::vector<size_t> orden(entradas.size());
-  for (size_t i = 0; i < orden.size(); ++i) orden[i] = i;
-  ordenes::ordenar_estable(orden, [&](size_t a, size_t b) { return montos[a] > montos[b]; });
-  ValorRespuesta::Lista r;
-  r.reserve(entradas.size());
-  for (size_t i : orden) r.push_back(std::move(entradas[i]));
-  return ValorRespuesta::lista(std::move(r));
+  return ValorRespuesta::lista(
+      ordenes::sacar_en_orden(entradas, [&](size_t a, size_t b) { return montos[a] > montos[b]; }));
 }
 
 }  // namespace caja::informes

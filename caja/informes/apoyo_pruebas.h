@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -164,23 +165,28 @@ inline std::string de(const Res<ResultadoMetrica>& r, std::string_view clave = "
   return js(valor_de_clave(*r->si_dict(), clave));
 }
 
-// The metric's answer (as `de` writes it) read three ways, which must agree
-// byte for byte: as the base stands (all live the first time); with every
-// day before 15 March 2025 summarised by the summary build (the days of
-// February and earlier are then read from their rows); and with every
-// summary row marked desconfiado, so all live again. The summaries stay,
-// trusted, for what the case reads next.
-inline std::string igual_con_y_sin_resumen(const BaseDeInformes& b, FuncionMetrica metrica,
-                                           const PeriodoConsulta& periodo = {}) {
-  const std::string en_vivo = de(metrica(b.ruta(), periodo));
+// What `leer` answers read three ways, which must agree byte for byte: as
+// the base stands (all live the first time); with every day before
+// 15 March 2025 summarised by the summary build (the days of February and
+// earlier are then read from their rows); and with every summary row
+// marked desconfiado, so all live again. The summaries stay, trusted, for
+// what the case reads next.
+inline std::string igual_con_y_sin_resumen(const BaseDeInformes& b, const std::function<std::string()>& leer) {
+  const std::string en_vivo = leer();
   EXPECT_TRUE(precalculo::completar_resumen(b.ruta(), {2025, 3, 15}));
   EXPECT_GT(b.entero("SELECT count(*) FROM resumen_dia WHERE dia < '2025-03-01' AND desconfiado = 0"), 0);
-  EXPECT_EQ(de(metrica(b.ruta(), periodo)), en_vivo) << "con resumen";
+  EXPECT_EQ(leer(), en_vivo) << "con resumen";
   b.sql("UPDATE resumen_dia SET desconfiado = 1; UPDATE resumen_mes SET desconfiado = 1");
-  EXPECT_EQ(de(metrica(b.ruta(), periodo)), en_vivo) << "desconfiado";
+  EXPECT_EQ(leer(), en_vivo) << "desconfiado";
   // The rows are still right: trusted again for the case's next reads.
   b.sql("UPDATE resumen_dia SET desconfiado = 0; UPDATE resumen_mes SET desconfiado = 0");
   return en_vivo;
+}
+
+// The metric's answer, as `de` writes it, read the three ways.
+inline std::string igual_con_y_sin_resumen(const BaseDeInformes& b, FuncionMetrica metrica,
+                                           const PeriodoConsulta& periodo = {}) {
+  return igual_con_y_sin_resumen(b, [&] { return de(metrica(b.ruta(), periodo)); });
 }
 
 }  // namespace caja::informes::apoyo

@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <unordered_map>
 #include <vector>
 
 #include "caja/errores.h"
@@ -166,30 +165,18 @@ Res<ResultadoMetrica> apuros_por_plato_y_franja(const std::filesystem::path& rut
     unsigned hora;
     int64_t apuros;
   };
-  std::vector<Grupo> grupos;
-  // Key texts of (product, dish, hour) -> its group: cells equal as Python's
-  // == has them, the first cell's text length-prefixed so that no two keys
-  // run together.
-  std::unordered_map<std::string, size_t> indice;
-  std::string clave;
+  // By (product, dish, hour), the cells equal as Python's == has them; the
+  // hour, one byte, closes the key.
+  GruposPorClave<Grupo> por_clave;
   for (FilaPy& f : filas) {
     const unsigned hora = PROBAR(hora_de_celda(f.celda("fecha_creacion")));
-    const std::string id = celda_a_texto(f.celda("id_producto"));
-    clave = std::to_string(id.size());
-    clave += ':';
-    clave += id;
-    clave += celda_a_texto(f.celda("plato"));
+    std::string clave = clave_de_celdas({&f.celda("id_producto"), &f.celda("plato")});
     clave += static_cast<char>(hora);
-    const auto [en, nuevo] = indice.try_emplace(clave, grupos.size());
-    if (nuevo)
-      grupos.push_back({f.celda("id_producto"), f.celda("plato"), hora, 1});
-    else
-      ++grupos[en->second].apuros;
+    ++por_clave.buscar_o_crear(clave, [&] { return Grupo{f.celda("id_producto"), f.celda("plato"), hora, 0}; }).apuros;
   }
 
-  std::vector<size_t> orden(grupos.size());
-  for (size_t i = 0; i < orden.size(); ++i) orden[i] = i;
-  ordenes::ordenar_estable(orden, [&](size_t a, size_t b) {
+  std::vector<Grupo>& grupos = por_clave.grupos();
+  const std::vector<size_t> orden = ordenes::posiciones_en_orden(grupos.size(), [&](size_t a, size_t b) {
     const Grupo& x = grupos[a];
     const Grupo& y = grupos[b];
     if (x.apuros != y.apuros) return x.apuros > y.apuros;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "caja/informes/apoyo_pruebas.h"
 #include "caja/informes/margenes.h"
 #include "caja/informes/resumen.h"
 #include "caja/informes/ventas_dia.h"
@@ -69,6 +70,22 @@ TEST_F(Informes, VentasPorDiaTomaLosResumenesConfiablesDeMesesPasadosYElRestoEnV
   r = ventas_por_dia(b.ruta(), {2025, 2, 10}, {2025, 2, 11});
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(js(*r), R"([{"dia": "10/02", "total": 0}, {"dia": "11/02", "total": 0}])");
+}
+
+// Paraguay's clock went back at midnight of 24 March 2024: 23 March ran 25
+// hours, to 04:00 UTC, and its last hour repeated 23:00 to 24:00 at -04.
+TEST(VentasPorDia, ElDiaDeVeinticincoHorasIgualEnVivoQueResumido) {
+  const auto hora = mediodia();
+  apoyo::BaseDeInformes b;
+  b.venta("2024-03-24 02:59:59", 1000);  // 23:59:59 of the 23rd, the first time
+  b.venta("2024-03-24 03:30:00", 5000);  // 23:30 of the 23rd, the second time
+  b.venta("2024-03-24 04:00:00", 700);   // 00:00 of the 24th
+  EXPECT_EQ(apoyo::igual_con_y_sin_resumen(b,
+                                           [&] {
+                                             auto r = ventas_por_dia(b.ruta(), {2024, 3, 22}, {2024, 3, 24});
+                                             return r ? js(*r) : nucleo::forma_diagnostica(r.error());
+                                           }),
+            R"([{"dia": "22/03", "total": 0}, {"dia": "23/03", "total": 6000}, {"dia": "24/03", "total": 700}])");
 }
 
 TEST_F(Informes, MargenesSospechososPorPlato) {

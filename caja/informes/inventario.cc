@@ -169,9 +169,7 @@ Res<ResultadoMetrica> uso_teorico_por_ingrediente(const std::filesystem::path& r
 
   // The summarised ingredients by name, then the live rows, which the
   // statement already gives by name.
-  std::vector<size_t> orden(resumido.consumos.size());
-  for (size_t i = 0; i < orden.size(); ++i) orden[i] = i;
-  ordenes::ordenar_estable(orden, [&](size_t a, size_t b) {
+  const std::vector<size_t> orden = ordenes::posiciones_en_orden(resumido.consumos.size(), [&](size_t a, size_t b) {
     return comparar_celdas(nombre_de(resumido.consumos[a].id_ingrediente),
                            nombre_de(resumido.consumos[b].id_ingrediente)) < 0;
   });

@@ -115,13 +115,8 @@ Res<ValorRespuesta> registro_de_motivos(const std::filesystem::path& ruta_bd,
                    "Cerró la caja", "cierre", f, std::nullopt,
                    ValorRespuesta::dict({{"id_turno", py::celda_a_valor_respuesta(f.celda("id_turno"))}})));
 
-  std::vector<size_t> orden(entradas.size());
-  for (size_t i = 0; i < orden.size(); ++i) orden[i] = i;
-  ordenes::ordenar_estable(orden, [&](size_t a, size_t b) { return comparar_celdas(horas[a], horas[b]) > 0; });
-  ValorRespuesta::Lista r;
-  r.reserve(entradas.size());
-  for (size_t i : orden) r.push_back(std::move(entradas[i]));
-  return ValorRespuesta::lista(std::move(r));
+  return ValorRespuesta::lista(
+      ordenes::sacar_en_orden(entradas, [&](size_t a, size_t b) { return comparar_celdas(horas[a], horas[b]) > 0; }));
 }
 
 }  // namespace caja::informes

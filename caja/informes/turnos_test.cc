@@ -48,6 +48,9 @@ class VentasPorTurno : public MetricasDeTurno {
     b.venta_en_turno("2025-03-10 16:00:00", 30000, t3, {{milanesa, 1000, 30000, "1000000"}});
     b.venta_en_turno("2025-02-21 15:00:00", 8000, 0, {{cerveza, 1000, 8000, "100"}});
     b.venta_en_turno("2025-03-11 15:00:00", 2000, 0, {{cerveza, 1000, 2000, "0"}});
+    // Shift 0 is no shift, live as once summarised.
+    b.sql("UPDATE ventas SET id_turno_caja = 0 WHERE id = " +
+          n(b.venta_en_turno("2025-02-22 15:00:00", 1000, 0, {{cerveza, 1000, 1000, "50"}})));
     b.venta_en_turno("2025-03-12 15:00:00", 5000, 999, {{cerveza, 1000, 5000, "250"}});  // no such shift
     b.venta("2025-03-12 16:00:00", 70000, "cancelada");
   }
@@ -63,7 +66,7 @@ TEST_F(VentasPorTurno, LoCobradoDeCadaTurnoElMasNuevoPrimero) {
                 n(t1) + R"(, "estado_turno": "cerrado", "cajero": "Beto", "fecha_apertura": "2025-02-20 12:00:00", )"
                 R"("fecha_cierre": "2025-02-20 22:00:00", "cobros": 2, "vendido": 152500.0}, )"
                 R"({"id_turno_caja": null, "estado_turno": null, "cajero": "Sin turno", "fecha_apertura": null, )"
-                R"("fecha_cierre": null, "cobros": 2, "vendido": 10000.0}, )"
+                R"("fecha_cierre": null, "cobros": 3, "vendido": 11000.0}, )"
                 R"({"id_turno_caja": 999, "estado_turno": null, "cajero": null, "fecha_apertura": null, )"
                 R"("fecha_cierre": null, "cobros": 1, "vendido": 5000.0}])");
   const auto r = ventas_por_turno(b.ruta(), {});
@@ -81,8 +84,8 @@ TEST_F(VentasPorTurno, GananciaDesdeLosMontosExactos) {
                 R"("costo_teorico": 10000.0, "utilidad_bruta_teorica": 20000.0}, {"id_turno_caja": )" + n(t1) +
                 R"(, "cajero": "Beto", "fecha_apertura": "2025-02-20 12:00:00", "vendido": 152500.0, )"
                 R"("costo_teorico": 60000.33, "utilidad_bruta_teorica": 92499.67}, )"
-                R"({"id_turno_caja": null, "cajero": "Sin turno", "fecha_apertura": null, "vendido": 10000.0, )"
-                R"("costo_teorico": 1.0, "utilidad_bruta_teorica": 9999.0}, )"
+                R"({"id_turno_caja": null, "cajero": "Sin turno", "fecha_apertura": null, "vendido": 11000.0, )"
+                R"("costo_teorico": 1.5, "utilidad_bruta_teorica": 10998.5}, )"
                 R"({"id_turno_caja": 999, "cajero": null, "fecha_apertura": null, "vendido": 5000.0, )"
                 R"("costo_teorico": 2.5, "utilidad_bruta_teorica": 4997.5}])");
   EXPECT_EQ(de(ganancia_por_turno(b.ruta(), {}), "nombre"),

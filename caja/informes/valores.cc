@@ -93,12 +93,6 @@ std::string clave_de_celdas(std::initializer_list<const ValorSql*> celdas) {
   return clave;
 }
 
-std::optional<NumeroExacto> numero_de_celda(const ValorSql& celda) {
-  if (const int64_t* n = celda.si_entero()) return NumeroExacto::Int(*n);
-  if (const double* x = celda.si_real()) return NumeroExacto::Float(*x);
-  return std::nullopt;
-}
-
 double monto_redondeado(int64_t monto) { return py::redondear_decimales(py::numero_a_float(NumeroExacto::Int(monto)), 2); }
 
 py::Res<double> monto_redondeado(const FraccionPy& monto) {

@@ -15,6 +15,7 @@
 #include "caja/fracciones.h"
 #include "caja/ordenes.h"
 #include "caja/py.h"
+#include "caja/valores.h"
 #include "nucleo/claves.h"
 #include "nucleo/filas.h"
 #include "nucleo/valor_respuesta.h"
@@ -66,17 +67,13 @@ class GruposPorClave {
 // are moved out.
 template <class Fila, class Antes>
 nucleo::ValorRespuesta::Lista filas_en_orden(std::vector<Fila>& filas, Antes antes) {
-  std::vector<std::size_t> orden(filas.size());
-  for (std::size_t i = 0; i < orden.size(); ++i) orden[i] = i;
-  ordenes::ordenar_estable(orden, [&](std::size_t a, std::size_t b) { return antes(filas[a], filas[b]); });
   nucleo::ValorRespuesta::Lista r;
-  r.reserve(orden.size());
-  for (std::size_t i : orden) r.push_back(std::move(filas[i].fila));
+  r.reserve(filas.size());
+  for (std::size_t i :
+       ordenes::posiciones_en_orden(filas.size(), [&](std::size_t a, std::size_t b) { return antes(filas[a], filas[b]); }))
+    r.push_back(std::move(filas[i].fila));
   return r;
 }
-
-// An INTEGER cell as the integer, a REAL as the float; none otherwise.
-std::optional<py::NumeroExacto> numero_de_celda(const nucleo::ValorSql& celda);
 
 // Python's round(float(x), 2) of an amount summed exactly: the nearest
 // float of the integer or of the fraction (FueraDeRango beyond the float

@@ -50,14 +50,19 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> ventas_por_dia(const std::filesyst
         if (!n) return puro::falla(n.error());
         total = numero_del_dia(*n);
       } else {
+        // Up to the next local midnight, as the day's summary bounds it: on
+        // the night the clock goes back the day has 25 hours, and its last
+        // one would otherwise count on no day at all.
+        auto siguiente = puro::tiempo::sumar_dias(d, 1);
+        if (!siguiente) return puro::falla(convertir_error_cantidad(siguiente.error()));
         auto inicio = puro::tiempo::fecha_local_a_utc_texto(d);
         if (!inicio) return puro::falla(convertir_error_cantidad(inicio.error()));
-        auto fin = puro::tiempo::local_a_utc_texto_micro(d);
+        auto fin = puro::tiempo::fecha_local_a_utc_texto(*siguiente);
         if (!fin) return puro::falla(convertir_error_cantidad(fin.error()));
         const ValorSql limites[] = {ValorSql::texto(*inicio), ValorSql::texto(*fin)};
         auto t = py::consultar_escalar(c.conexion,
                                        "SELECT COALESCE(SUM(total), 0) AS t FROM ventas WHERE fecha_venta >= ? AND "
-                                       "fecha_venta <= ? AND estado = 'pagada'",
+                                       "fecha_venta < ? AND estado = 'pagada'",
                                        limites);
         if (!t) return puro::falla(t.error());
         if (const int64_t* n = t->si_entero()) total = ValorRespuesta::entero(*n);

@@ -12,6 +12,7 @@
 #include "caja/py.h"
 #include "caja/py/respuesta.h"
 #include "caja/py/sentencias.h"
+#include "caja/valores.h"
 #include "puro/cantidades.h"
 
 namespace caja::mesas::cuenta {
@@ -35,12 +36,6 @@ const std::string& sql_lineas() {
       "JOIN pedidos pe ON pe.id = dp.id_pedido LEFT JOIN productos p ON p.id = dp.id_producto WHERE pe.id_sesion = ? "
       "AND dp.estado_linea != 'cancelado' ORDER BY dp.id";
   return s;
-}
-
-NumeroExacto numero(const ValorSql& c) {
-  if (const int64_t* n = c.si_entero()) return NumeroExacto::Int(*n);
-  if (const double* x = c.si_real()) return NumeroExacto::Float(*x);
-  return NumeroExacto::Int(0);
 }
 
 struct Grupo {
@@ -117,7 +112,7 @@ Res<ValorRespuesta> armar(nucleo::ConexionBd& s, int64_t id_sesion, std::optiona
 
   NumeroExacto subtotal = NumeroExacto::Int(0), pagado = NumeroExacto::Int(0);
   for (FilaPy& f : PROBAR(py::consultar_todas_las_filas(c, sql_lineas(), p))) {
-    const NumeroExacto importe = numero(f.celda("importe"));
+    const NumeroExacto importe = celda_a_numero(f.celda("importe"));
     const bool pagada = f.celda("estado_pago") == ValorSql::texto("pagado");
     std::size_t i;
     const int64_t* comensal = f.celda("id_comensal").si_entero();

@@ -8,42 +8,26 @@
 
 #include <string>
 
-#include "base/nueva.h"
 #include "caja/mesas/apoyo_bench.h"
 #include "caja/mesas/pendientes.h"
-#include "nucleo/conexion.h"
-#include "pruebas/apoyo.h"
+#include "nucleo/apoyo_bench.h"
 
 namespace {
 
-struct Base {
-  pruebas::CarpetaTemporal dir;
-  std::filesystem::path ruta = dir / "pos.db";
-  bool lista = false;
-
-  Base() {
-    if (!base::nueva::crear_desde_contrato(ruta)) return;
-    auto s = nucleo::abrir_conexion(ruta);
-    if (!s) return;
-    const std::string sql =
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 540) INSERT INTO sesiones_mesa (mesa, "
-        "estado, fecha_apertura, fecha_cierre) SELECT CAST(i % 60 + 1 AS TEXT), CASE WHEN i <= 500 THEN 'cerrada' ELSE "
-        "'abierta' END, datetime('now', '-' || (541 - i) || ' minutes'), CASE WHEN i <= 500 THEN datetime('now') END "
-        "FROM n; INSERT INTO pedidos (id_sesion) SELECT id FROM sesiones_mesa;";
-    lista = s->conexion.ejecutar_lote(sql).ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
-  }
-};
-
-Base& base_compartida() {
-  static Base b;
+const nucleo::apoyo::BaseArmada& base_compartida() {
+  static const nucleo::apoyo::BaseArmada b(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 540) INSERT INTO sesiones_mesa (mesa, "
+      "estado, fecha_apertura, fecha_cierre) SELECT CAST(i % 60 + 1 AS TEXT), CASE WHEN i <= 500 THEN 'cerrada' ELSE "
+      "'abierta' END, datetime('now', '-' || (541 - i) || ' minutes'), CASE WHEN i <= 500 THEN datetime('now') END "
+      "FROM n; INSERT INTO pedidos (id_sesion) SELECT id FROM sesiones_mesa;");
   return b;
 }
 
 void CerrarMesasVaciasSinNada(benchmark::State& estado) {
-  Base& b = base_compartida();
+  const nucleo::apoyo::BaseArmada& b = base_compartida();
   auto s = nucleo::abrir_conexion(b.ruta);
   if (!b.lista || !s) {
-    estado.SkipWithError("no se armó la base");
+    estado.SkipWithError(b.lista ? "no se abrió la base" : b.error.c_str());
     return;
   }
   for (auto _ : estado) {
@@ -61,7 +45,7 @@ BENCHMARK(CerrarMesasVaciasSinNada);
 // desk's statements are: the probe alone (its modifier already built), and
 // the settings row, for the difference.
 void ConsultaCruda(benchmark::State& estado, const char* sql, const char* parametro) {
-  Base& b = base_compartida();
+  const nucleo::apoyo::BaseArmada& b = base_compartida();
   caja::mesas::apoyo::consulta_cruda(estado, b.ruta, b.lista, sql, parametro, false);
 }
 BENCHMARK_CAPTURE(ConsultaCruda, sonda,

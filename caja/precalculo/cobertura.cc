@@ -118,11 +118,11 @@ Res<CoberturaPeriodo> cobertura_del_periodo(nucleo::ConexionBd& conexion, std::s
   return cobertura;
 }
 
-Res<std::vector<nucleo::FilaPy>> consultar_por_claves(nucleo::ConexionBd& conexion,
-                                                     const std::vector<std::string>& meses,
-                                                     const std::vector<std::string>& dias, std::string_view sql_mes,
-                                                     std::string_view sql_dia) {
-  std::vector<nucleo::FilaPy> filas;
+Res<std::vector<std::vector<nucleo::FilaPy>>> consultar_en_tandas(nucleo::ConexionBd& conexion,
+                                                                 const std::vector<std::string>& meses,
+                                                                 const std::vector<std::string>& dias,
+                                                                 std::string_view sql_mes, std::string_view sql_dia) {
+  std::vector<std::vector<nucleo::FilaPy>> resultado;
   const std::array<std::tuple<const std::vector<std::string>*, std::string_view, std::string_view>, 2> tandas = {
       {{&meses, sql_mes, "mes"}, {&dias, sql_dia, "dia"}}};
   for (const auto& [claves, sql, columna] : tandas) {
@@ -133,10 +133,19 @@ Res<std::vector<nucleo::FilaPy>> consultar_por_claves(nucleo::ConexionBd& conexi
       for (std::size_t k = 0; k < n; ++k) parametros.push_back(ValorSql::texto((*claves)[i + k]));
       const std::string texto =
           reemplazar_donde(sql, std::string(columna) + " IN (" + py::marcadores_de_parametros(n) + ")");
-      for (auto& f : PROBAR(py::consultar_todas_las_filas(conexion.conexion, texto, parametros)))
-        filas.push_back(std::move(f));
+      resultado.push_back(PROBAR(py::consultar_todas_las_filas(conexion.conexion, texto, parametros)));
     }
   }
+  return resultado;
+}
+
+Res<std::vector<nucleo::FilaPy>> consultar_por_claves(nucleo::ConexionBd& conexion,
+                                                     const std::vector<std::string>& meses,
+                                                     const std::vector<std::string>& dias, std::string_view sql_mes,
+                                                     std::string_view sql_dia) {
+  std::vector<nucleo::FilaPy> filas;
+  for (auto& tanda : PROBAR(consultar_en_tandas(conexion, meses, dias, sql_mes, sql_dia)))
+    for (auto& f : tanda) filas.push_back(std::move(f));
   return filas;
 }
 

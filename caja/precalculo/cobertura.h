@@ -63,6 +63,11 @@ Res<std::vector<nucleo::FilaPy>> consultar_por_claves(nucleo::ConexionBd& conexi
                                                      const std::vector<std::string>& meses,
                                                      const std::vector<std::string>& dias, std::string_view sql_mes,
                                                      std::string_view sql_dia);
+// The same rows, each query's apart, in the order they ran.
+Res<std::vector<std::vector<nucleo::FilaPy>>> consultar_en_tandas(nucleo::ConexionBd& conexion,
+                                                                 const std::vector<std::string>& meses,
+                                                                 const std::vector<std::string>& dias,
+                                                                 std::string_view sql_mes, std::string_view sql_dia);
 
 // Runs "BEGIN" when the session has no transaction open (the read
 // transaction above); Interno with SQLite's text when it fails.

@@ -132,21 +132,19 @@ Res<Nada> acumular_venta_turno(PorTurnoDePlatos& acumulados, VentaTurno v) {
   });
 }
 
-// A summary keeps "no shift" as 0; a live sale as NULL.
-std::optional<int64_t> turno_de_resumen(const ValorSql& c) {
+// A summary keeps "no shift" as 0, a live sale as NULL. A live 0 is no
+// shift as well (no shift has id 0): the summary counts it so, and the same
+// sale must not answer as a shift of its own until its day is summarised.
+std::optional<int64_t> turno_de_celda(const ValorSql& c) {
   const int64_t* n = c.si_entero();
   return n && *n != 0 ? std::optional<int64_t>(*n) : std::nullopt;
-}
-std::optional<int64_t> turno_en_vivo(const ValorSql& c) {
-  const int64_t* n = c.si_entero();
-  return n ? std::optional<int64_t>(*n) : std::nullopt;
 }
 
 // The month and day SQL of the dish readers (`clave` is the table's month
 // or day column): by dish and shift, or by dish with the shifts summed. The
 // latter groups by the table's own key order, so SQLite adds the rows up as
 // it reads them, without sorting a year of shifts; the months are then
-// merged here.
+// merged here, in the order of the dishes.
 std::string sql_plato(std::string_view tabla, std::string_view clave, bool por_turno) {
   return por_turno ? "SELECT id_producto, vendido_por, id_turno, SUM(lineas), SUM(base), SUM(ing), SUM(cos_cent) FROM " +
                          std::string(tabla) + " WHERE {donde} GROUP BY id_producto, vendido_por, id_turno"
@@ -230,9 +228,21 @@ Res<ResumenDiario> resumen_diario_de_ventas(nucleo::ConexionBd& conexion, std::s
 Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
                                               std::string_view hasta) {
   PorPlato acumulados;
-  const auto cobertura = PROBAR(plegar_resumenes(
-      conexion, desde, hasta, true, sql_plato("resumen_mes_plato", "mes", false), sql_plato("resumen_dia_plato", "dia", false),
-      [&](const FilaPy& f) -> Res<Nada> { return acumular_venta_plato(acumulados, PROBAR(venta_de_fila<VentaPlato>(f, 2, true))); }));
+  const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
+  for (const auto& tanda :
+       PROBAR(consultar_en_tandas(conexion, cobertura.meses, cobertura.dias, sql_plato("resumen_mes_plato", "mes", false),
+                                  sql_plato("resumen_dia_plato", "dia", false)))) {
+    // Grouped by month or day first, a query's rows come month by month;
+    // put back in the order of their dishes, as grouping by the dish would
+    // have given them, each dish enters the list where that order puts it.
+    std::vector<VentaPlato> ventas;
+    ventas.reserve(tanda.size());
+    for (const FilaPy& f : tanda) ventas.push_back(PROBAR(venta_de_fila<VentaPlato>(f, 2, true)));
+    std::stable_sort(ventas.begin(), ventas.end(), [](const VentaPlato& x, const VentaPlato& y) {
+      return std::tie(x.id_producto, x.vendido_por) < std::tie(y.id_producto, y.vendido_por);
+    });
+    for (VentaPlato& v : ventas) PROBAR(acumular_venta_plato(acumulados, std::move(v)));
+  }
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(
              conexion,
@@ -251,7 +261,7 @@ Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& c
       conexion, desde, hasta, true, sql_plato("resumen_mes_plato", "mes", true), sql_plato("resumen_dia_plato", "dia", true),
       [&](const FilaPy& f) -> Res<Nada> {
         auto v = PROBAR(venta_de_fila<VentaPlatoTurno>(f, 3, true));
-        v.id_turno = turno_de_resumen(celda_en(f, 2));
+        v.id_turno = turno_de_celda(celda_en(f, 2));
         return acumular_venta_plato_turno(acumulados, std::move(v));
       }));
   for (const auto& tramo : cobertura.tramos)
@@ -263,7 +273,7 @@ Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& c
              "dv.vendido_por, v.id_turno_caja",
              tramo))) {
       auto v = PROBAR(venta_de_fila<VentaPlatoTurno>(f, 3, false));
-      v.id_turno = turno_en_vivo(celda_en(f, 2));
+      v.id_turno = turno_de_celda(celda_en(f, 2));
       PROBAR(acumular_venta_plato_turno(acumulados, std::move(v)));
     }
   return std::move(acumulados.lista);
@@ -278,14 +288,14 @@ Res<std::vector<CobrosTurno>> cobros_por_turno(nucleo::ConexionBd& conexion, std
       "SELECT id_turno, SUM(cobros), SUM(total_cent) FROM resumen_dia_turno WHERE {donde} GROUP BY id_turno",
       [&](const FilaPy& f) {
         return acumular_cobros_turno(
-            acumulados, CobrosTurno{turno_de_resumen(celda_en(f, 0)), entero_o_cero(f, 1), centesimos_o_cero(f, 2)});
+            acumulados, CobrosTurno{turno_de_celda(celda_en(f, 0)), entero_o_cero(f, 1), centesimos_o_cero(f, 2)});
       }));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(conexion,
                                               "SELECT id_turno_caja, COUNT(*), SUM(total) FROM ventas WHERE +estado = "
                                               "'pagada' AND fecha_venta >= ? AND fecha_venta < ? GROUP BY id_turno_caja",
                                               tramo)))
-      PROBAR(acumular_cobros_turno(acumulados, CobrosTurno{turno_en_vivo(celda_en(f, 0)), entero_o_cero(f, 1),
+      PROBAR(acumular_cobros_turno(acumulados, CobrosTurno{turno_de_celda(celda_en(f, 0)), entero_o_cero(f, 1),
                                                       PROBAR(fraccion_de_celda(celda_en(f, 2)))}));
   return std::move(acumulados.lista);
 }
@@ -299,7 +309,7 @@ Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& cone
       "SELECT id_turno, SUM(ing), SUM(cos_cent) FROM resumen_dia_plato WHERE {donde} GROUP BY id_turno",
       [&](const FilaPy& f) {
         return acumular_venta_turno(acumulados,
-                                    VentaTurno{turno_de_resumen(celda_en(f, 0)), entero_o_cero(f, 1), centesimos_o_cero(f, 2)});
+                                    VentaTurno{turno_de_celda(celda_en(f, 0)), entero_o_cero(f, 1), centesimos_o_cero(f, 2)});
       }));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(
@@ -308,7 +318,7 @@ Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& cone
              "ON v.id = dv.id_venta WHERE +v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY "
              "v.id_turno_caja",
              tramo)))
-      PROBAR(acumular_venta_turno(acumulados, VentaTurno{turno_en_vivo(celda_en(f, 0)), entero_o_cero(f, 1),
+      PROBAR(acumular_venta_turno(acumulados, VentaTurno{turno_de_celda(celda_en(f, 0)), entero_o_cero(f, 1),
                                                          PROBAR(centesimos_estrictos(celda_en(f, 2)))}));
   return std::move(acumulados.lista);
 }

@@ -65,7 +65,8 @@ struct VentaPlato {
 };
 
 // Key (id_producto, vendido_por, id_turno); no shift matches only no shift.
-// A summary's id_turno 0 and a live NULL id_turno_caja are both no shift.
+// A summary's id_turno 0 and a live NULL or 0 id_turno_caja are all no
+// shift.
 struct VentaPlatoTurno {
   int64_t id_producto = 0;
   std::string vendido_por;

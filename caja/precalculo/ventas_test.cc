@@ -117,12 +117,14 @@ class VentasPorPlato : public Ventas {
     b.linea(b.venta("2024-03-21 17:00:00", 8000, "cancelada", "4"), 3, 1000, "unidad", 8000, 0);
     b.dia("2024-03-20");
     b.mes("2024-04");
+    b.mes("2024-05");
+    // May's dish comes before April's in the order of the dishes.
     b.sql("INSERT INTO resumen_mes_plato VALUES ('2024-04', 1, 'unidad', 4, 3, 3000, 135000, 1500), "
-          "('2024-04', 2, 'unidad', 0, 1, 1000, 30000, 0);"
+          "('2024-04', 2, 'unidad', 0, 1, 1000, 30000, 0), ('2024-05', 1, 'kg', 0, 2, 400, 16000, 100);"
           "INSERT INTO resumen_dia_plato VALUES ('2024-03-20', 1, 'unidad', 0, 2, 2000, 90000, 1000), "
           "('2024-03-20', 1, 'kg', 4, 1, 500, 20000, 250)");
   }
-  const std::string desde = medianoche("2024-03-20"), hasta = medianoche("2024-05-01");
+  const std::string desde = medianoche("2024-03-20"), hasta = medianoche("2024-06-01");
 };
 
 TEST_F(VentasPorPlato, CadaPlatoPorModoDeVentaEnElOrdenEnQueAparece) {
@@ -131,9 +133,9 @@ TEST_F(VentasPorPlato, CadaPlatoPorModoDeVentaEnElOrdenEnQueAparece) {
     visto += std::to_string(v.id_producto) + " " + v.vendido_por + ": " + std::to_string(v.lineas) + " " +
              std::to_string(v.base) + " " + std::to_string(v.ing) + " " + ver(v.costo) + "\n";
   EXPECT_EQ(visto,
+            "1 kg: 3 900 36000 7/2\n"
             "1 unidad: 6 6000 270000 30\n"
             "2 unidad: 1 1000 30000 0\n"
-            "1 kg: 1 500 20000 5/2\n"
             "3 unidad: 1 1000 8000 0\n");
 }
 
@@ -144,6 +146,7 @@ TEST_F(VentasPorPlato, PorTurnoUnCeroResumidoEsLaVentaSinTurno) {
              std::to_string(v.lineas) + " " + std::to_string(v.base) + " " + std::to_string(v.ing) + " " +
              ver(v.costo) + "\n";
   EXPECT_EQ(visto,
+            "1 kg -: 2 400 16000 1\n"
             "1 unidad 4: 3 3000 135000 15\n"
             "2 unidad -: 1 1000 30000 0\n"
             "1 kg 4: 1 500 20000 5/2\n"
@@ -155,13 +158,13 @@ TEST_F(VentasPorPlato, PorTurnoConLosPlatosJuntos) {
   std::string visto;
   for (const auto& v : leer([&](nucleo::ConexionBd& s) { return ventas_de_platos_por_turno(s, desde, hasta); }))
     visto += ver(v.id_turno) + ": " + std::to_string(v.ing) + " " + ver(v.costo) + "\n";
-  EXPECT_EQ(visto, "-: 165000 15\n4: 163000 35/2\n");
+  EXPECT_EQ(visto, "-: 181000 16\n4: 163000 35/2\n");
 }
 
 TEST_F(Ventas, CobrosPorTurnoDeMesesResumidosYDelMesEnCurso) {
   b.venta("2024-07-02 15:00:00", 7000, "pagada", "3");
   b.venta("2024-07-02 16:00:00", 2000);
-  b.venta("2024-07-02 17:00:00", 0, "pagada", "0");  // a live shift 0 is a shift
+  b.venta("2024-07-02 17:00:00", 0, "pagada", "0");  // no shift, as a summary's 0
   b.mes("2024-04");
   b.sql("INSERT INTO resumen_mes_turno VALUES ('2024-04', 3, 5, 1000000), ('2024-04', 0, 1, 500)");
   std::string visto;
@@ -169,7 +172,7 @@ TEST_F(Ventas, CobrosPorTurnoDeMesesResumidosYDelMesEnCurso) {
          return cobros_por_turno(s, medianoche("2024-04-01"), medianoche("2024-07-16"));
        }))
     visto += ver(c.id_turno) + ": " + std::to_string(c.cobros) + " " + ver(c.total) + "\n";
-  EXPECT_EQ(visto, "-: 2 2005\n3: 6 17000\n0: 1 0\n");
+  EXPECT_EQ(visto, "-: 3 2005\n3: 6 17000\n");
 }
 
 TEST_F(Ventas, LaUltimaDescripcionDeCadaProducto) {

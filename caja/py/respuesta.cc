@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "nucleo/py/respuesta.h"
-#include "puro/numeros.h"
 
 namespace caja::py {
 
@@ -30,14 +29,9 @@ nlohmann::json valor_respuesta_a_json(const ValorRespuesta& v) {
       if (auto n = puro::a_i64(*v.si_entero())) return *n;
       return v.si_entero()->str();
     }
-    case T::Centesimos: {
-      auto x = puro::numeros::dividir_enteros_a_float(puro::Entero(v.si_centesimos()->n), puro::Entero(100));
-      return x.value_or(0.0);
-    }
+    case T::Centesimos: return nucleo::float_de_exacto(v).value_or(0.0);
     case T::Racional: {
-      const auto& r = *v.si_racional();
-      if (r.den <= 0) return nullptr;
-      auto x = puro::numeros::dividir_enteros_a_float(r.num, r.den);
+      auto x = nucleo::float_de_exacto(v);
       if (!x) return nullptr;
       return *x;
     }

@@ -66,6 +66,14 @@ bool alguno_es(std::span<const std::string_view> nombres, std::initializer_list<
 
 }  // namespace
 
+std::size_t posicion_de(const std::vector<std::string>& nombres, std::string_view nombre) {
+  return static_cast<std::size_t>(std::find(nombres.begin(), nombres.end(), nombre) - nombres.begin());
+}
+
+bool contiene(const std::vector<std::string>& nombres, std::string_view nombre) {
+  return posicion_de(nombres, nombre) < nombres.size();
+}
+
 std::string_view nombre_de_hecho(HechoCubo hecho) { return hecho == Lineas ? "lineas" : "pagos"; }
 
 std::span<const MedidaCubo> medidas_cubo() { return kMedidas; }

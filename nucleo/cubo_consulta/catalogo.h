@@ -50,6 +50,11 @@ std::vector<std::string_view> nombres_de_dimensiones();
 const MedidaCubo* medida_cubo(std::string_view nombre);
 const DimensionCubo* dimension_cubo(std::string_view nombre);
 
+// Where a name first stands in a request's list of names; nombres.size()
+// when it is not there.
+std::size_t posicion_de(const std::vector<std::string>& nombres, std::string_view nombre);
+bool contiene(const std::vector<std::string>& nombres, std::string_view nombre);
+
 bool se_cruza_con(const DimensionCubo& dimension, HechoCubo hecho);
 
 // The FROM clause of the fact, with the joins that the names (the request's

@@ -233,6 +233,12 @@ TEST(MedidasDeFila, SumasYPromedio) {
   } casos[] = {
       {{ValorSql::entero(2), ValorSql::entero(10001)}, "[2,10001,5001]"},
       {{ValorSql::entero(3), ValorSql::entero(10000)}, "[3,10000,3333]"},
+      // A half goes up whatever the sign; anything else to the nearest.
+      {{ValorSql::entero(2), ValorSql::entero(-6991)}, "[2,-6991,-3495]"},
+      {{ValorSql::entero(2), ValorSql::entero(-1)}, "[2,-1,0]"},
+      {{ValorSql::entero(4), ValorSql::entero(-6)}, "[4,-6,-1]"},
+      {{ValorSql::entero(3), ValorSql::entero(-10001)}, "[3,-10001,-3334]"},
+      {{ValorSql::entero(3), ValorSql::entero(-10000)}, "[3,-10000,-3333]"},
       {{ValorSql::entero(0), ValorSql::nulo()}, "[0,0,null]"},
       {{ValorSql::nulo(), ValorSql::nulo()}, "[0,0,null]"},
       {{ValorSql::real(2.9), ValorSql::entero(5)}, "!TypeError: Fraction de Real(2.9)"},

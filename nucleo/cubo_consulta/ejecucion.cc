@@ -7,15 +7,25 @@
 #include "nucleo/json_respuesta.h"
 #include "nucleo/py.h"
 #include "nucleo/py/respuesta.h"
-#include "puro/cantidades.h"
 #include "puro/fraccion.h"
 
 namespace nucleo::cubo_consulta {
 
 namespace {
 
-std::size_t posicion(const std::vector<std::string>& nombres, std::string_view nombre) {
-  return static_cast<std::size_t>(std::find(nombres.begin(), nombres.end(), nombre) - nombres.begin());
+// The cube's own rounding of an average: the quotient rounded down, plus
+// one when twice the remainder reaches the denominator, so an exact half
+// goes up also below zero (-6991/2 is -3495), where the amounts elsewhere
+// (puro::cantidades::redondear_fraccion) round it away from zero.
+puro::Entero redondear_mitad_hacia_arriba(const puro::fraccion::FraccionPy& f) {
+  puro::Entero cociente, resto;
+  puro::dividir_truncando(f.numerador, f.denominador, cociente, resto);
+  if (resto.sign() < 0) {
+    cociente -= 1;
+    resto += f.denominador;
+  }
+  if (resto * 2 >= f.denominador) cociente += 1;
+  return cociente;
 }
 
 Res<EjecucionCubo> ejecutar(const Conexion& conexion, const SqlCubo& sql) {
@@ -105,17 +115,17 @@ Res<std::vector<ValorRespuesta>> medidas_de_fila(const std::vector<std::string>&
   valores.reserve(medidas.size());
   for (const std::string& m : medidas) {
     if (m != "ticket_promedio") {
-      valores.push_back(ValorRespuesta::entero(PROBAR(suma_a_entero(celdas[posicion(columnas_medida, m)]))));
+      valores.push_back(ValorRespuesta::entero(PROBAR(suma_a_entero(celdas[posicion_de(columnas_medida, m)]))));
       continue;
     }
-    const puro::Entero importe = PROBAR(entero_de_celda(celdas[posicion(columnas_medida, "importe")]));
-    const puro::Entero tickets = PROBAR(entero_de_celda(celdas[posicion(columnas_medida, "tickets")]));
+    const puro::Entero importe = PROBAR(entero_de_celda(celdas[posicion_de(columnas_medida, "importe")]));
+    const puro::Entero tickets = PROBAR(entero_de_celda(celdas[posicion_de(columnas_medida, "tickets")]));
     if (tickets.is_zero()) {
       valores.push_back(ValorRespuesta::nulo());
       continue;
     }
     const puro::fraccion::FraccionPy promedio = PROBAR(puro::fraccion::nueva(importe, tickets));
-    valores.push_back(ValorRespuesta::entero(puro::cantidades::redondear_fraccion(promedio)));
+    valores.push_back(ValorRespuesta::entero(redondear_mitad_hacia_arriba(promedio)));
   }
   return valores;
 }

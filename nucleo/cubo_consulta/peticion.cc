@@ -57,7 +57,7 @@ Res<std::vector<std::string>> lista_por_comas(const std::optional<std::string>& 
   for (std::string_view parte : partir(*texto, ',')) {
     const std::string_view nombre = puro::pytexto::strip(parte);
     if (nombre.empty()) continue;
-    if (std::find(nombres.begin(), nombres.end(), nombre) != nombres.end())
+    if (contiene(nombres, nombre))
       return puro::falla(ErrorNegocio::Valor(std::string(etiqueta) + ": hay un nombre repetido"));
     nombres.emplace_back(nombre);
   }
@@ -104,8 +104,8 @@ Res<std::optional<std::vector<CriterioOrden>>> leer_orden(const std::optional<st
       return puro::falla(ErrorNegocio::Valor("El sentido del orden es 'asc' o 'desc' (recibido " +
                                              puro::pyrepr::repr_texto(sentido) + ")"));
     const std::string_view nombre = partes[0];
-    const bool es_dimension = std::find(dimensiones.begin(), dimensiones.end(), nombre) != dimensiones.end();
-    const bool es_medida = nombre != "ticket_promedio" && std::find(medidas.begin(), medidas.end(), nombre) != medidas.end();
+    const bool es_dimension = contiene(dimensiones, nombre);
+    const bool es_medida = nombre != "ticket_promedio" && contiene(medidas, nombre);
     if (!es_dimension && !es_medida)
       return puro::falla(ErrorNegocio::Valor(
           "Sólo se ordena por una dimensión o una medida pedida, y ticket_promedio no (se deriva): «" +

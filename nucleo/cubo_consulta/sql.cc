@@ -12,10 +12,6 @@ namespace nucleo::cubo_consulta {
 
 namespace {
 
-bool contiene(const std::vector<std::string>& nombres, std::string_view nombre) {
-  return std::find(nombres.begin(), nombres.end(), nombre) != nombres.end();
-}
-
 // "1, 2, ..., n".
 std::string posiciones(std::size_t n) {
   std::string texto;
@@ -54,11 +50,9 @@ Res<std::vector<std::string>> items_de_orden(const ConsultaCubo& consulta, const
   if (!criterios) return std::vector<std::string>{posiciones(sql.dimensiones.size())};
   std::vector<std::string> items;
   for (const CriterioOrden& c : *criterios) {
-    auto en = [&](const std::vector<std::string>& nombres) {
-      return static_cast<std::size_t>(std::find(nombres.begin(), nombres.end(), c.nombre) - nombres.begin());
-    };
-    const std::size_t d = en(sql.dimensiones);
-    const std::size_t posicion = d < sql.dimensiones.size() ? d + 1 : sql.dimensiones.size() + en(sql.columnas_medida) + 1;
+    const std::size_t d = posicion_de(sql.dimensiones, c.nombre);
+    const std::size_t posicion =
+        d < sql.dimensiones.size() ? d + 1 : sql.dimensiones.size() + posicion_de(sql.columnas_medida, c.nombre) + 1;
     items.push_back(std::to_string(posicion) + " " + std::string(c.sentido));
   }
   return items;

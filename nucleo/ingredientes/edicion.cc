@@ -67,7 +67,9 @@ puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> actualizar_ingredie
 puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> aplicar_actualizacion_ingrediente(
     const std::filesystem::path& ruta, int64_t id, const CamposCuerpo& cambios) {
   using Respuesta = std::optional<ValorRespuesta>;
-  return en_sesion(ruta, [&](ConexionBd& s) -> puro::Resultado<Respuesta, ErrorNegocio> {
+  // The row may be deleted between the unit's read and the write lock:
+  // then nothing is kept of the update.
+  return en_sesion_o_nada(ruta, [&](ConexionBd& s) -> puro::Resultado<Respuesta, ErrorNegocio> {
     auto actual = PROBAR(leer_una_fila(s.conexion, "SELECT unidad_medida FROM ingredientes WHERE id = ?",
                                        {ValorSql::entero(id)}));
     if (!actual) return Respuesta();
@@ -120,7 +122,7 @@ puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> archivar_o_borrar_i
 puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> restaurar_ingrediente(const std::filesystem::path& ruta,
                                                                                   int64_t id) {
   using Respuesta = std::optional<ValorRespuesta>;
-  return en_sesion(ruta, [&](ConexionBd& s) -> puro::Resultado<Respuesta, ErrorNegocio> {
+  return en_sesion_o_nada(ruta, [&](ConexionBd& s) -> puro::Resultado<Respuesta, ErrorNegocio> {
     if (!PROBAR(leer_una_fila(s.conexion, "SELECT 1 FROM ingredientes WHERE id = ?", {ValorSql::entero(id)})))
       return Respuesta();
     Conexion* c = PROBAR(iniciar_escritura(s));

@@ -32,7 +32,8 @@ puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> actualizar_ingredie
 // stock_minimo_base; a reference naming nothing is "La categoría {id} no
 // existe" / "El proveedor {id} no existe" (None clears it); then one UPDATE
 // with fecha_actualizacion and the view of the row. None without
-// ingredient; nothing written on any refusal.
+// ingredient, also when the row is gone by the read-back; nothing written
+// on any refusal nor on an answer of none.
 puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> aplicar_actualizacion_ingrediente(
     const std::filesystem::path& ruta, int64_t id, const CamposCuerpo& cambios);
 
@@ -43,8 +44,9 @@ puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> aplicar_actualizaci
 puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> archivar_o_borrar_ingrediente(
     const std::filesystem::path& ruta, int64_t id);
 
-// None without ingredient; else active again (fecha_actualizacion renewed
-// even when it was active) and answered as its view.
+// None without ingredient (also when the row is gone by the read-back,
+// and then nothing is written); else active again (fecha_actualizacion
+// renewed even when it was active) and answered as its view.
 puro::Resultado<std::optional<ValorRespuesta>, ErrorNegocio> restaurar_ingrediente(const std::filesystem::path& ruta,
                                                                                   int64_t id);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "nucleo/entrada.h"
@@ -77,6 +78,35 @@ TEST_F(EdicionIngrediente, CambiaSoloLoPedido) {
   EXPECT_EQ(actualizar(1, R"({"stock_minimo": "0"})"), "NULL|8|0");
   EXPECT_EQ(actualizar(2, R"({"id_categoria": 3})"), "3|NULL|0");
   EXPECT_EQ(base.celda("SELECT nombre || unidad_medida || activo FROM ingredientes WHERE id = 2"), "Huevounidad1");
+}
+
+// The row gone when read back after the write (here a trigger takes it
+// right after the UPDATE, as another request's deletion could): the answer
+// is none, and the whole write is rolled back, the deletion with it.
+TEST_F(EdicionIngrediente, SiLaFilaYaNoEstaAlReleerlaNadaQueda) {
+  ASSERT_EQ(base.ejecutar("UPDATE ingredientes SET activo = 0 WHERE id = 2;"
+                          "CREATE TRIGGER se_va AFTER UPDATE ON ingredientes BEGIN "
+                          "DELETE FROM ingredientes WHERE id = NEW.id; END"),
+            "");
+  const struct {
+    const char* operacion;
+    std::function<std::string()> hacer;
+  } casos[] = {
+      {"actualizar", [&] { return actualizar(2, R"({"stock_minimo": "3"})"); }},
+      {"restaurar",
+       [&]() -> std::string {
+         auto r = restaurar_ingrediente(base.ruta(), 2);
+         if (!r) return r.error().mensaje;
+         return *r ? "con vista" : "404";
+       }},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(c.hacer(), "404") << c.operacion;
+    EXPECT_EQ(base.celda("SELECT activo || '|' || stock_minimo_base || '|' || fecha_actualizacion FROM ingredientes "
+                         "WHERE id = 2"),
+              "0|0|2000-01-01 00:00:00")
+        << c.operacion;
+  }
 }
 
 }  // namespace

@@ -13,48 +13,39 @@
 #include <string>
 #include <vector>
 
-#include "base/nueva.h"
+#include "nucleo/apoyo_bench.h"
 #include "nucleo/conexion.h"
 #include "nucleo/inventario/consumo.h"
 #include "nucleo/inventario/costeo.h"
-#include "pruebas/apoyo.h"
 
 namespace {
 
 constexpr int kLineas = 5;
 constexpr int kPorLinea = 3;
 
-struct Base {
-  pruebas::CarpetaTemporal dir;
-  std::filesystem::path ruta = dir / "pos.db";
-  bool listo = false;
-
-  Base() {
-    if (!base::nueva::crear_desde_contrato(ruta)) return;
-    std::string sql = "BEGIN;";
-    for (int i = 1; i <= kLineas * kPorLinea; ++i)
-      sql += "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, costo_por_base) "
-             "VALUES (" + std::to_string(i) + ", 'I" + std::to_string(i) + "', 'i" + std::to_string(i) +
-             "', 'kg', 7, 3);";
-    for (int p = 1; p <= kLineas; ++p) {
-      sql += "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (" + std::to_string(p) + ", 'P" +
-             std::to_string(p) + "', 10000);";
-      for (int k = 1; k <= kPorLinea; ++k)
-        sql += "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES (" +
-               std::to_string(p) + ", " + std::to_string((p - 1) * kPorLinea + k) + ", 150000, 1000);";
-    }
-    sql += "COMMIT;";
-    auto s = nucleo::abrir_conexion(ruta);
-    listo = s && s->conexion.ejecutar_lote(sql).ok() && nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
+// The ingredients, dishes and recipes of the lines.
+std::string lote() {
+  std::string sql = "BEGIN;";
+  for (int i = 1; i <= kLineas * kPorLinea; ++i)
+    sql += "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, costo_por_base) "
+           "VALUES (" + std::to_string(i) + ", 'I" + std::to_string(i) + "', 'i" + std::to_string(i) +
+           "', 'kg', 7, 3);";
+  for (int p = 1; p <= kLineas; ++p) {
+    sql += "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (" + std::to_string(p) + ", 'P" +
+           std::to_string(p) + "', 10000);";
+    for (int k = 1; k <= kPorLinea; ++k)
+      sql += "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES (" +
+             std::to_string(p) + ", " + std::to_string((p - 1) * kPorLinea + k) + ", 150000, 1000);";
   }
-};
+  return sql + "COMMIT;";
+}
 
 // A session on the shared database, or the benchmark skipped.
 std::optional<nucleo::ConexionBd> sesion(benchmark::State& estado) {
-  static Base b;
+  static const nucleo::apoyo::BaseArmada b(lote());
   auto s = nucleo::abrir_conexion(b.ruta);
-  if (b.listo && s) return std::move(s).valor();
-  estado.SkipWithError("no se armó la base");
+  if (b.lista && s) return std::move(s).valor();
+  estado.SkipWithError(b.lista ? "no se abrió la base" : b.error.c_str());
   return std::nullopt;
 }
 

@@ -12,35 +12,23 @@
 #include <optional>
 #include <vector>
 
-#include "base/nueva.h"
+#include "nucleo/apoyo_bench.h"
 #include "nucleo/conexion.h"
 #include "nucleo/inventario/apoyo_capas.h"
 #include "nucleo/inventario/consumo.h"
 #include "nucleo/inventario/costeo.h"
 #include "nucleo/preparados.h"
-#include "pruebas/apoyo.h"
 
 namespace {
 
-struct Base {
-  pruebas::CarpetaTemporal dir;
-  std::filesystem::path ruta = dir / "pos.db";
-  bool lista = false;
+using nucleo::apoyo::BaseArmada;
 
-  explicit Base(int niveles) {
-    if (!base::nueva::crear_desde_contrato(ruta)) return;
-    auto s = nucleo::abrir_conexion(ruta);
-    lista = s && s->conexion.ejecutar_lote(nucleo::inventario::apoyo::capas_de_preparados(niveles)).ok() &&
-            nucleo::cerrar_conexion(std::move(s).valor(), true).ok();
-  }
-};
-
-const Base* base_de(benchmark::State& estado, int niveles) {
-  static std::map<int, std::unique_ptr<Base>> bases;
+const BaseArmada* base_de(benchmark::State& estado, int niveles) {
+  static std::map<int, std::unique_ptr<BaseArmada>> bases;
   auto& b = bases[niveles];
-  if (!b) b = std::make_unique<Base>(niveles);
+  if (!b) b = std::make_unique<BaseArmada>(nucleo::inventario::apoyo::capas_de_preparados(niveles));
   if (b->lista) return b.get();
-  estado.SkipWithError("no se armó la base");
+  estado.SkipWithError(b->error.c_str());
   return nullptr;
 }
 
@@ -48,7 +36,7 @@ const Base* base_de(benchmark::State& estado, int niveles) {
 // the answer.
 void CostoDelPreparadoDeArriba(benchmark::State& estado) {
   const int niveles = static_cast<int>(estado.range(0));
-  const Base* b = base_de(estado, niveles);
+  const BaseArmada* b = base_de(estado, niveles);
   if (!b) return;
   for (auto _ : estado) {
     auto r = nucleo::preparados::costo_preparado(b->ruta, niveles);
@@ -64,7 +52,7 @@ BENCHMARK(CostoDelPreparadoDeArriba)->Arg(12)->Arg(18)->Arg(30)->Unit(benchmark:
 // An order of one unit of the product made of the top level, on the
 // order's session inside its write lock (rolled back each time).
 void PedidoDelPreparadoDeArriba(benchmark::State& estado) {
-  const Base* b = base_de(estado, static_cast<int>(estado.range(0)));
+  const BaseArmada* b = base_de(estado, static_cast<int>(estado.range(0)));
   if (!b) return;
   auto s = nucleo::abrir_conexion(b->ruta);
   if (!s) {

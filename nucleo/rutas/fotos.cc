@@ -1,10 +1,9 @@
 #include "nucleo/rutas/fotos.h"
 
-#include <charconv>
-
 #include "nucleo/fotos.h"
 #include "nucleo/respuesta_error.h"
 #include "nucleo/rutas.h"
+#include "puro/entero.h"
 
 namespace nucleo::rutas {
 namespace {
@@ -30,11 +29,7 @@ std::optional<uint64_t> largo_declarado(const PeticionHttp& p) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty() || t.front() < '0' || t.front() > '9') return std::nullopt;
-  uint64_t n = 0;
-  auto [fin, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-  if (ec != std::errc() || fin != t.data() + t.size()) return std::nullopt;
-  return n;
+  return puro::u64_de_digitos(t);
 }
 
 std::optional<RespuestaApi> antes_de_subir_foto(const PeticionHttp& p) {

@@ -1,10 +1,9 @@
 #include "nucleo/rutas/menu.h"
 
-#include <charconv>
-
 #include "nucleo/menu.h"
 #include "nucleo/respuesta_error.h"
 #include "nucleo/rutas.h"
+#include "puro/entero.h"
 #include "puro/pytexto.h"
 
 namespace nucleo::rutas {
@@ -13,16 +12,7 @@ std::optional<int64_t> canal_de_consulta(std::string_view texto) {
   std::string_view t = puro::pytexto::recortar_white_space(texto);
   const bool negativo = !t.empty() && t.front() == '-';
   if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
-  if (t.empty() || t.front() < '0' || t.front() > '9') return std::nullopt;
-  uint64_t n = 0;
-  auto [fin, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-  if (ec != std::errc() || fin != t.data() + t.size()) return std::nullopt;
-  if (negativo) {
-    if (n > uint64_t{1} << 63) return std::nullopt;
-    return static_cast<int64_t>(0 - n);
-  }
-  if (n > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-  return static_cast<int64_t>(n);
+  return puro::i64_de_digitos(t, negativo);
 }
 
 RespuestaApi api_menu(Servicios& s, const PeticionHttp& p) {

@@ -2,14 +2,16 @@
 // each tab and dimension makes (against the routes' own answers), the
 // header's readiness and query, how compared values are written, the
 // comparing summary's texts, answers of an older load that arrive late,
-// the export, and the menu summary's "Margen en baja" card. Answers a new
+// the export, the menu summary's "Margen en baja" card, and the discount
+// links that open the start section's discounts on period A. Answers a new
 // server cannot give (changes, margins that fell) are served by the test.
 "use strict";
 
-const { describe, it } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const personal = require("./personal");
-const { texto, esperar, toastEs } = require("./pagina");
+const velmora = require("./velmora");
+const { texto, esperar, toastEs, perderRespuestas, pc } = require("./pagina");
 
 const l = personal.local();
 
@@ -50,7 +52,7 @@ describe("valores y consulta", () => {
     const valores = await p.evaluate(() => [
       [null, "Gs."], [undefined, "%"], [1234567.6, "Gs."], [5000, "Gs./día"], [35, "%"], [12.0833, "min"], [0.5, "min"], [1234.567, "u"], [3, ""],
     ].map((c) => _anFmtValor(c[0], c[1])));
-    assert.deepStrictEqual(valores, ["—", "—", "Gs. 1.234.568", "Gs. 5.000", "35,0%", "12 min 05 s", "0 min 30 s", "1.234,57 u", "3"]);
+    assert.deepStrictEqual(valores, ["—", "—", "Gs. 1.234.568", "Gs. 5.000", "35,0%", "12 min 05 s", "0 min 30 s", "1.234,57", "3"]);
     const variaciones = await p.evaluate(() => [
       { dif_pp: 1.5, var_pct: null, dif: 1.5 }, { dif_pp: -0.25 }, { dif_pp: 0 }, { var_pct: 0.12 }, { var_pct: -0.5 },
       { var_pct: null, motivo_sin_pct: "sin ventas en el período de comparación" }, {}, null,
@@ -371,5 +373,112 @@ describe("Margen en baja en el resumen del menú", () => {
     assert.deepStrictEqual(await g.$$eval("#panelAnCosto [data-cifra] .an-valor", (vs) => vs.map((v) => v.textContent)),
       Array(4).fill("Oculto para Gerencia"));
     await g.context().close();
+  });
+});
+
+describe("gerencia con permiso de ver costos", () => {
+  it("con «Gerencia puede ver costos» encendido ve los costos que le contesta la API, y apagado ve la banda", async () => {
+    const gerente = await l.persona("Geno", "gerencia");
+    for (const [puede, banda] of [[true, false], [false, true]]) {
+      assert.strictEqual((await l.api("/api/config", { gerencia_ve_costos: puede }, l.admin)).estado, 200);
+      const g = await l.conSesion(gerente, "gerencia", "/admin#analisis/costo", { antes: pc });
+      await listo(g, "panelAnCosto");
+      assert.strictEqual(await g.locator("#panelAnCosto [data-banda=gerencia]").count(), banda ? 1 : 0, String(puede));
+      const vistos = await g.$$eval("#panelAnCosto [data-cifra=compras] .an-valor, #panelAnCosto [data-cifra=costo_teorico] .an-valor",
+        (vs) => vs.map((v) => v.textContent));
+      if (banda) {
+        assert.deepStrictEqual(vistos, ["Oculto para Gerencia", "Oculto para Gerencia"]);
+      } else {
+        // What the manager's own routes answer for the last 30 days.
+        const compras = (await l.api("/api/admin/compras-periodo?dias=30", undefined, gerente)).datos;
+        const semanas = (await l.api("/api/admin/metricas/costo-semanal?dias=30", undefined, gerente)).datos;
+        assert.ok("total" in compras, JSON.stringify(compras));
+        const teorico = semanas.filas.reduce((t, f) => t + f.costo_teorico, 0);
+        assert.deepStrictEqual(vistos, await g.evaluate(([a, b]) => [_anFmtValor(a, "Gs."), _anFmtValor(b, "Gs.")], [compras.total, teorico]));
+        assert.strictEqual(await g.locator("#panelAnCosto [data-bloque=inflacion]").count(), 1);
+        assert.doesNotMatch(await g.textContent("#panelAnCosto"), /dejó apagado/);
+      }
+      assert.deepStrictEqual(g.errores, []);
+      await g.context().close();
+    }
+  });
+
+  it("«Cuentas cobradas» es una cantidad de cuentas, sin unidad", async () => {
+    const p = await l.conSesion(l.admin, "admin", "/admin#analisis/resumen", { antes: pc });
+    await listo(p, "panelAnResumen");
+    const ticket = (await l.api("/api/admin/comparacion/corte/ticket-por-cobro?tipo=mes&modo=espejo", undefined, l.admin)).datos;
+    const cobros = ticket.filas[0].cobros;
+    assert.strictEqual(cobros.unidad, "u");
+    const apoyo = await p.$eval("#panelAnResumen [data-cifra=ventas]", (t) => Array.from(t.querySelectorAll(".adm-linea"),
+      (x) => x.textContent).find((x) => x.startsWith("Cuentas cobradas")));
+    assert.strictEqual(apoyo, "Cuentas cobradas" + new Intl.NumberFormat("es-PY").format(cobros.a));
+    await p.context().close();
+  });
+});
+
+describe("los descuentos del período en el inicio", () => {
+  // Today's paid sale with a line of two units charged 500 instead of 1500.
+  before(() => velmora.sql(l.servidor,
+    "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Pizza', 1500);" +
+    "INSERT INTO ventas (fecha_venta, total, estado) VALUES (datetime('now'), 1000, 'pagada');" +
+    "INSERT INTO sesiones_mesa (mesa) VALUES ('4'); INSERT INTO pedidos (id_sesion) SELECT max(id) FROM sesiones_mesa;" +
+    "INSERT INTO detalle_pedido (id_pedido, id_producto, cantidad_base, vendido_por, precio_cobrado, precio_lista, " +
+    "costo_total_linea, id_venta) SELECT (SELECT max(id) FROM pedidos), id, 2000, 'unidad', 500, 1500, 0, " +
+    "(SELECT max(id) FROM ventas) FROM productos WHERE nombre_plato = 'Pizza';" +
+    "INSERT INTO descuentos_linea (id_detalle_pedido, operacion, monto, id_usuario, motivo, bajo_costo, fecha) " +
+    "SELECT max(id), 'aplicar', 1000, 1, 'Cumpleaños', 0, datetime('now') FROM detalle_pedido"));
+
+  it("«Ver descuentos» y «Ver quién, dónde y por qué» abren la pestaña con el informe del período A; sin período, el del turno abierto", async () => {
+    const p = await l.conSesion(l.admin, "admin", "/admin#analisis/resumen");
+    await listo(p, "panelAnResumen");
+    const a = (await l.api("/api/admin/comparacion/ganancia?tipo=mes&modo=espejo", undefined, l.admin)).datos.periodos.a;
+    const consulta = "desde=" + encodeURIComponent(a.desde) + "&hasta=" + encodeURIComponent(a.hasta);
+    const informe = (await l.api("/api/admin/reporte-descuentos?" + consulta, undefined, l.admin)).datos;
+    assert.deepStrictEqual(informe.map((x) => [x.usuario, x.nombre_plato, x.lineas, x.bajo_costo_cantidad, x.monto_descuento]),
+      [["admin", "Pizza", 1, 0, 2000]]);
+    const filas = await p.evaluate((xs) => xs.map((x) => [x.usuario, x.nombre_plato, String(x.lineas), String(x.bajo_costo_cantidad),
+      gs(x.monto_descuento)]), informe);
+    assert.strictEqual(await texto(p, "[data-cifra=descuentos] .an-valor"), filas[0][4]);
+    const hechos = pedidos(p);
+    const abierta = async (periodo, ruta) => {
+      await p.waitForFunction(() => location.hash === "#inicio/descuentos");
+      await p.waitForSelector("#descuentosCaja:not([aria-busy]) > *");
+      assert.strictEqual(await texto(p, "#descuentosPeriodo"), periodo);
+      assert.deepStrictEqual(hechos.filter((h) => h.startsWith("/api/admin/reporte-descuentos")), [ruta]);
+      hechos.length = 0;
+    };
+    const periodoA = "Del " + a.desde + " al " + a.hasta;
+    const deA = "/api/admin/reporte-descuentos?" + consulta;
+
+    hechos.length = 0;
+    await p.click("[data-cifra=descuentos] >> text=Ver descuentos");
+    await abierta(periodoA, deA);
+    assert.deepStrictEqual(await p.$$eval("#descuentosCaja tr[data-descuento]", (ts) => ts.map((t) => [...t.cells].map((c) => c.textContent))), filas);
+
+    // From Ventas, with the answer lost on the way: the failure, and the retry.
+    await p.evaluate(() => { location.hash = "#analisis/ventas"; });
+    await listo(p, "panelAnVentas");
+    assert.deepStrictEqual(await p.$$eval("[data-bloque=descuentos] tr[data-descuento]", (ts) => ts.map((t) => [...t.cells].map((c) => c.textContent))), filas);
+    await perderRespuestas(p, /\/api\/admin\/reporte-descuentos/, 1);
+    hechos.length = 0;
+    await p.click("[data-cifra=descuentos_anulaciones] >> text=Ver quién, dónde y por qué");
+    await toastEs(p, "No se pudieron consultar los descuentos");
+    await abierta(periodoA, deA);
+    assert.match(await texto(p, "#descuentosCaja .adm-falla"), /^No se pudieron consultar los descuentos\. .+Reintentar$/);
+    assert.strictEqual(await p.locator("#descuentosCaja tr").count(), 0);
+    await p.click("#descuentosCaja .adm-falla >> text=Reintentar");
+    await p.waitForSelector("#descuentosCaja tr[data-descuento]");
+    assert.deepStrictEqual(await p.$$eval("#descuentosCaja tr[data-descuento]", (ts) => ts.map((t) => [...t.cells].map((c) => c.textContent))), filas);
+    assert.deepStrictEqual(hechos.filter((h) => h.startsWith("/api/admin/reporte-descuentos")), [deA]);
+    await p.context().close();
+
+    // Opened by its address, no period is handed over: the report's own,
+    // the open shift's (there is none).
+    const q = await l.conSesion(l.admin, "admin", "/admin#inicio/descuentos");
+    await q.waitForSelector("#descuentosCaja:not([aria-busy]) > *");
+    assert.strictEqual(await texto(q, "#descuentosPeriodo"), "Turno de caja abierto");
+    assert.strictEqual(await texto(q, "#descuentosCaja"), "Sin descuentos en este período.");
+    assert.deepStrictEqual(q.errores, []);
+    await q.context().close();
   });
 });

@@ -10,7 +10,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, anotar } = require("./pagina");
+const { texto, esperar, toastEs, anotar, pc } = require("./pagina");
 const datos = require("./inventario_datos");
 
 const l = personal.local();
@@ -117,6 +117,49 @@ describe("vacía, fallida y el aviso de la puesta en marcha", () => {
     cortar = false;
     await p.click("#bandejaCaja .adm-falla button");
     await p.waitForSelector("#bandejaVacia");
+    await p.context().close();
+  });
+});
+
+describe("lo que espera en esta página además de la bandeja", () => {
+  it("un conteo por revisar y un plato sin estación se ven en el resumen; «Nada pendiente» no queda al lado", async () => {
+    const contador = await l.persona("Cuqui", "mozo");
+    const c = await api("/api/conteo", {}, contador);
+    assert.strictEqual(c.estado, 201, JSON.stringify(c.datos));
+    assert.strictEqual((await api(`/api/conteo/${c.datos.id_sesion}/cerrar`, {}, contador)).estado, 200);
+    const tarta = await api("/api/admin/productos", { nombre_plato: "Tarta", precio_venta: 20000 }, l.admin);
+    const harina = await api("/api/admin/ingredientes", { nombre: "Harina 000", unidad_medida: "kg" }, l.admin);
+    const linea = await api(`/api/admin/productos/${tarta.datos.id}/receta`, { id_ingrediente: harina.datos.id, cantidad_necesaria: "0.2" }, l.admin);
+    assert.strictEqual(linea.estado, 201, JSON.stringify(linea.datos));
+    // What the routes say waits: one count, one dish on sale without station.
+    const conteos = (await api("/api/admin/conteos", undefined, l.admin)).datos.filter((x) => x.estado === "pendiente_revision");
+    const sinEstacion = (await api("/api/admin/productos", undefined, l.admin)).datos
+      .filter((x) => x.activo === 1 && x.va_a_cocina && x.id_estacion === null && x.lineas_receta > 0).map((x) => x.nombre_plato);
+    assert.deepStrictEqual([conteos.length, sinEstacion], [1, ["Tarta"]]);
+
+    const p = await abrir("/admin", { antes: pc });
+    await p.waitForSelector("#bandejaVacia");
+    assert.deepStrictEqual(await textos(p, "#inicioResumen [data-resumen] .adm-fila-nombre"), ["Conteos por revisar", "Platos sin estación"]);
+    assert.deepStrictEqual(await textos(p, "#inicioResumen [data-resumen] .adm-fila-detalle"), ["1 conteo esperando revisión",
+      "Tarta: sus pedidos no se imprimen ni salen en ninguna pantalla de cocina."]);
+    assert.doesNotMatch(await texto(p, "#sec-inicio"), /Nada pendiente|No queda nada para hacer/);
+    assert.deepStrictEqual(await textos(p, "#bandejaVacia > *"), ["Lo de hoy está al día",
+      "No hay ingredientes bajo el mínimo, ni avisos, ni platos agotados. Lo que queda pendiente está arriba."]);
+    await p.click('#inicioResumen [data-resumen="Conteos por revisar"] button');
+    await esperar(p, () => location.hash === "#inventario/conteos");
+    await p.goBack();
+    await p.waitForSelector('#inicioResumen [data-resumen="Platos sin estación"] button');
+    await p.click('#inicioResumen [data-resumen="Platos sin estación"] button');
+    await esperar(p, () => location.hash === "#menu/productos");
+
+    // Settled, the page is empty again, and says so.
+    const revision = await api(`/api/admin/conteos/${c.datos.id_sesion}/revision`, { decision: "rechazar", correcciones: [] }, l.admin);
+    assert.strictEqual(revision.estado, 200, JSON.stringify(revision.datos));
+    assert.strictEqual((await api(`/api/admin/productos/${tarta.datos.id}`, { id_estacion: 1 }, l.admin, "PUT")).estado, 200);
+    await p.evaluate(() => { location.hash = "#inicio/bandeja"; });
+    await p.waitForSelector("#bandejaVacia .kit-eyebrow");
+    assert.strictEqual(await texto(p, "#inicioResumen"), "Nada pendiente por ahora.");
+    assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });
 });

@@ -351,6 +351,61 @@ describe("agregar o ajustar", () => {
     });
   });
 
+  describe("una compra pegada con nombres parecidos", () => {
+    it("un renglón parecido espera la respuesta del dueño; la elegida se aprende y la compra no duplica ingredientes", async () => {
+      for (const c of [{ nombre: "Huevo", unidad_medida: "unidad" }, { nombre: "Leche", unidad_medida: "litro" }]) {
+        const r = await api("/api/admin/ingredientes", c, l.admin);
+        assert.strictEqual(r.estado, 201, JSON.stringify(r.datos));
+      }
+      const huevo = await ingrediente("Huevo");
+      const pegado = JSON.stringify({ proveedor: "Distribuidora Sur", items: [
+        { nombre: "Huevos", unidad: "unidad", cantidad: 30, precio_unitario: 900 },
+        { nombre: "Leche entera", unidad: "litro", cantidad: 6, precio_unitario: 7000 },
+      ] });
+      // «Huevos» looks like Huevo; «Leche entera» is new to the resolver
+      // (and said so on its line: the route creates what matches nothing).
+      const leida = (await api("/api/admin/compras/interpretar", { texto: pegado }, l.admin)).datos;
+      assert.deepStrictEqual(leida.items.map((i) => [i.resolucion.estado, i.resolucion.candidatos.map((c) => c.id)]),
+        [["sugerencias", [huevo.id]], ["nuevo", []]]);
+      const p = await abrirAgregar();
+      const pegar = async (texto) => {
+        await p.fill("#pegadoCompra", texto);
+        await p.click("#interpretarCompra");
+        await esperar(p, () => /se pas/.test(document.getElementById("pegadoResultado").textContent));
+      };
+      await pegar(pegado);
+      assert.deepStrictEqual(await resolucion(p, 0), ["¿Es alguno de estos?", "Huevo (unidad)", "No, «Huevos» es nuevo"]);
+      assert.deepStrictEqual(await resolucion(p, 1), ["nuevo", "Se crea al registrar la compra."]);
+      const envios = grabar(p, "/api/admin/compras");
+      const ingredientes = sql("SELECT count(*) FROM ingredientes");
+      // Unanswered, nothing is sent.
+      await p.click("#compraRegistrar");
+      await esperar(p, () => document.getElementById("compraError").textContent ===
+        "Renglón 1 (Huevos): elegí si es uno de los que ya tenés o si es nuevo.");
+      assert.deepStrictEqual(envios, []);
+      await renglon(p, 0).locator(`[data-candidato="${huevo.id}"]`).click();
+      await p.click("#compraRegistrar");
+      await esperar(p, () => /registrada/.test(document.getElementById("compraResultado").textContent));
+      assert.deepStrictEqual(envios[0][1].items.map((i) => [i.nombre, i.id_ingrediente, i.texto_original]),
+        [["Huevo", huevo.id, "Huevos"], ["Leche entera", undefined, undefined]]);
+      const ultima = (await compras())[0];
+      assert.strictEqual(await p.textContent("#compraResultado p"), `Compra #${ultima.id} registrada.`);
+      // Huevo got the eggs; «Leche entera» is the owner's new ingredient.
+      assert.strictEqual(sql("SELECT count(*) FROM ingredientes"), String(Number(ingredientes) + 1));
+      assert.deepStrictEqual([(await ingrediente("Huevo")).stock_actual, (await ingrediente("Leche entera")).stock_actual], [30, 6]);
+      assert.strictEqual(sql("SELECT id_ingrediente FROM alias_ingredientes WHERE texto_normalizado = 'huevos'"), String(huevo.id));
+
+      // The next invoice: «Huevos» is known now, and the message of the
+      // purchase before goes with the new lines.
+      await pegar(pegado);
+      assert.strictEqual(await texto(p, "#compraResultado"), "");
+      assert.deepStrictEqual(await resolucion(p, 0), ["alias", "es «Huevo» · se mide en unidad"]);
+      assert.deepStrictEqual(await resolucion(p, 1), ["exacto", "«Leche entera» · se mide en litro"]);
+      assert.deepStrictEqual(p.errores, []);
+      await p.context().close();
+    });
+  });
+
   describe("entradas, pérdidas, ajuste y reventa", () => {
     it("una entrada y una pérdida se mandan en la unidad del ingrediente; una respuesta perdida se juzga por la versión del stock", async () => {
       const p = await abrirAgregar();

@@ -234,8 +234,18 @@ describe("salón", () => {
     assert.strictEqual(await texto(p, "#hojaQr"), "Guardá la dirección de arriba antes de generar el QR.");
     assert.strictEqual(await p.isDisabled("#qrImprimirAgregadas"), true);
     assert.deepStrictEqual(qr, []);
+    // Said at the buttons, and the tables added wait for the address.
+    assert.strictEqual((await texto(p, "#mesasSinOrigen")).replace(/\s+/g, " "), "Todavía no guardaste la dirección de arriba: " +
+      "las mesas que agregues quedan anotadas acá y sus QR salen apenas la guardes.");
+    await p.fill("#origenCampo", "http://127.0.0.1:" + l.servidor.puerto);
+    await p.click("#origenGuardar");
+    await p.waitForSelector("#hojaQr .adm-qr[data-mesa='Terraza 3']");
+    assert.deepStrictEqual(qr, [["POST", { identificadores: ["Terraza 3"] }]]);
+    assert.ok(await p.isHidden("#mesasSinOrigen"));
+    assert.strictEqual(await p.isDisabled("#qrImprimirAgregadas"), false);
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
+    await api("/api/config", { origen_cliente: "" }, l.admin);
   });
 
   it("con la dirección guardada, las mesas agregadas salen en tarjetas con su QR, su dirección, el local y la fecha, y se imprimen", async () => {
@@ -296,6 +306,43 @@ describe("salón", () => {
     assert.strictEqual(await p.isDisabled("#qrImprimirAgregadas"), true);
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
+  });
+
+  it("cada código llena su tarjeta, centrado y con el nombre de la mesa debajo, en pantalla y al imprimir, a 2 y 3 columnas", async () => {
+    await api("/api/config", { origen_cliente: "http://192.168.0.10:8080" }, l.admin);
+    const medir = (p) => p.$$eval("#hojaQr .adm-qr", (ts) => ts.map((t) => {
+      const caja = t.getBoundingClientRect(), estilo = getComputedStyle(t);
+      const dentro = caja.width - parseFloat(estilo.paddingLeft) - parseFloat(estilo.paddingRight) -
+        parseFloat(estilo.borderLeftWidth) - parseFloat(estilo.borderRightWidth);
+      const svg = t.querySelector("svg").getBoundingClientRect();
+      const marcas = t.querySelector("svg path.qrline, svg path:last-child").getBoundingClientRect();
+      const nombre = t.querySelector(".adm-qr-mesa").getBoundingClientRect();
+      return { fila: Math.round(caja.top), mesa: t.getAttribute("data-mesa"), lleno: svg.width / dentro, cuadrado: svg.height / svg.width,
+               centro: Math.abs((svg.left - caja.left) - (caja.right - svg.right)), dibujo: marcas.width / svg.width,
+               nombreDebajo: nombre.top >= svg.bottom - 1 && nombre.top - svg.bottom < 24 };
+    }));
+    for (const [ancho, columnas] of [[800, 2], [1366, 3]]) {
+      const p = await abrir("/admin#local/salon", (q) => q.setViewportSize({ width: ancho, height: 900 }));
+      await p.waitForSelector("#origenInsignia:not(:empty)");
+      await p.fill("#mesaDesde", "1");
+      await p.fill("#mesaHasta", "4");
+      await p.click("#mesaAgregarRango");
+      await p.waitForSelector("#hojaQr .adm-qr[data-mesa='4'] svg");
+      for (const medio of ["screen", "print"]) {
+        await p.emulateMedia({ media: medio });
+        const tarjetas = await medir(p);
+        assert.deepStrictEqual(tarjetas.map((t) => t.mesa), ["1", "2", "3", "4"]);
+        assert.strictEqual(tarjetas.filter((t) => t.fila === tarjetas[0].fila).length, columnas, medio + " " + ancho);
+        for (const t of tarjetas) {
+          const donde = medio + " " + ancho + " mesa " + t.mesa + " " + JSON.stringify(t);
+          assert.ok(t.lleno > 0.97 && t.lleno <= 1.01, donde);
+          assert.ok(Math.abs(t.cuadrado - 1) < 0.01 && t.centro <= 1.5 && t.nombreDebajo, donde);
+          assert.ok(t.dibujo > 0.7, "the code is drawn across its box: " + donde);
+        }
+      }
+      assert.deepStrictEqual(p.errores, []);
+      await p.context().close();
+    }
   });
 
   it("«Imprimir los QR» arma la hoja de las mesas declaradas y la imprime", async () => {

@@ -99,9 +99,14 @@ describe("personal", () => {
     await p.click("#btnNuevoUsuario");
     await esperar(p, () => document.getElementById("modalAdmin").open);
     assert.strictEqual(await texto(p, "#usrNota"), "Mínimo 6 caracteres, con al menos una letra, un número y una mayúscula.");
+    // Nobody is a waiter by default: the roles are the owner's choice.
     assert.deepStrictEqual(await p.$$eval("#modalCuerpo [data-rol]", (cs) => cs.map((c) => [c.getAttribute("data-rol"), c.checked])),
-      [["mozo", true], ["cajero", false], ["produccion", false], ["gerencia", false], ["admin", false]]);
+      [["mozo", false], ["cajero", false], ["produccion", false], ["gerencia", false], ["admin", false]]);
     await p.fill("#usrNombre", "Beto");
+    await p.fill("#usrClave", "Clave123");
+    await p.click("#usrGuardar");
+    await toastEs(p, "Falta el rol");
+    await p.check('#modalCuerpo [data-rol="mozo"]');
     await p.fill("#usrClave", "abc");
     await p.click("#usrGuardar");
     await toastEs(p, CLAVE);
@@ -109,7 +114,8 @@ describe("personal", () => {
     await p.fill("#usrClave", "Clave123");
     await p.click("#usrGuardar");
     await toastEs(p, "Usuario creado: Beto");
-    assert.deepStrictEqual(altas.map((a) => a[1]).slice(0, 2), [{ nombre: "Beto", roles: ["mozo"], pin: "abc" },
+    assert.deepStrictEqual(altas.map((a) => a[1]).slice(0, 3), [{ nombre: "Beto", roles: [], pin: "Clave123" },
+                                                                { nombre: "Beto", roles: ["mozo"], pin: "abc" },
                                                                 { nombre: "Beto", roles: ["mozo"], pin: "Clave123" }]);
     const beto = (await usuarios()).find((u) => u.nombre === "Beto");
     assert.deepStrictEqual(beto.roles, ["mozo"]);
@@ -120,6 +126,7 @@ describe("personal", () => {
     await esperar(p, () => document.getElementById("modalAdmin").open);
     await p.fill("#usrNombre", "Lucho");
     await p.fill("#usrClave", "Clave123");
+    await p.check('#modalCuerpo [data-rol="mozo"]');
     await p.click("#usrGuardar");
     const lucho = async () => (await usuarios()).filter((u) => u.nombre === "Lucho");
     await esperar(p, () => document.getElementById("toast").textContent !== "Usuario creado: Beto");

@@ -114,7 +114,12 @@ describe("gastos", () => {
     for (const toast of ["Categoría agregada: Alquiler", "Ya existe una categoría de gasto llamada «Alquiler»"]) {
       await p.click("#btnNuevaCategoria");
       await abierto(p);
-      await p.fill("#modalAdmin #catNombre", "Alquiler");
+      // The form's fields beside the whole page's: no id twice.
+      assert.deepStrictEqual(await p.evaluate(() => {
+        const ids = Array.from(document.querySelectorAll("[id]"), (e) => e.id).filter(Boolean);
+        return ids.filter((id, i) => ids.indexOf(id) !== i);
+      }), []);
+      await p.fill("#catGastoNombre", "Alquiler");
       await p.selectOption("#catTipo", "fijo");
       await p.click("#catGuardar");
       await toastEs(p, toast);

@@ -9,7 +9,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, grabar } = require("./pagina");
+const { texto, esperar, grabar, toastEs, perderRespuestas, pc } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
@@ -26,8 +26,8 @@ async function nuevoProducto(nombre, precio, extra = {}) {
   return r.datos.id;
 }
 
-async function abrirPlatos(token, rol) {
-  const p = await l.conSesion(token, rol, "/admin#menu/productos");
+async function abrirPlatos(token, rol, antes) {
+  const p = await l.conSesion(token, rol, "/admin#menu/productos", { antes });
   await p.waitForSelector("#listaProductos [data-producto], #listaProductos .adm-vacio:not(:empty)");
   return p;
 }
@@ -167,6 +167,131 @@ describe("platos", () => {
     assert.strictEqual(await texto(p, "#fotoDireccion"), "Dirección de imagen cargada: javascript:alert(2)");
     assert.strictEqual(await p.locator("#fotoVista img").count(), 0);
     assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+});
+
+describe("un plato sin receta", () => {
+  // Whether each menu of the server lists the dish: the customers' and the
+  // staff's (the one the waiter orders from).
+  async function enLosMenus(id) {
+    const cliente = await api("/api/menu");
+    const personal = await api("/api/menu/personal", undefined, l.admin);
+    return [cliente.datos.some((x) => x.id === id), personal.datos.some((x) => x.id === id)];
+  }
+  const aviso = (p) => p.evaluate(() => document.getElementById("hojaSinReceta").hidden ? null
+    : document.querySelector("#hojaSinReceta p").textContent.replace(/\s+/g, " ").trim());
+  const marcas = (p, id) => p.$$eval(`#listaProductos [data-producto="${id}"] .badge`, (bs) => bs.map((b) => b.textContent));
+  const SIN_RECETA = "No se ofrece: le falta la receta. Un plato sin receta no sale en el menú del cliente ni en el del personal, " +
+    "aunque esté marcado «Se ve en el menú del cliente».";
+
+  it("no se ofrece y la hoja y la lista lo dicen; «Lo compro hecho» le da su insumo y una receta de una línea", async () => {
+    const id = await nuevoProducto("Agua mineral", 5000);
+    assert.deepStrictEqual(await enLosMenus(id), [false, false]);
+    const p = await abrirPlatos(l.admin, "admin", pc);
+    await p.waitForSelector(`#listaProductos [data-producto="${id}"]`);
+    assert.deepStrictEqual(await marcas(p, id), ["No se ofrece: le falta la receta"]);
+    await abrirHoja(p, id);
+    await p.waitForSelector("#hojaSinReceta:not([hidden])");
+    assert.strictEqual(await aviso(p), SIN_RECETA);
+    assert.ok(await p.isChecked("#prodVisible"));
+
+    const altas = grabar(p, "/api/admin/ingredientes");
+    await p.click("#sinRecetaComprado");
+    await p.waitForSelector("#compradoCampos:not([hidden])");
+    assert.strictEqual(await texto(p, "#compradoNota"),
+      "Se crea «Agua mineral» en tu inventario, contado por unidad: cada una que vendés sale de ahí.");
+    for (const [costo, cantidad, error] of [["", "", "Escribí cuánto te cuesta."], ["2,5", "", "Cuánto te cuesta: Los guaraníes no tienen decimales: no se usa coma."],
+      ["2.500", "1,5", "Cuántos tenés: En unidad se cuenta entero: sin coma ni decimales."]]) {
+      await p.fill("#compradoCosto", costo);
+      await p.fill("#compradoCantidad", cantidad);
+      await p.click("#compradoGuardar");
+      await esperar(p, (e) => document.getElementById("compradoError").textContent === e, error);
+    }
+    assert.deepStrictEqual(altas, []);
+    await p.fill("#compradoCantidad", "12");
+    await p.click("#compradoGuardar");
+    await toastEs(p, "Listo: «Agua mineral» ya se puede vender.");
+    assert.deepStrictEqual(altas, [["POST", { nombre: "Agua mineral", unidad_medida: "unidad", precio_unitario: 2500, cantidad: "12" }]]);
+
+    // One dish, its own ingredient, a one-line recipe, and no ticket.
+    assert.deepStrictEqual(await enLosMenus(id), [true, true]);
+    const agua = (await api("/api/admin/ingredientes", undefined, l.admin)).datos.filter((i) => i.nombre === "Agua mineral");
+    assert.deepStrictEqual(agua.map((i) => [i.unidad_medida, i.stock_actual, i.costo_promedio]), [["unidad", 12, 2500]]);
+    const receta = (await api(`/api/admin/productos/${id}/receta`, undefined, l.admin)).datos;
+    assert.deepStrictEqual(receta.map((r) => [r.nombre, r.cantidad_necesaria, r.unidad]), [["Agua mineral", 1, "unidad"]]);
+    const hecho = await productoPorNombre("Agua mineral");
+    assert.deepStrictEqual([hecho.lineas_receta, hecho.se_prepara, hecho.va_a_cocina], [1, 0, false]);
+    assert.strictEqual(sql("SELECT count(*) FROM productos WHERE nombre_plato = 'Agua mineral'"), "1");
+    await esperar(p, () => document.getElementById("hojaSinReceta").hidden);
+    await p.waitForSelector("#hojaReceta [data-linea-receta]");
+    assert.deepStrictEqual(await marcas(p, id), []);
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+
+  it("con un insumo del mismo nombre lo usa; uno parecido se pregunta; una respuesta perdida no deja dos líneas", async () => {
+    const cerveza = await api("/api/admin/ingredientes", { nombre: "Cerveza", unidad_medida: "unidad", cantidad: "24", precio_unitario: 9000 }, l.admin);
+    assert.strictEqual(cerveza.estado, 201, JSON.stringify(cerveza.datos));
+    const huevo = await api("/api/admin/ingredientes", { nombre: "Huevo", unidad_medida: "unidad" }, l.admin);
+    assert.strictEqual(huevo.estado, 201, JSON.stringify(huevo.datos));
+    const parecido = await api("/api/admin/ingredientes/resolver?nombre=Huevos&unidad=unidad", undefined, l.admin);
+    assert.strictEqual(parecido.datos.estado, "sugerencias", JSON.stringify(parecido.datos));
+    const idCerveza = await nuevoProducto("Cerveza", 15000);
+    const idHuevos = await nuevoProducto("Huevos", 3000);
+    const antes = sql("SELECT count(*) FROM ingredientes");
+
+    const p = await abrirPlatos(l.admin, "admin", pc);
+    await abrirHoja(p, idCerveza);
+    await p.click("#sinRecetaComprado");
+    await p.waitForSelector("#compradoGuardar:not([hidden])");
+    assert.ok(await p.isHidden("#compradoCampos"));
+    assert.strictEqual(await texto(p, "#compradoNota"), "Ya tenés «Cerveza» en tu inventario: usamos ese y no creamos otro. " +
+      "No cambiamos cuántos hay ni cuánto te cuesta.");
+    await perderRespuestas(p, l.servidor.url + `/api/admin/productos/${idCerveza}/receta`, 1, "POST");
+    await p.click("#compradoGuardar");
+    await esperar(p, () => document.getElementById("compradoError").textContent !== "");
+    await p.click("#compradoGuardar");
+    await toastEs(p, "Listo: «Cerveza» ya se puede vender.");
+    const receta = (await api(`/api/admin/productos/${idCerveza}/receta`, undefined, l.admin)).datos;
+    assert.deepStrictEqual(receta.map((r) => [r.tipo, r.nombre, r.cantidad_necesaria]), [["ingrediente", "Cerveza", 1]]);
+    assert.strictEqual(sql("SELECT group_concat(id_ingrediente) FROM recetas WHERE id_producto = " + idCerveza), String(cerveza.datos.id));
+    assert.strictEqual(sql("SELECT stock_base FROM ingredientes WHERE id = " + cerveza.datos.id), "24000", "stock untouched");
+
+    await p.click("#hojaCerrar");
+    await abrirHoja(p, idHuevos);
+    await p.click("#sinRecetaComprado");
+    await p.waitForSelector("#compradoParecidos:not([hidden])");
+    assert.strictEqual(await texto(p, "#compradoNota"), "«Huevos» se parece a algo que ya tenés. ¿Usar éste?");
+    const opciones = await p.$$eval("#compradoParecidos button", (bs) => bs.map((b) => b.textContent));
+    assert.deepStrictEqual(opciones, parecido.datos.candidatos.map((c) => `Usar «${c.nombre}» (${c.unidad_medida})`)
+      .concat(["No, es otro: crear «Huevos»"]));
+    await p.click("#compradoParecidos >> text=Usar «Huevo» (unidad)");
+    await p.click("#compradoGuardar");
+    await toastEs(p, "Listo: «Huevos» ya se puede vender.");
+    assert.strictEqual(sql("SELECT group_concat(id_ingrediente) FROM recetas WHERE id_producto = " + idHuevos), String(huevo.datos.id));
+    assert.strictEqual(sql("SELECT count(*) FROM ingredientes"), antes, "no ingredient was made");
+    assert.deepStrictEqual(await enLosMenus(idHuevos), [true, true]);
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+
+  it("«Lo preparo» lleva a la receta, y con su primera línea deja de avisar", async () => {
+    const id = await nuevoProducto("Tortilla", 12000);
+    const i = await api("/api/admin/ingredientes", { nombre: "Papa blanca", unidad_medida: "kg" }, l.admin);
+    assert.strictEqual(i.estado, 201, JSON.stringify(i.datos));
+    const p = await abrirPlatos(l.admin, "admin", pc);
+    await abrirHoja(p, id);
+    await p.waitForSelector("#hojaSinReceta:not([hidden])");
+    await p.click("#sinRecetaPreparo");
+    await esperar(p, () => document.activeElement && document.activeElement.id === "recComponente");
+    await p.waitForSelector(`#recComponente option[value="i:${i.datos.id}"]`, { state: "attached" });
+    await p.selectOption("#recComponente", `i:${i.datos.id}`);
+    await p.fill("#recCantidad", "0,2");
+    await p.click("#recAgregar");
+    await esperar(p, () => document.getElementById("hojaSinReceta").hidden);
+    assert.deepStrictEqual(await marcas(p, id), []);
+    assert.deepStrictEqual(await enLosMenus(id), [true, true]);
     await p.context().close();
   });
 });

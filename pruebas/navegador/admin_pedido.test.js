@@ -11,7 +11,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, anotar } = require("./pagina");
+const { texto, esperar, toastEs, anotar, pc } = require("./pagina");
 const datos = require("./inventario_datos");
 
 const l = personal.local();
@@ -227,9 +227,48 @@ describe("con ingredientes bajo el mínimo", () => {
     await p.context().close();
   });
 
+  it("mientras el sistema vende desde hace menos de 2 meses no sugiere platos sin ventas, y dice desde cuándo vende", async () => {
+    const nuevo = await api("/api/admin/productos", { nombre_plato: "Recién hecho", precio_venta: 1000 }, l.admin);
+    assert.strictEqual(nuevo.estado, 201, JSON.stringify(nuevo.datos));
+    // The route suggests the dish made a minute ago, whatever the history.
+    const sugeridas = (await api("/api/admin/limpieza/sugerencias", undefined, l.admin)).datos;
+    assert.ok(sugeridas.some((x) => x.tipo === "producto" && x.id === nuevo.datos.id), JSON.stringify(sugeridas));
+    // A day counted back from today in Paraguay, then months forward, as dd/mm/aaaa.
+    const fecha = (dias, meses) => {
+      const [a, mes, dia] = new Intl.DateTimeFormat("en-CA", { timeZone: "America/Asuncion" }).format(new Date()).split("-").map(Number);
+      const x = new Date(Date.UTC(a, mes - 1, dia - dias)).toISOString().slice(0, 10).split("-").map(Number);
+      const y = new Date(Date.UTC(x[0], x[1] - 1 + meses, x[2])).toISOString();
+      return y.slice(8, 10) + "/" + y.slice(5, 7) + "/" + y.slice(0, 4);
+    };
+    const venta = (modificador) => sql("INSERT INTO ventas (fecha_venta, total, estado, fecha_local) VALUES (datetime('now', " +
+      modificador + "), 1000, 'pagada', strftime('%Y-%m-%d %H:%M:%S', 'now', " + modificador + ", '-3 hours'));" +
+      "INSERT INTO detalle_ventas (id_venta, id_producto, cantidad_base, vendido_por, precio_cobrado, costo_total_linea) " +
+      `SELECT max(id), ${nuevo.datos.id}, 1000, 'unidad', 1000, 0 FROM ventas`);
+    const casos = [
+      [null, "Todavía no hay ventas: los platos sin ventas aparecen cuando el sistema lleve 2 meses vendiendo."],
+      ["'-10 days'", `El sistema vende desde el ${fecha(10, 0)}: los platos sin ventas en 2 meses aparecen a partir del ` +
+        `${fecha(10, 2)}.`],
+    ];
+    for (const [hace, nota] of casos) {
+      if (hace) venta(hace);
+      const p = await l.conSesion(l.admin, "admin", "/admin#menu/resumen", { antes: pc });
+      await esperar(p, () => !/Cargando/.test(document.getElementById("platosSinVentas").textContent));
+      assert.strictEqual(await texto(p, "#platosSinVentas"), nota);
+      assert.strictEqual(await p.locator("#platosSinVentas [data-sugerencia]").count(), 0);
+      await p.context().close();
+    }
+    sql(`DELETE FROM detalle_ventas WHERE id_producto = ${nuevo.datos.id}; DELETE FROM ventas WHERE id NOT IN (SELECT id_venta FROM detalle_ventas)`);
+    sql(`DELETE FROM productos WHERE id = ${nuevo.datos.id}`);
+  });
+
   it("el resumen del menú: «Archivar» pide confirmar y vuelve a los 3 s; las etiquetas sin uso se mantienen", async () => {
-    sql("INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Sopa vieja', 1000), ('Guiso', 1000);" +
-        "INSERT INTO etiquetas (clave, label) VALUES ('de_prueba', 'De prueba')");
+    // A sale of three months ago: the history is longer than the window.
+    sql("INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Sopa vieja', 1000), ('Guiso', 1000), ('De antes', 1000);" +
+        "INSERT INTO etiquetas (clave, label) VALUES ('de_prueba', 'De prueba');" +
+        "INSERT INTO ventas (fecha_venta, total, estado, fecha_local) VALUES (datetime('now', '-3 months'), 1000, 'pagada', " +
+        "strftime('%Y-%m-%d %H:%M:%S', 'now', '-3 months', '-3 hours'));" +
+        "INSERT INTO detalle_ventas (id_venta, id_producto, cantidad_base, vendido_por, precio_cobrado, costo_total_linea) " +
+        "SELECT (SELECT max(id) FROM ventas), id, 1000, 'unidad', 1000, 0 FROM productos WHERE nombre_plato = 'De antes'");
     const sugeridas = (await api("/api/admin/limpieza/sugerencias", undefined, l.admin)).datos;
     const sopa = sugeridas.find((s) => s.tipo === "producto" && s.nombre === "Sopa vieja");
     const picante = sugeridas.find((s) => s.tipo === "etiqueta" && s.nombre === "De prueba");

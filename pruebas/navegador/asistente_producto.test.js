@@ -9,7 +9,7 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const { local } = require("./personal");
 const { sql } = require("./velmora");
-const { anotar, perderRespuestas } = require("./pagina");
+const { anotar, perderRespuestas, pc } = require("./pagina");
 
 const l = local();
 
@@ -149,7 +149,8 @@ describe("camino 02: lo preparo yo", () => {
     await p.fill(linea(4) + " .pb-ing", "Sal");
     assert.strictEqual((await vista(p))[4], "Todavía no sé el costo de 2 ingredientes: la ganancia de arriba es parcial.");
     await p.click(linea(4) + " .pb-quitar");
-    await p.fill(linea(3) + " .pb-nuevoCosto", "100");
+    // Asked per kilo: 5 g of what costs 100.000 a kilo.
+    await p.fill(linea(3) + " .pb-nuevoCosto", "100.000");
     assert.deepStrictEqual(await vista(p), ["Gs. 15.000", "− Gs. 3.000", "Gs. 12.000", "Ganás 80 de cada 100 que vendés", null,
       "Gs. 2.000", "Gs. 500", "Gs. 500"]);
     await p.click(linea(1) + " .pb-quitar");
@@ -296,6 +297,139 @@ describe("camino 02: lo preparo yo", () => {
     assert.strictEqual(sql(l.servidor, "SELECT COUNT(*) FROM recetas r JOIN productos p ON p.id = r.id_producto " +
       "WHERE p.nombre_plato = 'Ensalada'"), "0");
     assert.strictEqual((await hechos()).plato_vendible, false);
+    await p.context().close();
+  });
+});
+
+describe("la estación y lo que se pide a mano", () => {
+  async function abrir(ruta) {
+    const p = await l.conSesion(l.admin, "admin", ruta, { antes: pc });
+    await p.waitForLoadState("networkidle");
+    return p;
+  }
+  const opciones = (p, sel) => p.$$eval(sel + " option", (os) => os.map((o) => [o.value, o.textContent, o.selected]));
+  const linea = (n) => `#ppLineas .pb-linea:nth-child(${n})`;
+  async function nombrar(p, n, nombre) {
+    await p.fill(linea(n) + " .pb-ing", nombre);
+    await p.press(linea(n) + " .pb-ing", "Tab");
+    await p.waitForFunction((s) => document.querySelector(s).getAttribute("data-estado") !== "sin-resolver", linea(n));
+  }
+  const productoLlamado = async (nombre) =>
+    (await l.api("/api/admin/productos", undefined, l.admin)).datos.find((x) => x.nombre_plato === nombre);
+
+  it("las dos páginas ofrecen las estaciones activas: una sola viene elegida, y el plato queda con la que se ve", async () => {
+    const estaciones = (await l.api("/api/admin/estaciones", undefined, l.admin)).datos.filter((e) => e.activo === 1);
+    assert.deepStrictEqual(estaciones.map((e) => e.nombre_interno), ["Cocina"]);
+    const cocina = estaciones[0].id;
+    let p = await abrir("/asistente/producto/preparado");
+    assert.deepStrictEqual(await opciones(p, "#ppEstacion"), [["", "Sin estación", false], [String(cocina), "Cocina", true]]);
+    assert.ok(!(await visible(p, "#ppEstacionNota")));
+    await p.fill("#ppNombre", "Milanesa napolitana");
+    await p.fill("#ppPrecio", "45.000");
+    p.once("dialog", (d) => d.accept());
+    await Promise.all([p.waitForURL("**/puesta-en-marcha"), p.click("#ppSinReceta")]);
+    assert.deepStrictEqual([(await productoLlamado("Milanesa napolitana")).id_estacion], [cocina]);
+    await p.context().close();
+
+    // Without a station the page says where its orders go: nowhere.
+    p = await abrir("/asistente/producto/preparado");
+    await p.selectOption("#ppEstacion", "");
+    assert.strictEqual(await texto(p, "#ppEstacionNota"),
+      "Sin estación, sus pedidos no se imprimen en ninguna comanda ni salen en ninguna pantalla de cocina.");
+    await p.context().close();
+
+    // Two stations: the one the dishes of the same word go to is proposed,
+    // until the owner picks by hand.
+    const barra = await l.api("/api/admin/estaciones", { nombre_interno: "Barra" }, l.admin);
+    assert.strictEqual(barra.estado, 201, JSON.stringify(barra.datos));
+    for (const nombre of ["Cerveza rubia", "Cerveza negra"]) {
+      const r = await l.api("/api/admin/productos", { nombre_plato: nombre, precio_venta: 15000 }, l.admin);
+      assert.strictEqual((await l.api("/api/admin/productos/" + r.datos.id, { id_estacion: barra.datos.id }, l.admin, "PUT")).estado, 200);
+    }
+    const grupos = (await l.api("/api/admin/estaciones/sugerencias", undefined, l.admin)).datos;
+    assert.ok(grupos.some((g) => g.patron === "cerveza"), JSON.stringify(grupos));
+    p = await abrir("/asistente/producto/comprado");
+    assert.deepStrictEqual((await opciones(p, "#pbEstacion")).map((o) => o[2]), [true, false, false]);
+    await p.fill("#rvNombre", "Cerveza artesanal");
+    assert.strictEqual(await p.inputValue("#pbEstacion"), String(barra.datos.id));
+    await p.fill("#rvNombre", "Alfajor");
+    assert.strictEqual(await p.inputValue("#pbEstacion"), "");
+    await p.fill("#rvNombre", "Cerveza artesanal");
+    await p.selectOption("#pbEstacion", String(cocina));
+    await p.fill("#rvNombre", "Cerveza de trigo");
+    assert.strictEqual(await p.inputValue("#pbEstacion"), String(cocina), "the owner's pick stays");
+    await p.fill("#rvPrecio", "18.000");
+    await p.fill("#rvCosto", "9.000");
+    await Promise.all([p.waitForURL("**/puesta-en-marcha"), p.click("#rvGuardar")]);
+    const trigo = await productoLlamado("Cerveza de trigo");
+    assert.deepStrictEqual([trigo.id_estacion, trigo.va_a_cocina], [cocina, false]);
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+  });
+
+  it("el costo de un insumo nuevo se pide por kilo o por litro y se guarda por su unidad", async () => {
+    const p = await abrir("/asistente/producto/preparado");
+    await p.fill("#ppPrecio", "50.000");
+    // Unit, what is asked, the price typed, the line's quantity and its
+    // cost; the price the ingredient is made with, per its own unit.
+    const casos = [
+      ["g", "Cuánto cuesta el kilo", "8.500", "250", "Gs. 2.125", 8.5],
+      ["ml", "Cuánto cuesta el litro", "12.000", "50", "Gs. 600", 12],
+      ["kg", "Cuánto cuesta el kilo", "8.500", "0,5", "Gs. 4.250", 8500],
+      ["unidad", "Cuánto cuesta cada unidad", "1.800", "2", "Gs. 3.600", 1800],
+    ];
+    for (let i = 0; i < casos.length; i++) {
+      const [unidad, pregunta, precio, cantidad, costo] = casos[i];
+      if (i >= 2) await p.click("#ppAgregar");
+      await p.selectOption(linea(i + 1) + " .pb-unidad", unidad);
+      await nombrar(p, i + 1, "Insumo nuevo " + i);
+      assert.strictEqual(await p.getAttribute(linea(i + 1), "data-estado"), "nuevo");
+      assert.strictEqual(await texto(p, linea(i + 1) + " .pb-nuevo-campo .as-etiqueta"), pregunta);
+      await p.fill(linea(i + 1) + " .pb-nuevoCosto", precio);
+      await p.fill(linea(i + 1) + " .pb-cant", cantidad);
+      assert.strictEqual(await texto(p, linea(i + 1) + " .pb-costo"), costo, unidad);
+    }
+    // The first one with what is on hand, so that its cost is recorded.
+    await p.fill(linea(1) + " .pb-nuevoCant", "1000");
+    const altas = anotar(p, "POST", /^\/api\/admin\/ingredientes$/);
+    await p.fill("#ppNombre", "Plato de prueba");
+    await Promise.all([p.waitForURL("**/puesta-en-marcha"), p.click("#ppGuardar")]);
+    assert.deepStrictEqual(altas.map((a) => [a.cuerpo.unidad_medida, a.cuerpo.precio_unitario]), casos.map((c) => [c[0], c[5]]));
+    const insumo = (await l.api("/api/admin/ingredientes", undefined, l.admin)).datos.find((i) => i.nombre === "Insumo nuevo 0");
+    assert.deepStrictEqual([insumo.unidad_medida, insumo.stock_actual, insumo.costo_promedio], ["g", 1000, 8.5]);
+    await p.context().close();
+  });
+
+  it("«5.000» en kilos se pregunta en la línea; un aviso se va cuando se arregla lo que lo causó", async () => {
+    await ingrediente({ nombre: "Azúcar", unidad_medida: "kg", precio_unitario: 6000, cantidad: "10" });
+    const p = await abrir("/asistente/producto/preparado");
+    await p.fill("#ppNombre", "Dulce de leche");
+    await p.click("#ppGuardar");
+    assert.strictEqual(await texto(p, "#ppError"), "Escribí el precio de venta.");
+    await p.fill("#ppPrecio", "20.000");
+    assert.ok(!(await visible(p, "#ppError")), "the price is there now");
+    await p.selectOption(linea(1) + " .pb-unidad", "kg");
+    await nombrar(p, 1, "azúcar");
+    await p.fill(linea(1) + " .pb-cant", "5.000");
+    assert.strictEqual(await texto(p, linea(1) + " [data-duda] strong"), "«5.000»: ¿son 5 kg o 5000 kg?");
+    assert.deepStrictEqual(await p.$$eval(linea(1) + " [data-duda] button", (bs) => bs.map((b) => b.textContent)),
+      ["Son 5 kg", "Son 5000 kg"]);
+    assert.strictEqual(await texto(p, linea(1) + " .pb-costo"), "—");
+    const antes = anotar(p, "POST", /^\/api\/admin\//);
+    await p.click("#ppGuardar");
+    await p.waitForFunction(() => !document.getElementById("ppError").hidden);
+    assert.strictEqual(await texto(p, "#ppError"), "«azúcar»: elegí en la línea cuánto es «5.000».");
+    assert.deepStrictEqual(antes, []);
+    await p.click(`${linea(1)} [data-duda] button >> nth=0`);
+    assert.strictEqual(await p.inputValue(linea(1) + " .pb-cant"), "5");
+    assert.strictEqual(await texto(p, linea(1) + " [data-duda]"), "");
+    assert.strictEqual(await texto(p, linea(1) + " .pb-costo"), "Gs. 30.000");
+    assert.ok(!(await visible(p, "#ppError")), "the question is answered");
+    await Promise.all([p.waitForURL("**/puesta-en-marcha"), p.click("#ppGuardar")]);
+    const dulce = await productoLlamado("Dulce de leche");
+    const receta = (await l.api(`/api/admin/productos/${dulce.id}/receta`, undefined, l.admin)).datos;
+    assert.deepStrictEqual(receta.map((r) => [r.nombre, r.cantidad_necesaria, r.unidad]), [["Azúcar", 5, "kg"]]);
+    assert.deepStrictEqual(p.errores, []);
     await p.context().close();
   });
 });

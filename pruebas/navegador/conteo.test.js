@@ -10,6 +10,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const velmora = require("./velmora");
 const personal = require("./personal");
+const { pc } = require("./pagina");
 
 const l = personal.local();
 const api = (...a) => l.api(...a);
@@ -23,7 +24,6 @@ const campo = (id) => 'input[data-linea="' + id + '"]';
 const mensajeDe = (id) => '[data-mensaje-linea="' + id + '"]';
 const estadoDe = (p, id) => p.getAttribute(campo(id), "data-estado");
 const ENVIAR = "¿Mandás el conteo a revisión? Después ya no se puede cambiar.";
-const ROLES = "requiere rol: mozo, cajero, admin, gerencia";
 
 // A page of its own on `ruta` with the session of `token` (personal.js).
 const abrir = (token, rol, ruta = "/conteo", antes) => l.conSesion(token, rol, ruta, { antes });
@@ -136,12 +136,77 @@ describe("la puerta de la pantalla", () => {
     await p.context().close();
   });
 
-  it("producción ve el rechazo de las rutas, y Salir cierra la sesión y vuelve al formulario", async () => {
-    const token = await l.persona("Prodi", "produccion");
-    const p = await abrir(token, "produccion");
-    await esperar(p, () => document.getElementById("mensajeConteo").textContent !== "");
-    assert.strictEqual(await mensaje(p), ROLES);
-    assert.ok(!(await visible(p, "#inicio")) && !(await visible(p, "#hoja")) && !(await visible(p, "#btnReintentar")));
+  it("producción no cuenta: lo dice sin pedir estación, y a quien también tiene otro rol le ofrece sólo ése", async () => {
+    const SOLO_ELLOS = "El conteo lo hacen mozo, cajero, gerencia o admin.";
+    const alta = async (nombre, roles) => {
+      const r = await api("/api/usuarios", { nombre, roles, pin: "Clave1" }, l.admin);
+      assert.strictEqual(r.estado, 201, JSON.stringify(r.datos));
+    };
+    const sesiones = (nombre) => sql("SELECT count(*) FROM sesiones_usuario s JOIN usuarios u ON u.id = s.id_usuario " +
+                                     "WHERE u.nombre = '" + nombre + "'");
+    await alta("Coci", ["produccion"]);
+    await alta("Pepa", ["mozo", "produccion"]);
+    const activas = (await api("/api/admin/estaciones", undefined, l.admin)).datos.filter((e) => e.activo === 1).length;
+    for (let n = activas; n < 2; n++) {
+      const e = await api("/api/admin/estaciones", { nombre_interno: "Plancha " + n }, l.admin);
+      assert.strictEqual(e.estado, 201, JSON.stringify(e.datos));
+    }
+    // With two stations the login would ask for one; with a single one it
+    // would open a cook's session. Neither is offered, and no session stays.
+    const p = await abrir(null, null, "/conteo", pc);
+    const conteos = [];
+    p.on("request", (q) => { if (new URL(q.url()).pathname.startsWith("/api/conteo")) conteos.push(q.url()); });
+    for (const estaciones of [2, 1]) {
+      if (estaciones === 1) {
+        const todas = (await api("/api/admin/estaciones", undefined, l.admin)).datos.filter((e) => e.activo === 1);
+        for (const e of todas.slice(1)) assert.strictEqual((await api("/api/admin/estaciones/" + e.id, undefined, l.admin, "DELETE")).estado, 200);
+      }
+      await p.fill("#ingresoNombre", "Coci");
+      await p.fill("#ingresoPin", "Clave1");
+      await p.evaluate(() => { document.getElementById("ingresoError").textContent = ""; });
+      await p.click("#ingresoEntrar");
+      await esperar(p, () => document.getElementById("ingresoError").textContent !== "");
+      assert.strictEqual(await texto(p, "#ingresoError"), SOLO_ELLOS, estaciones + " estación(es)");
+      assert.strictEqual(await p.locator("#pickerRolSel").count(), 0);
+      assert.ok(await visible(p, "#ingreso"));
+      assert.strictEqual(await p.evaluate(() => localStorage.getItem("velmo_token")), null);
+      let n;
+      for (let i = 0; i < 100 && (n = sesiones("Coci")) !== "0"; i++) await new Promise((x) => setTimeout(x, 20));
+      assert.strictEqual(n, "0", "the server forgot the cook's session");
+    }
+    // Two roles: the choice offers the one that counts, and it counts.
+    await p.fill("#ingresoNombre", "Pepa");
+    await p.fill("#ingresoPin", "Clave1");
+    await p.click("#ingresoEntrar");
+    await p.waitForSelector("#pickerRolSel");
+    assert.deepStrictEqual(await p.$$eval("#pickerRolSel option", (o) => o.map((x) => [x.value, x.textContent])), [["mozo", "Mozo"]]);
+    assert.strictEqual(conteos.length, 0);
+    await p.click("#ingresoEntrar");
+    await p.waitForSelector("#btnEmpezar:not([disabled])");
+    assert.strictEqual(sql("SELECT group_concat(rol_elegido) FROM sesiones_usuario s JOIN usuarios u ON u.id = s.id_usuario " +
+                           "WHERE u.nombre = 'Pepa'"), "mozo");
+    assert.deepStrictEqual(p.errores, []);
+    await p.context().close();
+
+    // A cook's session kept on this device (the station screen's) is left
+    // alone: the screen says who counts and offers its door.
+    const cocinero = await l.persona("Prodi", "produccion");
+    const q = await abrir(cocinero, "produccion", "/conteo", pc);
+    const pedidos = [];
+    q.on("request", (x) => { if (new URL(x.url()).pathname.startsWith("/api/conteo")) pedidos.push(x.url()); });
+    await q.waitForSelector("#ingreso:not([hidden])");
+    assert.strictEqual(await mensaje(q), SOLO_ELLOS);
+    assert.ok(!(await visible(q, "#inicio")) && !(await visible(q, "#hoja")));
+    assert.strictEqual(await q.evaluate(() => localStorage.getItem("velmo_token")), cocinero);
+    assert.strictEqual((await api("/api/mi-estacion", undefined, cocinero)).estado, 200, "the cook's session still works");
+    assert.deepStrictEqual(pedidos, []);
+    await q.context().close();
+  });
+
+  it("Salir cierra la sesión en el servidor y vuelve al formulario", async () => {
+    const token = await l.persona("Sali", "mozo");
+    const p = await abrir(token, "mozo");
+    await p.waitForSelector("#btnEmpezar:not([disabled])");
     await p.click("#btnSalir");
     assert.ok(await visible(p, "#ingreso"));
     assert.ok(!(await visible(p, "#btnSalir")));

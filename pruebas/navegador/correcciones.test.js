@@ -71,6 +71,20 @@ describe("correcciones de líneas y cierre de caja", () => {
     assert.ok(!(await enCocina()).includes('"id_detalle":' + linea));
     assert.strictEqual((await api("/api/linea/" + linea + "/cancelacion-vista", {}, cocina)).datos.nuevo, false);
 
+    // Closing first is refused by the server, with its own sentence; the
+    // page names the line it means.
+    const pendientes = (await api("/api/cajero/cancelaciones-pendientes", undefined, cajero)).datos;
+    assert.deepStrictEqual(pendientes.map((x) => x.id_detalle), [linea]);
+    await c.click("#abrirCierre");
+    await c.fill("#montoContado", "100.000");
+    await c.click("#confirmarCierre");
+    await c.waitForSelector("#lineasSinReconciliar:not([hidden])");
+    assert.strictEqual(await c.textContent("#errorCierre"), "No se puede cerrar la caja: 1 cancelación(es) sin reconciliar " +
+      `(líneas [${linea}]). Resolvelas desde la pantalla del cajero, en la mesa de cada una.`);
+    assert.deepStrictEqual(await c.$$eval("#lineasSinReconciliar li", (ls) => ls.map((x) => x.textContent)),
+      pendientes.map((x) => `Línea ${x.id_detalle}: ${x.etiqueta} · 1 × Milanesa (Luz)`));
+    await c.click("#cancelarCierre");
+
     // The cashier reconciles it and closes the shift.
     await c.click("#porReconciliar button:has-text('Se gastó')");
     await c.waitForFunction(() => /merma/.test(document.getElementById("avisoCorreccion").textContent));

@@ -36,9 +36,13 @@ function menu() {
   conMenu = true;
   sql("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, costo_por_base, stock_base) " +
       "VALUES (1, 'Harina', 'harina', 'kg', 5, 2, 100000000);" +
-      "INSERT INTO productos (id, nombre_plato, precio_venta, activo) VALUES " +
-      "(1, 'Milanesa napolitana con papas fritas y ensalada', 45000, 1), (2, 'Empanada', 8000, 1);" +
-      "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES (1, 1, 150000, 1000), (2, 1, 50000, 1000)");
+      "INSERT INTO estaciones (id, nombre_interno) VALUES (31, 'Cocina del mozo');" +
+      "INSERT INTO productos (id, nombre_plato, precio_venta, activo, id_estacion) VALUES " +
+      "(1, 'Milanesa napolitana con papas fritas y ensalada', 45000, 1, 31), (2, 'Empanada', 8000, 1, 31), " +
+      "(3, 'Chipa guasu', 12000, 1, NULL), (4, 'Agua', 5000, 1, NULL);" +
+      "UPDATE productos SET se_prepara = 0 WHERE id = 4;" +
+      "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES (1, 1, 150000, 1000), (2, 1, 50000, 1000), " +
+      "(3, 1, 100000, 1000), (4, 1, 1000, 1000)");
 }
 
 describe("el mozo en el celular", () => {
@@ -115,6 +119,40 @@ describe("el mozo en el celular", () => {
     await p.click("#pedidoEnviar");
     await p.waitForFunction(() => document.getElementById("pedidoAviso").textContent === "Pedido enviado a cocina");
     assert.strictEqual(lineas(sesion), "Empanada×2@-");
+    assert.deepStrictEqual(p.errores, []);
+  });
+
+  it("un plato sin estación llega al pedido, y el aviso dice que no sale en ninguna cocina", async () => {
+    menu();
+    const mozo = await l.persona("Lia", "mozo");
+    const p = await l.conSesion(mozo, "mozo", "/mozo", { antes: telefono });
+    await p.fill("#mesa", "9");
+    await p.click("#abrirMesa");
+    await p.waitForFunction(() => document.querySelector("#pedidoSesion").selectedOptions[0].textContent === "Mesa 9");
+    const sesion = Number(await p.inputValue("#pedidoSesion"));
+    const respuestas = [];
+    p.on("response", async (r) => { if (r.url().endsWith("/pedido")) respuestas.push(await r.json()); });
+    // What goes to no station, what goes to one and what is not prepared.
+    for (const [platos, aviso] of [
+      [["Chipa guasu", "Empanada", "Agua"], "Pedido enviado, pero Chipa guasu no tiene estación: no se imprime ni sale en " +
+        "ninguna pantalla de cocina. Avisá vos en la cocina."],
+      [["Empanada", "Agua"], "Pedido enviado a cocina"],
+    ]) {
+      for (const plato of platos) await p.click(`[aria-label="Agregar ${plato}"]`);
+      await p.click("#pedidoEnviar");
+      await p.waitForFunction(() => document.getElementById("pedidoCarrito").textContent === "" &&
+        document.getElementById("pedidoAviso").textContent !== "");
+      assert.strictEqual(await p.textContent("#pedidoAviso"), aviso);
+      assert.strictEqual(await p.evaluate(() => document.getElementById("pedidoAviso").hasAttribute("data-error")), platos.length === 3);
+      await p.evaluate(() => { document.getElementById("pedidoAviso").textContent = ""; });
+    }
+    // The server took every line; only the one without station got no ticket.
+    assert.strictEqual(lineas(sesion), "Chipa guasu×1@- Empanada×1@- Agua×1@- Empanada×1@- Agua×1@-");
+    for (let i = 0; i < 100 && respuestas.length < 2; i++) await new Promise((x) => setTimeout(x, 20));
+    const sinEstacion = respuestas[0].impresion.filter((x) => x.id_estacion === null).map((x) => x.motivo);
+    assert.deepStrictEqual(sinEstacion, ["impresora no configurada"]);
+    assert.deepStrictEqual(respuestas[0].comanda.lineas.filter((x) => x.va_a_cocina && x.id_estacion === null).map((x) => x.producto),
+      ["Chipa guasu"]);
     assert.deepStrictEqual(p.errores, []);
   });
 });

@@ -68,4 +68,7 @@ async function conRelojDeFilas(navegador, token, selector) {
   return p;
 }
 
-module.exports = { texto, esperar, toastEs, grabar, anotar, perderRespuestas, conRelojDeFilas };
+// The owner's PC screen, for a page about to open (an `antes` hook).
+const pc = (p) => p.setViewportSize({ width: 1366, height: 768 });
+
+module.exports = { texto, esperar, toastEs, grabar, anotar, perderRespuestas, conRelojDeFilas, pc };

@@ -8,6 +8,7 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const { local } = require("./personal");
 const { sql } = require("./velmora");
+const { pc } = require("./pagina");
 
 const l = local();
 const RUTA_API = "/api/admin/puesta-en-marcha";
@@ -185,5 +186,50 @@ describe("la lista de puesta en marcha", () => {
       "No se marca nada hasta poder leer el estado de tu local.");
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
+  });
+});
+
+describe("lo que falta para el primer día", () => {
+  it("la lista nombra los hechos que cuentan y siguen pendientes, como el aviso del inicio los cuenta", async () => {
+    const NOMBRES = [["usuario_y_local", "usuario y local"], ["formas_de_cobro", "formas de cobro"], ["plato_vendible", "primer producto"],
+      ["equipo", "tu equipo"], ["modalidad_elegida", "cómo atiende tu local"], ["cliente_por_qr", "probar con tu celular"],
+      ["qr_origen", "la dirección de los QR"], ["respaldo_escribible", "la carpeta de copias"]];
+    const esperado = (hechos) => {
+      const faltan = NOMBRES.filter(([k]) => hechos[k] !== true).map((x) => x[1]);
+      if (!faltan.length) return null;
+      return "Para el primer día todavía falta: " + (faltan.length === 1 ? faltan[0]
+        : faltan.slice(0, -1).join(", ") + " y " + faltan[faltan.length - 1]) + ".";
+    };
+    const leerAmbas = async () => {
+      const p = await abrir(l.admin, "admin", { antes: pc });
+      const lista = await p.evaluate(() => document.getElementById("pmFaltaDia").hidden ? null
+        : document.getElementById("pmFaltaDia").textContent);
+      await p.goto(l.servidor.url + "/admin#inicio/bandeja");
+      await p.waitForFunction(() => document.getElementById("avisoPuesta").hidden ||
+        document.getElementById("avisoPuestaTexto").textContent !== "");
+      await p.waitForLoadState("networkidle");
+      const aviso = await p.evaluate(() => document.getElementById("avisoPuesta").hidden ? null
+        : document.getElementById("avisoPuestaTexto").textContent);
+      await p.context().close();
+      return [lista, aviso];
+    };
+    // The three facts of "Tu local está listo" are true by now; others not.
+    let r = await l.api(RUTA_API, undefined, l.admin);
+    assert.strictEqual(r.datos.falta, true);
+    assert.deepStrictEqual(await leerAmbas(), [esperado(r.datos.hechos), "Todavía te faltan cosas para el primer día. Mirá cuáles, sin apuro."]);
+    assert.notStrictEqual(esperado(r.datos.hechos), null);
+
+    // Everything the summary counts, made true: both say nothing is missing.
+    const carpeta = require("node:path").join(l.servidor.carpeta, "copias");
+    require("node:fs").mkdirSync(carpeta, { recursive: true });
+    assert.strictEqual((await l.api("/api/config", { origen_cliente: "http://192.168.0.10:8080", backup_dir: carpeta,
+                                                      modalidad_atencion: "mesa" }, l.admin)).estado, 200);
+    const abierta = await l.api("/api/mesa/1/abrir", { comensales: 1 }, l.admin);
+    assert.strictEqual(abierta.estado, 201, JSON.stringify(abierta.datos));
+    sql(l.servidor, "UPDATE comensales SET token = 'de-un-celular' WHERE id_sesion = " + abierta.datos.id_sesion);
+    r = await l.api(RUTA_API, undefined, l.admin);
+    assert.deepStrictEqual(Object.entries(r.datos.hechos).filter(([k, v]) => k !== "caja_abierta" && !v), []);
+    assert.strictEqual(r.datos.falta, false);
+    assert.deepStrictEqual(await leerAmbas(), [null, null]);
   });
 });

@@ -84,12 +84,7 @@ jinja::Valor valor_de_plantilla(const nucleo::ValorRespuesta& v) {
       return flotante_o_nada(puro::numeros::dividir_enteros_a_float(*v.si_entero(), 1));
     }
     case T::Centesimos:
-      return flotante_o_nada(puro::numeros::dividir_enteros_a_float(puro::Entero(v.si_centesimos()->n), 100));
-    case T::Racional: {
-      const auto& r = *v.si_racional();
-      if (r.den <= 0) return jinja::Valor::nada();
-      return flotante_o_nada(puro::numeros::dividir_enteros_a_float(r.num, r.den));
-    }
+    case T::Racional: return flotante_o_nada(nucleo::float_de_exacto(v));
     case T::Calculado: return jinja::Valor::de_flotante(*v.si_calculado());
     case T::Str: return jinja::Valor::de_texto(*v.si_texto());
     case T::List: {

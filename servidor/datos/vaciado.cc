@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "nucleo/conexion.h"
+#include "plataforma/errores_so.h"
 #include "puro/utf8.h"
 
 namespace servidor::datos {
@@ -41,16 +42,7 @@ bool es_archivo_de_datos(std::string_view nombre) {
 }
 
 std::string texto_de_error(const ErrorSo& error) {
-  std::string t = error.descripcion;
-  constexpr std::string_view kCodigo = " (os error ";
-  const std::size_t i = t.rfind(kCodigo);
-  if (i == std::string::npos || t.back() != ')') return t;
-  const std::string_view numero = std::string_view(t).substr(i + kCodigo.size(), t.size() - 1 - i - kCodigo.size());
-  const bool es_numero = !numero.empty() && std::all_of(numero.begin(), numero.end(), [](char c) {
-    return (c >= '0' && c <= '9') || c == '-';
-  });
-  if (es_numero) t.resize(i);
-  return t;
+  return plataforma::errores_so::sin_numero_de_error(error.descripcion);
 }
 
 ResultadoVaciado vaciar_carpeta_de_datos(const fs::path& carpeta) {

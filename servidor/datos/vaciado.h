@@ -24,7 +24,7 @@ bool es_archivo_apartado(std::string_view nombre);
 // The eight data files and their set-aside names.
 bool es_archivo_de_datos(std::string_view nombre);
 
-// The error's text without its " (os error N)" ending.
+// The error's text without its " (os error N)" ending (N digits).
 std::string texto_de_error(const plataforma::archivos::ErrorSo& error);
 
 struct ResultadoVaciado {

@@ -38,6 +38,7 @@ TEST(ArchivosDeDatos, SoloLosOchoYSusApartados) {
 TEST(TextoDeError, SinElCodigoDelSistema) {
   EXPECT_EQ(texto_de_error(ErrorSo::de_codigo(5)), "Acceso denegado.");
   EXPECT_EQ(texto_de_error(ErrorSo::sin_codigo("roto (os error x)")), "roto (os error x)");
+  EXPECT_EQ(texto_de_error(ErrorSo::sin_codigo("roto (os error -5)")), "roto (os error -5)");
   EXPECT_EQ(texto_de_error(ErrorSo::sin_codigo("nada")), "nada");
 }
 

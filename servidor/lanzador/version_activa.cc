@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "plataforma/archivos.h"
 #include "plataforma/errores_so.h"
 #include "plataforma/procesos.h"
 #include "puro/pytexto.h"
@@ -104,18 +105,13 @@ puro::Resultado<std::string, std::string> leer_version_activa(const std::filesys
     return no_se_leyo(errno);
   }
   char buf[64];
-  size_t leido = 0;
-  while (leido < sizeof buf) {
-    ssize_t n = ::read(fd, buf + leido, sizeof buf - leido);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int e = errno;
-      ::close(fd);
-      return no_se_leyo(e);
-    }
-    if (n == 0) break;
-    leido += static_cast<size_t>(n);
+  const ssize_t n = plataforma::archivos::leer_hasta(fd, buf, sizeof buf);
+  if (n < 0) {
+    int e = errno;
+    ::close(fd);
+    return no_se_leyo(e);
   }
+  const size_t leido = static_cast<size_t>(n);
   ::close(fd);
   std::string texto = con_reemplazos(std::string_view(buf, leido));
   if (texto.ends_with("\r\n")) {

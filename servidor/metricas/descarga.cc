@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "acceso/paquete.h"
+#include "plataforma/archivos.h"
 #include "servidor/metricas/zip.h"
 
 namespace servidor::metricas {
@@ -46,18 +47,11 @@ std::optional<std::string> leer_entero(const fs::path& ruta) {
   struct stat st {};
   std::string bytes;
   bool bien = ::fstat(fd, &st) == 0;
-  if (bien) bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t leidos = 0;
-  while (bien && leidos < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + leidos, bytes.size() - leidos);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      bien = false;
-    } else if (n == 0) {
-      bytes.resize(leidos);  // shorter than it said
-    } else {
-      leidos += static_cast<std::size_t>(n);
-    }
+  if (bien) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    const ssize_t n = plataforma::archivos::leer_hasta(fd, bytes.data(), bytes.size());
+    bien = n >= 0;
+    if (bien) bytes.resize(static_cast<std::size_t>(n));  // shorter than it said
   }
   ::close(fd);
   if (!bien) return std::nullopt;

@@ -15,6 +15,7 @@
 #include <random>
 #include <system_error>
 
+#include "plataforma/archivos.h"
 #include "plataforma/azar.h"
 #include "servidor/metricas/siphash.h"
 
@@ -175,21 +176,11 @@ int abrir_para_anexar(const fs::path& ruta) {
   return ::open(ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
 }
 
-bool escribir_todo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // One open-append-close: no handle stays open between writes.
 bool anexar(const fs::path& ruta, std::string_view bytes) {
   const int fd = abrir_para_anexar(ruta);
   if (fd < 0) return false;
-  const bool escrito = escribir_todo(fd, bytes);
+  const bool escrito = plataforma::archivos::escribir_todo(fd, bytes);
   return (::close(fd) == 0) && escrito;
 }
 

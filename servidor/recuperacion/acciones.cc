@@ -1,8 +1,5 @@
 #include "servidor/recuperacion/acciones.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 
@@ -12,6 +9,7 @@
 #include "caja/precalculo/triggers.h"
 #include "caja/reloj.h"
 #include "plataforma/archivos.h"
+#include "plataforma/errores_so.h"
 #include "servidor/acceso_http/cuerpos.h"
 #include "servidor/main/estado.h"
 #include "servidor/respaldo/memoria.h"
@@ -42,17 +40,6 @@ bool declara_json(const app::PedidoEntrante& pedido) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
   return t == "application/json" || (t.starts_with("application/") && t.ends_with("+json"));
-}
-
-// The system's text without its closing " (os error N)".
-std::string sin_numero_de_error(std::string texto) {
-  const size_t p = texto.rfind(" (os error ");
-  if (p != std::string::npos && texto.ends_with(')')) {
-    bool digitos = p + 11 < texto.size() - 1;
-    for (size_t i = p + 11; i + 1 < texto.size(); ++i) digitos = digitos && texto[i] >= '0' && texto[i] <= '9';
-    if (digitos) texto.erase(p);
-  }
-  return texto;
 }
 
 app::ValorJson copia_respondida(const CopiaRecuperacion& copia, const char* clave, app::ValorJson ultimo) {
@@ -127,12 +114,10 @@ Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const Estad
   }
   const fs::path salvaguarda = hecho->ruta_salvaguarda;
   // A database the recovery replaced is never offered back as a copy.
-  std::ofstream lista(salvaguarda.parent_path() / kArchivoDescartadas, std::ios::app | std::ios::binary);
-  lista << salvaguarda.filename().string() << "\n";
-  lista.flush();
-  if (!lista)
+  if (auto e = plataforma::archivos::actual().anexar((salvaguarda.parent_path() / kArchivoDescartadas).string(),
+                                                     salvaguarda.filename().string() + "\n"))
     std::cerr << "RECUPERACIÓN: no se pudo anotar la base descartada; se podría ofrecer como copia ("
-              << std::strerror(errno) << ")\n";
+              << e->descripcion << ")\n";
   return salvaguarda;
 }
 
@@ -145,7 +130,7 @@ ResultadoAccion aplicar_volver(const main::EstadoServidor& estado, const EstadoR
   if (!elegida) return Rechazo{elegida.error()};
   if (auto e = escribir_version_activa(estado, *elegida)) {
     std::cerr << "RECUPERACIÓN: no se pudo reescribir el archivo de versión: " << e->descripcion << "\n";
-    return Fallo{"No se pudo escribir el archivo de versión (" + sin_numero_de_error(e->descripcion) + "). " +
+    return Fallo{"No se pudo escribir el archivo de versión (" + plataforma::errores_so::sin_numero_de_error(e->descripcion) + "). " +
                  redactar("{Salir}, y abrilo como administrador, o llevate los archivos de más abajo.")};
   }
   tomar_salida(kTomada);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "nucleo/json_respuesta.h"
+#include "plataforma/archivos.h"
 #include "servidor/main/estado.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
 
@@ -145,6 +146,31 @@ TEST(AccionesRecuperacion, RestaurarGuardaLaBaseReemplazadaComoDescartada) {
   EXPECT_TRUE(descartadas.starts_with("pre_destructiva_recuperacion_")) << descartadas;
   EXPECT_TRUE(descartadas.ends_with(".tar\n")) << descartadas;
   EXPECT_TRUE(fs::exists(s.datos() / "backups" / descartadas.substr(0, descartadas.size() - 1)));
+  EXPECT_EQ(s.pedir("/recuperacion/restaurar", "{}").estado, 409);
+}
+
+// The list of discarded databases is written through the file layer: the
+// disk that goes as the name is added leaves the list as it was and says so
+// on the error stream, and the restore, already done, still counts.
+TEST(AccionesRecuperacion, UnCorteAlAnotarLaDescartadaNoDeshaceLaRestauracion) {
+  Acciones s;
+  s.en_recuperacion(114);
+  fs::copy_file(s.copia() / "pos.db", s.datos() / "backups" / "pre_destructiva_a.db");
+  const fs::path lista = s.datos() / "backups" / kArchivoDescartadas;
+  pruebas::escribir_archivo(lista, "pre_destructiva_recuperacion_antes.tar\n");
+  plataforma::archivos::ArchivosConFallas fallas;
+  fallas.fallar(plataforma::archivos::Operacion::Anexar, lista.string(), plataforma::archivos::ErrorSo::de_codigo(21));
+  plataforma::archivos::UsarArchivos usar(fallas);
+  testing::internal::CaptureStderr();
+  auto r = s.pedir("/recuperacion/restaurar", "{}");
+  const std::string errores = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(r.estado, 200) << Acciones::cuerpo(r);
+  EXPECT_EQ(apoyo::lado_de(s.pos()), "pos.db nuevo y kelp.db viejo");
+  EXPECT_NE(errores.find("RECUPERACIÓN: no se pudo anotar la base descartada; se podría ofrecer como copia (El "
+                         "dispositivo no está listo. (os error 21))\n"),
+            std::string::npos)
+      << errores;
+  EXPECT_EQ(pruebas::leer_archivo(lista), "pre_destructiva_recuperacion_antes.tar\n");
   EXPECT_EQ(s.pedir("/recuperacion/restaurar", "{}").estado, 409);
 }
 

@@ -74,12 +74,7 @@ LectorMultipart::LectorMultipart(plataforma::archivos::Descriptor archivo, std::
     : archivo_(std::move(archivo)), linea_limite_(std::move(linea_limite)) {}
 
 puro::ResultadoNada<std::string> LectorMultipart::escribir(std::string_view datos) {
-  while (!datos.empty()) {
-    const ssize_t n = ::write(archivo_.get(), datos.data(), datos.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return puro::falla(texto_errno());
-    datos.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (!plataforma::archivos::escribir_todo(archivo_.get(), datos)) return puro::falla(texto_errno());
   return {};
 }
 

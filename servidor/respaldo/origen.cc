@@ -14,6 +14,7 @@
 #include "acceso/kelpdb.h"
 #include "acceso/paquete.h"
 #include "acceso/sqlite_directo.h"
+#include "plataforma/archivos.h"
 #include "puro/pyrepr.h"
 
 namespace servidor::respaldo {
@@ -31,15 +32,9 @@ std::optional<std::string> primeros_bytes(const fs::path& ruta, std::size_t n) {
   plataforma::archivos::Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.abierto()) return std::nullopt;
   std::string r(n, '\0');
-  std::size_t hecho = 0;
-  while (hecho < n) {
-    const ssize_t k = ::read(fd.get(), r.data() + hecho, n - hecho);
-    if (k < 0 && errno == EINTR) continue;
-    if (k < 0) return std::nullopt;
-    if (k == 0) break;
-    hecho += static_cast<std::size_t>(k);
-  }
-  r.resize(hecho);
+  const ssize_t k = plataforma::archivos::leer_hasta(fd.get(), r.data(), n);
+  if (k < 0) return std::nullopt;
+  r.resize(static_cast<std::size_t>(k));
   return r;
 }
 

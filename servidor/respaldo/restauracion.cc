@@ -190,11 +190,10 @@ puro::Resultado<std::string, std::string> sha256_de_archivo(const fs::path& ruta
   acceso::cripto::Sha256Continuo sha;
   std::vector<unsigned char> bloque(262144);
   for (;;) {
-    const ssize_t n = ::read(fd.get(), bloque.data(), bloque.size());
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = plataforma::archivos::leer_hasta(fd.get(), bloque.data(), bloque.size());
     if (n < 0) return falla(ErrorSo::de_errno(errno).descripcion);
-    if (n == 0) break;
     sha.agregar(std::span<const unsigned char>(bloque.data(), static_cast<std::size_t>(n)));
+    if (static_cast<std::size_t>(n) < bloque.size()) break;
   }
   return acceso::azar::a_hex(sha.terminar());
 }

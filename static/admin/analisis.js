@@ -51,7 +51,8 @@ function _anFmtValor(v, unidad) {
     s -= m * 60;
     return m + " min " + (s < 10 ? "0" : "") + s + " s";
   }
-  return _AN_DOS.format(v) + (unidad ? " " + unidad : "");
+  // "u" marks a count (accounts charged, lines, calls): the number says it.
+  return _AN_DOS.format(v) + (unidad && unidad !== "u" ? " " + unidad : "");
 }
 
 function _anConSigno(v) { return (v >= 0 ? "+" : "") + _AN_UNO.format(v); }
@@ -116,7 +117,28 @@ async function _anJson(ruta, mensaje, o) {
 
   var generacion = {};   // tab -> the number of its newest load
 
-  function sinCostos() { return A.rol() === "gerencia"; }
+  // Whether a manager may see costs is the owner's switch «Gerencia puede
+  // ver costos»: read once, before the first tab draws. A failed read
+  // counts as not allowed (the server withholds the figures anyway) and is
+  // read again on the next load.
+  var permisoCostos = null;   // the promise of the switch, for gerencia
+  var veCostos = false;
+
+  function leerPermisoCostos() {
+    if (A.rol() !== "gerencia") return Promise.resolve(true);
+    if (!permisoCostos) {
+      permisoCostos = A.pedir("/api/config").then(function (res) {
+        if (!res.ok || !res.datos || typeof res.datos !== "object") {
+          permisoCostos = null;
+          return false;
+        }
+        return res.datos.gerencia_ve_costos === 1 || res.datos.gerencia_ve_costos === true;
+      });
+    }
+    return permisoCostos;
+  }
+
+  function sinCostos() { return A.rol() === "gerencia" && !veCostos; }
   function ruta(base, extra, modo) { return base + "?" + _anQS(extra, modo); }
   function comp(clave) { return "/api/admin/comparacion/" + clave; }
   function filasDe(d) { return d && Array.isArray(d.filas) ? d.filas : Array.isArray(d) ? d : []; }
@@ -480,6 +502,8 @@ async function _anJson(ruta, mensaje, o) {
     }
     esqueleto(panel);
     var vigente = function () { return generacion[tab] === g && _anTab === tab; };
+    veCostos = await leerPermisoCostos();
+    if (!vigente()) return;
     var nodos = await CARGAS[tab](vigente);
     if (!vigente() || !nodos) return;
     panel.removeAttribute("aria-busy");
@@ -580,7 +604,7 @@ async function _anJson(ruta, mensaje, o) {
     var descuentos = tarjetaCifra("descuentos", "Descuentos", { a: desc ? sumar(desc, "monto_descuento") : null, unidad: "Gs." },
                                   "Lo que se dejó de cobrar.");
     descuentos.appendChild(apoyo("Líneas", desc ? _anFmtValor(sumar(desc, "lineas")) : "—"));
-    descuentos.appendChild(A.boton("Ver descuentos", "btn-ghost mt-2", irADescuentos));
+    descuentos.appendChild(A.boton("Ver descuentos", "btn-ghost mt-2", function () { A.verDescuentos(fa); }));
     cards.push(descuentos);
     if (!sinCostos()) {
       var costo = tarjetaCifra("costo_teorico", "Costo de lo vendido", linea(gan, "costo_teorico"), "Costo teórico de las recetas.");
@@ -597,8 +621,6 @@ async function _anJson(ruta, mensaje, o) {
     f.appendChild(el("span", "adm-precio", valor));
     return f;
   }
-
-  function irADescuentos() { A.ir("inicio", "descuentos"); }
 
   CARGAS.ventas = async function (vigente) {
     var tk = await _anJson(ruta(comp("corte/ticket-por-cobro")), "No se pudo consultar ventas");
@@ -627,6 +649,10 @@ async function _anJson(ruta, mensaje, o) {
     var dya = tarjetaCifra("descuentos_anulaciones", "Descuentos y anulaciones", dyA, "Lo que se dejó de cobrar, con motivo y quién");
     var link = el("a", "", "Ver quién, dónde y por qué");
     link.href = "#inicio/descuentos";
+    link.addEventListener("click", function (e) {
+      e.preventDefault();
+      A.verDescuentos(fa);
+    });
     dya.appendChild(link);
     var nodos = [tarjetas([
       tarjetaCifra("vendido", "Vendido", f ? f.total : null, "Sin propina"),
@@ -646,26 +672,7 @@ async function _anJson(ruta, mensaje, o) {
     }
     var bd = bloque("Descuentos por usuario y producto");
     bd.setAttribute("data-bloque", "descuentos");
-    var desc = r[2] ? filasDe(r[2]) : [];
-    if (!desc.length) bd.appendChild(A.vacio("Sin descuentos en este período."));
-    else {
-      var t = el("table", "adm-tabla");
-      var cab = el("tr");
-      ["Usuario", "Producto", "Líneas", "Bajo costo", "Descuento"].forEach(function (h) { cab.appendChild(el("th", "", h)); });
-      t.appendChild(cab);
-      desc.forEach(function (x) {
-        var tr = el("tr");
-        tr.appendChild(el("td", "", x.usuario || "—"));
-        tr.appendChild(el("td", "", x.nombre_plato || x.producto || "—"));
-        tr.appendChild(el("td", "adm-num", _anFmtValor(x.lineas)));
-        tr.appendChild(el("td", "adm-num", _anFmtValor(x.bajo_costo_cantidad)));
-        tr.appendChild(el("td", "adm-num", _anFmtValor(x.monto_descuento, "Gs.")));
-        t.appendChild(tr);
-      });
-      var dz = el("div", "adm-desliza");
-      dz.appendChild(t);
-      bd.appendChild(dz);
-    }
+    bd.appendChild(A.tablaDescuentos(r[2] ? filasDe(r[2]) : []));
     nodos.push(bd);
     return nodos;
   };
@@ -681,6 +688,7 @@ async function _anJson(ruta, mensaje, o) {
 
   CARGAS.costo = async function (vigente) {
     if (sinCostos()) return costoGerencia(vigente);
+    if (A.rol() === "gerencia") return costoGerenciaConPermiso(vigente);
     var gan = await _anJson(ruta(comp("ganancia")), "No se pudo consultar el costo");
     if (!vigente()) return null;
     if (!gan) return [fallaDelTab("costo", "No se pudo consultar el costo.")];
@@ -767,6 +775,26 @@ async function _anJson(ruta, mensaje, o) {
       "Si lo necesitás para tu trabajo, pedile al dueño que lo active en Local, en la pestaña Personal."), card,
       tarjetas([["compras", "Compras de mercadería"], ["costo_teorico", "Costo teórico de lo vendido"], ["costo_real", "Costo real de lo vendido"],
                 ["gastos_operativos", "Gastos operativos"]].map(function (x) { return tarjetaCifra(x[0], x[1], null, null, true); }))];
+  }
+
+  // A manager the owner lets see costs: the comparisons are the owner's
+  // routes, so the tab shows the last 30 days from what the manager may
+  // read (purchases, the rise in purchase prices, the theoretical cost of
+  // what was sold week by week).
+  async function costoGerenciaConPermiso(vigente) {
+    var r = await Promise.all([
+      _anJson("/api/admin/compras-periodo?dias=30", "No se pudieron consultar las compras"),
+      _anJson("/api/admin/metricas/inflacion?dias=30", "No se pudo consultar lo que más aumentó"),
+      _anJson("/api/admin/metricas/costo-semanal?dias=30", "No se pudo consultar el corte")]);
+    if (!vigente()) return null;
+    var semanas = r[2] ? filasDe(r[2]) : null;
+    var teorico = semanas ? sumar(semanas, "costo_teorico") : null;
+    var b = bloque("Los últimos 30 días", "La comparación entre períodos la ve el dueño; acá están los costos de los últimos 30 días.");
+    b.setAttribute("data-bloque", "gerencia-30-dias");
+    b.appendChild(tarjetas([
+      tarjetaCifra("compras", "Compras de mercadería", { a: r[0] && _anHay(r[0].total) ? r[0].total : null, unidad: "Gs." }, null),
+      tarjetaCifra("costo_teorico", "Costo teórico de lo vendido", { a: teorico, unidad: "Gs." }, "Costo teórico de las recetas.")]));
+    return [b, inflacion(r[1])];
   }
 
   var FUERTES = ["utilidad_bruta_teorica", "utilidad_bruta_real", "utilidad_antes_de_impuestos", "utilidad_antes_de_impuestos_real"];

@@ -18,6 +18,8 @@
   var RUTA_BANDEJA = "/api/admin/bandeja";
   var RUTA_MOTIVOS = "/api/admin/motivos";
   var RUTA_PUESTA = "/api/admin/puesta-en-marcha";
+  var RUTA_CONTEOS = "/api/admin/conteos";
+  var RUTA_PRODUCTOS = "/api/admin/productos";
 
   var TXT_REARMAR = "No se pudo rearmar el mensaje de WhatsApp sin lo que sacaste. Probá de nuevo.";
 
@@ -57,6 +59,7 @@
 
   var estado = {
     bandeja: null,            // the last inbox answer; null when it failed
+    otros: null,              // the counts and dishes beside it (otrosPendientes)
     generacion: 0,
     generacionMotivos: 0,
     quitados: new Set(),      // ingredient ids taken out of the replenishment list
@@ -114,12 +117,32 @@
     s.hidden = !n;
   }
 
-  function pintarResumen(c) {
+  // Beside the inbox, what else waits on this page: the counts sent for
+  // review, and the dishes on sale that go to no station (their lines are
+  // printed nowhere and shown on no kitchen screen). Each is null when its
+  // list did not load.
+  function otrosPendientes(conteos, productos) {
+    return {
+      conteos: conteos ? conteos.filter(function (x) { return x.estado === "pendiente_revision"; }).length : null,
+      sinEstacion: productos ? productos.filter(function (p) {
+        return p.activo === 1 && p.va_a_cocina === true && (p.id_estacion === null || p.id_estacion === undefined) &&
+          p.lineas_receta > 0;
+      }).map(function (p) { return p.nombre_plato; }) : null
+    };
+  }
+
+  function algunos(nombres) {
+    var MAX = 5;
+    return nombres.length <= MAX ? nombres.join(", ") : nombres.slice(0, MAX).join(", ") + " y " + (nombres.length - MAX) + " más";
+  }
+
+  function pintarResumen(c, otros) {
     var caja = $("inicioResumen");
     if (!c) {
       caja.replaceChildren();
       return;
     }
+    otros = otros || { conteos: null, sinEstacion: null };
     var partes = [];
     function parte(nombre, texto, accion) {
       var t = el("div", "adm-tarjeta adm-linea");
@@ -137,7 +160,19 @@
     }
     if (c.avisos) parte("Avisos del día", A.cuantas(c.avisos, "1 aviso", "avisos"));
     if (c.agotados) parte("Platos agotados", c.agotados + " fuera del menú del cliente");
-    if (!partes.length) partes.push(el("p", "adm-nota", "Nada pendiente por ahora."));
+    if (otros.conteos) {
+      parte("Conteos por revisar", A.cuantas(otros.conteos, "1 conteo esperando revisión", "conteos esperando revisión"),
+            boton("Revisar", "btn-ghost", function () { A.ir("inventario", "conteos"); }));
+    }
+    if (otros.sinEstacion && otros.sinEstacion.length) {
+      parte("Platos sin estación", algunos(otros.sinEstacion) + ": sus pedidos no se imprimen ni salen en ninguna pantalla de cocina.",
+            boton("Elegir estación", "btn-ghost", function () { A.ir("menu", "productos"); }));
+    }
+    if (!partes.length) {
+      // Nothing is called settled that could not be read.
+      partes.push(el("p", "adm-nota", otros.conteos === null || otros.sinEstacion === null
+        ? "No se pudo consultar todo lo pendiente." : "Nada pendiente por ahora."));
+    }
     caja.replaceChildren.apply(caja, partes);
   }
 
@@ -402,6 +437,17 @@
     caja.removeAttribute("aria-busy");
     var b = estado.bandeja;
     var c = cuentas(b);
+    var otros = estado.otros || {};
+    if (!c.hayPedido && !c.avisos && !c.agotados && (otros.conteos || (otros.sinEstacion && otros.sinEstacion.length))) {
+      // The inbox is empty but the summary above is not: "nothing pending"
+      // would stand beside what is.
+      var resto = el("div", "adm-vacio");
+      resto.id = "bandejaVacia";
+      resto.appendChild(el("h2", "text-2xl font-display font-bold", "Lo de hoy está al día"));
+      resto.appendChild(el("p", "mt-2", "No hay ingredientes bajo el mínimo, ni avisos, ni platos agotados. Lo que queda pendiente está arriba."));
+      caja.replaceChildren(resto);
+      return;
+    }
     if (!c.hayPedido && !c.avisos && !c.agotados) {
       var vacia = el("div", "adm-vacio");
       vacia.id = "bandejaVacia";
@@ -444,8 +490,10 @@
   async function cargar() {
     var g = ++estado.generacion;
     esqueleto();
-    var res = await A.pedir(RUTA_BANDEJA);
+    var r = await Promise.all([A.pedir(RUTA_BANDEJA), A.pedir(RUTA_CONTEOS), A.pedir(RUTA_PRODUCTOS)]);
     if (g !== estado.generacion) return;
+    var res = r[0];
+    var otros = otrosPendientes(A.filas(r[1]), A.filas(r[2]));
     if (!res.ok || !res.datos || typeof res.datos !== "object") {
       estado.bandeja = null;
       pintarInsignia(null);
@@ -456,9 +504,10 @@
       return;
     }
     estado.bandeja = res.datos;
+    estado.otros = otros;
     var c = cuentas(res.datos);
     pintarInsignia(c);
-    pintarResumen(c);
+    pintarResumen(c, otros);
     pintarBandeja();
   }
 

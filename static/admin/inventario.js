@@ -160,9 +160,7 @@
     else if (i.stock_minimo > 0 && i.stock_actual < i.stock_minimo) marcas.appendChild(A.insignia("Bajo el mínimo", "badge-warning"));
     f.appendChild(marcas);
 
-    var numeros = el("div", "adm-fila-texto");
-    numeros.style.flex = "0 0 auto";
-    numeros.style.textAlign = "right";
+    var numeros = el("div", "adm-fila-texto adm-fila-cifras");
     numeros.appendChild(conDato("stock", el("span", "adm-precio", conUnidad(i.stock_actual, u))));
     numeros.appendChild(conDato("minimo", el("span", "adm-fila-detalle", i.stock_minimo > 0 ? "mínimo " + conUnidad(i.stock_minimo, u) : "sin mínimo")));
     numeros.appendChild(costoPorUnidad(i));
@@ -544,6 +542,9 @@
     textoProveedorAjeno: function (texto) {
       return "La factura dice «" + texto + "», que no está entre tus proveedores: elegilo en la lista o cargalo en Menú › Proveedores.";
     },
+    // A name that looks like an ingredient already kept is the owner's to
+    // answer: left alone, the purchase would make a second one beside it.
+    pedirEleccion: true,
     clases: { nota: "adm-nota adm-linea", error: "adm-error" },
     alRegistrar: function (d) {
       toast("Compra #" + d.id_compra + " registrada.");

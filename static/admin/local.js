@@ -5,7 +5,8 @@
 // settings, the download of a backup and of the response metrics, the
 // restore of a copy, the deletion of the data) and the invoicing tab; the
 // staff, accounts, expenses and closings tabs are personal.js's and
-// plata.js's, added through AdminLocal. Each
+// plata.js's, which register with the frame as this script does and take
+// the pieces they share from AdminLocal. Each
 // tab reads what it shows every time it opens, its reads at once. Texts
 // from the server or from a person go in as text; only the QR pictures,
 // which the server draws, go in as markup.
@@ -218,11 +219,14 @@
     var declaradas = e && Array.isArray(e.mesas_declaradas) ? e.mesas_declaradas : [];
     var tiles = $("mesasDeclaradas");
     tiles.replaceChildren.apply(tiles, declaradas.map(function (m) { return A.insignia("Mesa " + m); }));
+    $("mesasSinOrigen").hidden = !e || !!origen;
   }
 
-  async function cargarSalon() {
+  // conservar: the tables added on this screen stay (the address was just
+  // saved, and their codes can be drawn now).
+  async function cargarSalon(conservar) {
     var g = nueva("salon");
-    salon.pendientes = [];
+    if (conservar !== true) salon.pendientes = [];
     var r = await Promise.all([A.pedir("/api/config"), A.pedir("/api/admin/qr/estado")]);
     if (!vigente("salon", g)) return;
     var d = leidos(r);
@@ -241,7 +245,7 @@
         $("origenError").textContent = A.errorDe(r) || "No se pudo guardar";
         return;
       }
-      await cargarSalon();
+      await cargarSalon(true);
     });
   });
 
@@ -299,8 +303,16 @@
   function tarjetaQr(q, pie) {
     var t = el("div", "adm-qr");
     t.setAttribute("data-mesa", q.identificador);
-    var dibujo = el("div");
+    var dibujo = el("div", "adm-qr-dibujo");
     dibujo.innerHTML = q.svg;  // the server's own picture
+    // The picture comes at a fixed size: drawn to its own box instead, it
+    // fills the card's width, on screen and on paper.
+    var svg = dibujo.querySelector("svg");
+    if (svg && !svg.getAttribute("viewBox") && Number(svg.getAttribute("width")) > 0 && Number(svg.getAttribute("height")) > 0) {
+      svg.setAttribute("viewBox", "0 0 " + svg.getAttribute("width") + " " + svg.getAttribute("height"));
+      svg.removeAttribute("width");
+      svg.removeAttribute("height");
+    }
     t.appendChild(dibujo);
     t.appendChild(el("div", "adm-qr-mesa", "Mesa " + q.identificador));
     t.appendChild(el("div", "adm-qr-url", q.url));
@@ -708,10 +720,8 @@
     return { fila: f, texto: t };
   }
 
-  // The section's other scripts add their tabs here: pestana(nombre,
-  // cargar) loads that tab each time it opens.
+  // What the section's other scripts draw with.
   window.AdminLocal = {
-    pestana: function (nombre, cargar) { CARGAS[nombre] = cargar; },
     interruptores: interruptores,
     fila: filaConNombre
   };

@@ -803,6 +803,10 @@
       b.setAttribute("aria-selected", esta ? "true" : "false");
       b.tabIndex = esta ? 0 : -1;
     });
+    // On a phone the tab bar slides: the open tab stays in sight.
+    if (pestana && pestana.parentNode && pestana.parentNode.scrollWidth > pestana.parentNode.clientWidth) {
+      pestana.parentNode.scrollLeft = Math.max(0, pestana.offsetLeft - pestana.parentNode.offsetLeft - 16);
+    }
     Array.prototype.forEach.call(seccion.querySelectorAll("[data-panel]"), function (p) {
       p.hidden = !pestana || p.getAttribute("data-panel") !== idPestana;
     });

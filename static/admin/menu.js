@@ -107,6 +107,9 @@
     return productos;
   }
 
+  // Both menus list only the dishes with a recipe line.
+  function sinReceta(p) { return !(p.lineas_receta > 0); }
+
   function productoPorId(id) {
     return (productos || []).filter(function (p) { return p.id === id; })[0] || null;
   }
@@ -146,6 +149,7 @@
     b.appendChild(texto);
     var marcas = el("span", "adm-insignias");
     if (p.activo !== 1) marcas.appendChild(insignia("Archivado"));
+    else if (sinReceta(p)) marcas.appendChild(insignia("No se ofrece: le falta la receta", "badge-warning"));
     if (p.visible_menu !== 1) marcas.appendChild(insignia("No se ve en el menú", "badge-warning"));
     b.appendChild(marcas);
     b.appendChild(el("span", "adm-precio", gs(p.precio_venta) + (p.vendido_por === "kg" ? " / kg" : "")));
@@ -403,6 +407,8 @@
     $("hojaEyebrow").textContent = p ? "Plato #" + p.id : "Plato nuevo";
     $("hojaTitulo").textContent = p ? p.nombre_plato : "Nuevo plato";
     errorHoja("");
+    cerrarComprado();
+    $("hojaSinReceta").hidden = true;
     $("fotoMensaje").textContent = "";
     $("recError").textContent = "";
     ponerForm(hoja.original);
@@ -520,6 +526,8 @@
     $("prodVisible").checked = p.visible_menu === 1;
     $("prodArchivar").hidden = p.activo !== 1;
     $("prodRestaurar").hidden = p.activo === 1;
+    $("hojaSinReceta").hidden = !sinReceta(p);
+    if (!sinReceta(p)) cerrarComprado();
   }
 
   async function recargarHoja(id) {
@@ -537,8 +545,9 @@
         casilla.checked = !quiere;
         return;
       }
-      toast(quiere ? "Se ve en el menú del cliente." : "Ya no se ve en el menú del cliente.");
       var p = productoPorId(id);
+      toast(!quiere ? "Ya no se ve en el menú del cliente." : p && sinReceta(p)
+        ? "Se va a ver en el menú del cliente cuando tenga su receta." : "Se ve en el menú del cliente.");
       if (p) {
         p.visible_menu = quiere ? 1 : 0;
         redibujarFila(p);
@@ -810,6 +819,143 @@
     if (!p) return;
     p.lineas_receta = n;
     redibujarFila(p);
+    if ($("hojaProducto").open && hoja.id === id) dibujarEstadoDeHoja(p);
+  }
+
+  // ---- sheet: a dish without a recipe, either bought ready-made (an
+  // ingredient of its own and a one-line recipe: one sold is one out of the
+  // inventory, with no ticket for the kitchen) or prepared (its recipe, in
+  // the recipe block below). The resale route would make a second dish.
+
+  var comprado = { generacion: 0, id: null, nombre: "", ingrediente: null, crear: false };
+
+  function cerrarComprado() {
+    comprado.generacion++;
+    comprado.id = null;
+    comprado.ingrediente = null;
+    comprado.crear = false;
+    $("formComprado").hidden = true;
+    $("compradoError").textContent = "";
+  }
+
+  // Which ingredient the dish will take out: one of the same name (or
+  // alias) is used as it is, one that only looks alike is asked about, and
+  // a new one is made with the cost typed here.
+  function modoComprado(ingrediente, crear) {
+    comprado.ingrediente = ingrediente;
+    comprado.crear = crear;
+    $("compradoParecidos").hidden = true;
+    $("compradoParecidos").replaceChildren();
+    $("compradoCampos").hidden = !crear;
+    $("compradoGuardar").hidden = false;
+    $("compradoNota").textContent = crear
+      ? "Se crea «" + comprado.nombre + "» en tu inventario, contado por unidad: cada una que vendés sale de ahí."
+      : "Ya tenés «" + ingrediente.nombre + "» en tu inventario: usamos ese y no creamos otro. No cambiamos cuántos hay ni " +
+        "cuánto te cuesta.";
+    if (crear) $("compradoCosto").focus();
+  }
+
+  async function abrirComprado(p) {
+    var g = ++comprado.generacion;
+    comprado.id = p.id;
+    comprado.nombre = p.nombre_plato.trim();
+    comprado.ingrediente = null;
+    comprado.crear = false;
+    $("formComprado").hidden = false;
+    $("compradoCampos").hidden = true;
+    $("compradoGuardar").hidden = true;
+    $("compradoParecidos").hidden = true;
+    $("compradoError").textContent = "";
+    $("compradoCosto").value = "";
+    $("compradoCantidad").value = "";
+    $("compradoNota").textContent = "Buscando «" + comprado.nombre + "» en tu inventario…";
+    var res = await A.pedir("/api/admin/ingredientes/resolver?nombre=" + encodeURIComponent(comprado.nombre) + "&unidad=unidad");
+    if (g !== comprado.generacion) return;
+    var d = res.ok && res.datos && typeof res.datos === "object" ? res.datos : null;
+    if (!d) {
+      $("compradoNota").textContent = "";
+      $("compradoError").textContent = A.motivo(res);
+      return;
+    }
+    if (d.estado === "exacto" || d.estado === "alias") return modoComprado({ id: d.id_ingrediente, nombre: d.nombre }, false);
+    var candidatos = d.estado === "sugerencias" && Array.isArray(d.candidatos) ? d.candidatos : [];
+    if (!candidatos.length) return modoComprado(null, true);
+    $("compradoNota").textContent = "«" + comprado.nombre + "» se parece a algo que ya tenés. ¿Usar éste?";
+    var caja = $("compradoParecidos");
+    caja.replaceChildren.apply(caja, candidatos.map(function (c) {
+      return boton("Usar «" + c.nombre + "» (" + c.unidad_medida + ")", "btn-ghost", function () {
+        modoComprado({ id: c.id, nombre: c.nombre }, false);
+      });
+    }).concat([boton("No, es otro: crear «" + comprado.nombre + "»", "btn-ghost", function () { modoComprado(null, true); })]));
+    caja.hidden = false;
+  }
+
+  $("sinRecetaComprado").addEventListener("click", function () {
+    var p = productoPorId(hoja.id);
+    if (p) abrirComprado(p);
+  });
+
+  $("sinRecetaPreparo").addEventListener("click", function () {
+    cerrarComprado();
+    $("tituloHojaReceta").scrollIntoView({ block: "start" });
+    $("recComponente").focus();
+  });
+
+  $("formComprado").addEventListener("submit", function (e) {
+    e.preventDefault();
+    A.ocupado($("compradoGuardar"), guardarComprado);
+  });
+
+  function errorComprado(texto) { $("compradoError").textContent = texto; }
+
+  async function guardarComprado() {
+    var g = comprado.generacion, id = comprado.id;
+    errorComprado("");
+    if (id === null) return;
+    var ingrediente = comprado.ingrediente;
+    if (comprado.crear) {
+      var costo = leerMontoPY($("compradoCosto").value);
+      if (costo.vacio) return errorComprado("Escribí cuánto te cuesta.");
+      if (costo.error) return errorComprado("Cuánto te cuesta: " + costo.error);
+      var cantidad = leerCantidadPY($("compradoCantidad").value, "unidad");
+      if (cantidad.error) return errorComprado("Cuántos tenés: " + cantidad.error);
+      var alta = { nombre: comprado.nombre, unidad_medida: "unidad", precio_unitario: costo.valor };
+      if (!cantidad.vacio) alta.cantidad = cantidad.valor;
+      var creado = await A.enviar("/api/admin/ingredientes", "POST", alta);
+      if (g !== comprado.generacion) return;
+      if (!creado.ok || !creado.datos) {
+        // The answer may be lost after the ingredient was made: asking the
+        // inventory again finds it, and the next save uses it.
+        if (creado.red) {
+          var p = productoPorId(id), escrito = [$("compradoCosto").value, $("compradoCantidad").value];
+          if (p) await abrirComprado(p);
+          $("compradoCosto").value = escrito[0];
+          $("compradoCantidad").value = escrito[1];
+        }
+        return errorComprado(A.motivo(creado));
+      }
+      ingrediente = { id: creado.datos.id, nombre: creado.datos.nombre };
+      comprado.ingrediente = ingrediente;
+      comprado.crear = false;
+    }
+    if (!ingrediente) return;
+    // The same component posted twice replaces its line: a resend after a
+    // lost answer leaves one line.
+    var linea = await A.enviar("/api/admin/productos/" + id + "/receta", "POST",
+                               { id_ingrediente: ingrediente.id, cantidad_necesaria: "1", unidad: "unidad" });
+    if (!linea.ok || !Array.isArray(linea.datos)) {
+      if (g === comprado.generacion) errorComprado(A.motivo(linea));
+      return;
+    }
+    var actual = productoPorId(id);
+    if (actual && actual.se_prepara !== 0) {
+      var sinComanda = await A.enviar("/api/admin/productos/" + id, "PUT", { se_prepara: false });
+      if (!sinComanda.ok) toast("La receta quedó, pero no se pudo sacar de las comandas: " + A.motivo(sinComanda), true);
+    }
+    toast("Listo: «" + comprado.nombre + "» ya se puede vender.");
+    A.vieja(RUTAS.ingredientes);
+    await cargarProductos();
+    if (abiertaPara(hoja.generacion) && hoja.id === id) abrirHoja(id);
   }
 
   function abrirReceta(p) {

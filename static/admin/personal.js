@@ -109,7 +109,7 @@
       var c = el("input");
       c.type = "checkbox";
       c.setAttribute("data-rol", r);
-      c.checked = editando ? rolesDe(u).indexOf(r) >= 0 : r === "mozo";
+      c.checked = editando && rolesDe(u).indexOf(r) >= 0;
       l.appendChild(c);
       l.appendChild(document.createTextNode(" " + nombreDeRol(r)));
       marcas.appendChild(l);
@@ -198,5 +198,9 @@
     gerencia.mostrar(r[1]);
   }
 
-  L.pestana("personal", cargar);
+  A.registrar("local", {
+    abrir: function (pestana) {
+      if (pestana === "personal") cargar();
+    }
+  });
 })();

@@ -319,7 +319,7 @@
   $("btnNuevoGasto").addEventListener("click", nuevoGasto);
 
   function nuevaCategoria() {
-    var nombre = A.entrada("", { id: "catNombre" });
+    var nombre = A.entrada("", { id: "catGastoNombre" });
     var tipo = selector([["variable", "Variable (cambia con las ventas)"], ["fijo", "Fijo (alquiler, sueldos…)"]]);
     tipo.id = "catTipo";
     var campos = el("div", "adm-campos");
@@ -417,7 +417,10 @@
   var verCompleto = L.interruptores([$("swCajeroVeCierre")], $("cajeroCierreError"),
                                     "No se pudo leer si el cajero ve el cierre completo.");
 
-  L.pestana("cuentas", cargarCuentas);
-  L.pestana("gastos", cargarGastos);
-  L.pestana("cierres", cargarCierres);
+  var CARGAS = { cuentas: cargarCuentas, gastos: cargarGastos, cierres: cargarCierres };
+  A.registrar("local", {
+    abrir: function (pestana) {
+      if (CARGAS[pestana]) CARGAS[pestana]();
+    }
+  });
 })();

@@ -210,6 +210,46 @@
 
   var generacionMenu = 0;
 
+  // The suggestions of dishes "sin ventas en 2 meses" look two months back;
+  // a dish made minutes ago has no sale either. While the restaurant's own
+  // history is shorter than that window they say nothing, and the card
+  // says since when the system sells.
+  var MESES_SIN_VENTAS = 2;
+  var CUBO = "/api/admin/cubo?medidas=tickets&orden=";
+  var HOY_ISO = new Intl.DateTimeFormat("en-CA", { timeZone: "America/Asuncion", year: "numeric", month: "2-digit", day: "2-digit" });
+
+  // aaaa-mm-dd plus (or minus) whole months, as a calendar counts them.
+  function masMeses(iso, n) {
+    var p = iso.split("-").map(Number);
+    var d = new Date(Date.UTC(p[0], p[1] - 1 + n, p[2]));
+    return d.toISOString().slice(0, 10);
+  }
+  function fechaPY(iso) { return iso.slice(8, 10) + "/" + iso.slice(5, 7) + "/" + iso.slice(0, 4); }
+
+  // The day of the first sale ({dia}, {dia: null} without any sale) or
+  // {falla: res}: the first month with sales, then its first day.
+  async function primeraVenta() {
+    var meses = await A.pedir(CUBO + "mes:asc&dimensiones=mes");
+    if (!meses.ok || !meses.datos || !Array.isArray(meses.datos.filas)) return { falla: meses };
+    if (!meses.datos.filas.length) return { dia: null };
+    var mes = meses.datos.filas[0].mes;
+    var dias = await A.pedir(CUBO + "dia:asc&dimensiones=dia&f.mes=" + encodeURIComponent(mes));
+    if (!dias.ok || !dias.datos || !Array.isArray(dias.datos.filas) || !dias.datos.filas.length) return { falla: dias };
+    return { dia: String(dias.datos.filas[0].dia) };
+  }
+
+  // Whether the window of the dishes' suggestions reaches before the first
+  // sale: then what the card says instead of the suggestions.
+  function historiaCorta(desde) {
+    if (desde.dia === null) {
+      return "Todavía no hay ventas: los platos sin ventas aparecen cuando el sistema lleve " + MESES_SIN_VENTAS + " meses vendiendo.";
+    }
+    var inicioVentana = masMeses(HOY_ISO.format(new Date()), -MESES_SIN_VENTAS);
+    if (desde.dia <= inicioVentana) return null;
+    return "El sistema vende desde el " + fechaPY(desde.dia) + ": los platos sin ventas en " + MESES_SIN_VENTAS +
+      " meses aparecen a partir del " + fechaPY(masMeses(desde.dia, MESES_SIN_VENTAS)) + ".";
+  }
+
   // "Archivar" asks "¿Confirmar?" on its first touch and goes back to
   // itself after 3 s; the second touch within them archives the dish.
   function archivar(s, f, vaciar) {
@@ -240,10 +280,17 @@
 
   async function cargarMenu() {
     var g = ++generacionMenu;
-    var r = await Promise.all([A.pedir(RUTAS.sugerencias), A.pedir(RUTAS.bandeja)]);
+    var r = await Promise.all([A.pedir(RUTAS.sugerencias), A.pedir(RUTAS.bandeja), primeraVenta()]);
     if (g !== generacionMenu) return;
-    var sug = r[0], bandeja = r[1];
-    pintarSugerencias($("platosSinVentas"), sug, "producto", { vacia: "Nada más para revisar.", extra: archivar, reintentar: cargarMenu });
+    var sug = r[0], bandeja = r[1], desde = r[2];
+    var sinVentas = $("platosSinVentas");
+    if (desde.falla) {
+      A.noCargo(sinVentas, "No se pudo consultar desde cuándo vende el sistema.", desde.falla, cargarMenu);
+    } else if (historiaCorta(desde)) {
+      sinVentas.replaceChildren(el("p", "adm-nota", historiaCorta(desde)));
+    } else {
+      pintarSugerencias(sinVentas, sug, "producto", { vacia: "Nada más para revisar.", extra: archivar, reintentar: cargarMenu });
+    }
     pintarSugerencias($("etiquetasSinUso"), sug, "etiqueta", { vacia: "Nada más para revisar.", reintentar: cargarMenu });
     var caja = $("menuAgotados");
     if (!bandeja.ok || !bandeja.datos) A.noCargo(caja, "No se pudieron consultar los platos agotados.", bandeja, cargarMenu);

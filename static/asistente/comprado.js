@@ -28,11 +28,28 @@
     $("pbPerdida").hidden = !(g !== null && g < 0);
   }
 
+  var estacion = EstacionPrimerProducto.montar($("pbEstacion"), $("pbEstacionNota"), $("rvNombre"), { comanda: false });
+
+  // The resale route takes no station: the chosen one is set once the
+  // product exists. A refusal keeps the page here, saying so.
+  async function ponerEstacion(idProducto) {
+    var id = estacion.valor();
+    if (id === null || idProducto === null || idProducto === undefined) return true;
+    var res = await PantallaComun.pedir("/api/admin/productos/" + encodeURIComponent(idProducto),
+                                        { method: "PUT", body: JSON.stringify({ id_estacion: id }) });
+    if (res.ok) return true;
+    Asistente.decir($("pbError"), "El producto quedó guardado, pero sin estación: " + PantallaComun.motivo(res) +
+      " La elegís después en Administración, en Menú.", true);
+    return false;
+  }
+
   var form = $("rvForm");
   form.addEventListener("input", pintar);
-  form.addEventListener("reventa-guardada", function (e) {
+  form.addEventListener("input", function () { Asistente.decir($("pbError"), ""); });
+  form.addEventListener("reventa-guardada", async function (e) {
     pintar();
-    if (e.detail && e.detail.ingrediente_creado === true) {
+    var bien = await ponerEstacion(e.detail ? e.detail.id_producto : null);
+    if (bien && e.detail && e.detail.ingrediente_creado === true) {
       location.href = "/puesta-en-marcha";
       return;
     }

@@ -111,5 +111,24 @@
              texto: "Todavía te falta para vender: " + faltan.join(", ") + ". Podés seguir igual y completarlo después." };
   }
 
-  return { titular: titular, tarjeta: tarjeta, pildoras: pildoras, filas: filas, alSalir: alSalir };
+  // The facts that the server counts for "what is missing for the first
+  // day" (the administration page's notice), named as the page shows
+  // them: pills first, then rows.
+  var DEL_PRIMER_DIA = [
+    ["usuario_y_local", "usuario y local"], ["formas_de_cobro", "formas de cobro"], ["plato_vendible", "primer producto"],
+    ["equipo", "tu equipo"], ["modalidad_elegida", "cómo atiende tu local"], ["cliente_por_qr", "probar con tu celular"],
+    ["qr_origen", "la dirección de los QR"], ["respaldo_escribible", "la carpeta de copias"]
+  ];
+
+  // "Para el primer día todavía falta: …", or null when nothing counted is
+  // missing or there is no reading.
+  function faltaParaElDia(hechos) {
+    if (!hechos) return null;
+    var faltan = DEL_PRIMER_DIA.filter(function (f) { return !si(hechos, f[0]); }).map(function (f) { return f[1]; });
+    if (!faltan.length) return null;
+    var lista = faltan.length === 1 ? faltan[0] : faltan.slice(0, -1).join(", ") + " y " + faltan[faltan.length - 1];
+    return "Para el primer día todavía falta: " + lista + ".";
+  }
+
+  return { titular: titular, tarjeta: tarjeta, pildoras: pildoras, filas: filas, alSalir: alSalir, faltaParaElDia: faltaParaElDia };
 });

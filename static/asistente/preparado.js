@@ -18,7 +18,34 @@
   var producto = null;           // the id of the product made on this page
   var guardando = false;
 
-  function error(texto) { Asistente.decir($("ppError"), texto, true); }
+  // The error line. What the page's own checks found goes as soon as the
+  // owner changes anything (the next save checks again); a save stopped
+  // half-way stays until the next save, for it says what is kept.
+  var errorFijo = false;
+  function error(texto, fijo) {
+    errorFijo = !!fijo;
+    Asistente.decir($("ppError"), texto, true);
+  }
+  function alEditar() {
+    if (!errorFijo) Asistente.decir($("ppError"), "");
+  }
+
+  // The price of a new ingredient is asked per kilo or per litre (a gram
+  // costs a fraction of a guaraní) and per unit for what is counted; it is
+  // stored per the line's own unit.
+  var UNIDAD_DE_PRECIO = { MASA: "kg", VOLUMEN: "litro" };
+  function unidadDePrecio(u) { return UNIDAD_DE_PRECIO[dimension(u)] || u; }
+  function preguntaDePrecio(u) {
+    var p = unidadDePrecio(u);
+    return p === "kg" ? "Cuánto cuesta el kilo" : p === "litro" ? "Cuánto cuesta el litro" : "Cuánto cuesta cada " + u;
+  }
+  function precioPorUnidadDeLinea(valor, u) {
+    var fu = UNIDADES[u] && UNIDADES[u][1], fp = UNIDADES[unidadDePrecio(u)] && UNIDADES[unidadDePrecio(u)][1];
+    return fu && fp ? valor * fu / fp : valor;
+  }
+
+  var estacion = EstacionPrimerProducto.montar($("ppEstacion"), $("ppEstacionNota"), $("ppNombre"));
+  var estacionGuardada = null;   // the station set on the product made here
 
   // ---- the ingredients the server knows
 
@@ -102,10 +129,13 @@
       pintarCostos();
     });
     [ing, cant, unidad, costo, quitar].forEach(function (e) { campos.appendChild(e); });
+    var duda = el("div", "pb-linea-duda");
+    duda.setAttribute("data-duda", "");
     var aviso = el("div", "pb-linea-aviso");
     nodo.appendChild(campos);
     nodo.appendChild(aviso);
-    l.dom = { nodo: nodo, ing: ing, cant: cant, unidad: unidad, costo: costo, quitar: quitar, aviso: aviso };
+    nodo.appendChild(duda);
+    l.dom = { nodo: nodo, ing: ing, cant: cant, unidad: unidad, costo: costo, quitar: quitar, aviso: aviso, duda: duda };
     pintarLinea(l);
     return nodo;
   }
@@ -148,6 +178,34 @@
     pintarAviso(l);
   }
 
+  // A quantity whose dot may be a decimal mark or a thousands mark is asked
+  // about where it was typed, with the unit, one button per reading.
+  function pintarDuda(l) {
+    var caja = l.dom.duda;
+    var q = l.guardada ? null : leerNumeroPY(l.cant, "decimal");
+    var clave = q && q.ambiguo ? l.cant.trim() + "|" + l.unidad : "";
+    if (caja.getAttribute("data-para") === clave) return;
+    caja.setAttribute("data-para", clave);
+    caja.replaceChildren();
+    if (!clave) return;
+    var unidad = " " + l.unidad;
+    caja.appendChild(el("strong", null, "«" + l.cant.trim() + "»: ¿son " +
+      q.opciones.map(function (o) { return o.texto + unidad; }).join(" o ") + "?"));
+    var opciones = el("div", "as-acciones");
+    q.opciones.forEach(function (o) {
+      var b = el("button", "as-boton as-boton-sec", "Son " + o.texto + unidad);
+      b.type = "button";
+      b.addEventListener("click", function () {
+        l.cant = o.texto;
+        l.dom.cant.value = o.texto;
+        alEditar();
+        pintarCostos();
+      });
+      opciones.appendChild(b);
+    });
+    caja.appendChild(opciones);
+  }
+
   function pintarAviso(l) {
     var caja = l.dom.aviso;
     var nombre = l.ing.trim();
@@ -186,7 +244,7 @@
       p.appendChild(document.createTextNode(", medido en " + l.unidad + "."));
       caja.appendChild(p);
       var filas = el("div", "pb-nuevo");
-      filas.appendChild(campoNuevo(l, "nuevoCosto", "Cuánto cuesta cada " + l.unidad, "Gs.", "numeric"));
+      filas.appendChild(campoNuevo(l, "nuevoCosto", preguntaDePrecio(l.unidad), "Gs.", "numeric"));
       filas.appendChild(campoNuevo(l, "nuevoCant", "Cuántos tenés", null, "decimal", "· opcional"));
       caja.appendChild(filas);
       caja.appendChild(el("p", "as-nota", "Sin «cuántos tenés», el costo queda registrado recién con tu primera compra."));
@@ -263,7 +321,7 @@
     if (l.estado === "existente") return K.costoLinea(q.valor, l.unidad, costoConocido(l.id), l.unidadInsumo, UNIDADES);
     if (l.estado === "nuevo") {
       var c = leerMontoPY(l.nuevoCosto);
-      return c.valor === undefined ? null : K.costoLinea(q.valor, l.unidad, c.valor, l.unidad, UNIDADES);
+      return c.valor === undefined ? null : K.costoLinea(q.valor, l.unidad, c.valor, unidadDePrecio(l.unidad), UNIDADES);
     }
     return null;
   }
@@ -274,6 +332,7 @@
       var c = costoDe(l);
       l.dom.costo.textContent = c === null ? "—" : gs(c);
       if (conContenido(l)) costos.push(c);
+      pintarDuda(l);
     });
     var t = K.totales(costos);
     var lp = leerMontoPY($("ppPrecio").value);
@@ -308,6 +367,9 @@
       var nombre = l.ing.trim();
       if (!nombre) return { error: "Falta el nombre de un ingrediente." };
       var Q = "«" + nombre + "»";
+      // The line itself asks which reading an ambiguous dot means.
+      var dudosa = leerNumeroPY(l.cant, "decimal");
+      if (dudosa && dudosa.ambiguo) return { error: Q + ": elegí en la línea cuánto es «" + l.cant.trim() + "»." };
       var q = leerCantidadPY(l.cant, "decimal");
       if (q.vacio) return { error: Q + ": falta la cantidad." };
       if (q.error) return { error: Q + ": " + q.error };
@@ -321,7 +383,8 @@
         if (tengo.error) return { error: Q + ", cuántos tenés: " + tengo.error };
         var cuesta = leerMontoPY(l.nuevoCosto);
         if (cuesta.error) return { error: Q + ", cuánto cuesta: " + cuesta.error };
-        paso.alta = { nombre: l.ing, unidad_medida: l.unidad, precio_unitario: cuesta.vacio ? 0 : cuesta.valor };
+        paso.alta = { nombre: l.ing, unidad_medida: l.unidad,
+                      precio_unitario: cuesta.vacio ? 0 : precioPorUnidadDeLinea(cuesta.valor, l.unidad) };
         if (!tengo.vacio) paso.alta.cantidad = tengo.valor;
       }
       pasos.push(paso);
@@ -338,7 +401,7 @@
     if (guardando) return;
     guardando = true;
     bloquear(true);
-    Asistente.decir($("ppError"), "");
+    error("");
     try {
       await Promise.all(lineas.map(function (l) { return l.enVuelo; }));
       await Promise.all(lineas.filter(function (l) {
@@ -383,6 +446,19 @@
         $("ppPrecio").readOnly = true;
       }
 
+      // The creation takes no station: it is set right after, and again
+      // when the owner changes it before the next save.
+      var id = estacion.valor();
+      if (id !== null && id !== estacionGuardada) {
+        var puesta = await C.pedir("/api/admin/productos/" + encodeURIComponent(producto),
+                                   { method: "PUT", body: JSON.stringify({ id_estacion: id }) });
+        if (!puesta.ok) {
+          return error("El plato «" + $("ppNombre").value.trim() + "» quedó guardado, pero sin estación: " + C.motivo(puesta) +
+            " Volvé a tocar Guardar plato, o elegila después en Menú.", true);
+        }
+        estacionGuardada = id;
+      }
+
       for (var j = 0; j < pasos.length; j++) {
         var linea = pasos[j].linea;
         if (linea.guardada) continue;
@@ -391,7 +467,7 @@
         if (!r.ok) {
           return error("El plato «" + $("ppNombre").value.trim() + "» quedó guardado, pero todavía no sale en el menú: " +
             "falta su receta. «" + linea.ing.trim() + "»: " + C.motivo(r) +
-            " Corregilo y volvé a tocar Guardar plato, o completá la receta después en Menú.");
+            " Corregilo y volvé a tocar Guardar plato, o completá la receta después en Menú.", true);
         }
         linea.guardada = true;
         pintarLinea(linea);
@@ -403,6 +479,9 @@
     }
   }
 
+  $("ppForm").addEventListener("input", alEditar);
+  $("ppForm").addEventListener("change", alEditar);
+  $("ppLineas").addEventListener("click", function (e) { if (e.target.closest("button")) alEditar(); });
   $("ppAgregar").addEventListener("click", function () { agregarLinea().dom.ing.focus(); });
   $("ppPrecio").addEventListener("input", pintarCostos);
   $("ppGuardar").addEventListener("click", function () { guardar(true); });

@@ -60,6 +60,9 @@
     $("pmEyebrow").textContent = t.eyebrow;
     $("pmTitular").textContent = t.titulo;
     pintarPildoras();
+    var dia = H.faltaParaElDia(hechos);
+    $("pmFaltaDia").textContent = dia || "";
+    $("pmFaltaDia").hidden = !dia;
     pintarGrande();
     pintarFilas();
     $("pmConfirmar").hidden = true;

@@ -103,8 +103,24 @@
   // ---- closing
   var dialogo = $("dialogoCierre");
   var errorCierre = $("errorCierre");
+  // A closing refused for cancellations still to reconcile names them by
+  // line number only: beside the server's sentence, which lines they are.
+  async function nombrarSinReconciliar() {
+    var lista = $("lineasSinReconciliar");
+    lista.hidden = true;
+    lista.replaceChildren();
+    var res = await P.pedir("/api/cajero/cancelaciones-pendientes");
+    if (!res.ok || !Array.isArray(res.datos) || !res.datos.length) return;
+    lista.replaceChildren.apply(lista, res.datos.map(function (c) {
+      return P.elemento("li", null, "Línea " + c.id_detalle + ": " + (c.etiqueta || (c.mesa ? "Mesa " + c.mesa : "Sin mesa")) +
+        " · " + cantPY(c.cantidad) + " × " + c.nombre_plato + (c.comensal ? " (" + c.comensal + ")" : ""));
+    }));
+    lista.hidden = false;
+  }
+
   $("abrirCierre").addEventListener("click", async function () {
     P.avisar(errorCierre, "");
+    $("lineasSinReconciliar").hidden = true;
     var otro = $("cierreAbrioOtro");
     otro.hidden = true;
     await refrescar();
@@ -125,9 +141,13 @@
     if (leido.error) { P.avisar(errorCierre, leido.error, true); return; }
     var boton = $("confirmarCierre");
     boton.disabled = true;
+    $("lineasSinReconciliar").hidden = true;
     var r = await Caja.pedir("/api/turno/cerrar", { monto_contado: leido.valor, nota: $("notaCierre").value }, errorCierre);
     boton.disabled = false;
-    if (!r) return;
+    if (!r) {
+      await nombrarSinReconciliar();
+      return;
+    }
     dialogo.close();
     $("formCierre").reset();
     P.avisar(aviso, "Caja cerrada: " + (r.estado || "") + ".");

@@ -9,6 +9,10 @@
   "use strict";
   var $ = function (id) { return document.getElementById(id); };
   var YA_ENVIADO = "Este conteo ya fue enviado a revisión";
+  // The count routes' roles: a cook's session (or a station) leads only to
+  // refusals here.
+  var CUENTAN = ["mozo", "cajero", "admin", "gerencia"];
+  var SOLO_ELLOS = "El conteo lo hacen mozo, cajero, gerencia o admin.";
 
   var conteo = null;     // {id, lineas: Map id_linea → line} of the sheet on screen
   var reintento = null;  // what the message line's button does
@@ -346,16 +350,21 @@
     // No chosen screen: the one an administrator chose at the login page
     // would otherwise become this one and send them here from the others.
     pantalla: null,
+    roles: CUENTAN,
+    sinRol: SOLO_ELLOS,
     alEntrar: function () {
       decir("");
       iniciar();
     }
   });
 
-  if (token()) {
+  if (token() && CUENTAN.indexOf(rol()) >= 0) {
     iniciar();
   } else {
+    // A session of another role (a cook's, kept for the station screen
+    // of this device) stays as it is: whoever counts enters here.
     mostrar("ingreso");
+    if (token()) decir(SOLO_ELLOS);
     $("ingresoNombre").focus();
   }
 })();

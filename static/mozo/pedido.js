@@ -204,6 +204,19 @@
         (nombre ? " (" + nombre + ")" : "");
     }).join(", ");
   }
+  // The dishes of an answered order that go to the kitchen but to no
+  // station: no ticket is printed for them and no station screen shows
+  // them. Each name once.
+  function sinEstacion(datos) {
+    var lineas = datos && datos.comanda && Array.isArray(datos.comanda.lineas) ? datos.comanda.lineas : [];
+    var nombres = [];
+    lineas.forEach(function (l) {
+      if (l && l.va_a_cocina === true && (l.id_estacion === null || l.id_estacion === undefined) &&
+          nombres.indexOf(l.producto) < 0) nombres.push(l.producto);
+    });
+    return nombres;
+  }
+
   // The cart becomes what is still to send.
   function quedarCon(resto) {
     var antes = carrito;
@@ -232,7 +245,12 @@
     var previo = r.llegaron.length && r.resto.length ? "Llegó lo anterior; falta enviar: " + describir(r.resto) + ". " : "";
     if (r.estado === "enviado") {
       var soloLoAnterior = r.reenviado && r.res.datos && r.res.datos.comanda && r.res.datos.comanda.reenviado;
-      avisar(soloLoAnterior ? "Ese pedido ya había llegado" : "Pedido enviado a cocina");
+      var perdidas = sinEstacion(r.res.datos);
+      if (soloLoAnterior) avisar("Ese pedido ya había llegado");
+      else if (perdidas.length) {
+        avisar("Pedido enviado, pero " + perdidas.join(", ") + (perdidas.length === 1 ? " no tiene" : " no tienen") +
+               " estación: no se imprime ni sale en ninguna pantalla de cocina. Avisá vos en la cocina.", true);
+      } else avisar("Pedido enviado a cocina");
     } else {
       avisar(previo + P.motivo(r.res), true);
     }
