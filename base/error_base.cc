@@ -42,6 +42,11 @@ std::string mostrar_error(const ErrorBase& error) {
                    "). No se tocó el archivo. Qué hacer: revisá que la carpeta de datos (o POS_DB) "
                    "apunte a la base del local.";
           },
+          [](const E::Danada& e) {
+            return "La base está dañada: SQLite no la puede leer entera (" + e.texto +
+                   "). No se tocó el archivo. Qué hacer: restaurá una copia sana de tus datos; antes de "
+                   "reemplazarla, el POS guarda aparte la base dañada tal como está.";
+          },
           [](const E::ContratoIlegible& e) {
             return "El contrato de la base nueva que trae el programa no se puede leer (" + e.texto +
                    "): el programa está dañado. Qué hacer: reinstalalo.";

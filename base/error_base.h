@@ -26,6 +26,11 @@ struct ErrorBase {
   struct NoEsBase {
     std::string texto;
   };
+  // SQLite cannot read the whole database: it is damaged; holds SQLite's
+  // reason.
+  struct Danada {
+    std::string texto;
+  };
   // The built-in schema contract cannot be read; holds the reason.
   struct ContratoIlegible {
     std::string texto;
@@ -42,7 +47,7 @@ struct ErrorBase {
   // low byte is the primary one such as SQLITE_NOTADB, and its text).
   using Sqlite = nucleo::ErrorSqlite;
 
-  std::variant<SinTablaVersion, VersionDistinta, NoEsBase, ContratoIlegible, NoSePudoCrear,
+  std::variant<SinTablaVersion, VersionDistinta, NoEsBase, Danada, ContratoIlegible, NoSePudoCrear,
                CreadaNoCoincide, Sqlite>
       caso;
 

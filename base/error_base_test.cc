@@ -29,6 +29,10 @@ TEST(ErrorBase, CadaCasoTieneSuMensaje) {
       {{E::NoEsBase{"no es una base de SQLite"}},
        "El archivo no es una base de Velmora (no es una base de SQLite). No se tocó el archivo. "
        "Qué hacer: revisá que la carpeta de datos (o POS_DB) apunte a la base del local."},
+      {{E::Danada{"database disk image is malformed"}},
+       "La base está dañada: SQLite no la puede leer entera (database disk image is malformed). No se "
+       "tocó el archivo. Qué hacer: restaurá una copia sana de tus datos; antes de reemplazarla, el POS "
+       "guarda aparte la base dañada tal como está."},
       {{E::ContratoIlegible{"formato"}},
        "El contrato de la base nueva que trae el programa no se puede leer (formato): el programa "
        "está dañado. Qué hacer: reinstalalo."},

@@ -33,6 +33,13 @@ bool conexion_sospechosa(sqlite3* db);
 // Whether a result code (plain or extended) is of one of those classes.
 bool deja_sospechosa(int codigo);
 
+// Whether this thread read, through leer_error_sqlite, a failure saying a
+// database file is damaged (SQLITE_CORRUPT) or no database at all
+// (SQLITE_NOTADB) since the last call, which forgets it. The request
+// dispatch asks after each request, so that a damaged database is looked
+// into once rather than failing request after request.
+bool tomar_dano_visto();
+
 // A refusal of the statement layer that SQLite itself never reported.
 ErrorSqlite error_de_uso(std::string texto);
 

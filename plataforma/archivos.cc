@@ -200,6 +200,22 @@ class Sistema final : public Archivos {
     if (ec) return ErrorSo::de_errno(ec.value());
     return std::nullopt;
   }
+
+  std::optional<ErrorSo> copiar(const std::string& origen, const std::string& destino) override {
+    Descriptor de(::open(origen.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!de.abierto()) return del_errno();
+    Descriptor a(::open(destino.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!a.abierto()) return del_errno();
+    std::vector<char> bloque(262144);
+    for (;;) {
+      const ssize_t n = leer_hasta(de.get(), bloque.data(), bloque.size());
+      if (n < 0 || !escribir_todo(a.get(), bloque.data(), static_cast<size_t>(n))) return del_errno();
+      if (static_cast<size_t>(n) < bloque.size()) break;
+    }
+    // The close reports a failed delayed write: it is the answer.
+    if (!a.cerrar()) return del_errno();
+    return std::nullopt;
+  }
 };
 
 // Never destroyed: detached job threads may touch files while the process ends.
@@ -226,6 +242,7 @@ const char* nombre_operacion(Operacion o) {
     case Operacion::SincronizarCarpeta: return "sincronizar_carpeta";
     case Operacion::RenombrarCarpeta: return "renombrar_carpeta";
     case Operacion::BorrarArbol: return "borrar_arbol";
+    case Operacion::Copiar: return "copiar";
   }
   return "?";
 }
@@ -348,6 +365,11 @@ std::optional<ErrorSo> ArchivosConFallas::renombrar_carpeta(const std::string& o
 std::optional<ErrorSo> ArchivosConFallas::borrar_arbol(const std::string& ruta) {
   if (auto e = regla_para(Operacion::BorrarArbol, ruta)) return e;
   return sistema().borrar_arbol(ruta);
+}
+
+std::optional<ErrorSo> ArchivosConFallas::copiar(const std::string& origen, const std::string& destino) {
+  if (auto e = regla_para(Operacion::Copiar, origen)) return e;
+  return sistema().copiar(origen, destino);
 }
 
 }  // namespace plataforma::archivos

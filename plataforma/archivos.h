@@ -72,6 +72,7 @@ enum class Operacion {
   SincronizarCarpeta,
   RenombrarCarpeta,
   BorrarArbol,
+  Copiar,
 };
 
 // An open file of this process, closed when the object goes.
@@ -143,6 +144,9 @@ class Archivos {
   // A file or a folder with everything in it, links not followed; nothing
   // at the path is no failure.
   virtual std::optional<ErrorSo> borrar_arbol(const std::string& ruta) = 0;
+  // The bytes of the file `origen` into `destino`, created or truncated (a
+  // link at either path is never followed). Not flushed: sincronizar does.
+  virtual std::optional<ErrorSo> copiar(const std::string& origen, const std::string& destino) = 0;
 };
 
 // This machine's files. Never destroyed; safe from any thread.
@@ -155,12 +159,13 @@ void reemplazar(Archivos* archivos);
 
 // The machine's files with failures a test chooses. Each rule makes an
 // operation on a path (or on any path, when `ruta` is empty; for a rename,
-// the path renamed) fail with its error, from its `desde`-th matching call
-// on (0: the first), `veces` times (negative: always); every rule counts
-// every call it matches, and the first rule in force answers. Everything
-// else reaches the machine. Every call is noted in `diario` as "{operation}
-// {path}". A power cut (`cortar_desde`) makes every call from the k-th on,
-// of any kind and path, fail before any rule. Safe from any thread.
+// the path renamed; for a copy, the one copied) fail with its error, from
+// its `desde`-th matching call on (0: the first), `veces` times (negative:
+// always); every rule counts every call it matches, and the first rule in
+// force answers. Everything else reaches the machine. Every call is noted
+// in `diario` as "{operation} {path}". A power cut (`cortar_desde`) makes
+// every call from the k-th on, of any kind and path, fail before any rule.
+// Safe from any thread.
 class ArchivosConFallas final : public Archivos {
  public:
   struct Regla {
@@ -191,6 +196,7 @@ class ArchivosConFallas final : public Archivos {
   std::optional<ErrorSo> sincronizar_carpeta(const std::string& ruta) override;
   std::optional<ErrorSo> renombrar_carpeta(const std::string& origen, const std::string& destino) override;
   std::optional<ErrorSo> borrar_arbol(const std::string& ruta) override;
+  std::optional<ErrorSo> copiar(const std::string& origen, const std::string& destino) override;
 
  private:
   std::optional<ErrorSo> regla_para(Operacion operacion, const std::string& ruta);

@@ -76,6 +76,17 @@ TEST(Archivos, OperacionesDeLaMaquina) {
   fs::create_symlink(abierto, carpeta + "/enlace");
   for (Apertura modo : {Apertura::Lectura, Apertura::LecturaEscrituraCreando})
     EXPECT_TRUE(error_de(a.abrir(carpeta + "/enlace", modo)));
+
+  // A copy replaces all of a longer file, and goes through no link.
+  const std::string varios(600000, 'g');
+  EXPECT_FALSE(a.escribir(carpeta + "/grande", varios));
+  EXPECT_FALSE(a.escribir(carpeta + "/copia", std::string(700000, 'v')));
+  EXPECT_FALSE(a.copiar(carpeta + "/grande", carpeta + "/copia"));
+  EXPECT_EQ(pruebas::leer_archivo(carpeta + "/copia"), varios);
+  EXPECT_EQ(a.copiar(carpeta + "/no", carpeta + "/copia")->codigo_windows, 3);
+  EXPECT_TRUE(a.copiar(carpeta + "/grande", carpeta + "/enlace"));
+  EXPECT_TRUE(a.copiar(carpeta + "/enlace", carpeta + "/otra"));
+  EXPECT_EQ(pruebas::leer_archivo(abierto), "");
 }
 
 TEST(Archivos, ReglasDeFalla) {

@@ -3,6 +3,8 @@
 #include <openssl/sha.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "pruebas/apoyo.h"
@@ -44,6 +46,52 @@ void base_con_log_pendiente(const std::filesystem::path& ruta, std::string_view 
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   ejecutar(db, en_log);
   sqlite3_close(db);
+}
+
+const char* nombre_de_dano(Dano dano) {
+  switch (dano) {
+    case Dano::Texto: return "texto";
+    case Dano::UnaPagina: return "una página dañada";
+    case Dano::PrimerasPaginas: return "las primeras páginas dañadas";
+  }
+  return "?";
+}
+
+void danar_base(const std::filesystem::path& ruta, Dano dano, std::string_view tabla) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("no se pudo abrir " + ruta.string());
+  }
+  // Out of write-ahead mode: everything is in the file, and nothing beside it.
+  ejecutar(db, "PRAGMA journal_mode = DELETE");
+  sqlite3_stmt* s = nullptr;
+  const std::string sql =
+      "SELECT (SELECT page_size FROM pragma_page_size), (SELECT page_count FROM pragma_page_count), "
+      "(SELECT rootpage FROM sqlite_master WHERE name = '" + std::string(tabla) + "')";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK || sqlite3_step(s) != SQLITE_ROW) {
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    throw std::runtime_error("no se pudo leer " + ruta.string());
+  }
+  const std::int64_t pagina = sqlite3_column_int64(s, 0), paginas = sqlite3_column_int64(s, 1),
+                     raiz = sqlite3_column_int64(s, 2);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  std::string bytes = leer_archivo(ruta);
+  const auto pisar = [&](std::int64_t n) {
+    if (n < 2 || n > paginas) throw std::runtime_error("no hay página " + std::to_string(n));
+    bytes.replace(static_cast<std::size_t>((n - 1) * pagina), static_cast<std::size_t>(pagina),
+                  static_cast<std::size_t>(pagina), '\xA5');
+  };
+  switch (dano) {
+    case Dano::Texto: bytes = "Esto no es una base de datos: lo escribió otro programa encima.\n"; break;
+    case Dano::UnaPagina: pisar(raiz); break;
+    case Dano::PrimerasPaginas:
+      for (std::int64_t n = 2; n <= std::min<std::int64_t>(9, paginas); ++n) pisar(n);
+      break;
+  }
+  escribir_archivo(ruta, bytes);
 }
 
 std::map<std::string, std::string> archivos_de_base(const std::filesystem::path& ruta) {

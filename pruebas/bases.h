@@ -19,6 +19,21 @@ void base_con_log_pendiente(const std::filesystem::path& ruta, std::string_view 
 // connection of its own. Throws when SQLite fails.
 void ejecutar_en_base(const std::filesystem::path& ruta, std::string_view sql);
 
+// How a database file is found spoiled (a power cut while writing, a
+// failing disk, another program's output written over it).
+enum class Dano {
+  Texto,            // text where the database was, nothing beside it
+  UnaPagina,        // the root page of one table overwritten; the rest sound
+  PrimerasPaginas,  // the pages after the first (the first tables' roots)
+};
+inline constexpr Dano kDanos[] = {Dano::Texto, Dano::UnaPagina, Dano::PrimerasPaginas};
+const char* nombre_de_dano(Dano dano);
+
+// Spoils the database at `ruta` as `dano` says, its log folded in first so
+// that what SQLite reads is the damage. `tabla`: the table whose root page
+// UnaPagina overwrites. Throws when SQLite fails.
+void danar_base(const std::filesystem::path& ruta, Dano dano, std::string_view tabla = "ventas");
+
 // The files of the database at `ruta` (the file, its -wal, -shm and
 // -journal) that exist, by name, with their size and SHA-256 sum.
 std::map<std::string, std::string> archivos_de_base(const std::filesystem::path& ruta);

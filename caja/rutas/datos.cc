@@ -8,6 +8,7 @@
 #include "caja/py/respuesta.h"
 #include "caja/rutas/marco.h"
 #include "caja/valor_json.h"
+#include "nucleo/descarga.h"
 #include "nucleo/respuesta_error.h"
 
 namespace caja::rutas {
@@ -94,7 +95,7 @@ RespuestaApi api_admin_backup_descargar(nucleo::Servicios& s, const nucleo::Peti
     // hangs up: the guard travels with the streamed body.
     auto guardia = std::make_shared<configuracion::CopiaEnCurso>();
     return RespuestaApi::archivo(200, "application/x-tar", archivo,
-                                 {{"Content-Disposition", "attachment; filename=" + archivo.filename().string()},
+                                 {{"Content-Disposition", nucleo::disposicion_de_descarga(archivo.filename().string())},
                                   {"Cache-Control", "no-cache"}},
                                  std::move(guardia));
   });

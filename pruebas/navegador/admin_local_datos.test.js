@@ -11,7 +11,7 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, grabar, perderRespuestas } = require("./pagina");
+const { texto, esperar, toastEs, grabar, perderRespuestas, restaurarCopia } = require("./pagina");
 
 const l = personal.local();
 const api = (...a) => l.api(...a);
@@ -219,6 +219,22 @@ describe("los respaldos automáticos", () => {
     await p.context().close();
   });
 
+  it("un local con acentos guarda la copia con su nombre tal cual", async () => {
+    const antes = (await api("/api/config", undefined, l.admin)).datos.nombre_local;
+    assert.strictEqual((await api("/api/config", { nombre_local: "Copetín Don Ramón" }, l.admin)).estado, 200);
+    try {
+      const p = await abrirDatos();
+      const [descarga] = await Promise.all([p.waitForEvent("download"), p.click("#respaldoAhora")]);
+      const estado = (await api("/api/backup/estado", undefined, l.admin)).datos;
+      assert.match(estado.ultimo.archivo, /^Copetín_Don_Ramón_.+\.tar$/);
+      assert.strictEqual(descarga.suggestedFilename(), estado.ultimo.archivo);
+      await p.click("#consejosEntendido");
+      await p.context().close();
+    } finally {
+      await api("/api/config", { nombre_local: antes }, l.admin);
+    }
+  });
+
   it("las métricas de respuesta bajan como metricas-respuesta.zip; sin mediciones lo dice", async () => {
     const p = await abrirDatos();
     const real = await api("/api/admin/metricas-respuesta/descargar", undefined, l.admin);
@@ -314,6 +330,79 @@ describe("eliminar los datos", () => {
       assert.strictEqual(await texto(p, "#datosBorrarResultado"), esperado);
       assert.ok(!require("node:fs").existsSync(require("node:path").join(servidor.carpeta, "data", "pos.db")));
       await p.context().close();
+    } finally {
+      await servidor.parar();
+    }
+  });
+
+  it("después, hasta volver a abrir Velmora, todo dice que se eliminaron; reabierto, se instala y se restaura la copia", async () => {
+    const fs = require("node:fs");
+    const path = require("node:path");
+    const SENTENCIA = "Se eliminaron los datos de esta instalación. Cerrá Velmora y volvé a abrirlo.";
+    let servidor = await velmora.arrancar();
+    try {
+      const admin = await velmora.primerAdmin(servidor);
+      assert.strictEqual((await velmora.pedirApi(servidor, "/api/config", { nombre_local: "Copetín Don Ramón" }, admin)).estado, 200);
+      // The copy the owner takes home first.
+      const bajada = await fetch(servidor.url + "/api/admin/datos/descargar", { headers: { "X-Auth-Token": admin } });
+      assert.strictEqual(bajada.status, 200);
+      const copia = { name: "copia.tar", mimeType: "application/x-tar", buffer: Buffer.from(await bajada.arrayBuffer()) };
+
+      // Another screen stays open while the data go; its clock is the
+      // test's, to bring its next minute's checks at once.
+      const otra = await personal.conSesion(l.navegador, servidor.url, admin, "admin", "/admin#local/resumen",
+        { antes: (q) => q.clock.install() });
+      await otra.waitForSelector("#saludRespaldo[data-estado]");
+      const p = await personal.conSesion(l.navegador, servidor.url, admin, "admin", "/admin#local/datos");
+      await p.waitForSelector("#datosTarjetas:not([hidden])");
+      await p.click("#datosBorrar");
+      await p.fill("#borrarClave", "Clave1");
+      await p.check("#borrarEntiendo");
+      await p.click("#borrarConfirmar");
+      await esperar(p, () => !document.getElementById("dialogoBorrarDatos").open);
+
+      // What the open screen asks next is told the data are gone, and says
+      // so; no box claims that cash, printing and closing go on.
+      await otra.clock.runFor(61000);
+      await esperar(otra, (t) => document.getElementById("alertaFiscalTitulo").textContent === t, SENTENCIA);
+      assert.strictEqual(await texto(otra, "#alertaFiscalTexto"), "");
+      assert.ok(await otra.isHidden("#alertaInstalacion"));
+      await otra.evaluate(() => { location.hash = "#menu/productos"; });
+      await esperar(otra, (t) => document.querySelector(".adm-falla") && document.querySelector(".adm-falla").textContent.includes(t), SENTENCIA);
+      assert.ok(!(await otra.evaluate(() => document.body.innerText)).includes("siguen funcionando normal"));
+      await otra.reload();
+      assert.strictEqual(await texto(otra, "#datosEliminados"), SENTENCIA);
+      const salud = await velmora.pedirApi(servidor, "/api/salud");
+      assert.deepStrictEqual([salud.estado, salud.datos], [503, { error: SENTENCIA }]);
+      const config = await velmora.pedirApi(servidor, "/api/config");
+      assert.deepStrictEqual([config.estado, config.datos], [503, { error: SENTENCIA }]);
+      const pagina = await fetch(servidor.url + "/mozo");
+      assert.strictEqual(pagina.status, 503);
+      assert.ok((await pagina.text()).includes(SENTENCIA));
+      assert.ok(!fs.existsSync(path.join(servidor.carpeta, "data", "pos.db")), "no new database where the data were");
+      assert.deepStrictEqual(p.errores, []);
+      assert.deepStrictEqual(otra.errores, []);
+      await p.context().close();
+      await otra.context().close();
+
+      // Opened again: a new installation, into which the copy goes back.
+      servidor = await velmora.reabrir(servidor);
+      const inst = await velmora.abrirPagina(l.navegador, servidor.url + "/instalar");
+      await inst.fill("#nombre", "dueña");
+      await inst.fill("#pin", "Clave2");
+      const creado = inst.waitForResponse((x) => new URL(x.url()).pathname === "/api/bootstrap-admin");
+      await inst.click("#crear");
+      assert.strictEqual((await creado).status(), 201);
+      const nueva = (await (await creado).json()).token;
+      await inst.context().close();
+      const q = await personal.conSesion(l.navegador, servidor.url, nueva, "admin", "/admin#local/datos");
+      await q.waitForSelector("#datosTarjetas:not([hidden])");
+      const respuesta = await restaurarCopia(q, copia);
+      assert.strictEqual(respuesta.status(), 200, await respuesta.text());
+      await esperar(q, () => document.getElementById("restaurarMensaje").className === "adm-ok");
+      await q.context().close();
+      assert.strictEqual((await velmora.pedirApi(servidor, "/api/config")).datos.nombre_local, "Copetín Don Ramón");
+      assert.strictEqual((await velmora.pedirApi(servidor, "/api/login", { nombre: "admin", pin: "Clave1" })).estado, 200);
     } finally {
       await servidor.parar();
     }

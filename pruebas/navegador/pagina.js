@@ -1,6 +1,6 @@
 // What the administration page tests do with a page: read a text, wait for
-// a condition in the page, record what the page writes to a path, and open
-// a page that times its first painted rows.
+// a condition in the page, record what the page writes to a path, open a
+// page that times its first painted rows, and restore a copy.
 "use strict";
 
 const { abrirPagina } = require("./velmora");
@@ -68,7 +68,18 @@ async function conRelojDeFilas(navegador, token, selector) {
   return p;
 }
 
+// Chooses `copia` ({name, mimeType, buffer}) in the restore card of an open
+// "Datos y respaldo" tab and confirms it: the server's answer.
+async function restaurarCopia(p, copia) {
+  const [selector] = await Promise.all([p.waitForEvent("filechooser"), p.click("#restaurarZona")]);
+  await selector.setFiles(copia);
+  const respuesta = p.waitForResponse((x) => new URL(x.url()).pathname === "/api/admin/backup/restaurar");
+  await p.click("#restaurarBoton");
+  await p.click("#dialogoAceptar");
+  return respuesta;
+}
+
 // The owner's PC screen, for a page about to open (an `antes` hook).
 const pc = (p) => p.setViewportSize({ width: 1366, height: 768 });
 
-module.exports = { texto, esperar, toastEs, grabar, anotar, perderRespuestas, conRelojDeFilas, pc };
+module.exports = { texto, esperar, toastEs, grabar, anotar, perderRespuestas, conRelojDeFilas, restaurarCopia, pc };

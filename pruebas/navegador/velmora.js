@@ -4,6 +4,7 @@
 //
 //   const v = require("./velmora");
 //   const srv = await v.arrancar();           // srv.url, srv.carpeta, srv.parar()
+//   const otra = await v.reabrir(srv);        // closed and opened again on its files
 //   const nav = await v.abrirNavegador();     // a playwright Browser
 //   const pag = await v.abrirPagina(nav, srv.url + "/nada");
 //
@@ -167,6 +168,26 @@ async function arrancarUnaVez(entorno, limiteMs, preparar, listo, argumentos) {
   return { url, puerto, carpeta, proceso: hijo, parar };
 }
 
+// Closes `servidor` (as the owner closes the program) and opens it again on
+// its data and host files, copied into the new server's folder before it
+// starts; `opciones` as arrancar's (its `preparar` runs after the copy). The
+// old folder goes; the new server is returned.
+async function reabrir(servidor, opciones = {}) {
+  if (servidor.proceso.exitCode === null && servidor.proceso.signalCode === null) {
+    const fin = new Promise((r) => servidor.proceso.once("exit", r));
+    servidor.proceso.kill("SIGTERM");
+    await fin;
+  }
+  const nuevo = await arrancar(Object.assign({}, opciones, {
+    preparar: (carpeta) => {
+      for (const f of ["data", "host"]) fs.cpSync(path.join(servidor.carpeta, f), path.join(carpeta, f), { recursive: true });
+      if (opciones.preparar) opciones.preparar(carpeta);
+    },
+  }));
+  await servidor.parar();
+  return nuevo;
+}
+
 // Debian's chromium, headless; the sandbox needs an unprivileged user, so it
 // is turned off only when the tests run as root (as CI does).
 async function abrirNavegador() {
@@ -265,4 +286,4 @@ function impresoraFalsa() {
   return new Promise((ok) => s.listen(0, "127.0.0.1", () => ok({ servidor: s, puerto: s.address().port, recibido })));
 }
 
-module.exports = { arrancar, abrirNavegador, abrirPagina, abrirProxy, puertoLibre, sql, primerAdmin, pedirApi, impresoraFalsa };
+module.exports = { arrancar, reabrir, abrirNavegador, abrirPagina, abrirProxy, puertoLibre, sql, primerAdmin, pedirApi, impresoraFalsa };

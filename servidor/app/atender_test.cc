@@ -398,6 +398,65 @@ TEST(AtenderPedido, SubidaDeRespaldoQueSeRestaura) {
   nucleo::CerrojoDeDatos::Escritura(nucleo::cerrojo_de_datos()).datos_fuera_de_uso() = false;
 }
 
+// What a request left in the temporary folder, the test server's own folder
+// left out.
+std::vector<std::string> temporales(const TemporalPropio& tmp, const fs::path& del_servidor) {
+  std::vector<std::string> r;
+  for (const auto& e : fs::directory_iterator(tmp.ruta()))
+    if (e.path() != del_servidor) r.push_back(e.path().filename().string());
+  return r;
+}
+
+TEST(AtenderPedido, CadaSubidaRechazadaSeLlevaSusTemporalesAntesDeContestar) {
+  TemporalPropio tmp;
+  Servidor s(false, true);
+  const fs::path copias = s.t / "copias";
+  fs::create_directories(copias);
+  const fs::path buena = copias / "buena.db";
+  fs::copy_file(s.estado->ruta_base, buena);
+  const auto variante = [&](const char* nombre, const std::string& sql) {
+    fs::copy_file(buena, copias / nombre);
+    pruebas::ejecutar_en_base(copias / nombre, sql);
+    return pruebas::leer_archivo(copias / nombre);
+  };
+  ASSERT_TRUE(acceso::paquete::armar_paquete(buena, copias / "paquete.tar"));
+  const std::string paquete = pruebas::leer_archivo(copias / "paquete.tar");
+  fs::copy_file(buena, copias / "danada.db");
+  pruebas::danar_base(copias / "danada.db", pruebas::Dano::UnaPagina);
+  pruebas::ejecutar_en_base(copias / "otro.db", "CREATE TABLE notas (x); INSERT INTO notas VALUES ('hola');");
+  const struct {
+    const char* que;
+    std::string bytes;
+    int estado;
+  } casos[] = {
+      {"vacío", "", 400},
+      {"texto", "cuentas de la semana\n", 400},
+      {"SQLite de otro programa", pruebas::leer_archivo(copias / "otro.db"), 400},
+      {"versión 114", variante("v114.db", "DELETE FROM schema_version WHERE version = 115;"), 400},
+      {"versión 116", variante("v116.db", "INSERT INTO schema_version (version, descripcion) VALUES (116, 'x')"),
+       400},
+      {"paquete cortado", paquete.substr(0, paquete.size() / 2), 400},
+      {"base dañada", pruebas::leer_archivo(copias / "danada.db"), 400},
+      {"con un restaurar pendiente", paquete, 500},
+  };
+  const fs::path marca = s.estado->ruta_base.parent_path() / "restaurar-pendiente.json";
+  // Many times over: a folder removed a moment after the answer would be
+  // seen in one of them.
+  for (int vuelta = 0; vuelta < 5; ++vuelta)
+    for (const auto& c : casos) {
+      if (c.estado == 500) pruebas::escribir_archivo(marca, "{}");
+      const std::string cuerpo = formulario_de_restauracion(c.bytes);
+      const std::string todo = pruebas::intercambiar(
+          s.principal, subida("X-Auth-Token: x\r\nContent-Type: multipart/form-data; boundary=LimiteDeVelmora\r\n"
+                              "Content-Length: " + std::to_string(cuerpo.size()) + "\r\nConnection: close\r\n",
+                              cuerpo));
+      EXPECT_EQ(todo.rfind("HTTP/1.1 " + std::to_string(c.estado), 0), 0u) << c.que << ": " << todo;
+      EXPECT_EQ(temporales(tmp, s.t.ruta()), std::vector<std::string>{}) << c.que << ", vuelta " << vuelta;
+      fs::remove(marca);
+    }
+  EXPECT_FALSE(fs::exists(s.estado->ruta_base.parent_path() / "backups"));
+}
+
 TEST(AtenderPedido, SubidaSinSesionEsNoAutenticado) {
   TemporalPropio tmp;
   Servidor s;

@@ -2,6 +2,7 @@
 
 #include "nucleo/cerrojos.h"
 #include "nucleo/disco_lleno.h"
+#include "nucleo/error_sqlite.h"
 #include "nucleo/respuesta_error.h"
 #include "servidor/acceso_http/api.h"
 #include "servidor/app/estaticos.h"
@@ -11,6 +12,7 @@
 #include "servidor/despacho_nucleo/despacho.h"
 #include "servidor/main/estado.h"
 #include "servidor/recuperacion/acciones.h"
+#include "servidor/recuperacion/danada.h"
 
 namespace servidor::app {
 namespace {
@@ -45,6 +47,38 @@ Respuesta recuperacion_json() {
   r.estado = 503;
   r.cabeceras.poner("content-type", "application/json");
   r.cuerpo = std::string_view(kCuerpo);
+  return r;
+}
+
+constexpr std::string_view kDatosEliminados =
+    "Se eliminaron los datos de esta instalación. Cerrá Velmora y volvé a abrirlo.";
+
+constexpr std::string_view kPaginaDatosEliminados =
+    "<!doctype html>\n<html lang=\"es\">\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    "<title>Se eliminaron los datos — Velmo-lab</title>\n"
+    "<body style=\"font-family: system-ui, sans-serif; max-width: 36rem; margin: 3rem auto; padding: 0 1rem; "
+    "color: #292524\">\n"
+    "<h1 style=\"font-size: 1.5rem\">Se eliminaron los datos de esta instalación</h1>\n"
+    "<p id=\"datosEliminados\">Se eliminaron los datos de esta instalación. Cerrá Velmora y volvé a abrirlo.</p>\n"
+    "<p>Al abrirlo empieza vacío: ahí podés crear tu usuario de nuevo o restaurar una copia que hayas "
+    "guardado.</p>\n";
+
+// After a deletion of the local data, until the program is closed: the
+// files are gone, and a handler would only fail on them (or make a new
+// empty database in their place).
+Respuesta datos_eliminados(std::string_view ruta) {
+  Respuesta r;
+  r.estado = 503;
+  if (ruta.starts_with("/api/")) {
+    static const std::string kCuerpo =
+        plantillas::json_compacto(json_objeto({{"error", json_texto(std::string(kDatosEliminados))}}));
+    r.cabeceras.poner("content-type", "application/json");
+    r.cuerpo = std::string_view(kCuerpo);
+  } else {
+    r.cabeceras.poner("content-type", "text/html; charset=utf-8");
+    r.cuerpo = kPaginaDatosEliminados;
+  }
   return r;
 }
 
@@ -104,6 +138,7 @@ bool toma_cerrojo(const EtiquetaRuta& e) {
 
 std::optional<Respuesta> desviar_a_recuperacion(const main::EstadoServidor& estado, std::string_view ruta,
                                                 const EtiquetaRuta& etiqueta, std::optional<bool> datos_rotos) {
+  if (etiqueta.tipo != TipoEtiqueta::Estatico && estado.datos_eliminados()) return datos_eliminados(ruta);
   switch (etiqueta.tipo) {
     case TipoEtiqueta::Estatico:
     case TipoEtiqueta::Recuperacion:
@@ -192,7 +227,13 @@ Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& p
   // Nothing of an earlier request on this thread.
   (void)nucleo::tomar_falla_interna();
   (void)nucleo::tomar_disco_lleno();
+  (void)nucleo::tomar_dano_visto();
   Respuesta r = despachar_sin_anotar(estado, pedido, firmante);
+  // A damaged database answers as the recovery mode it leads to, already
+  // for the request that found it.
+  if (nucleo::tomar_dano_visto() && recuperacion::revisar_base_danada(estado))
+    if (auto desvio = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, std::nullopt))
+      r = std::move(*desvio);
   if (auto lleno = responder_disco_lleno(pedido, r)) return std::move(*lleno);
   anotar_falla_del_pedido(pedido, r);
   return r;

@@ -34,7 +34,9 @@ bool toma_cerrojo(const EtiquetaRuta& etiqueta);
 // The recovery gate: in recovery mode (or, with the lock held, when a
 // restore left the data broken: `datos_rotos`), 503 with the recovery JSON
 // under "/api/", else a redirect to "/recuperacion". The static files, the
-// recovery screen and its actions always pass.
+// recovery screen and its actions always pass. Once the local data were
+// deleted, everything but the static files answers 503 with the sentence
+// that says so (JSON {"error"} under "/api/", else a page).
 std::optional<Respuesta> desviar_a_recuperacion(const main::EstadoServidor& estado, std::string_view ruta,
                                                 const EtiquetaRuta& etiqueta, std::optional<bool> datos_rotos);
 
@@ -47,7 +49,9 @@ ResultadoRevision revisar_antes_del_cuerpo(const main::EstadoServidor& estado, c
 
 // With the body (in `pedido.cuerpo`): the answer of the request. A verified
 // device signature is noted on the request (`aparato_verificado`) before
-// any handler runs.
+// any handler runs. A request that met a damaged business database, once
+// the whole check confirms the damage, answers as the recovery mode it
+// puts the server into (recuperacion::revisar_base_danada).
 Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& pedido,
                            const std::optional<acceso_http::AparatoFirmante>& firmante);
 

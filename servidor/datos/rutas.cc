@@ -12,6 +12,7 @@
 #include "caja/configuracion/copias.h"
 #include "caja/reloj.h"
 #include "nucleo/cerrojos.h"
+#include "nucleo/descarga.h"
 #include "plataforma/archivos.h"
 #include "plataforma/escritorio.h"
 #include "puro/utf8.h"
@@ -96,7 +97,7 @@ app::Respuesta descargar_datos(const main::EstadoServidor& estado, const app::Pe
   if (const auto* e = plataforma::archivos::error_de(leido)) return responder_error_descarga(e->descripcion);
   auto r = despacho_nucleo::responder_valor(
       estado, nucleo::RespuestaApi::archivo(200, "application/x-tar", lista->paquete,
-                                            {{"Content-Disposition", "attachment; filename=" + lista->nombre},
+                                            {{"Content-Disposition", nucleo::disposicion_de_descarga(lista->nombre)},
                                              {"Cache-Control", "no-cache"}},
                                             std::move(guardia)));
   return std::move(*r);
@@ -133,6 +134,11 @@ app::Respuesta eliminar_datos_locales(const main::EstadoServidor& estado, const 
     std::lock_guard copias(nucleo::cerrojo_de_copias());
     hecho = vaciar_carpeta_de_datos(carpeta_de_datos(estado));
     respaldo::vaciar_estado_en_memoria(estado);
+    // Until the program is closed nothing may open the files again: an open
+    // would make an empty new database where the data were. Requests are
+    // told so and the background jobs skip their work.
+    datos.datos_fuera_de_uso() = true;
+    estado.marcar_datos_eliminados();
   }
   transversal::log_advertencia("__main__", fmt::format("Datos locales eliminados por {}: {} entradas borradas, {} no ({})",
                                                        sesion->nombre, hecho.borrados.size(),

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "acceso/paquete.h"
+#include "nucleo/cerrojos.h"
 #include "nucleo/conexion.h"
 #include "plataforma/escritorio.h"
 #include "pruebas/entorno.h"
@@ -162,7 +163,14 @@ TEST(EliminarDatos, ElPaseDeDesarrolloNoAlcanza) {
   EXPECT_EQ(entradas(l.t / "data"), antes);
 }
 
+// The process's data lock as a deletion leaves it (its files out of use)
+// is put back for the next test.
+struct DatosDeVuelta {
+  ~DatosDeVuelta() { nucleo::CerrojoDeDatos::Escritura(nucleo::cerrojo_de_datos()).datos_fuera_de_uso() = false; }
+};
+
 TEST(EliminarDatos, ConLaContraseniaSeVaciaLaCarpeta) {
+  DatosDeVuelta de_vuelta;
   Local l;
   const std::string admin = l.primer_admin();
   const fs::path datos = l.t / "data";
@@ -180,8 +188,30 @@ TEST(EliminarDatos, ConLaContraseniaSeVaciaLaCarpeta) {
   EXPECT_NE(error.find("WARNING:__main__:Datos locales eliminados por admin: 4 entradas borradas, 0 no (" + datos.string() + ")"),
             std::string::npos)
       << error;
-  // The server goes on answering.
-  EXPECT_EQ(l.pedir("127.0.0.1", "GET", "/api/salud").result_int(), 200);
+  // The server goes on answering, but only that the data are gone and the
+  // program has to be opened again: nothing answers as if they were there,
+  // and nothing makes a new empty database where they were.
+  const std::string sentencia = "Se eliminaron los datos de esta instalaci\\u00f3n. Cerr\\u00e1 Velmora y volv\\u00e9 a "
+                                "abrirlo.";
+  for (const char* ruta : {"/api/salud", "/api/config", "/api/yo", "/api/admin/datos"}) {
+    auto r = l.pedir("127.0.0.1", "GET", ruta, {{"X-Auth-Token", admin}});
+    EXPECT_EQ(r.result_int(), 503) << ruta;
+    EXPECT_EQ(r["content-type"], "application/json") << ruta;
+    EXPECT_EQ(r.body(), "{\"error\":\"" + sentencia + "\"}\n") << ruta;
+  }
+  EXPECT_EQ(l.como(admin, "POST", "/api/login", "{\"nombre\":\"admin\",\"pin\":\"Clave1\"}").first, 503);
+  for (const char* ruta : {"/admin", "/mozo", "/recuperacion", "/instalar"}) {
+    auto r = l.pedir("127.0.0.1", "GET", ruta);
+    EXPECT_EQ(r.result_int(), 503) << ruta;
+    EXPECT_EQ(r["content-type"], "text/html; charset=utf-8") << ruta;
+    EXPECT_NE(r.body().find("Se eliminaron los datos de esta instalación. Cerrá Velmora y volvé a abrirlo."),
+              std::string::npos)
+        << ruta << ": " << r.body();
+  }
+  EXPECT_EQ(l.pedir("127.0.0.1", "GET", "/static/src/tailwind.css").result_int(), 200);
+  EXPECT_EQ(entradas(datos), Lista{});
+  nucleo::CerrojoDeDatos::Lectura cerrojo(nucleo::cerrojo_de_datos());
+  EXPECT_TRUE(cerrojo.datos_fuera_de_uso()) << "the background jobs skip their work";
 }
 
 TEST(AbrirCarpeta, SeAbreEnLaPcSalvoSinNavegador) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 #include <tuple>
 
@@ -221,6 +222,21 @@ TEST(DatosYBackups, EstadoDatosYDescarga) {
   const std::string caja = o.l.entrar("Caro");
   EXPECT_EQ(o.como(caja, "GET", "/api/backup/estado").first, 200);
   EXPECT_EQ(o.como(caja, "GET", "/api/admin/backup/descargar").first, 403);
+
+  // A name outside ASCII reaches the browser whole in filename*, the plain
+  // filename= carrying an ASCII stand-in.
+  o.l.ejecutar("UPDATE configuracion_local SET nombre_local = 'Copetín Don Ramón'");
+  r = o.l.pedir(kPc, "GET", "/api/admin/backup/descargar", {{"X-Auth-Token", o.admin}});
+  ASSERT_EQ(r.result_int(), 200) << r.body();
+  const std::string con_acentos(r[boost::beast::http::field::content_disposition]);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(con_acentos, m,
+                               std::regex(R"(attachment; filename="Copet_n_Don_Ram_n_([0-9h_-]+)\.tar"; )"
+                                          R"(filename\*=UTF-8''Copet%C3%ADn_Don_Ram%C3%B3n_([0-9h_-]+)\.tar)")))
+      << con_acentos;
+  EXPECT_EQ(m[1], m[2]);
+  EXPECT_TRUE(std::filesystem::exists(carpeta_de_backups(o.l) / ("Copetín_Don_Ramón_" + m[1].str() + ".tar")))
+      << con_acentos;
 }
 
 TEST(DatosYBackups, UnaDescargaEnCursoSeVeHastaQueTerminaOElClienteCorta) {

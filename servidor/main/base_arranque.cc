@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include "acceso/kelpdb.h"
+#include "acceso/paquete.h"
 #include "base/nueva.h"
 #include "base/version.h"
 #include "nucleo/conexion.h"
@@ -62,6 +64,8 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
     return puro::falla(base::ErrorBase{base::ErrorBase::NoEsBase{"no tiene la tabla schema_version"}});
   if (auto* s = e.como<base::ErrorBase::Sqlite>(); s && (s->codigo & 0xff) == SQLITE_NOTADB)
     return puro::falla(base::ErrorBase{base::ErrorBase::NoEsBase{"no es una base de SQLite"}});
+  if (auto* s = e.como<base::ErrorBase::Sqlite>(); s && (s->codigo & 0xff) == SQLITE_CORRUPT)
+    return puro::falla(base::ErrorBase{base::ErrorBase::Danada{s->texto}});
   return version;
 }
 
@@ -98,6 +102,21 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
   r.error = ErrorArranque{ErrorArranque::DeBase{
       ruta, base::ErrorBase{base::ErrorBase::CreadaNoCoincide{base::mostrar_error(comprobada.error())}}}};
   return r;
+}
+
+std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta) {
+  for (const std::filesystem::path& archivo : {ruta, acceso::kelpdb::ruta_kelpdb(ruta)}) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(archivo, ec)) continue;
+    std::string informe = acceso::paquete::comprobar_integridad(archivo);
+    if (informe == "ok") continue;
+    nucleo::proteger_base(archivo);
+    return ProblemaArranque{ClaseProblema::Base,
+                            mostrar_error_base_arranque(ErrorArranque{ErrorArranque::DeBase{
+                                archivo.string(), base::ErrorBase{base::ErrorBase::Danada{std::move(informe)}}}}),
+                            std::nullopt};
+  }
+  return std::nullopt;
 }
 
 std::string aviso_base_creada(const std::string& ruta) {

@@ -14,6 +14,7 @@
 #include "base/error_base.h"
 #include "puro/resultado.h"
 #include "servidor/main/argumentos.h"
+#include "servidor/main/estado.h"
 #include "transversal/pos_paths/casas.h"
 #include "transversal/pos_paths/permisos.h"
 
@@ -55,8 +56,15 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta);
 
 // The schema version of the file, opened read-only (never written, never
 // created). A file that is not SQLite, or has no schema_version, is NoEsBase
-// with its short reason.
+// with its short reason; one SQLite finds damaged is Danada.
 puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std::string& ruta);
+
+// The whole check of the business database at `ruta` and of its kelp.db:
+// for the first one SQLite cannot read whole, the start-up problem that
+// says so (class Base, no version: a number read from a damaged file proves
+// nothing), that file being kept from every write of this process from
+// then on. None when both pass, or are missing.
+std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta);
 
 // "ARRANQUE: no había base; se creó una nueva en la versión 115: {ruta}"
 std::string aviso_base_creada(const std::string& ruta);

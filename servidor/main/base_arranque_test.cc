@@ -56,6 +56,7 @@ TEST(AbrirOCrearBase, LoAjenoQuedaIntactoYLlevaARecuperacion) {
     std::optional<std::int64_t> version;
     std::string inicio_mensaje;
     std::string en_log = {};  // SQL left only in the -wal of a write-ahead file
+    bool danada = false;      // the root page of schema_version overwritten
   };
   const Caso casos[] = {
       {"texto", "", std::nullopt, no_es_base},
@@ -72,6 +73,12 @@ TEST(AbrirOCrearBase, LoAjenoQuedaIntactoYLlevaARecuperacion) {
        116, "La base está en la versión 116 del esquema, más nueva que la 115", "INSERT INTO schema_version VALUES (116)"},
       {"SQLite ajeno con el log", "CREATE TABLE otra(x);", std::nullopt,
        "El archivo no es una base de Velmora (no tiene la tabla schema_version).", "INSERT INTO otra VALUES (1)"},
+      {"schema_version dañada",
+       "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (115); CREATE TABLE otra(x);",
+       std::nullopt,
+       "La base está dañada: SQLite no la puede leer entera (database disk image is malformed). No se tocó el "
+       "archivo. Qué hacer: restaurá una copia sana de tus datos",
+       "", true},
   };
   for (const auto& c : casos) {
     pruebas::CarpetaTemporal t;
@@ -79,6 +86,7 @@ TEST(AbrirOCrearBase, LoAjenoQuedaIntactoYLlevaARecuperacion) {
     if (c.lote.empty()) pruebas::escribir_archivo(ruta, "cuentas de la semana\n");
     else if (c.en_log.empty()) sql(ruta, c.lote);
     else pruebas::base_con_log_pendiente(ruta, c.lote, c.en_log);
+    if (c.danada) pruebas::danar_base(ruta, pruebas::Dano::UnaPagina, "schema_version");
     const auto antes = pruebas::archivos_de_base(ruta);
     auto r = abrir_o_crear_base(ruta.string());
     EXPECT_EQ(r.tipo, Tipo::Recuperacion) << c.nombre;

@@ -10,9 +10,11 @@
 #include "caja/configuracion/backups.h"
 #include "caja/contabilidad/costos.h"
 #include "nucleo/solo_lectura.h"
+#include "servidor/main/base_arranque.h"
 #include "servidor/main/costuras.h"
 #include "servidor/plantillas.h"
 #include "servidor/main/salida.h"
+#include "transversal/log.h"
 
 namespace servidor::main {
 
@@ -88,8 +90,17 @@ puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(
   estado->ritmo_pedidos = std::make_shared<acceso::ritmo::RitmoCompartido>();
   if (!problema) {
     anotar_traza_prueba("acceso", estado->ruta_base);
-    auto avisos = PROBAR(costuras::preparar_acceso(estado->ruta_base, carpeta));
-    for (const auto& aviso : avisos) escribir_linea(stderr, "AVISO: " + aviso);
+    auto avisos = costuras::preparar_acceso(estado->ruta_base, carpeta);
+    if (avisos) {
+      for (const auto& aviso : *avisos) escribir_linea(stderr, "AVISO: " + aviso);
+    } else if (auto danada = problema_de_base_danada(estado->ruta_base)) {
+      // A damage the quick check at start did not reach: recovery, whose
+      // restore is the way out, rather than a program that never opens.
+      transversal::log_error("__main__", "\nARRANQUE: " + danada->texto);
+      problema = std::move(danada);
+    } else {
+      return puro::falla(std::move(avisos).error());
+    }
   }
 
   estado->carpeta_arranque = config.carpeta_arranque;

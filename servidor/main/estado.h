@@ -4,6 +4,7 @@
 // beside it (administrator notices, the staff-door texts, the test trace).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -92,6 +93,12 @@ class EstadoServidor {
   bool en_recuperacion() const;
   void fijar_problema(std::optional<ProblemaArranque> problema) const;
 
+  // Set by the deletion of the local data and never cleared: until the
+  // program is closed every request is told so, and nothing opens (and so
+  // re-creates) a database file.
+  bool datos_eliminados() const { return datos_eliminados_.load(std::memory_order_acquire); }
+  void marcar_datos_eliminados() const { datos_eliminados_.store(true, std::memory_order_release); }
+
   // Under its mutex; none until the HTTPS listener is bound.
   std::optional<HttpsActivo> https_activo() const;
   void fijar_https_activo(HttpsActivo https);
@@ -105,6 +112,7 @@ class EstadoServidor {
  private:
   mutable std::shared_mutex candado_problema_;
   mutable std::optional<ProblemaArranque> problema_;
+  mutable std::atomic<bool> datos_eliminados_{false};
   mutable std::mutex candado_https_;
   std::optional<HttpsActivo> https_;
 };

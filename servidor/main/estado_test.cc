@@ -7,6 +7,7 @@
 
 #include "acceso/instalacion.h"
 #include "base/nueva.h"
+#include "nucleo/solo_lectura.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/entorno.h"
 
@@ -109,10 +110,21 @@ TEST(ArmarEstado, FallasDelAccesoTerminanElArranque) {
   c.ruta_base = (t / "pos.db").string();
   c.casa_host = (t / "host").string();
   ASSERT_TRUE(base::nueva::crear_desde_contrato(c.ruta_base));
+  // A business database SQLite cannot read is no end of the start, but
+  // recovery, whose restore puts the pair back; the file is kept as it is.
   pruebas::escribir_archivo(t / "kelp.db", std::string(4096, 'k'));
   auto sin_kelp = armar_estado(c, std::nullopt);
-  ASSERT_FALSE(sin_kelp);
-  EXPECT_EQ(sin_kelp.error(), "kelp.db: file is not a database");
+  ASSERT_TRUE(sin_kelp) << sin_kelp.error();
+  const auto problema = (*sin_kelp)->problema();
+  ASSERT_TRUE(problema);
+  EXPECT_EQ(problema->clase, ClaseProblema::Base);
+  EXPECT_EQ(problema->texto, "La base está dañada: SQLite no la puede leer entera (file is not a database). No se "
+                             "tocó el archivo. Qué hacer: restaurá una copia sana de tus datos; antes de "
+                             "reemplazarla, el POS guarda aparte la base dañada tal como está. Base: " +
+                                 (t / "kelp.db").string());
+  EXPECT_FALSE(problema->version);
+  EXPECT_EQ(pruebas::leer_archivo(t / "kelp.db"), std::string(4096, 'k'));
+  EXPECT_TRUE(nucleo::base_protegida(t / "kelp.db"));
 
   // An acceso.db the limiter can use but the access tables cannot.
   fs::remove(t / "kelp.db");

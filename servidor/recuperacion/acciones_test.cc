@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "nucleo/json_respuesta.h"
+#include "nucleo/solo_lectura.h"
 #include "plataforma/archivos.h"
+#include "pruebas/bases.h"
 #include "servidor/main/estado.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
 
@@ -147,6 +149,28 @@ TEST(AccionesRecuperacion, RestaurarGuardaLaBaseReemplazadaComoDescartada) {
   EXPECT_TRUE(descartadas.ends_with(".tar\n")) << descartadas;
   EXPECT_TRUE(fs::exists(s.datos() / "backups" / descartadas.substr(0, descartadas.size() - 1)));
   EXPECT_EQ(s.pedir("/recuperacion/restaurar", "{}").estado, 409);
+}
+
+TEST(AccionesRecuperacion, RestaurarReemplazaUnaBaseQueSQLiteNoLee) {
+  for (pruebas::Dano dano : pruebas::kDanos) {
+    const char* que = pruebas::nombre_de_dano(dano);
+    Acciones s;
+    pruebas::danar_base(s.pos(), dano, "lado");
+    // As the start-up leaves a database it refused: recovery, and the file
+    // kept from every write of the process.
+    nucleo::proteger_base(s.pos());
+    s.en_recuperacion(std::nullopt);
+    fs::copy_file(s.copia() / "pos.db", s.datos() / "backups" / "pre_destructiva_a.db");
+    auto r = s.pedir("/recuperacion/restaurar", "{}");
+    ASSERT_EQ(r.estado, 200) << que << ": " << Acciones::cuerpo(r);
+    EXPECT_EQ(apoyo::lado_de(s.pos()), "pos.db nuevo y kelp.db viejo") << que;
+    EXPECT_FALSE(nucleo::base_protegida(s.pos())) << que;
+    // What it replaced is kept as it was, and never offered back.
+    const std::string descartadas = pruebas::leer_archivo(s.datos() / "backups" / kArchivoDescartadas);
+    EXPECT_TRUE(descartadas.starts_with("pre_destructiva_recuperacion_")) << descartadas;
+    EXPECT_TRUE(descartadas.ends_with("_base_ilegible\n")) << descartadas;
+    EXPECT_TRUE(fs::is_regular_file(s.datos() / "backups" / descartadas.substr(0, descartadas.size() - 1) / "pos.db"));
+  }
 }
 
 // The list of discarded databases is written through the file layer: the

@@ -23,6 +23,7 @@
 #include "nucleo/json_respuesta.h"
 #include "nucleo/solo_lectura.h"
 #include "plataforma/archivos.h"
+#include "transversal/log.h"
 
 namespace servidor::respaldo {
 namespace {
@@ -70,8 +71,56 @@ puro::ResultadoNada<std::string> preparar_copia(const fs::path& fuente, const fs
   return {};
 }
 
+// Why SQLite cannot read the whole database file at `ruta` (the first line
+// of its check); none for a sound one, or when there is no file.
+std::optional<std::string> por_que_ilegible(const fs::path& ruta) {
+  if (!existe(ruta)) return std::nullopt;
+  std::string informe = acceso::paquete::comprobar_integridad(ruta);
+  if (informe == "ok") return std::nullopt;
+  return informe;
+}
+
+// The live pos.db and kelp.db with their side files, byte for byte, for
+// data SQLite cannot read whole: no package can hold them, and this is the
+// only way back to them. Its name says so, and, being a folder, it is never
+// offered back as a copy to restore.
+puro::Resultado<fs::path, std::string> copia_tal_cual(const fs::path& ruta_base, const fs::path& carpeta,
+                                                      std::string_view prefijo, const std::string& motivo) {
+  const std::string kNoSePudo = "la base en uso no se puede leer (" + motivo + ") y tampoco se pudo guardar tal cual: ";
+  fs::path destino;
+  for (int n = 1;; ++n) {
+    destino = carpeta / (std::string(prefijo) + (n == 1 ? "" : "-" + std::to_string(n)) + "_base_ilegible");
+    auto e = archivos().crear_carpeta(destino.string());
+    if (!e) break;
+    if (!e->ya_existe) return falla(kNoSePudo + e->descripcion);
+  }
+  const auto copiar = [&]() -> std::optional<std::string> {
+    for (const fs::path& base : {ruta_base, acceso::kelpdb::ruta_kelpdb(ruta_base)})
+      for (std::string_view lado : {"", "-wal", "-shm", "-journal"}) {
+        const fs::path viva = base.string() + std::string(lado);
+        if (!existe(viva)) continue;
+        const fs::path copia = destino / viva.filename();
+        auto e = archivos().copiar(viva.string(), copia.string());
+        if (!e) e = archivos().sincronizar(copia.string());
+        if (e) return e->descripcion;
+      }
+    if (auto e = archivos().sincronizar_carpeta(destino.string())) return e->descripcion;
+    if (auto e = archivos().sincronizar_carpeta(carpeta.string())) return e->descripcion;
+    return std::nullopt;
+  };
+  if (auto e = copiar()) {
+    (void)archivos().borrar_arbol(destino.string());
+    return falla(kNoSePudo + *e);
+  }
+  transversal::log_advertencia("respaldo", "La base en uso no se puede leer (" + motivo +
+                                               "): antes de reemplazarla se guardó tal cual, sin revisar, en " +
+                                               destino.string());
+  return destino;
+}
+
 // The safety copy: a verified package of the live data in backups/ under
-// the first free name of the prefix, flushed with its folder.
+// the first free name of the prefix, flushed with its folder; for live data
+// that SQLite cannot copy or verify, the files as they are (copia_tal_cual).
 puro::Resultado<fs::path, std::string> copia_pre_destructiva(const fs::path& ruta_base, const Lugar& lugar,
                                                              std::string_view prefijo) {
   {
@@ -92,13 +141,18 @@ puro::Resultado<fs::path, std::string> copia_pre_destructiva(const fs::path& rut
     if (!e) break;
     if (!e->ya_existe) return falla(e->descripcion);
   }
-  const auto descartar = [&] { (void)archivos().borrar(ruta.string()); };
-  if (auto armado = acceso::paquete::armar_paquete(ruta_base, ruta); !armado) {
-    descartar();
-    return falla(acceso::paquete::mostrar_error_paquete(armado.error()));
-  }
-  if (auto motivo = acceso::paquete::verificar_respaldo(ruta)) {
-    descartar();
+  std::optional<std::string> motivo;
+  if (auto armado = acceso::paquete::armar_paquete(ruta_base, ruta); !armado)
+    motivo = acceso::paquete::mostrar_error_paquete(armado.error());
+  else
+    motivo = acceso::paquete::verificar_respaldo(ruta);
+  if (motivo) {
+    (void)archivos().borrar(ruta.string());
+    // The copy's own trouble (a full disk, a busy file) is its answer; only
+    // data that SQLite cannot read whole are kept as they are instead.
+    for (const fs::path& viva : {ruta_base, acceso::kelpdb::ruta_kelpdb(ruta_base)})
+      if (auto ilegible = por_que_ilegible(viva))
+        return copia_tal_cual(ruta_base, carpeta, prefijo, viva.filename().string() + ": " + *ilegible);
     return falla(*motivo);
   }
   // The way back must outlast a power cut as much as the restore does.
@@ -231,6 +285,42 @@ puro::ResultadoNada<std::string> reemplazar_base(const fs::path& origen, const f
   return {};
 }
 
+namespace {
+
+// A live database that SQLite cannot read, replaced as a file: the online
+// backup needs a readable header to write into. The materials stay (copied,
+// never moved) so that a cut at any step is done again from the mark; the
+// live side files go before the rename, since a stale -wal would be
+// replayed into the new file; the new file is flushed before it takes the
+// name, and the name with its folder before the write-ahead log is set.
+puro::ResultadoNada<std::string> reemplazar_archivo(const fs::path& origen, const fs::path& destino) {
+  const std::string temporal = destino.string() + ".restaurando";
+  if (auto e = archivos().copiar(origen.string(), temporal)) return falla(e->descripcion);
+  if (auto e = archivos().sincronizar(temporal)) return falla(e->descripcion);
+  for (std::string_view lado : {"-wal", "-shm", "-journal"}) {
+    const std::string viejo = destino.string() + std::string(lado);
+    if (auto e = archivos().borrar(viejo); e && existe(viejo)) return falla(e->descripcion);
+  }
+  if (auto e = archivos().renombrar(temporal, destino.string())) return falla(e->descripcion);
+  const fs::path carpeta = destino.has_parent_path() ? destino.parent_path() : fs::path(".");
+  if (auto e = archivos().sincronizar_carpeta(carpeta.string())) return falla(e->descripcion);
+  auto nueva = acceso::abrir_sqlite(destino.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  if (!nueva) return falla(std::move(nueva).error().texto);
+  sqlite3_busy_timeout(nueva->db(), 5000);
+  if (auto wal = nueva->ejecutar_lote("PRAGMA journal_mode = WAL;"); !wal) return falla(std::move(wal).error().texto);
+  return {};
+}
+
+// Into a live file SQLite reads, the online backup; into one it cannot,
+// the file itself.
+puro::ResultadoNada<std::string> reemplazar(const fs::path& origen, const fs::path& destino) {
+  auto r = reemplazar_base(origen, destino);
+  if (r || !por_que_ilegible(destino)) return r;
+  return reemplazar_archivo(origen, destino);
+}
+
+}  // namespace
+
 puro::Resultado<std::vector<std::string>, std::string> terminar_restauracion(
     const fs::path& ruta_base, const fs::path& ruta_acceso, const std::function<void()>& trabajo_posterior) {
   const Lugar lugar(ruta_base);
@@ -261,9 +351,9 @@ puro::Resultado<std::vector<std::string>, std::string> terminar_restauracion(
   nucleo::vaciar_conexiones(ruta_base);
   nucleo::vaciar_conexiones(ruta_kelp);
   nucleo::vaciar_conexiones(ruta_acceso);
-  if (auto r = reemplazar_base(lugar.materiales / "pos.db", ruta_base); !r)
+  if (auto r = reemplazar(lugar.materiales / "pos.db", ruta_base); !r)
     return falla("Falló el reemplazo de pos.db: " + r.error());
-  if (auto r = reemplazar_base(lugar.materiales / "kelp.db", ruta_kelp); !r)
+  if (auto r = reemplazar(lugar.materiales / "kelp.db", ruta_kelp); !r)
     return falla("Falló el reemplazo de kelp.db: " + r.error());
 
   std::vector<std::string> avisos;

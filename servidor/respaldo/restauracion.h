@@ -45,7 +45,9 @@ struct ResultadoRestauracion {
 // Raises the count of copies in progress, takes the data lock exclusively
 // and then the copy lock; stages and checks the copy (a plain pos.db goes
 // with the live kelp.db, or with a new empty one when there is none); makes
-// the safety copy backups/{prefijo}.tar ("-2", "-3"... when taken); writes
+// the safety copy backups/{prefijo}.tar ("-2", "-3"... when taken) or, of
+// live data SQLite cannot copy or verify, keeps their files byte for byte in
+// the folder backups/{prefijo}_base_ilegible (never offered back); writes
 // and commits the mark; and finishes (terminar_restauracion). An existing
 // mark refuses the restore unless `permitir_marca_previa`. A failure in the
 // finish sets the data lock's flag `datos_fuera_de_uso`, calls
@@ -59,10 +61,12 @@ puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con_marca(
 
 // Brings the live databases to the materials the mark names: checks their
 // digests, replaces pos.db and then kelp.db (the pools of both and of
-// acceso.db emptied first), brings acceso.db in line with the restored
-// users, runs `trabajo_posterior` (when given), deletes the mark and then the
-// materials. Any step may be repeated from the same materials. Gives the
-// notices of acceso.db, or the text of the step that failed.
+// acceso.db emptied first; a live file SQLite cannot read is replaced as a
+// file, the online backup needing its header), brings acceso.db in line
+// with the restored users, runs `trabajo_posterior` (when given), deletes
+// the mark and then the materials. Any step may be repeated from the same
+// materials. Gives the notices of acceso.db, or the text of the step that
+// failed.
 puro::Resultado<std::vector<std::string>, std::string> terminar_restauracion(
     const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_acceso,
     const std::function<void()>& trabajo_posterior);

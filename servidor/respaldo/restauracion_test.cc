@@ -107,6 +107,49 @@ TEST(RestaurarConMarca, ElParEntraEnteroYElAnteriorQuedaEnLaSalvaguarda) {
   EXPECT_EQ(otra->ruta_salvaguarda, i.datos() / "backups" / "pre_x-2.tar");
 }
 
+TEST(RestaurarConMarca, UnaBaseQueSQLiteNoLeeSeGuardaTalCualYSeReemplaza) {
+  for (pruebas::Dano dano : pruebas::kDanos) {
+    const char* que = pruebas::nombre_de_dano(dano);
+    Instalacion i;
+    pruebas::danar_base(i.pos(), dano, "lado");
+    const auto danada = pruebas::archivos_de_base(i.pos());
+    Llamadas ll;
+    auto r = restaurar(i, paquete_de(i), ll);
+    ASSERT_TRUE(r) << que << ": " << r.error().texto;
+    EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo") << que;
+    EXPECT_EQ(acceso::paquete::comprobar_integridad(i.pos()), "ok") << que;
+    EXPECT_TRUE(leer_cabecera_sqlite(i.pos())->wal) << que;
+    EXPECT_EQ(ll.trabajos, 1);
+    EXPECT_EQ(nombres(i.datos()), kSoloLoVivo) << que;
+    // The way back is the files as they were, under a name that says why;
+    // a folder, never a copy that could be offered back.
+    EXPECT_EQ(r->ruta_salvaguarda, i.datos() / "backups" / "pre_x_base_ilegible") << que;
+    EXPECT_EQ(pruebas::archivos_de_base(r->ruta_salvaguarda / "pos.db"), danada) << que;
+    EXPECT_EQ(apoyo::celda(r->ruta_salvaguarda / "kelp.db", "SELECT fecha FROM kelp_corte"), "2020-01-01") << que;
+  }
+
+  // When not even that can be kept, nothing is touched, and the text says
+  // which database could not be read.
+  Instalacion i;
+  pruebas::danar_base(i.pos(), pruebas::Dano::Texto);
+  const auto antes = pruebas::archivos_de_base(i.pos());
+  ArchivosConFallas a;
+  a.fallar(Operacion::Copiar, (i.datos() / "kelp.db").string(), ErrorSo::de_codigo(112));
+  Llamadas ll;
+  puro::Resultado<ResultadoRestauracion, ErrorRestauracion> r = puro::falla(ErrorRestauracion{});
+  {
+    UsarArchivos usar(a);
+    r = restaurar(i, paquete_de(i), ll);
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().tipo, TipoErrorRestauracion::Falla);
+  EXPECT_EQ(r.error().texto, "la base en uso no se puede leer (pos.db: file is not a database) y tampoco se pudo "
+                             "guardar tal cual: " + ErrorSo::de_codigo(112).descripcion);
+  EXPECT_EQ(pruebas::archivos_de_base(i.pos()), antes);
+  EXPECT_TRUE(fs::is_empty(i.datos() / "backups"));
+  EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
+}
+
 TEST(RestaurarConMarca, EsperandoElCerrojoYaCuentaComoCopiaEnCurso) {
   Instalacion i;
   Llamadas ll;
@@ -273,8 +316,20 @@ std::size_t operaciones(F correr) {
   return a.diario().size();
 }
 
-TEST(RestaurarConMarca, UnCorteDeLuzEnCualquierOperacionDejaUnParEntero) {
+// Which side the live pair is; a pos.db still holding the bytes `ilegible`
+// (one SQLite cannot read) is the old side.
+std::string lado_vivo(const Instalacion& i, const std::string& ilegible) {
+  if (ilegible.empty() || pruebas::leer_archivo(i.pos()) != ilegible) return apoyo::lado_de(i.pos());
+  const std::string kelp = apoyo::celda(i.datos() / "kelp.db", "SELECT fecha FROM kelp_corte");
+  return kelp == "2020-01-01" ? "viejo" : "pos.db viejo y kelp.db " + kelp;
+}
+
+// One run of the test below: a cut after each file operation of a restore
+// in turn, then after each of the finish at the next start.
+void cortes_de_luz(bool sin_leer) {
   Instalacion i;
+  if (sin_leer) pruebas::danar_base(i.pos(), pruebas::Dano::Texto);
+  const std::string ilegible = sin_leer ? pruebas::leer_archivo(i.pos()) : "";
   const Foto antes(i);
   Llamadas ll;
   const std::size_t n = operaciones([&] { ASSERT_TRUE(restaurar(i, paquete_de(i), ll)); });
@@ -292,8 +347,8 @@ TEST(RestaurarConMarca, UnCorteDeLuzEnCualquierOperacionDejaUnParEntero) {
     const std::string esperado = r || r.error().tipo == TipoErrorRestauracion::AMedias ? "nuevo" : "viejo";
     auto fin = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
     ASSERT_TRUE(fin) << "corte en " << k << ": " << fin.error();
-    EXPECT_EQ(apoyo::lado_de(i.pos()), esperado) << "corte en " << k << " (" << a.diario().at(std::min(k, n - 1))
-                                                 << ")";
+    EXPECT_EQ(lado_vivo(i, ilegible), esperado) << "corte en " << k << " (" << a.diario().at(std::min(k, n - 1))
+                                                << ")";
     EXPECT_EQ(nombres(i.datos()), kSoloLoVivo) << "corte en " << k;
   }
 
@@ -307,7 +362,7 @@ TEST(RestaurarConMarca, UnCorteDeLuzEnCualquierOperacionDejaUnParEntero) {
     ASSERT_FALSE(r);
     ASSERT_EQ(r.error().tipo, TipoErrorRestauracion::AMedias);
   }
-  ASSERT_EQ(apoyo::lado_de(i.pos()), "viejo");
+  ASSERT_EQ(lado_vivo(i, ilegible), "viejo");
   ASSERT_TRUE(fs::exists(i.datos() / "restaurar-pendiente.json"));
   const Foto comprometida(i);
   const std::size_t m = operaciones([&] { ASSERT_TRUE(terminar_restauracion_pendiente(i.pos(), i.acceso_db())); });
@@ -324,6 +379,16 @@ TEST(RestaurarConMarca, UnCorteDeLuzEnCualquierOperacionDejaUnParEntero) {
     ASSERT_TRUE(fin) << "corte en " << k << ": " << fin.error();
     EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo") << "corte en " << k;
     EXPECT_EQ(nombres(i.datos()), kSoloLoVivo) << "corte en " << k;
+  }
+}
+
+// Over a sound pos.db, and over one SQLite cannot read, which the finish
+// replaces as a file.
+TEST(RestaurarConMarca, UnCorteDeLuzEnCualquierOperacionDejaUnParEntero) {
+  for (const bool sin_leer : {false, true}) {
+    SCOPED_TRACE(sin_leer ? "pos.db ilegible" : "pos.db sana");
+    cortes_de_luz(sin_leer);
+    if (HasFatalFailure()) return;
   }
 }
 

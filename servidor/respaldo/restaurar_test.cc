@@ -8,6 +8,7 @@
 #include "plataforma/archivos.h"
 #include "pruebas/entorno.h"
 #include "pruebas/impresora_falsa.h"
+#include "puro/pyrepr.h"
 #include "puro/tiempo.h"
 #include "servidor/main/estado.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
@@ -72,6 +73,17 @@ TEST(RestaurarCopiaSubida, LoQueSeRechazaNoTocaNada) {
     EXPECT_EQ(r.estado, 400);
     EXPECT_EQ(s.cuerpo(r), c.cuerpo);
   }
+  // A damaged copy is refused with what the check found in it.
+  const fs::path corrupta = s.t() / "corrupta.db";
+  fs::copy_file(s.copia() / "pos.db", corrupta);
+  pruebas::danar_base(corrupta, pruebas::Dano::UnaPagina);
+  const auto r_corrupta = restaurar_copia_subida(*s.estado, corrupta);
+  EXPECT_EQ(r_corrupta.estado, 400);
+  const std::string informe = acceso::paquete::comprobar_integridad_de_copia(corrupta);
+  ASSERT_NE(informe, "ok");
+  EXPECT_EQ(s.cuerpo(r_corrupta), error_json("El archivo subido está CORRUPTO (integrity_check devolvió: " +
+                                             puro::pyrepr::repr_texto(informe) +
+                                             "). No se restaura un backup corrupto."));
   EXPECT_EQ(pruebas::archivos_de_base(s.pos()), antes);
   EXPECT_FALSE(fs::exists(s.datos() / "backups"));
 
@@ -104,6 +116,25 @@ TEST(RestaurarCopiaSubida, UnaCopiaBuenaQuedaInstaladaYLaAnteriorGuardada) {
   }
   EXPECT_FALSE(s.estado->en_recuperacion());
   EXPECT_TRUE(fs::is_empty(temporal.ruta())) << "nothing of the restore is left";
+}
+
+TEST(RestaurarCopiaSubida, UnaBaseQueSQLiteNoLeeSeReemplazaPorLaCopia) {
+  for (pruebas::Dano dano : pruebas::kDanos) {
+    const char* que = pruebas::nombre_de_dano(dano);
+    Servidor s;
+    puro::tiempo::HoraFijaDelHilo hora(kAhora);
+    pruebas::danar_base(s.pos(), dano, "lado");
+    const auto r = restaurar_copia_subida(*s.estado, s.paquete());
+    ASSERT_EQ(r.estado, 200) << que << ": " << s.cuerpo(r);
+    // The files it replaced are kept as they were, by a name that says why.
+    const fs::path guardada = s.datos() / "backups" / "pre_destructiva_2025-01-31_142530_base_ilegible";
+    EXPECT_NE(s.cuerpo(r).find("{\"backup_previo\":\"" + guardada.string() + "\",\"bytes\":"), std::string::npos)
+        << que << ": " << s.cuerpo(r);
+    EXPECT_NE(s.cuerpo(r).find(",\"integridad\":\"ok\","), std::string::npos) << que << ": " << s.cuerpo(r);
+    EXPECT_TRUE(fs::is_regular_file(guardada / "pos.db")) << que;
+    EXPECT_EQ(apoyo::lado_de(s.pos()), "nuevo") << que;
+    EXPECT_FALSE(s.estado->en_recuperacion()) << que;
+  }
 }
 
 TEST(RestaurarCopiaSubida, UnaFallaTrasElCompromisoPasaARecuperacion) {

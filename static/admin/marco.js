@@ -659,6 +659,13 @@
 
   function nombreDeDescarga(respuesta, nombre) {
     var d = respuesta.headers.get("Content-Disposition") || "";
+    // A name outside ASCII comes whole only in filename* (RFC 6266).
+    var u = /filename\*\s*=\s*UTF-8''([^;\s]+)/i.exec(d);
+    if (u) {
+      try {
+        return decodeURIComponent(u[1]);
+      } catch (e) {}
+    }
     var m = /filename=([^;]*)/i.exec(d);
     var n = m ? m[1].trim().replace(/^"+|"+$/g, "") : "";
     return n || nombre;

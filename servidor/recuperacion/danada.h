@@ -1,0 +1,26 @@
+// A business database found damaged while the server runs. A request that
+// met SQLite's "malformed" or "not a database" would otherwise be followed
+// by failure after failure (every login, every page): the whole check of
+// pos.db and kelp.db decides instead, once, and a database it does not pass
+// puts the server into recovery mode, whose restore is the way out. The
+// damaged file is kept from every write of this process from then on.
+#pragma once
+
+namespace servidor::main {
+class EstadoServidor;
+}
+
+namespace servidor::recuperacion {
+
+// After a request that met the damage (nucleo::tomar_dano_visto): whether
+// the server is in recovery mode now. One check runs at a time; one that
+// finds both databases sound is not repeated within a minute, so that a
+// damage elsewhere (acceso.db, an uploaded file) cannot make every request
+// read the whole database. Takes the data lock shared: the caller must not
+// hold it.
+bool revisar_base_danada(const main::EstadoServidor& estado);
+
+// Tests only: forgets the last sound check.
+void olvidar_revision_para_pruebas();
+
+}  // namespace servidor::recuperacion
