@@ -33,7 +33,7 @@ std::string clave_ritmo(std::string_view alcance, std::optional<std::string_view
 
 puro::Resultado<puro::Nada, NegativaRitmo> ritmo_permitir(RitmoEstado& estado, const std::string& clave,
                                                          std::uint32_t por_minuto, std::uint32_t por_hora,
-                                                         std::int64_t ahora) {
+                                                         std::int64_t ahora, std::size_t tope) {
   auto entrada = estado.por_clave.find(clave);
   std::vector<std::int64_t> hora;
   if (entrada != estado.por_clave.end()) {
@@ -63,7 +63,7 @@ puro::Resultado<puro::Nada, NegativaRitmo> ritmo_permitir(RitmoEstado& estado, c
       estado.por_clave.erase(vieja);
     estado.global.pop_front();
   }
-  if (estado.global.size() >= kTopeGlobal)
+  if (estado.global.size() >= tope)
     return puro::falla(negar(kMensajeGlobal, estado.global.front().t, ahora, kHoraMs));
 
   hora.push_back(ahora);
@@ -82,10 +82,17 @@ puro::Resultado<puro::Nada, NegativaRitmo> RitmoCompartido::permitir(const std::
   return ritmo_permitir(estado_, clave, por_minuto, por_hora, ahora);
 }
 
+puro::Resultado<puro::Nada, NegativaRitmo> RitmoCompartido::contar_rechazo(std::string_view ip, std::int64_t ahora) {
+  const std::string clave = clave_ritmo("rechazado", std::nullopt, ip);
+  std::lock_guard lock(candado_);
+  return ritmo_permitir(rechazos_, clave, kRechazosPorMinuto, kRechazosPorHora, ahora, kTopeRechazos);
+}
+
 void RitmoCompartido::vaciar() {
-  RitmoEstado vacio;
+  RitmoEstado vacio, sin_rechazos;
   std::lock_guard lock(candado_);
   std::swap(estado_, vacio);
+  std::swap(rechazos_, sin_rechazos);
 }
 
 }  // namespace acceso::ritmo

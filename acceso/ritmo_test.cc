@@ -95,5 +95,33 @@ TEST(Ritmo, ClavesYEstadoCompartido) {
   EXPECT_EQ(negativa(r.permitir("cero", 0, 20, 0)), (NegativaRitmo{kMensajeMinuto, 61}));
 }
 
+// Failed requests have budgets of their own, per address, and never reach
+// the cap the honest requests share.
+TEST(Ritmo, LosRechazosSeCuentanAparte) {
+  RitmoCompartido r;
+  for (std::uint32_t i = 0; i < kRechazosPorMinuto; ++i) ASSERT_TRUE(r.contar_rechazo("10.0.0.9", 0)) << i;
+  EXPECT_EQ(negativa(r.contar_rechazo("10.0.0.9", 0)), (NegativaRitmo{kMensajeMinuto, 61}));
+  EXPECT_TRUE(r.contar_rechazo("10.0.0.8", 0));
+  // Many addresses failing together fill their own cap only.
+  std::size_t aceptados = 0;
+  for (int ip = 0; ip < 3000; ++ip)
+    for (std::uint32_t i = 0; i < kRechazosPorMinuto; ++i)
+      aceptados += r.contar_rechazo("10.1." + std::to_string(ip / 256) + "." + std::to_string(ip % 256), 1).ok();
+  EXPECT_EQ(aceptados + kRechazosPorMinuto + 1, kTopeRechazos);
+  EXPECT_EQ(negativa(r.contar_rechazo("10.9.9.9", 2)).mensaje, kMensajeGlobal);
+  for (std::size_t i = 0; i < kTopeGlobal; ++i)
+    ASSERT_TRUE(r.permitir("nuevo_pedido:sesion:" + std::to_string(i), 8, 60, 3)) << i;
+  EXPECT_EQ(negativa(r.permitir("nuevo_pedido:sesion:otra", 8, 60, 3)).mensaje, kMensajeGlobal);
+  r.vaciar();
+  EXPECT_TRUE(r.contar_rechazo("10.0.0.9", 4));
+
+  // One a minute passes the minute, not the hour.
+  RitmoCompartido lento;
+  for (std::uint32_t i = 0; i < kRechazosPorHora; ++i)
+    ASSERT_TRUE(lento.contar_rechazo("10.0.0.9", std::int64_t{i} * kMinutoMs)) << i;
+  EXPECT_EQ(negativa(lento.contar_rechazo("10.0.0.9", std::int64_t{kRechazosPorHora - 1} * kMinutoMs + 1)).mensaje,
+            kMensajeHora);
+}
+
 }  // namespace
 }  // namespace acceso::ritmo

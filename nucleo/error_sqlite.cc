@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "nucleo/disco_lleno.h"
+
 namespace nucleo {
 
 namespace {
@@ -43,6 +45,7 @@ ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo) {
   }
   if (texto == nullptr || *texto == '\0') texto = sqlite3_errstr(codigo);
   if (db != nullptr && deja_sospechosa(extendido)) sqlite3_set_clientdata(db, kSospechosa, &g_marca, nullptr);
+  if (es_disco_lleno(db, extendido)) anotar_disco_lleno();
   if ((extendido & 0xFF) == SQLITE_CORRUPT || (extendido & 0xFF) == SQLITE_NOTADB) dano_visto = true;
   return ErrorSqlite{extendido, texto != nullptr ? texto : "unknown error"};
 }

@@ -21,6 +21,11 @@ using puro::ValorPy;
 
 ErrorNegocio no_existe(int64_t id) { return valor("Preparado " + std::to_string(id) + " no existe"); }
 
+// `otro` is the row of the prepared item that holds the name already.
+ErrorNegocio ya_existe(const FilaPy& otro) {
+  return valor("Ya existe un preparado llamado '" + str_de_celda(otro.celda("nombre")) + "'");
+}
+
 Res<int64_t> contar(const Conexion& c, std::string_view sql, int64_t id) {
   auto fila = PROBAR(leer_una_fila(c, sql, {ValorSql::entero(id)}));
   if (!fila || fila->entradas.empty()) return int64_t{0};
@@ -49,6 +54,10 @@ Res<int64_t> insertar_preparado(const std::filesystem::path& ruta, const ValorPy
     Conexion* w = PROBAR(iniciar_escritura(s));
     ValorSql u = PROBAR(py::valor_a_parametro_sql(unidad));
     std::string normalizado = texto::normalizar_texto(limpio);
+    // Read under the write lock: no other creation can take the name between.
+    if (auto otro = PROBAR(leer_una_fila(*w, "SELECT nombre FROM preparados WHERE nombre_normalizado = ?",
+                                         {ValorSql::texto(normalizado)})))
+      return falla(ya_existe(*otro));
     auto hecho = ejecutar_sentencia(*w, "INSERT INTO preparados (nombre, nombre_normalizado, unidad_medida) VALUES (?, ?, ?)",
                                     {ValorSql::texto(std::move(limpio)), ValorSql::texto(std::move(normalizado)), std::move(u)});
     if (!hecho) return falla(ErrorNegocio::Interno(hecho.error().texto));
@@ -95,8 +104,7 @@ Res<FilaPy> guardar_preparado(const std::filesystem::path& ruta, int64_t id, con
     if (const ValorPy* n = buscar_campo(cambios, "nombre_normalizado"); n && n->como_str()) {
       auto otro = PROBAR(leer_una_fila(c, "SELECT nombre FROM preparados WHERE nombre_normalizado = ? AND id != ?",
                                        {ValorSql::texto(*n->como_str()), ValorSql::entero(id)}));
-      if (otro)
-        return falla(valor("Ya existe un preparado llamado '" + str_de_celda(otro->celda("nombre")) + "'"));
+      if (otro) return falla(ya_existe(*otro));
     }
     std::vector<ValorSql> parametros;
     parametros.reserve(cambios.size() + 1);

@@ -38,9 +38,10 @@ TEST(Preparados, CrearYListar) {
   EXPECT_EQ(crear_preparado(base.ruta(), ValorPy::Str("Caldo"), ValorPy::Str("litro")).valor_o(0), 2);
   EXPECT_EQ(crear_preparado(base.ruta(), ValorPy::Str("Masa"), ValorPy::Str("kilo")).error(),
             ErrorNegocio::Valor("unidad_medida inválida: kilo"));
-  auto repetido = crear_preparado(base.ruta(), ValorPy::Str("SALSA rosa"), ValorPy::Str("g"));
-  ASSERT_FALSE(repetido);
-  EXPECT_EQ(repetido.error().clase, ErrorNegocio::Clase::Interno);
+  // A name taken under the normaliser is refused as renaming refuses it,
+  // naming the item that has it.
+  EXPECT_EQ(crear_preparado(base.ruta(), ValorPy::Str("SALSA rosa"), ValorPy::Str("g")).error(),
+            ErrorNegocio::Valor("Ya existe un preparado llamado 'Salsa  Rosa'"));
   EXPECT_EQ(base.celda("SELECT nombre || '|' || nombre_normalizado FROM preparados WHERE id = 1"),
             "Salsa  Rosa|salsa rosa");
   ASSERT_TRUE(dar_de_baja_preparado(base.ruta(), 1));

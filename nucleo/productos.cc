@@ -64,6 +64,15 @@ std::string_view sql_siguiente_orden(Hermanos h, bool con_padre) {
                    : "SELECT COALESCE(MAX(orden), 0) + 1 AS n FROM categorias_productos WHERE id_padre IS NULL";
 }
 
+// A write of a product that SQLite refused: a repeated name is the user's
+// to fix, told with the name as given; a null name breaks NOT NULL on the
+// same column and stays an internal error, as does every other refusal.
+ErrorNegocio error_de_escritura(ErrorSqlite e, const ValorPy& nombre_plato) {
+  if (e.codigo == SQLITE_CONSTRAINT_UNIQUE && e.texto.find("productos.nombre_plato") != std::string::npos)
+    return valor("Ya existe el producto '" + py::texto_de_valor(nombre_plato) + "'");
+  return ErrorNegocio(std::move(e));
+}
+
 Res<bool> existe(const Conexion& c, std::string_view sql, int64_t id) {
   auto fila = PROBAR(leer_una_fila(c, sql, {ValorSql::entero(id)}));
   return fila.has_value();
@@ -189,12 +198,7 @@ Res<int64_t> insertar_producto(ConexionBd& conexion, const CamposNuevos& campos)
   const Conexion& c = *PROBAR(iniciar_escritura(conexion));
   auto hecho = ejecutar_sentencia(c, "INSERT INTO productos (" + nombres + ") VALUES (" + marcas + ")", parametros);
   if (hecho) return hecho->ultimo_id;
-  // Only a repeated name: a null name breaks NOT NULL on the same column
-  // and stays an internal error.
-  if (hecho.error().codigo == SQLITE_CONSTRAINT_UNIQUE &&
-      hecho.error().texto.find("productos.nombre_plato") != std::string::npos)
-    return falla(valor("Ya existe el producto '" + py::texto_de_valor(campos.nombre_plato) + "'"));
-  return falla(ErrorNegocio(std::move(hecho).error()));
+  return falla(error_de_escritura(std::move(hecho).error(), campos.nombre_plato));
 }
 
 Res<int64_t> crear_producto(const std::filesystem::path& ruta, const CamposNuevos& campos) {
@@ -259,7 +263,12 @@ Res<ValorRespuesta> guardar_producto(const std::filesystem::path& ruta, int64_t 
       sql += " AND EXISTS (SELECT 1 FROM estaciones WHERE id = ? AND activo = 1)";
     }
     PROBAR(iniciar_escritura(s));
-    const Ejecutada hecho = PROBAR(ejecutar_sentencia(c, sql, parametros));
+    auto escrito = ejecutar_sentencia(c, sql, parametros);
+    if (!escrito) {
+      const ValorPy* nombre = buscar_campo(campos, "nombre_plato");
+      return falla(error_de_escritura(std::move(escrito).error(), nombre ? *nombre : ValorPy::None()));
+    }
+    const Ejecutada hecho = *escrito;
     if (hecho.cambiadas == 0 && estacion) {
       PROBAR(comprobar_estacion(c, *estacion));
       return falla(valor(no_existe));

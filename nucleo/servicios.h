@@ -55,8 +55,14 @@ class Servicios {
   // finished answer: it is not a session that ended.
   virtual puro::Resultado<std::optional<IdentidadSesion>, RespuestaApi> sesion_opcional() = 0;
   // Nothing when the request may go on; the finished 429 answer otherwise.
+  // Counts only a request that passed the route's own checks.
   virtual std::optional<RespuestaApi> frenar(std::string_view alcance, std::uint32_t por_minuto,
                                              std::uint32_t por_hora) = 0;
+  // For a request of a limited route that failed the route's own checks:
+  // counted under the client's address alone, never against what the
+  // honest requests share. Nothing, or the finished 429 answer that goes out
+  // instead of the refusal.
+  virtual std::optional<RespuestaApi> frenar_rechazo() = 0;
 };
 
 using Manejador = RespuestaApi (*)(Servicios& servicios, const PeticionHttp& peticion);

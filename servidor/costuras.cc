@@ -33,10 +33,11 @@ app::Respuesta responder(const main::EstadoServidor& estado, nucleo::RespuestaAp
 
 }  // namespace
 
-app::Respuesta ingresar_en_mesa(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
+puro::Resultado<caja::mesas::IngresoPorQr, app::Respuesta> revisar_ingreso_en_mesa(const main::EstadoServidor& estado,
+                                                                                   const app::PedidoEntrante& pedido) {
   const std::string mesa = mesa_de_ruta(pedido.ruta);
   auto cuerpo = acceso_http::cuerpo_objeto(pedido);
-  if (!cuerpo) return std::move(cuerpo).error();
+  if (!cuerpo) return puro::falla(std::move(cuerpo).error());
   // Given name and surname, each taken when truthy: " ".join() of what is
   // not a text is Python's TypeError.
   std::string nombre;
@@ -45,9 +46,9 @@ app::Respuesta ingresar_en_mesa(const main::EstadoServidor& estado, const app::P
     if (!v || !nucleo::py::es_verdadero(*v)) continue;
     const std::string* t = v->como_str();
     if (!t)
-      return responder(estado, nucleo::respuesta_error(nucleo::ErrorNegocio::Interno(
-                                   std::string("TypeError: sequence item: expected str instance, ") +
-                                   puro::nombre_tipo(*v) + " found")));
+      return puro::falla(responder(estado, nucleo::respuesta_error(nucleo::ErrorNegocio::Interno(
+                                               std::string("TypeError: sequence item: expected str instance, ") +
+                                               puro::nombre_tipo(*v) + " found"))));
     if (!nombre.empty()) nombre += ' ';
     nombre += *t;
   }
@@ -55,12 +56,18 @@ app::Respuesta ingresar_en_mesa(const main::EstadoServidor& estado, const app::P
   const puro::ValorPy tipo = tipo_dado && nucleo::py::es_verdadero(*tipo_dado)
                                  ? *tipo_dado
                                  : puro::ValorPy::Str(caja::mesas::tipo_por_texto_mesa(mesa));
+  auto ingreso = caja::mesas::leer_ingreso_por_qr(mesa, nombre, tipo);
+  if (!ingreso) return puro::falla(responder(estado, nucleo::respuesta_error(ingreso.error())));
+  return std::move(ingreso).valor();
+}
+
+app::Respuesta ingresar_en_mesa(const main::EstadoServidor& estado, const caja::mesas::IngresoPorQr& ingreso) {
   const caja::db::GeneradorToken token = []() -> caja::mesas::Res<std::string> {
     auto t = acceso::azar::token_hex(24);
     if (!t) return puro::falla(nucleo::ErrorNegocio::Interno(std::string(acceso::azar::SinAzar::kTexto)));
     return std::move(t).valor();
   };
-  auto r = caja::mesas::registrar_comensal_por_qr(estado.ruta_base, mesa, nombre, tipo, token);
+  auto r = caja::mesas::registrar_comensal_por_qr(estado.ruta_base, ingreso, token);
   if (!r) return responder(estado, nucleo::respuesta_error(r.error()));
   return responder(estado, nucleo::RespuestaApi::json(201, std::move(r).valor()));
 }

@@ -152,9 +152,11 @@ void hilo_del_pool(std::shared_ptr<PoolBloqueo::Estado> e, std::unique_ptr<PoolB
 
 }  // namespace
 
-PoolBloqueo::PoolBloqueo(std::size_t maximo, std::chrono::milliseconds reposo) : estado_(std::make_shared<Estado>()) {
+PoolBloqueo::PoolBloqueo(std::size_t maximo, std::chrono::milliseconds reposo, Arrancador arrancar)
+    : estado_(std::make_shared<Estado>()), arrancar_(std::move(arrancar)) {
   estado_->maximo = maximo == 0 ? 1 : maximo;
   estado_->reposo = reposo;
+  if (!arrancar_) arrancar_ = [](std::function<void()> cuerpo) { std::thread(std::move(cuerpo)).detach(); };
 }
 
 PoolBloqueo::~PoolBloqueo() {
@@ -185,19 +187,35 @@ void PoolBloqueo::encolar(std::unique_ptr<TrabajoBase> trabajo) {
   }
   ++estado_->hilos;
   lock.unlock();
+  // Shared, so that the thread's body can travel as a std::function and the
+  // work comes back here when no thread starts.
+  auto caja = std::make_shared<std::unique_ptr<TrabajoBase>>(std::move(trabajo));
   try {
-    std::thread(hilo_del_pool, estado_, std::move(trabajo)).detach();
+    arrancar_([e = estado_, caja] { hilo_del_pool(e, std::move(*caja)); });
   } catch (...) {
-    // No thread could be started: the work waits for a thread that exists,
-    // or runs here when there is none.
+    trabajo = std::move(*caja);
+    // No thread could be started. A thread may have gone idle meanwhile: the
+    // work goes to it, since an idle thread looks at the queue no more and
+    // would end after its rest with the work still queued. Otherwise it waits
+    // for a busy thread; when there is none (another start failed too), this
+    // thread runs what waits, so nothing stays queued without a thread.
     lock.lock();
     --estado_->hilos;
-    if (estado_->hilos > 0) {
-      estado_->cola.push_back(std::move(trabajo));
+    if (!estado_->ociosos.empty()) {
+      Obrero* o = estado_->ociosos.back();
+      estado_->ociosos.pop_back();
+      lock.unlock();
+      entregar(*o, std::move(trabajo));
       return;
     }
-    lock.unlock();
-    if (trabajo) trabajo->correr();
+    estado_->cola.push_back(std::move(trabajo));
+    while (estado_->hilos == 0 && !estado_->cola.empty()) {
+      auto aqui = std::move(estado_->cola.front());
+      estado_->cola.pop_front();
+      lock.unlock();
+      if (aqui) aqui->correr();
+      lock.lock();
+    }
   }
 }
 

@@ -37,8 +37,12 @@ inline constexpr std::size_t kMaximoHilosBloqueo = 512;
 // keeps none of them awake.
 class PoolBloqueo {
  public:
+  // Starts a detached thread running `cuerpo`; throws std::system_error when
+  // the system has no thread to give (what std::thread does).
+  using Arrancador = std::function<void(std::function<void()> cuerpo)>;
+
   explicit PoolBloqueo(std::size_t maximo = kMaximoHilosBloqueo,
-                       std::chrono::milliseconds reposo = std::chrono::seconds(10));
+                       std::chrono::milliseconds reposo = std::chrono::seconds(10), Arrancador arrancar = {});
   // Waits for the work already handed over.
   ~PoolBloqueo();
   PoolBloqueo(const PoolBloqueo&) = delete;
@@ -69,6 +73,7 @@ class PoolBloqueo {
   };
   void encolar(std::unique_ptr<TrabajoBase> trabajo);
   std::shared_ptr<Estado> estado_;
+  Arrancador arrancar_;
 };
 
 // The I/O side: `hilos` threads (0: one per two processors, at least one),

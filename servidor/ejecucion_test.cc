@@ -9,6 +9,7 @@
 #include <atomic>
 #include <barrier>
 #include <future>
+#include <system_error>
 #include <thread>
 
 namespace servidor::ejecucion {
@@ -62,6 +63,44 @@ TEST(PoolBloqueo, EntregasQueSeCruzanConElFinDeLosHilos) {
     for (auto& t : remitentes) t.join();
   }
   EXPECT_EQ(hechos.load(), 1600);
+}
+
+TEST(PoolBloqueo, UnHiloQueNoArrancaNoDejaElTrabajoSinHacer) {
+  const auto sin_hilos = [] {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  {
+    // The one thread finishes its work and goes idle while the start of a
+    // second one fails: the work goes to the idle thread, not to a queue it
+    // no longer looks at (it would end after its rest, the work never run).
+    std::atomic<int> arranques{0};
+    std::atomic<bool> suelto{false}, primero{false}, segundo{false};
+    PoolBloqueo pool(4, 300ms, [&](std::function<void()> cuerpo) {
+      if (arranques++ == 0) {
+        std::thread(std::move(cuerpo)).detach();
+        return;
+      }
+      suelto = true;
+      while (!primero) std::this_thread::sleep_for(1ms);
+      std::this_thread::sleep_for(50ms);  // the thread is back among the idle ones
+      sin_hilos();
+    });
+    pool.enviar([&] {
+      while (!suelto) std::this_thread::sleep_for(1ms);
+      primero = true;
+    });
+    pool.enviar([&] { segundo = true; });
+    for (int i = 0; i < 500 && !segundo; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(segundo.load()) << "el trabajo quedó en la cola sin un hilo que lo tome";
+  }
+  {
+    // No thread at all: the sender runs the work itself.
+    PoolBloqueo pool(4, 300ms, [&](std::function<void()>) { sin_hilos(); });
+    std::thread::id donde;
+    pool.enviar([&] { donde = std::this_thread::get_id(); });
+    EXPECT_EQ(donde, std::this_thread::get_id());
+    EXPECT_EQ(pool.hilos(), 0u);
+  }
 }
 
 TEST(Runtime, CadaConexionQuedaEnUnHiloYSeRepartenEnTurno) {

@@ -17,8 +17,12 @@
 #include <charconv>
 #include <ctime>
 #include <mutex>
+#include <exception>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "servidor/app/fallas.h"
 
 namespace servidor::http {
 namespace {
@@ -35,6 +39,8 @@ constexpr std::uint32_t kLimiteCabeceras = 64 * 1024;
 constexpr std::size_t kTrozoLectura = 64 * 1024;
 // Connections asked to close at each accept refused for lack of descriptors.
 constexpr std::size_t kDesalojoSinDescriptores = 16;
+// Enough of a path to tell the route in a log line.
+constexpr std::size_t kLargoDeRutaEnLog = 200;
 
 // ---- the connection's deadline ---------------------------------------------
 
@@ -268,11 +274,21 @@ asio::awaitable<bool> escribir(Flujo& flujo, app::Respuesta& r, unsigned version
   co_return !ec;
 }
 
+// The handler answers every failure itself; what still escapes it is
+// answered as an internal error and logged with the request's path (its
+// query may carry what a log must not keep).
 asio::awaitable<app::Respuesta> llamar(const app::Manejador& manejador, app::Pedido& pedido) {
+  std::string falla;
   try {
     co_return co_await manejador(pedido);
+  } catch (const std::exception& e) {
+    falla = e.what();
   } catch (...) {
+    falla = "falla desconocida";
   }
+  std::string_view ruta = pedido.objetivo;
+  ruta = ruta.substr(0, std::min(ruta.find('?'), kLargoDeRutaEnLog));
+  app::anotar_500(pedido.metodo, ruta, "el manejador del pedido terminó por una excepción: " + falla);
   co_return app::error_interno();
 }
 

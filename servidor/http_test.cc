@@ -17,6 +17,7 @@
 #include "pruebas/cliente_http.h"
 #include "servidor/bandeja/apagado.h"
 #include "servidor/main/escucha.h"
+#include "transversal/log.h"
 
 namespace servidor::http {
 namespace {
@@ -168,6 +169,27 @@ TEST(ServirHttp, RechazosDelPropioServidor) {
     EXPECT_NE(r.find("x-content-type-options: nosniff\r\n"), std::string::npos) << c.nombre;
     EXPECT_TRUE(r.ends_with(std::string("\r\n\r\n") + c.cuerpo)) << c.nombre;
   }
+}
+
+// A handler that throws is a failure of the program, not of the request:
+// the answer is the plain 500, and the log keeps it with the path (never
+// its query).
+TEST(ServirHttp, UnManejadorQueLanzaQuedaEnElLog) {
+  pruebas::CarpetaTemporal carpeta;
+  ASSERT_TRUE(transversal::registrar_log((carpeta / "pos.db").string()));
+  Banco banco([](app::Pedido&) -> asio::awaitable<app::Respuesta> {
+    throw std::runtime_error("se rompió");
+    co_return app::respuesta_texto(200, "nunca");
+  });
+  const std::string r =
+      pruebas::intercambiar(banco.puerto, "GET /lanza?clave=secreta HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(r.starts_with("HTTP/1.1 500 Internal Server Error")) << r;
+  EXPECT_TRUE(r.ends_with("\r\n\r\n500 Internal Server Error")) << r;
+  const std::string log = pruebas::leer_archivo(carpeta / "pos.log");
+  EXPECT_NE(log.find(" ERROR servidor: 500 en GET /lanza: el manejador del pedido terminó por una excepción: se rompió\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("secreta"), std::string::npos) << log;
 }
 
 TEST(ServirHttp, ArchivoEnviadoEnTrozos) {

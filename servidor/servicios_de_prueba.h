@@ -31,6 +31,7 @@ class ServiciosDePrueba final : public nucleo::Servicios {
   std::optional<nucleo::RespuestaApi> frenar(std::string_view, std::uint32_t, std::uint32_t) override {
     return std::nullopt;
   }
+  std::optional<nucleo::RespuestaApi> frenar_rechazo() override { return std::nullopt; }
   std::vector<std::string_view> roles_;
 
  private:

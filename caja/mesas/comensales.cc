@@ -60,16 +60,25 @@ Res<int64_t> agregar_comensal(const std::filesystem::path& ruta_bd, int64_t id_s
   return db::insertar_comensal(ruta_bd, id_sesion, limpio);
 }
 
+Res<IngresoPorQr> leer_ingreso_por_qr(const std::string& mesa, const std::string& nombre, const puro::ValorPy& tipo) {
+  const std::string* tipo_texto = tipo.como_str();
+  if (!tipo_texto) return puro::falla(ErrorNegocio::Valor("tipo debe ser 'mesa' o 'llevar'"));
+  IngresoPorQr ingreso{PROBAR(mesa_segun_tipo(mesa, *tipo_texto)), py::unir_palabras(nombre)};
+  if (ingreso.nombre.empty()) return puro::falla(ErrorNegocio::Valor("Falta el nombre del comensal"));
+  return ingreso;
+}
+
+Res<ValorRespuesta> registrar_comensal_por_qr(const std::filesystem::path& ruta_bd, const IngresoPorQr& ingreso,
+                                              const db::GeneradorToken& generar_token) {
+  if (ingreso.mesa)
+    return db::ingresar_comensal_por_qr(ruta_bd, ingreso.mesa, *ingreso.mesa, "mesa", ingreso.nombre, generar_token);
+  return db::ingresar_comensal_por_qr(ruta_bd, std::nullopt, "LLEVAR", "llevar", ingreso.nombre, generar_token);
+}
+
 Res<ValorRespuesta> registrar_comensal_por_qr(const std::filesystem::path& ruta_bd, const std::string& mesa,
                                               const std::string& nombre, const puro::ValorPy& tipo,
                                               const db::GeneradorToken& generar_token) {
-  const std::string* tipo_texto = tipo.como_str();
-  if (!tipo_texto) return puro::falla(ErrorNegocio::Valor("tipo debe ser 'mesa' o 'llevar'"));
-  const auto de_mesa = PROBAR(mesa_segun_tipo(mesa, *tipo_texto));
-  const std::string limpio = py::unir_palabras(nombre);
-  if (limpio.empty()) return puro::falla(ErrorNegocio::Valor("Falta el nombre del comensal"));
-  if (de_mesa) return db::ingresar_comensal_por_qr(ruta_bd, de_mesa, *de_mesa, "mesa", limpio, generar_token);
-  return db::ingresar_comensal_por_qr(ruta_bd, std::nullopt, "LLEVAR", "llevar", limpio, generar_token);
+  return registrar_comensal_por_qr(ruta_bd, PROBAR(leer_ingreso_por_qr(mesa, nombre, tipo)), generar_token);
 }
 
 std::string estado_token(const FilaPy& fila) {

@@ -22,8 +22,23 @@ namespace caja::mesas {
 // comensal tiene que ser texto".
 Res<int64_t> agregar_comensal(const std::filesystem::path& ruta_bd, int64_t id_sesion, const puro::ValorPy* nombre);
 
+// A guest's check-in once its own checks passed: the table (none for an
+// account without table) and the name, its words joined by single blanks.
+struct IngresoPorQr {
+  std::optional<std::string> mesa;
+  std::string nombre;
+};
+
+// The checks of a check-in that need no database: the kind must be the text
+// 'mesa' or 'llevar' ("tipo debe ser 'mesa' o 'llevar'"), the name not blank
+// ("Falta el nombre del comensal").
+Res<IngresoPorQr> leer_ingreso_por_qr(const std::string& mesa, const std::string& nombre, const puro::ValorPy& tipo);
+
 // The guest's check-in at a table or ("llevar") a new account without
 // table: the check-in record of caja::db::ingresar_comensal_por_qr.
+Res<nucleo::ValorRespuesta> registrar_comensal_por_qr(const std::filesystem::path& ruta_bd, const IngresoPorQr& ingreso,
+                                                      const db::GeneradorToken& generar_token);
+// leer_ingreso_por_qr, then the check-in.
 Res<nucleo::ValorRespuesta> registrar_comensal_por_qr(const std::filesystem::path& ruta_bd, const std::string& mesa,
                                                       const std::string& nombre, const puro::ValorPy& tipo,
                                                       const db::GeneradorToken& generar_token);

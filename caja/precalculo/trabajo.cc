@@ -1,6 +1,7 @@
 #include "caja/precalculo/trabajo.h"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,12 @@ Encoladas& encoladas() {
   return *e;
 }
 
+// Constant-initialised and trivially destroyed: a run may read it while
+// the process ends.
+std::atomic<bool> parada_pedida{false};
+
+bool hay_que_parar() { return parada_pedida.load(std::memory_order_acquire); }
+
 }  // namespace
 
 void encolar(const std::filesystem::path& ruta, const std::optional<std::string>& carpeta_de_trabajos) {
@@ -69,6 +76,20 @@ void esperar_corridas() {
   e.cambio.wait(l, [&] { return e.n == 0; });
 }
 
+bool esperar_corridas_hasta(std::chrono::steady_clock::time_point limite) {
+  Encoladas& e = encoladas();
+  std::unique_lock l(e.m);
+  return e.cambio.wait_until(l, limite, [&] { return e.n == 0; });
+}
+
+bool hay_corridas() {
+  Encoladas& e = encoladas();
+  std::lock_guard l(e.m);
+  return e.n != 0;
+}
+
+void pedir_que_paren(bool parar) { parada_pedida.store(parar, std::memory_order_release); }
+
 std::mutex& cerrojo_del_trabajo() {
   // Never destroyed: a detached run may still hold it while the process ends.
   static std::mutex* m = new std::mutex;
@@ -79,20 +100,25 @@ void ejecutar_precalculo(const std::filesystem::path& ruta) {
   std::error_code ec;
   if (!std::filesystem::exists(ruta, ec) || ec) return;
   std::unique_lock turno(cerrojo_del_trabajo(), std::try_to_lock);
-  if (!turno.owns_lock()) return;
+  if (!turno.owns_lock() || hay_que_parar()) return;
   const auto hoy = reloj::hoy_local();
-  if (!hoy || !completar_resumen(ruta, *hoy)) return;
-  if (!verificar_muestra(ruta, nanos_del_reloj())) return;
+  if (!hoy || !completar_resumen(ruta, *hoy) || hay_que_parar()) return;
+  if (!verificar_muestra(ruta, nanos_del_reloj()) || hay_que_parar()) return;
   (void)nucleo::api::revisar_muestra_ventas(ruta);
 }
 
 Res<Nada> completar_resumen(const std::filesystem::path& ruta, Fecha hoy) {
   const PuntoDePartida partida = PROBAR(punto_de_partida(ruta, hoy));
   if (!partida.primero) return Nada{};
-  for (Fecha d = *partida.primero; d < hoy; d = PROBAR(dia_siguiente(d)))
-    if (!partida.existentes.contains(texto_dia(d))) PROBAR(resumir_dia(ruta, d));
-  for (const std::string& m : PROBAR(meses_por_consolidar(ruta, texto_mes(hoy))))
+  for (Fecha d = *partida.primero; d < hoy; d = PROBAR(dia_siguiente(d))) {
+    if (partida.existentes.contains(texto_dia(d))) continue;
+    if (hay_que_parar()) return Nada{};
+    PROBAR(resumir_dia(ruta, d));
+  }
+  for (const std::string& m : PROBAR(meses_por_consolidar(ruta, texto_mes(hoy)))) {
+    if (hay_que_parar()) return Nada{};
     PROBAR(consolidar_mes(ruta, m, dias_del_mes(m)));
+  }
   return Nada{};
 }
 

@@ -12,6 +12,7 @@
 // silently, and its only traces are the rows it writes and the notices.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,16 @@ void encolar(const std::filesystem::path& ruta, const std::optional<std::string>
 // the tests of what queues runs: a run left working when its process ends
 // would read data that the end of the process has already destroyed.
 void esperar_corridas();
+// The same, until `limite` at the latest; false when the limit came first.
+bool esperar_corridas_hasta(std::chrono::steady_clock::time_point limite);
+// Whether a run that encolar started has not ended yet.
+bool hay_corridas();
+
+// For the end of the process: a run at work stops before its next day or
+// month (what it committed stays, and the next start goes on from there),
+// and a run that starts from now on does nothing. False lets runs work
+// again (for a test that goes on).
+void pedir_que_paren(bool parar = true);
 
 // One run, on the calling thread. Nothing when the file at `ruta` cannot be
 // found, and nothing when another run holds the job's lock.

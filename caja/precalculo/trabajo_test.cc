@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "caja/precalculo/apoyo_pruebas.h"
 #include "caja/precalculo/dia.h"
 #include "caja/reloj.h"
@@ -192,18 +194,51 @@ TEST(ConsolidarMes, SoloConTodosLosDiasConfiablesYUnaVez) {
   EXPECT_EQ(mes(), "2024-04|30|2|200 / 1|último; 2|None / 0|2|200 / 0");
 }
 
+// A run queued on the job's own thread reads the clock as it is: the only
+// sale of the database is `dias` days before today.
+void venta_hace(BaseResumida& b, int dias) {
+  const auto hoy = reloj::hoy_local();
+  ASSERT_TRUE(hoy);
+  b.venta(*medianoche_utc(*puro::tiempo::restar_dias(*hoy, dias)), 1000);
+}
+
 TEST(Encolar, CorreEnSuHiloYQuitaSuMarca) {
   { std::lock_guard espera(cerrojo_del_trabajo()); }
   BaseResumida b;
-  const auto hoy = reloj::hoy_local();
-  ASSERT_TRUE(hoy);
-  b.venta(*medianoche_utc(*puro::tiempo::restar_dias(*hoy, 2)), 1000);
+  venta_hace(b, 2);
   const auto trabajos = b.carpeta().ruta() / "trabajos";
   std::filesystem::create_directories(trabajos);
   encolar(b.ruta(), trabajos.string());
   esperar_corridas();
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(trabajos), std::filesystem::directory_iterator()), 0);
   EXPECT_EQ(b.entero("SELECT count(*) FROM resumen_dia"), 2);
+}
+
+// The end of the process asks a run to stop: it ends before its next day
+// (what it committed stays) instead of working on while the process ends
+// around it; allowed again, the next run stores the rest.
+TEST(Encolar, UnaCorridaSeDetieneAntesDelDiaSiguiente) {
+  { std::lock_guard espera(cerrojo_del_trabajo()); }
+  BaseResumida b;
+  venta_hace(b, 30);
+  // Another writer holds the database: the run waits in its first day.
+  sqlite3* otra = nullptr;
+  ASSERT_EQ(sqlite3_open(b.ruta().c_str(), &otra), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(otra, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  encolar(b.ruta(), std::nullopt);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pedir_que_paren();
+  sqlite3_exec(otra, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(otra);
+  EXPECT_TRUE(esperar_corridas_hasta(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+  EXPECT_FALSE(hay_corridas());
+  EXPECT_LE(b.entero("SELECT count(*) FROM resumen_dia"), 1);
+  // Asked to stop, a new run does nothing at all.
+  ejecutar_precalculo(b.ruta());
+  EXPECT_LE(b.entero("SELECT count(*) FROM resumen_dia"), 1);
+  pedir_que_paren(false);
+  ejecutar_precalculo(b.ruta());
+  EXPECT_EQ(b.entero("SELECT count(*) FROM resumen_dia"), 30);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "caja/rutas/respuestas.h"
 #include "nucleo/cubo_consulta/peticion.h"
 #include "nucleo/entrada.h"
+#include "nucleo/periodo_largo.h"
 #include "nucleo/respuesta_error.h"
 #include "nucleo/py.h"
 #include "puro/entero.h"
@@ -179,11 +180,18 @@ RespuestaApi api_admin_ventas_dia(nucleo::Servicios& s, const nucleo::PeticionHt
     if (!dias) return nucleo::respuesta_error(dias.error());
     auto rango = rango_desde_hasta(c);
     if (!rango) return nucleo::respuesta_error(rango.error());
+    // Each day is a point and a query of its own: a longer period is
+    // refused before any of them is made.
+    const auto largo = nucleo::error_periodo_demasiado_largo();
     puro::tiempo::Fecha desde, hasta;
     if (rango->first) {
       desde = *rango->first;
       hasta = *rango->second;
+      if (puro::tiempo::dias_desde_epoca(hasta) - puro::tiempo::dias_desde_epoca(desde) >=
+          nucleo::kDiasDelPeriodoMasLargo)
+        return nucleo::respuesta_error(largo);
     } else {
+      if (*dias > nucleo::kDiasDelPeriodoMasLargo) return nucleo::respuesta_error(largo);
       auto ultimos = puro::tiempo::inicio_ultimos_dias(*dias, std::nullopt, reloj::reloj_caja());
       if (!ultimos) return nucleo::respuesta_error(convertir_error_cantidad(ultimos.error()));
       std::tie(desde, hasta) = *ultimos;

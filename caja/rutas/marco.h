@@ -91,13 +91,23 @@ nucleo::RespuestaApi con_roles(nucleo::Servicios& servicios, const nucleo::Petic
   return cuerpo(c);
 }
 
-// A customer route: the limiter under the endpoint's scope, then the body.
-template <class F>
+// A customer route: first its own checks, `quien(Contexto&)`, which give
+// who calls or the refusal. A request that passed them is counted under the
+// endpoint's scope; one that failed them only under its address
+// (Servicios::frenar_rechazo), so that made-up sessions and dead tokens never
+// use up what the customers share. A limiter's 429 goes out instead of
+// anything else; otherwise `cuerpo(Contexto&, who calls)`.
+template <class Q, class F>
 nucleo::RespuestaApi frenada(nucleo::Servicios& servicios, const nucleo::PeticionHttp& peticion,
-                             std::string_view alcance, Limites limites, F&& cuerpo) {
-  if (auto alto = servicios.frenar(alcance, limites.por_minuto, limites.por_hora)) return std::move(*alto);
+                             std::string_view alcance, Limites limites, Q&& quien, F&& cuerpo) {
   Contexto c{servicios, peticion, std::nullopt};
-  return cuerpo(c);
+  auto llamante = quien(c);
+  if (!llamante) {
+    if (auto alto = servicios.frenar_rechazo()) return std::move(*alto);
+    return std::move(llamante).error();
+  }
+  if (auto alto = servicios.frenar(alcance, limites.por_minuto, limites.por_hora)) return std::move(*alto);
+  return cuerpo(c, *llamante);
 }
 
 nucleo::RespuestaApi responder_error_json(int estado, std::string mensaje);

@@ -46,31 +46,42 @@ std::optional<std::string> cabecera_no_vacia(const nucleo::PeticionHttp& p, std:
 // The row's limits in the group's table, so each route states them once.
 Limites limites_de(std::string_view regla) { return ruta_caja("POST", regla)->limites; }
 
-// Who sends an order or a receptor: a diner of the path's session, a staff
-// member of a role that may act for the table, or the refusal.
+// Who sends an order or a receptor: a diner of the path's session, or a
+// staff member of a role that may act for the table.
 struct Personal {
   nucleo::IdentidadSesion identidad;
 };
-using Llamante = std::variant<FilaPy, Personal, RespuestaApi>;
+using Llamante = std::variant<FilaPy, Personal>;
 
-Llamante quien_llama(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
+// The diner of the path's session, or the refusal (a failed lookup is
+// answered as its error).
+puro::Resultado<FilaPy, RespuestaApi> comensal_propio(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
+  Comensal c = comensal_de_la_sesion(s, p, id_sesion_sin_ceros(p));
+  if (auto* f = std::get_if<FilaPy>(&c)) return std::move(*f);
+  if (auto* r = std::get_if<RespuestaApi>(&c)) return puro::falla(std::move(*r));
+  return puro::falla(nucleo::respuesta_error(std::get<ErrorNegocio>(c)));
+}
+
+puro::Resultado<Llamante, RespuestaApi> quien_llama(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   if (cabecera_no_vacia(p, "X-Comensal-Token")) {
-    Comensal c = comensal_de_la_sesion(s, p, id_sesion_sin_ceros(p));
-    if (auto* f = std::get_if<FilaPy>(&c)) return std::move(*f);
-    if (auto* r = std::get_if<RespuestaApi>(&c)) return std::move(*r);
-    return nucleo::respuesta_error(std::get<ErrorNegocio>(c));
+    auto c = comensal_propio(s, p);
+    if (!c) return puro::falla(std::move(c).error());
+    return Llamante(std::move(*c));
   }
-  if (!cabecera_no_vacia(p, "X-Auth-Token")) return rechazo_cliente(kSinToken, "sin_token");
+  if (!cabecera_no_vacia(p, "X-Auth-Token")) return puro::falla(rechazo_cliente(kSinToken, "sin_token"));
   auto leida = s.sesion_opcional();
-  if (!leida) return std::move(leida).error();
+  if (!leida) return puro::falla(std::move(leida).error());
   auto& sesion = *leida;
   if (!sesion)
-    return RespuestaApi::json(401, ValorRespuesta::dict({{"error", valor_texto("Tu sesión venció. Entrá otra vez con tu contraseña.")},
-                                                         {"motivo", valor_texto("sesion_vencida")}}));
+    return puro::falla(RespuestaApi::json(
+        401, ValorRespuesta::dict({{"error", valor_texto("Tu sesión venció. Entrá otra vez con tu contraseña.")},
+                                   {"motivo", valor_texto("sesion_vencida")}})));
   for (std::string_view r : kPersonal)
-    if (sesion->rol == r) return Personal{std::move(*sesion)};
-  return responder_error_json(403, "requiere rol: mozo, cajero, admin");
+    if (sesion->rol == r) return Llamante(Personal{std::move(*sesion)});
+  return puro::falla(responder_error_json(403, "requiere rol: mozo, cajero, admin"));
 }
+
+puro::Resultado<Llamante, RespuestaApi> llamante_de(Contexto& c) { return quien_llama(c.servicios, c.peticion); }
 
 RespuestaApi error_valor(std::string mensaje) { return responder_error_json(400, std::move(mensaje)); }
 
@@ -127,6 +138,8 @@ RespuestaApi tomar_pedido(Contexto& c, const Llamante& quien) {
   if (dados && nucleo::py::es_verdadero(*dados)) {
     auto* lista = dados->como_lista();
     if (!lista) return error_valor("'items' debe ser una lista");
+    if (lista->size() > kLineasPorPedido)
+      return error_valor("El pedido tiene demasiadas líneas: como máximo " + std::to_string(kLineasPorPedido) + ".");
     items.reserve(lista->size());
     for (const ValorPy& item : *lista) {
       const auto* d = item.como_dict();
@@ -252,33 +265,28 @@ RespuestaApi mi_cuenta(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
 }
 
 RespuestaApi nuevo_pedido(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
-  return frenada(s, p, "nuevo_pedido", limites_de("/api/sesion/<int:id_sesion>/pedido"), [](Contexto& c) {
-    Llamante quien = quien_llama(c.servicios, c.peticion);
-    if (auto* r = std::get_if<RespuestaApi>(&quien)) return std::move(*r);
-    return tomar_pedido(c, quien);
-  });
+  return frenada(s, p, "nuevo_pedido", limites_de("/api/sesion/<int:id_sesion>/pedido"), llamante_de, tomar_pedido);
 }
 
 RespuestaApi api_sesion_receptor(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
-  return frenada(s, p, "api_sesion_receptor", limites_de("/api/sesion/<int:id_sesion>/receptor"), [](Contexto& c) {
-    Llamante quien = quien_llama(c.servicios, c.peticion);
-    if (auto* r = std::get_if<RespuestaApi>(&quien)) return std::move(*r);
-    return guardar_receptor(c, quien);
-  });
+  return frenada(s, p, "api_sesion_receptor", limites_de("/api/sesion/<int:id_sesion>/receptor"), llamante_de,
+                 guardar_receptor);
 }
 
 RespuestaApi api_sesion_llamar(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
-  return frenada(s, p, "api_sesion_llamar", limites_de("/api/sesion/<int:id_sesion>/llamar"), [](Contexto& c) {
-    Comensal quien = comensal_de_la_sesion(c.servicios, c.peticion, id_sesion_sin_ceros(c.peticion));
-    if (auto* r = std::get_if<RespuestaApi>(&quien)) return std::move(*r);
-    if (auto* e = std::get_if<ErrorNegocio>(&quien)) return nucleo::respuesta_error(*e);
-    ValorPy cuerpo = LEER_CUERPO(c.peticion);
-    auto id_sesion = nucleo::arg_entero(c.peticion, "id_sesion");
-    if (!id_sesion) return nucleo::respuesta_error(id_sesion.error());
-    const int64_t id_comensal = py::fila_entero(std::get<FilaPy>(quien), "id_comensal");
-    return nucleo::rutas::responder(mesas::llamar_mozo(base_de_la_peticion(c), *id_sesion,
-                                        obtener_con_defecto(cuerpo, "motivo", ValorPy::Str("consulta")), id_comensal));
-  });
+  // There is no staff path: the diner's token is the only way in.
+  return frenada(
+      s, p, "api_sesion_llamar", limites_de("/api/sesion/<int:id_sesion>/llamar"),
+      [](Contexto& c) { return comensal_propio(c.servicios, c.peticion); },
+      [](Contexto& c, const FilaPy& quien) -> RespuestaApi {
+        ValorPy cuerpo = LEER_CUERPO(c.peticion);
+        auto id_sesion = nucleo::arg_entero(c.peticion, "id_sesion");
+        if (!id_sesion) return nucleo::respuesta_error(id_sesion.error());
+        const int64_t id_comensal = py::fila_entero(quien, "id_comensal");
+        return nucleo::rutas::responder(mesas::llamar_mozo(base_de_la_peticion(c), *id_sesion,
+                                                           obtener_con_defecto(cuerpo, "motivo", ValorPy::Str("consulta")),
+                                                           id_comensal));
+      });
 }
 
 }  // namespace caja::rutas

@@ -5,6 +5,7 @@
 // open to the staff (waiter, cash desk, administrator) by their session.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <variant>
 
@@ -26,6 +27,12 @@ Comensal comensal_del_token(nucleo::Servicios& servicios, const nucleo::Peticion
 // one the path names (`id_sesion` without its leading zeros).
 Comensal comensal_de_la_sesion(nucleo::Servicios& servicios, const nucleo::PeticionHttp& peticion,
                                std::string_view id_sesion);
+
+// The most lines one order may bring, far above what any table asks for at
+// once: a longer list is refused before anything is written, so that no
+// single order holds the write lock, and then the board and the bill, for
+// seconds.
+inline constexpr std::size_t kLineasPorPedido = 500;
 
 // The dict's entries less every one keyed exactly "precio_cobrado".
 puro::DictPy quitar_precio_cobrado(puro::DictPy entradas);

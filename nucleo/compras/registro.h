@@ -7,6 +7,7 @@
 // purchases.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -23,6 +24,11 @@
 #include "puro/valor_py.h"
 
 namespace nucleo::compras {
+
+// The most lines one purchase may bring: a supplier's longest invoice is far
+// below it, and a longer list is refused before anything is written, so that
+// no purchase holds the write lock for seconds.
+inline constexpr std::size_t kLineasPorCompra = 500;
 
 // One line as the route hands it over.
 struct ItemCompraNuevo {

@@ -25,6 +25,11 @@
 
 namespace nucleo::conteos {
 
+// The most corrections one review may bring, one per counted line of a
+// count far larger than any restaurant's: a longer list is refused before
+// anything is written, so that no review holds the write lock for seconds.
+inline constexpr std::size_t kCorreccionesPorRevision = 2000;
+
 // "Conteo #{id}: estimado {t}, observado {o}", then "; el admin aprobó {a}"
 // when a differs from o, then "; se aplican {±c}: el resto ya lo reconcilió
 // otro conteo del mismo ingrediente" when the change is not a - t.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "nucleo/periodo_largo.h"
 #include "puro/pyrepr.h"
 #include "puro/pytexto.h"
 #include "puro/tiempo.h"
@@ -93,7 +94,7 @@ Res<SqlCubo> sql_cubo(const ConsultaCubo& consulta, std::vector<std::string> dim
                                              ") es posterior a 'hasta' (" +
                                              puro::tiempo::fecha_dd_mm_aaaa(rango->hasta) + ")"));
     auto siguiente = puro::tiempo::sumar_dias(rango->hasta, 1);
-    if (!siguiente) return puro::falla(ErrorNegocio::FueraDeRango());
+    if (!siguiente) return puro::falla(error_periodo_demasiado_largo());
     // Whole local days, compared as texts with the sale's local time.
     condiciones.emplace_back("v.fecha_local >= ? AND v.fecha_local < ?");
     sql.parametros.push_back(ValorSql::texto(puro::tiempo::fecha_hora_texto(rango->desde, 0)));

@@ -105,7 +105,8 @@ TEST(SqlCubo, CondicionesJoinsYOrden) {
        "'' OR 1=1 --'"},
       {{{"importe"}, "", {}, RangoCubo{Fecha{2024, 3, 5}, Fecha{2024, 3, 1}}, {}},
        "!la fecha 'desde' (05/03/2024) es posterior a 'hasta' (01/03/2024)", ""},
-      {{{"importe"}, "", {}, RangoCubo{Fecha{9999, 12, 31}, Fecha{9999, 12, 31}}, {}}, "!FueraDeRango", ""},
+      {{{"importe"}, "", {}, RangoCubo{Fecha{9999, 12, 31}, Fecha{9999, 12, 31}}, {}},
+       "!El período es demasiado largo: pedí como máximo 10 años.", ""},
       {{{"importe"}, "", {{"mesa", V{kCien}}, {"dia", V{std::string("ok"), kCien + "'"}}}, {}, {}},
        "!El filtro «dia» tiene que ser un texto corto (recibido \"" + kCien + "'\")", ""},
       // 100 characters pass however many bytes they take.

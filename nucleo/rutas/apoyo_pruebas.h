@@ -89,6 +89,7 @@ class ServiciosDePrueba final : public Servicios {
     return std::optional<IdentidadSesion>();
   }
   std::optional<RespuestaApi> frenar(std::string_view, std::uint32_t, std::uint32_t) override { return std::nullopt; }
+  std::optional<RespuestaApi> frenar_rechazo() override { return std::nullopt; }
 
   int autorizaciones = 0;
 

@@ -168,8 +168,10 @@ TEST_F(Catalogo, EditarValidaAntesDeEscribirYDevuelveLaFila) {
       {R"({"id_estacion": 9})", error(400, "Estación 9 no existe")},
       {R"({"id_estacion": 2})", error(400, "La estación «Barra» está archivada: restaurala antes de asignarle platos")},
       {R"({"id_producto": 1})", {500, "<500>"}},
-      // The table refuses these itself.
-      {R"({"nombre_plato": "Sopa"})", {500, "<500>"}},
+      // A taken name is told as creating one tells it; the table refuses a
+      // category that does not exist itself.
+      {R"({"nombre_plato": "Sopa"})", error(400, "Ya existe el producto 'Sopa'")},
+      {R"({"nombre_plato": "Sopa", "precio_venta": 1})", error(400, "Ya existe el producto 'Sopa'")},
       {R"({"id_categoria": 5})", {500, "<500>"}},
   };
   for (const auto& c : casos) EXPECT_EQ(editar(1, c.cuerpo), c.esperado) << c.cuerpo;

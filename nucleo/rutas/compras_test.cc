@@ -76,6 +76,8 @@ TEST_F(RutasCompras, RegistrarYAprender) {
 
 TEST_F(RutasCompras, RechazosEnSuOrden) {
   const std::string item = kHarina;
+  std::string largas;
+  for (int i = 0; i < 501; ++i) largas += std::string(i ? "," : "") + R"({"nombre": 5})";
   struct Caso {
     std::string cuerpo;
     Respondido esperado;
@@ -90,6 +92,9 @@ TEST_F(RutasCompras, RechazosEnSuOrden) {
       {R"({"id_proveedor": 3, "items": {"nombre": 1}})", kPagina500},
       {R"({"id_proveedor": 3, "items": [7]})", kPagina500},
       {R"({"id_proveedor": 3, "items": [{"nombre": 5}]})", kPagina500},
+      // Too many lines are refused before any line is read.
+      {R"({"id_proveedor": 3, "items": [)" + largas + "]}",
+       error(400, "La compra tiene demasiadas l\\u00edneas: como m\\u00e1ximo 500.")},
       {R"({"id_proveedor": 3, "items": [{"nombre": "  "}]})", error(400, "Item 1: falta el nombre del ingrediente")},
       {R"({"id_proveedor": 3, "items": [)" + item + R"(, {"nombre": " Harina ", "id_ingrediente": "x"}]})",
        error(400, "Item 2 (Harina): id_ingrediente inv\\u00e1lido")},

@@ -98,6 +98,9 @@ RespuestaApi api_revisar_conteo(Servicios& s, const PeticionHttp& p) {
     if (py::es_verdadero(dadas)) {
       const auto* lista = dadas.como_lista();
       if (!lista) return armar_error_json(400, "`correcciones` tiene que ser una lista");
+      if (lista->size() > conteos::kCorreccionesPorRevision)
+        return armar_error_json(400, "La revisión trae demasiadas correcciones: como máximo " +
+                                         std::to_string(conteos::kCorreccionesPorRevision) + ".");
       for (const ValorPy& v : *lista) correcciones.push_back(py::copiar_valor(v));
     }
     const std::string decision = texto_o_vacio(campo_del_cuerpo(cuerpo, "decision"));

@@ -87,6 +87,10 @@ TEST_F(RutasConteo, RevisionYDetalle) {
   };
   EXPECT_EQ(revisar(gerencia, "{\"decision\": \"aprobar\"}").estado, 403) << "gerencia_puede_modificar is off";
   EXPECT_EQ(revisar(admin, "{\"correcciones\": \"x\"}"), error(400, "`correcciones` tiene que ser una lista"));
+  std::string muchas;
+  for (int i = 0; i < 2001; ++i) muchas += std::string(i ? "," : "") + "{\"id_linea\": 1, \"cantidad\": \"9\"}";
+  EXPECT_EQ(revisar(admin, "{\"decision\": \"aprobar\", \"correcciones\": [" + muchas + "]}"),
+            error(400, "La revisi\\u00f3n trae demasiadas correcciones: como m\\u00e1ximo 2000."));
   EXPECT_EQ(revisar(sin_usuario, "{\"decision\": \"Aprobar\"}"),
             error(400, "La decisión tiene que ser 'aprobar' o 'rechazar'"));
   EXPECT_EQ(revisar(sin_usuario, "{\"decision\": \"aprobar\"}"), error(400, "Falta el usuario que revisa"));

@@ -97,7 +97,8 @@ TEST_F(RutaCubo, LaConsultaSeLeeEnOrden) {
        "400 " + error(400, "El filtro «plato» tiene que ser un número (recibido 'tres')").cuerpo},
       {"desde=x&dimensiones=dia,dia",
        "400 " + error(400, "'desde' inv\\u00e1lida ('x'): us\\u00e1 dd/mm/aaaa o aaaa-mm-dd").cuerpo},
-      {"medidas=importe&hasta=9999-12-31&desde=1/1/9999", "400 " + error(400, "El identificador est\\u00e1 fuera de rango").cuerpo},
+      {"medidas=importe&hasta=9999-12-31&desde=1/1/9999",
+       "400 " + error(400, "El per\\u00edodo es demasiado largo: ped\\u00ed como m\\u00e1ximo 10 a\\u00f1os.").cuerpo},
   };
   for (const auto& c : casos) EXPECT_EQ(total(admin, c.consulta), c.esperado) << c.consulta;
 }

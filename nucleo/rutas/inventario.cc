@@ -168,6 +168,9 @@ puro::Resultado<std::vector<compras::ItemCompraNuevo>, ErrorNegocio> items_de_co
   if (items == nullptr || !py::es_verdadero(*items))
     return puro::falla(ErrorNegocio::Valor("La compra no tiene items"));
   std::vector<ValorPy> elementos = PROBAR(py::elementos_de(*items));
+  if (elementos.size() > compras::kLineasPorCompra)
+    return puro::falla(ErrorNegocio::Valor("La compra tiene demasiadas líneas: como máximo " +
+                                           std::to_string(compras::kLineasPorCompra) + "."));
   std::vector<compras::ItemCompraNuevo> r;
   r.reserve(elementos.size());
   for (std::size_t i = 0; i < elementos.size(); ++i) {

@@ -165,6 +165,9 @@ describe("personal", () => {
     await esperar(p, () => document.getElementById("modalAdmin").open);
     await p.fill("#usrCargo", "");
     await p.click("#usrGuardar");
+    // The toast may still be the last save's: the form closes once the
+    // server has taken this one.
+    await esperar(p, () => !document.getElementById("modalAdmin").open);
     await toastEs(p, "Usuario guardado.");
     assert.deepStrictEqual(cambios.slice(1), [["PUT", { cargo: null }]]);
     assert.strictEqual((await usuarios()).find((u) => u.id === beto.id).cargo, null);

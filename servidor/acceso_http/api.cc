@@ -239,9 +239,19 @@ app::Respuesta listar(const main::EstadoServidor& estado, const app::PedidoEntra
   return respuesta_valor(200, *r);
 }
 
+// The check-in's own checks come first: only a check-in that passed them is
+// counted under the address's "ingresar" budget and the cap all customers
+// share; one that failed them is counted apart (frenar_rechazo).
 app::Respuesta ingresar(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {
-  if (auto no = frenar_ritmo_pedidos(estado, pedido, "ingresar", std::nullopt, 5, 20)) return std::move(*no);
-  return ingresar_en_mesa(estado, pedido);
+  const auto sesion = sesion_opcional(estado, pedido);
+  const auto rol = sesion ? std::optional<std::string_view>(sesion->rol) : std::nullopt;
+  auto ingreso = revisar_ingreso_en_mesa(estado, pedido);
+  if (!ingreso) {
+    if (auto no = frenar_rechazo(estado, pedido, rol)) return std::move(*no);
+    return std::move(ingreso).error();
+  }
+  if (auto no = frenar_ritmo_pedidos(estado, pedido, rol, "ingresar", std::nullopt, 5, 20)) return std::move(*no);
+  return ingresar_en_mesa(estado, *ingreso);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "acceso/auth/permisos.h"
+#include "acceso/ritmo.h"
 #include "acceso/sesiones.h"
 #include "servidor/acceso_http/apoyo_pruebas.h"
 #include "servidor/app/paginas.h"
@@ -272,18 +273,29 @@ TEST(AccesoHttp, ElIngresoALaMesaTieneRitmo) {
   l.primer_admin();
   l.usuario("moza", {"mozo"});
   const std::string moza = l.entrar("moza");
-  // A waiter's session from this PC is never counted.
-  // Without a name every check-in is refused, which still counts.
+  const auto ingresar = [&](const std::string& desde, const std::string& cuerpo = "{\"nombre\":\"Ana\"}") {
+    return l.json(desde, "POST", "/api/mesa/3/ingresar", cuerpo);
+  };
+  // A waiter's session from this PC is never counted, refused or not.
   const std::string sin_nombre = "{\"error\":\"Falta el nombre del comensal\"}\n";
-  for (int i = 0; i < 7; ++i)
+  for (std::uint32_t i = 0; i < ::acceso::ritmo::kRechazosPorMinuto + 2; ++i)
     EXPECT_EQ(l.pedir("127.0.0.1", "POST", "/api/mesa/3/ingresar", {{"X-Auth-Token", moza}}).body(), sin_nombre) << i;
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(l.pedir("127.0.0.2", "POST", "/api/mesa/3/ingresar").body(), sin_nombre) << i;
-  auto r = l.pedir("127.0.0.2", "POST", "/api/mesa/3/ingresar");
+  // Five check-ins a minute from one phone; the sixth waits for the oldest.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ingresar("127.0.0.2").result_int(), 201) << i;
+  const std::string seguidos = "{\"error\":\"Demasiados pedidos seguidos. Esper\\u00e1 un momento.\"}\n";
+  auto r = ingresar("127.0.0.2");
   EXPECT_EQ(r.result_int(), 429);
-  EXPECT_EQ(r.body(), "{\"error\":\"Demasiados pedidos seguidos. Esper\\u00e1 un momento.\"}\n");
+  EXPECT_EQ(r.body(), seguidos);
   const std::string espera(r["retry-after"]);
   EXPECT_TRUE(espera == "60" || espera == "59") << espera;
-  EXPECT_EQ(l.pedir("127.0.0.3", "POST", "/api/mesa/3/ingresar").result_int(), 400) << "another address";
+  // A check-in its own checks refuse is counted apart, under a budget of
+  // its own: it takes nothing from the phone's check-ins.
+  for (std::uint32_t i = 0; i < ::acceso::ritmo::kRechazosPorMinuto; ++i)
+    EXPECT_EQ(ingresar("127.0.0.3", "{}").body(), sin_nombre) << i;
+  r = ingresar("127.0.0.3", "{}");
+  EXPECT_EQ(r.result_int(), 429);
+  EXPECT_EQ(r.body(), seguidos);
+  EXPECT_EQ(ingresar("127.0.0.3").result_int(), 201);
 }
 
 }  // namespace

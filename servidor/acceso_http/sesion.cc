@@ -137,20 +137,36 @@ std::optional<app::Respuesta> frenar_ritmo_pedidos(const main::EstadoServidor& e
                               ficha, por_minuto, por_hora);
 }
 
+namespace {
+
+bool exento_del_ritmo(std::optional<std::string_view> rol) {
+  return rol && (*rol == "cajero" || *rol == "admin" || *rol == "mozo");
+}
+
+std::optional<app::Respuesta> respuesta_del_ritmo(const puro::Resultado<puro::Nada, ::acceso::ritmo::NegativaRitmo>& r) {
+  if (r) return std::nullopt;
+  app::Respuesta no = app::respuesta_error_json(429, std::string(r.error().mensaje));
+  no.cabeceras.poner("retry-after", std::to_string(r.error().segundos));
+  return no;
+}
+
+}  // namespace
+
 std::optional<app::Respuesta> frenar_ritmo_pedidos(const main::EstadoServidor& estado,
                                                    const app::PedidoEntrante& pedido,
                                                    std::optional<std::string_view> rol, std::string_view alcance,
                                                    std::optional<std::string_view> ficha, std::uint32_t por_minuto,
                                                    std::uint32_t por_hora) {
-  if (rol && (*rol == "cajero" || *rol == "admin" || *rol == "mozo")) return std::nullopt;
   // Built by armar_estado; a state without it counts nothing.
-  if (!estado.ritmo_pedidos) return std::nullopt;
+  if (exento_del_ritmo(rol) || !estado.ritmo_pedidos) return std::nullopt;
   const std::string clave = ::acceso::ritmo::clave_ritmo(alcance, ficha, pedido.ip_cliente);
-  auto r = estado.ritmo_pedidos->permitir(clave, por_minuto, por_hora, estado.ms_desde_inicio());
-  if (r) return std::nullopt;
-  app::Respuesta no = app::respuesta_error_json(429, std::string(r.error().mensaje));
-  no.cabeceras.poner("retry-after", std::to_string(r.error().segundos));
-  return no;
+  return respuesta_del_ritmo(estado.ritmo_pedidos->permitir(clave, por_minuto, por_hora, estado.ms_desde_inicio()));
+}
+
+std::optional<app::Respuesta> frenar_rechazo(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
+                                             std::optional<std::string_view> rol) {
+  if (exento_del_ritmo(rol) || !estado.ritmo_pedidos) return std::nullopt;
+  return respuesta_del_ritmo(estado.ritmo_pedidos->contar_rechazo(pedido.ip_cliente, estado.ms_desde_inicio()));
 }
 
 }  // namespace servidor::acceso_http

@@ -122,5 +122,11 @@ std::optional<app::Respuesta> frenar_ritmo_pedidos(const main::EstadoServidor& e
                                                    std::optional<std::string_view> rol, std::string_view alcance,
                                                    std::optional<std::string_view> ficha, std::uint32_t por_minuto,
                                                    std::uint32_t por_hora);
+// A request of a limited route that failed that route's own checks: counted
+// under its address alone, apart from the honest requests
+// (acceso::ritmo::RitmoCompartido::contar_rechazo), with the same
+// exemptions. Nothing to go on, or the 429.
+std::optional<app::Respuesta> frenar_rechazo(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
+                                             std::optional<std::string_view> rol);
 
 }  // namespace servidor::acceso_http

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "acceso/auth/claves.h"
+#include "acceso/ritmo.h"
 #include "servidor/acceso_pantallas/apoyo_pruebas.h"
 #include "servidor/acceso_pantallas/pantallas.h"
 #include "servidor/respaldo/memoria.h"
@@ -242,13 +243,20 @@ TEST_F(Recuperar, SiNoSePuedeGastarElCodigoLaClaveViejaSigue) {
 
 TEST_F(Recuperar, UnCambioDeLosDatosOlvidaPermisosPrivilegiosYRitmos) {
   const std::string permiso = permiso_de(con_codigo(codigo_activo()));
-  for (int i = 0; i < 5; ++i) l.json("127.0.0.2", "POST", "/api/mesa/3/ingresar", "{}");
-  ASSERT_EQ(l.json("127.0.0.2", "POST", "/api/mesa/3/ingresar", "{}").result_int(), 429);
+  // Both budgets of the customers used up: the check-ins of one phone, the
+  // refused requests of another.
+  const std::string con_nombre = "{\"nombre\":\"Ana\"}";
+  for (int i = 0; i < 5; ++i) l.json("127.0.0.2", "POST", "/api/mesa/3/ingresar", con_nombre);
+  ASSERT_EQ(l.json("127.0.0.2", "POST", "/api/mesa/3/ingresar", con_nombre).result_int(), 429);
+  for (std::uint32_t i = 0; i < ::acceso::ritmo::kRechazosPorMinuto; ++i)
+    l.json("127.0.0.3", "POST", "/api/mesa/3/ingresar", "{}");
+  ASSERT_EQ(l.json("127.0.0.3", "POST", "/api/mesa/3/ingresar", "{}").result_int(), 429);
 
   respaldo::vaciar_estado_en_memoria(*l.estado);
   EXPECT_EQ(formulario("/recuperar/nueva", permiso)["location"], "/login");
   EXPECT_NE(estado().body().find("\"pide_clave\":true"), std::string::npos);
-  EXPECT_NE(l.json("127.0.0.2", "POST", "/api/mesa/3/ingresar", "{}").result_int(), 429);
+  EXPECT_EQ(l.json("127.0.0.2", "POST", "/api/mesa/3/ingresar", con_nombre).result_int(), 201);
+  EXPECT_EQ(l.json("127.0.0.3", "POST", "/api/mesa/3/ingresar", "{}").result_int(), 400);
 }
 
 TEST_F(Recuperar, UnPatronQueNingunaPantallaAtiendeEsNoEncontrado) {

@@ -18,6 +18,7 @@
 #include "servidor/acceso_http/sesion.h"
 #include "servidor/app/cupos.h"
 #include "servidor/app/despacho.h"
+#include "servidor/app/fallas.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/main/estado.h"
 #include "servidor/metricas/medidor.h"
@@ -126,10 +127,17 @@ struct Hecha {
   bool registrada = false;
 };
 
+// The internal error of a step that failed outside the dispatch, which
+// notes its own: logged as the dispatch logs one.
+Hecha fallida(const PedidoEntrante& e, std::string falla) {
+  anotar_500(e.metodo, e.etiqueta.texto, std::move(falla));
+  return {error_interno(), false};
+}
+
 // A stage's answer, or the internal error when the stage failed.
 template <class R>
-Hecha de_etapa(R&& resultado) {
-  if (!resultado) return {error_interno(), false};
+Hecha de_etapa(const PedidoEntrante& e, R&& resultado) {
+  if (!resultado) return fallida(e, std::move(resultado).error());
   return {std::move(*resultado), true};
 }
 
@@ -162,7 +170,7 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
   // U1, U2.
   std::shared_ptr<GuardiaSubida> guardia = empezar_subida();
   auto revision = co_await ejecucion::en_bloqueo(*bloqueo, [&] { return revisar_y_registrar(*estado, *e, inicio); });
-  if (!revision) co_return Hecha{error_interno()};
+  if (!revision) co_return fallida(*e, std::move(revision).error());
   if (auto* r = std::get_if<Respuesta>(&*revision)) co_return Hecha{std::move(*r), true};
   const auto firmante = std::get<std::optional<acceso_http::AparatoFirmante>>(std::move(*revision));
 
@@ -178,10 +186,12 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
   // U4, U5.
   EstadoSubida subida;
   auto temporal = respaldo::crear_temporal_unico();
-  if (!temporal) co_return Hecha{error_interno()};
+  if (!temporal) co_return fallida(*e, "no se pudo crear el archivo de la subida: " + temporal.error().descripcion);
   subida.ruta = *temporal;
   subida.descriptor = ::open(subida.ruta->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-  if (subida.descriptor < 0) co_return Hecha{error_interno()};
+  if (subida.descriptor < 0)
+    co_return fallida(*e, "no se pudo abrir el archivo de la subida: " +
+                              plataforma::archivos::ErrorSo::de_errno(errno).descripcion);
   std::optional<std::string_view> tipo = e->cabeceras.valor("content-type");
   if (tipo && !nucleo::es_ascii_visible(*tipo)) tipo.reset();
   subida.lector = respaldo::iniciar_lectura_multipart(tipo, subida.descriptor);
@@ -200,8 +210,8 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
       co_return Hecha{respuesta_texto(413, "413 Request Entity Too Large")};
     if (!subida.lector) {
       subida.sha.agregar(datos);
-    } else if (!respaldo::leer_trozo_multipart(*subida.lector, datos)) {
-      co_return Hecha{error_interno()};
+    } else if (auto escrito = respaldo::leer_trozo_multipart(*subida.lector, datos); !escrito) {
+      co_return fallida(*e, "no se pudo guardar la subida: " + escrito.error());
     }
   }
 
@@ -210,7 +220,7 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
   std::optional<fs::path> archivo;
   if (subida.lector) {
     auto fin = respaldo::terminar_lectura_multipart(*subida.lector);
-    if (!fin) co_return Hecha{error_interno()};
+    if (!fin) co_return fallida(*e, "no se pudo terminar la subida: " + fin.error());
     resumen = std::move(fin->first);
     if (fin->second) archivo = subida.ruta;
   } else {
@@ -221,7 +231,7 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
   auto respuesta = co_await en_bloqueo_y_registrar(*bloqueo, *estado, *e, inicio, [&] {
     return restaurar_subida(*estado, *e, firmante, *guardia, resumen, archivo);
   });
-  co_return de_etapa(std::move(respuesta));
+  co_return de_etapa(*e, std::move(respuesta));
 }
 
 }  // namespace
@@ -308,12 +318,12 @@ asio::awaitable<Hecha> atender_comun(Pedido& pedido, std::shared_ptr<const main:
       return std::holds_alternative<Respuesta>(revision) ? std::get<Respuesta>(std::move(revision))
                                                          : despachar_pedido(*estado, *e, std::get<0>(revision));
     });
-    co_return de_etapa(std::move(r));
+    co_return de_etapa(*e, std::move(r));
   }
 
   // 6.
   auto revision = co_await ejecucion::en_bloqueo(*bloqueo, [&] { return revisar_y_registrar(*estado, *e, inicio); });
-  if (!revision) co_return Hecha{error_interno()};
+  if (!revision) co_return fallida(*e, std::move(revision).error());
   if (auto* r = std::get_if<Respuesta>(&*revision)) co_return Hecha{std::move(*r), true};
   const auto firmante = std::get<0>(std::move(*revision));
 
@@ -337,7 +347,7 @@ asio::awaitable<Hecha> atender_comun(Pedido& pedido, std::shared_ptr<const main:
                                            [&] { return despachar_pedido(*estado, *e, firmante); });
   // The place is let go with the memory it stood for.
   e->cuerpo = std::string();
-  co_return de_etapa(std::move(r));
+  co_return de_etapa(*e, std::move(r));
 }
 
 }  // namespace
@@ -359,7 +369,7 @@ asio::awaitable<Respuesta> atender_pedido(Pedido& pedido, std::shared_ptr<const 
   if (oculto_en_puerta_principal(e.puerta, e.metodo, e.ruta, e.ip_cliente, e.cabeceras)) {
     auto r = co_await en_bloqueo_y_registrar(*bloqueo, *estado, e, inicio,
                                              [&] { return responder_no_encontrado(*estado, e.ruta); });
-    hecha = de_etapa(std::move(r));
+    hecha = de_etapa(e, std::move(r));
   } else {
     e.etiqueta = clasificar_ruta(e.metodo, e.ruta);
     // 5. to 8.

@@ -1,6 +1,7 @@
 #include "servidor/app/despacho.h"
 
 #include "nucleo/cerrojos.h"
+#include "nucleo/disco_lleno.h"
 #include "nucleo/error_sqlite.h"
 #include "nucleo/respuesta_error.h"
 #include "servidor/acceso_http/api.h"
@@ -223,7 +224,9 @@ Respuesta despachar_sin_anotar(const main::EstadoServidor& estado, PedidoEntrant
 
 Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& pedido,
                            const std::optional<acceso_http::AparatoFirmante>& firmante) {
-  (void)nucleo::tomar_falla_interna();  // nothing of an earlier request on this thread
+  // Nothing of an earlier request on this thread.
+  (void)nucleo::tomar_falla_interna();
+  (void)nucleo::tomar_disco_lleno();
   (void)nucleo::tomar_dano_visto();
   Respuesta r = despachar_sin_anotar(estado, pedido, firmante);
   // A damaged database answers as the recovery mode it leads to, already
@@ -231,6 +234,7 @@ Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& p
   if (nucleo::tomar_dano_visto() && recuperacion::revisar_base_danada(estado))
     if (auto desvio = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, std::nullopt))
       r = std::move(*desvio);
+  if (auto lleno = responder_disco_lleno(pedido, r)) return std::move(*lleno);
   anotar_falla_del_pedido(pedido, r);
   return r;
 }

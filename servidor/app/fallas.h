@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "servidor/app/pedido_entrante.h"
 #include "servidor/app/respuesta.h"
@@ -16,6 +18,11 @@
 namespace servidor::app {
 
 inline constexpr int kFallasPorMinuto = 20;
+
+// What a write that met a full disk answers on the API's routes, so that the
+// screens tell the person what to do instead of an internal error.
+inline constexpr std::string_view kSinEspacio =
+    "La computadora del local se quedó sin espacio en el disco: liberá espacio para seguir guardando.";
 
 // How many records a window of time lets through.
 class TopeDeRegistros {
@@ -39,5 +46,16 @@ class TopeDeRegistros {
 // Logs the failure the request's handler noted (nucleo::tomar_falla_interna)
 // when the answer is a 500; any other answer only drops the note.
 void anotar_falla_del_pedido(const PedidoEntrante& pedido, const Respuesta& respuesta);
+
+// 500 {"error": kSinEspacio} for an "/api/" request whose failure met a full
+// disk (nucleo::tomar_disco_lleno); a single line a minute tells of it in
+// pos.log, whose reserved room takes it, with how many more failures there
+// were. None for any other request, whose 500 stays as it is.
+std::optional<Respuesta> responder_disco_lleno(const PedidoEntrante& pedido, const Respuesta& respuesta);
+
+// The line "500 en {metodo} {etiqueta}: {falla}" ("?" for an empty label),
+// within the same bound: for the 500s answered outside the dispatch (a
+// stage of a request that failed, an exception that left the handler).
+void anotar_500(std::string_view metodo, std::string_view etiqueta, std::string falla);
 
 }  // namespace servidor::app

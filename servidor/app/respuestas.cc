@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "nucleo/respuesta_error.h"
 #include "puro/numeros.h"
 #include "redes/probar_celular.h"
 #include "servidor/main/estado.h"
@@ -120,7 +121,10 @@ Respuesta responder_plantilla(const main::EstadoServidor& estado, std::string_vi
     }
     error = html.error().texto();
   }
-  plataforma::salida::a_error_estandar("error al renderizar " + std::string(plantilla) + ": " + error + "\n");
+  const std::string falla = "error al renderizar " + std::string(plantilla) + ": " + error;
+  plataforma::salida::a_error_estandar(falla + "\n");
+  // The dispatch logs it with the request's route, as every other 500.
+  nucleo::anotar_falla_interna(falla);
   return error_interno();
 }
 

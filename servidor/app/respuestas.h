@@ -45,7 +45,8 @@ jinja::Valor valor_de_plantilla(const nucleo::ValorRespuesta& valor);
 
 // The template rendered with the context, "text/html; charset=utf-8". A
 // template that cannot be loaded or rendered gives error_interno, with the
-// line "error al renderizar {name}: {error}" on the standard error stream.
+// line "error al renderizar {name}: {error}" on the standard error stream and
+// noted for the dispatch's "500 en" line (nucleo::anotar_falla_interna).
 Respuesta responder_plantilla(const main::EstadoServidor& estado, std::string_view plantilla,
                               const Contexto& contexto, std::uint16_t codigo);
 

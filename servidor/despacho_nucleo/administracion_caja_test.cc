@@ -360,6 +360,7 @@ TEST(CuentasYGastos, AltasListadosYRechazos) {
 }
 
 TEST(Informes, ResumenYVentasPorDia) {
+  const std::string kLargo = "El per\\u00edodo es demasiado largo: ped\\u00ed como m\\u00e1ximo 10 a\\u00f1os.";
   Oficina o;
   const auto hoy = caja::reloj::hoy_local();
   ASSERT_TRUE(hoy);
@@ -386,9 +387,17 @@ TEST(Informes, ResumenYVentasPorDia) {
       {"?desde=01/03/2024", "desde y hasta van juntos"},
       {"?desde=01/03/2024&hasta=", "desde y hasta van juntos"},
       {"?dias=abc&desde=01/03/2024&hasta=05/03/2024", "invalid literal for int() with base 10: 'abc'"},
+      // Ten years of days at most, refused before a single day is read.
+      {"?desde=0001-01-01&hasta=9999-12-31", kLargo},
+      {"?desde=2013-12-31&hasta=2024-01-01", kLargo},
+      {"?dias=3654", kLargo},
+      {"?dias=99999999999", kLargo},
   };
   for (const auto& [consulta, mensaje] : malas)
     EXPECT_EQ(o.pedir("GET", "/api/admin/ventas-por-dia" + consulta), error(mensaje)) << consulta;
+  r = o.pedir("GET", "/api/admin/ventas-por-dia?desde=2014-01-01&hasta=2024-01-01");
+  ASSERT_EQ(r.first, 200) << r.second.substr(0, 200);
+  EXPECT_EQ(std::count(r.second.begin(), r.second.end(), '{'), 3653);
 
   // The summary: all seven figures for the administrator; without the
   // margins for gerencia unless the owner lets that role see costs.

@@ -83,14 +83,26 @@ std::optional<nucleo::RespuestaApi> ServiciosDelPedido::frenar(std::string_view 
     ficha = primero == std::string_view::npos ? std::string_view("0") : v.substr(primero);
     break;
   }
-  // A session that cannot be read only leaves the request counted: the
-  // route itself answers the failure when it needs the session.
-  const auto sesion = acceso_http::trae_token(pedido_) ? acceso_http::sesion_usable(sesion_buscada()) : std::nullopt;
-  auto r = acceso_http::frenar_ritmo_pedidos(estado_, pedido_,
-                                             sesion ? std::optional<std::string_view>(sesion->rol) : std::nullopt,
-                                             alcance, ficha, por_minuto, por_hora);
+  auto r = acceso_http::frenar_ritmo_pedidos(estado_, pedido_, rol_para_el_ritmo(), alcance, ficha, por_minuto,
+                                             por_hora);
   if (!r) return std::nullopt;
   return preparada(std::move(*r));
+}
+
+std::optional<nucleo::RespuestaApi> ServiciosDelPedido::frenar_rechazo() {
+  auto r = acceso_http::frenar_rechazo(estado_, pedido_, rol_para_el_ritmo());
+  if (!r) return std::nullopt;
+  return preparada(std::move(*r));
+}
+
+std::optional<std::string_view> ServiciosDelPedido::rol_para_el_ritmo() {
+  // A session that cannot be read only leaves the request counted: the
+  // route itself answers the failure when it needs the session.
+  if (!acceso_http::trae_token(pedido_)) return std::nullopt;
+  const acceso_http::SesionBuscada& buscada = sesion_buscada();
+  if (!buscada) return std::nullopt;
+  if (const auto* s = std::get_if<acceso_http::SesionUsuario>(&*buscada)) return std::string_view(s->rol);
+  return std::nullopt;
 }
 
 app::Respuesta construir_respuesta(int estado, std::string_view tipo_contenido, std::string cuerpo) {

@@ -41,9 +41,12 @@ class ServiciosDelPedido final : public nucleo::Servicios {
   // ("0" when nothing remains); a route without one is keyed on the address.
   std::optional<nucleo::RespuestaApi> frenar(std::string_view alcance, std::uint32_t por_minuto,
                                              std::uint32_t por_hora) override;
+  std::optional<nucleo::RespuestaApi> frenar_rechazo() override;
 
  private:
   const acceso_http::SesionBuscada& sesion_buscada();
+  // The role of the request's usable session, none without one.
+  std::optional<std::string_view> rol_para_el_ritmo();
 
   const main::EstadoServidor& estado_;
   const app::PedidoEntrante& pedido_;

@@ -4,6 +4,10 @@
 // after each refusal to see that nothing was written.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "acceso/ritmo.h"
+
 #include "nucleo/respuesta_error.h"
 #include "pruebas/apoyo.h"
 #include "servidor/acceso_http/apoyo_pruebas.h"
@@ -207,6 +211,26 @@ TEST(RutasDelCliente, ElPedido) {
   EXPECT_EQ(pedidos(), "2");
 }
 
+// An order longer than any table's is refused whole before it is written,
+// for staff and customers alike; one at the limit goes in.
+TEST(RutasDelCliente, UnPedidoTieneUnTopeDeLineas) {
+  Salon s;
+  const Comensal luz = s.ingresar("9", "Luz");
+  const auto cuerpo = [](int lineas, const std::string& clave) {
+    std::string items;
+    for (int i = 0; i < lineas; ++i) items += std::string(i ? "," : "") + R"({"id_producto":1,"cantidad":1})";
+    return "{\"idempotency_key\":\"" + clave + "\",\"items\":[" + items + "]}";
+  };
+  const Par demasiadas = error("El pedido tiene demasiadas l\\u00edneas: como m\\u00e1ximo 500.");
+  const std::string ruta = "/api/sesion/" + luz.id_sesion + "/pedido";
+  EXPECT_EQ(s.staff(s.ana, "POST", ruta, cuerpo(501, "largo")), demasiadas);
+  EXPECT_EQ(s.cliente(luz, "POST", ruta, cuerpo(2000, "enorme")), demasiadas);
+  EXPECT_EQ(s.uno("SELECT count(*) FROM pedidos") + " " + s.uno("SELECT count(*) FROM detalle_pedido"), "0 0");
+  const auto r = s.staff(s.ana, "POST", ruta, cuerpo(500, "justo"));
+  EXPECT_EQ(r.first, 201) << r.second;
+  EXPECT_EQ(s.uno("SELECT count(*) FROM detalle_pedido"), "500");
+}
+
 // The limiter is one for the whole process: this test has a server of its own.
 TEST(RutasDelCliente, ElLimiteDePedidosYLosLlamados) {
   Salon s;
@@ -235,6 +259,44 @@ TEST(RutasDelCliente, ElLimiteDePedidosYLosLlamados) {
   r = s.cliente(mar, "POST", llamar);
   ASSERT_EQ(r.first, 200) << r.second;
   EXPECT_EQ(s.uno("SELECT tipo || ' ' || id_comensal FROM llamados"), "consulta " + mar.id_comensal);
+}
+
+// One phone flooding the customer routes with requests that fail their own
+// checks (made-up sessions, no token, a token that names nobody, a check-in
+// without a name) is held back by its own address's budget, and what the
+// honest customers share stays theirs to the last request.
+TEST(RutasDelCliente, UnTelefonoQueFallaNoCallaALosDemas) {
+  Salon s;
+  const Comensal luz = s.ingresar("9", "Luz");
+  // The honest customers' hour, all but three requests used: luz's
+  // check-in and these.
+  for (std::size_t i = 0; i + 4 < acceso::ritmo::kTopeGlobal; ++i)
+    ASSERT_TRUE(s.l.estado->ritmo_pedidos->permitir("otro:sesion:" + std::to_string(i), 5, 30,
+                                                    s.l.estado->ms_desde_inicio()));
+  const std::string atacante = "127.0.0.66";
+  std::map<int, int> estados;
+  for (int i = 0; i < 200; ++i) {
+    const std::string sesion = std::to_string(100000 + i);
+    estados[s.l.pedir(atacante, "POST", "/api/sesion/" + sesion + "/llamar").result_int()]++;
+    estados[s.l.json(atacante, "POST", "/api/sesion/" + sesion + "/pedido", R"({"items":[{"id_producto":1}]})",
+                     {{"X-Comensal-Token", "inventado"}})
+                .result_int()]++;
+    estados[s.l.json(atacante, "POST", "/api/mesa/5/ingresar", "{}").result_int()]++;
+  }
+  EXPECT_EQ(estados, (std::map<int, int>{{400, 3}, {403, 7}, {429, 590}}));
+  EXPECT_EQ(s.pedir("POST", "/api/sesion/1/llamar", {}), kSinToken) << "another address keeps its own";
+
+  // The honest requests that were left: an order, a call, a check-in.
+  const std::string pedido = "/api/sesion/" + luz.id_sesion + "/pedido";
+  EXPECT_EQ(s.cliente(luz, "POST", pedido, R"({"idempotency_key":"p-1","items":[{"id_producto":1,"cantidad":1}]})").first,
+            201);
+  EXPECT_EQ(s.cliente(luz, "POST", "/api/sesion/" + luz.id_sesion + "/llamar").first, 200);
+  const Comensal mar = s.ingresar("10", "Mar");
+  // Then the cap holds for everyone, failures apart.
+  EXPECT_EQ(s.cliente(mar, "POST", "/api/sesion/" + mar.id_sesion + "/llamar"),
+            (Par{429, "{\"error\":\"El local est\\u00e1 recibiendo muchas solicitudes. Prob\\u00e1 de nuevo en un "
+                      "momento.\"}"}));
+  EXPECT_EQ(s.uno("SELECT count(*) FROM pedidos") + " " + s.uno("SELECT count(*) FROM llamados"), "1 1");
 }
 
 TEST(RutasDelCliente, ElReceptorDeLaFactura) {

@@ -9,6 +9,7 @@
 
 #include "servidor/app/atender.h"
 #include "caja/configuracion/copias.h"
+#include "caja/precalculo/trabajo.h"
 #include "servidor/bandeja/en_marcha.h"
 #include "servidor/bandeja/ventana.h"
 #include "servidor/datos/vaciado.h"
@@ -72,11 +73,16 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c,
   return revisar_base_al_arrancar(c);
 }
 
+// The longest a summary run asked to stop is waited for at the end.
+constexpr std::chrono::seconds kEsperaDelResumen{10};
+
 // Without the tray only the main server task is waited for (the HTTPS and
 // staff tasks are not, and no shutdown signal is sent): 0 while `vivo`
 // held, 1 when the main server failed.
 int esperar_sin_bandeja(const ejecucion::ManijaTarea& principal, const std::atomic<bool>& vivo) {
   principal.esperar();
+  caja::precalculo::pedir_que_paren();
+  (void)caja::precalculo::esperar_corridas_hasta(std::chrono::steady_clock::now() + kEsperaDelResumen);
   lanzador::mantener_despierta(false);
   return vivo.load() ? 0 : 1;
 }
@@ -88,11 +94,15 @@ int esperar_con_bandeja(const std::shared_ptr<EstadoServidor>& estado, const std
   auto b = bandeja::iniciar_bandeja(estado, vivo);
   if (bandeja::esperar_bandeja(b) == bandeja::TrasLaBandeja::SeguirSinBandeja)
     return esperar_sin_bandeja(tareas.front(), *vivo);
+  // A summary run cut short by the end of the process would meet what the
+  // end has already destroyed: asked to stop at its next day, it is waited
+  // for with the tasks (their 10 s at most).
   const auto terminadas = [&tareas] {
     for (const auto& t : tareas)
       if (!t.terminada()) return false;
-    return true;
+    return !caja::precalculo::hay_corridas();
   };
+  caja::precalculo::pedir_que_paren();
   bandeja::apagar(senal, terminadas, caja::configuracion::hay_copia_en_curso, bandeja::inicio_de_espera(b),
                   bandeja::reloj_del_sistema());
   lanzador::mantener_despierta(false);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -410,12 +411,15 @@ std::string salida_de(const std::string& comando) {
   return r;
 }
 
-std::string integridad(const fs::path& base) {
+// The last row's first value of `sql` on the database, opened read-only
+// ("?" when it cannot be read).
+std::string uno_en_base(const fs::path& base, const char* sql) {
   sqlite3* db = nullptr;
   std::string r = "?";
   if (sqlite3_open_v2(base.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(
-        db, "PRAGMA integrity_check",
+        db, sql,
         [](void* x, int, char** v, char**) {
           *static_cast<std::string*>(x) = v[0] ? v[0] : "";
           return 0;
@@ -425,6 +429,8 @@ std::string integridad(const fs::path& base) {
   sqlite3_close(db);
   return r;
 }
+
+std::string integridad(const fs::path& base) { return uno_en_base(base, "PRAGMA integrity_check"); }
 
 // What every /api/ route answers in recovery mode.
 const std::string kRecuperacion =
@@ -1080,10 +1086,12 @@ std::string valor_en(const std::string& json, const std::string& clave) {
 }
 
 // The data folder on a small file system of its own (a tmpfs in a private
-// mount namespace) that fills up: a staff order answers the 500 page, not
-// "session expired"; once there is room again the same session orders; and
-// pos.log, on the full disk too, tells of the failures.
-TEST(VelmoRs, UnDiscoLlenoNoCierraLaSesionYQuedaEnElLog) {
+// mount namespace) that fills up: every write of the staff's screens
+// answers that the disk is full, in Spanish, not "session expired" nor an
+// internal error, and stores nothing of itself; pos.log, on the full disk
+// too, tells of it once a minute; once there is room again the same session
+// orders.
+TEST(VelmoRs, UnDiscoLlenoLoDiceYNoCierraLaSesion) {
   Lugar l;
   // A dish with its recipe, and no backup at start: the database is copied
   // onto the small disk before the program starts.
@@ -1097,6 +1105,7 @@ TEST(VelmoRs, UnDiscoLlenoNoCierraLaSesionYQuedaEnElLog) {
                             "(1, 'Milanesa', 45000, 'unidad', 1);"
                             "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES "
                             "(1, 1, 150000, 1000);"
+                            "INSERT INTO proveedores (id, nombre) VALUES (3, 'Molino');"
                             "UPDATE configuracion_local SET backup_disparadores = ''");
   const int puerto = pruebas::puerto_libre();
   // Every mount is made private first, so the small disk is seen by the
@@ -1149,13 +1158,46 @@ TEST(VelmoRs, UnDiscoLlenoNoCierraLaSesionYQuedaEnElLog) {
     EXPECT_EQ(errno, ENOSPC);
     ::close(fd);
   }
-  for (const char* clave : {"lleno-1", "lleno-2"}) {
-    r = pedido(clave);
-    EXPECT_EQ(r.result_int(), 500) << r.body();
-    EXPECT_EQ(r.body(), nucleo::pagina_error_interno());
+  const auto contar = [&] {
+    return uno_en_base(casa / "pos.db",
+                       "SELECT (SELECT count(*) FROM pedidos) || ' ' || (SELECT count(*) FROM compras) || ' ' || "
+                       "(SELECT count(*) FROM movimientos_inventario) || ' ' || (SELECT count(*) FROM conteos_sesion)");
+  };
+  const std::string antes = contar();
+  const std::string lleno =
+      "{\"error\":\"La computadora del local se qued\\u00f3 sin espacio en el disco: liber\\u00e1 espacio para "
+      "seguir guardando.\"}\n";
+  const struct {
+    std::string que;
+    std::function<pruebas::RespuestaHttp()> pedir;
+  } escrituras[] = {
+      {"pedido", [&] { return pedido("lleno-1"); }},
+      {"el mismo pedido", [&] { return pedido("lleno-2"); }},
+      {"entrar", [&] { return pedir("POST", "/api/login", R"({"nombre":"admin","pin":"Clave1"})"); }},
+      {"compra", [&] {
+         return pedir("POST", "/api/admin/compras",
+                      R"({"id_proveedor":3,"items":[{"nombre":"Queso","id_ingrediente":1,"unidad":"kg",)"
+                      R"("cantidad":"2","precio_unitario":5000}]})",
+                      token);
+       }},
+      {"movimiento", [&] {
+         return pedir("POST", "/api/admin/movimiento-manual",
+                      R"({"id_ingrediente":1,"clase":"entrada","cantidad":"1","nota":"x"})", token);
+       }},
+      {"conteo", [&] { return pedir("POST", "/api/conteo", "{}", token); }},
+  };
+  for (const auto& e : escrituras) {
+    r = e.pedir();
+    EXPECT_EQ(r.result_int(), 500) << e.que << ": " << r.body();
+    EXPECT_EQ(r.body(), lleno) << e.que;
   }
+  EXPECT_EQ(contar(), antes);
   const std::string log = pruebas::leer_archivo(casa / "pos.log");
-  EXPECT_NE(log.find(" ERROR servidor: 500 en POST /api/sesion/<int:id_sesion>/pedido: "), std::string::npos) << log;
+  const std::string linea = " ERROR servidor: El disco está lleno: POST /api/sesion/<int:id_sesion>/pedido no pudo guardar (";
+  EXPECT_NE(log.find(linea), std::string::npos) << log;
+  EXPECT_EQ(log.find(" ERROR servidor: El disco está lleno:"), log.rfind(" ERROR servidor: El disco está lleno:"))
+      << "one line a minute:\n" << log;
+  EXPECT_EQ(log.find("500 en"), std::string::npos) << log;
   EXPECT_EQ(log.find("Clave1"), std::string::npos);
   EXPECT_EQ(log.find(token), std::string::npos);
 

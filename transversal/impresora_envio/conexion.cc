@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/sockios.h>
+#endif
 
 #include <cerrno>
 
@@ -60,6 +65,18 @@ class ConexionTcp final : public ConexionImpresora {
       bytes.remove_prefix(static_cast<size_t>(n));
     }
     return {};
+  }
+
+  puro::Resultado<std::optional<size_t>, std::string> bytes_sin_confirmar() override {
+#if defined(__linux__)
+    // SIOCOUTQ counts what was sent and not acknowledged as well as what
+    // waits to be sent; SIOCOUTQNSD would leave the first out.
+    int n = 0;
+    if (::ioctl(fd_, SIOCOUTQ, &n) != 0) return puro::falla(texto_error_red(errno));
+    return std::optional<size_t>(static_cast<size_t>(n < 0 ? 0 : n));
+#else
+    return std::optional<size_t>();
+#endif
   }
 
   puro::Resultado<std::string, FallaDeRed> leer(size_t n) override {

@@ -39,6 +39,10 @@ class ConexionImpresora {
   virtual puro::ResultadoNada<FallaDeRed> escribir_todo(std::string_view bytes) = 0;
   // One receive of at most n bytes; empty when the printer closed.
   virtual puro::Resultado<std::string, FallaDeRed> leer(size_t n) = 0;
+  // How many of the bytes written the printer has not acknowledged yet,
+  // sent or still waiting to be sent (Linux: SIOCOUTQ); none where the
+  // system cannot tell, as on Windows.
+  virtual puro::Resultado<std::optional<size_t>, std::string> bytes_sin_confirmar() = 0;
 };
 
 using ResultadoConexion = puro::Resultado<std::unique_ptr<ConexionImpresora>, std::string>;

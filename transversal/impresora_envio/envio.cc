@@ -18,6 +18,11 @@ constexpr Milisegundos kTimeoutDeEstado{400};
 constexpr Milisegundos kTimeoutDeEscritura{5000};
 constexpr Milisegundos kSeguimiento{2000};
 constexpr Milisegundos kPasoDeSeguimiento{200};
+// How long a network printer has to acknowledge the last byte of a job once
+// it is written: a printer that reads while it prints takes in a long
+// ticket within it; one that stopped reading never does.
+constexpr Milisegundos kEsperaDeConfirmacion{10000};
+constexpr Milisegundos kPasoDeConfirmacion{50};
 
 void agregar_unico(std::vector<std::string>& lista, const char* texto) {
   if (std::find(lista.begin(), lista.end(), texto) == lista.end()) lista.emplace_back(texto);
@@ -94,6 +99,20 @@ ResultadoEnvio enviar_a_windows(const ValorJson& d, std::string_view bytes) {
   return resultado("entregada", "Entregada a Windows");
 }
 
+// Whether the printer acknowledged every byte written within the wait. A
+// system that cannot tell, or a failure to ask, is no acknowledgement.
+bool confirmo_todo(ConexionImpresora& c) {
+  const auto r = reloj();
+  const auto fin = r->ahora() + kEsperaDeConfirmacion;
+  for (;;) {
+    auto pendientes = c.bytes_sin_confirmar();
+    if (!pendientes || !*pendientes) return false;
+    if (**pendientes == 0) return true;
+    if (r->ahora() >= fin) return false;
+    r->esperar(kPasoDeConfirmacion);
+  }
+}
+
 ResultadoEnvio enviar_a_red(const ValorJson& d, std::string_view bytes) {
   const std::string ip = texto_de(&d, "ip");
   auto conexion = conectar(ip, puerto_de(&d));
@@ -123,14 +142,16 @@ ResultadoEnvio enviar_a_red(const ValorJson& d, std::string_view bytes) {
   };
   if (auto t = c.fijar_timeouts(kTimeoutDeEscritura); !t) return cortada(t.error());
   if (auto escrito = c.escribir_todo(bytes); !escrito) return cortada(escrito.error().texto);
+  bool respondio_despues = false;
   if (respondio) {
     // The bytes of a small job always fit the socket's buffers, so the write
     // succeeds even when the printer is gone: a printer that answered before
     // the job and now resets or closes the connection did not finish it.
-    // Only a reply that does not come in time says nothing.
+    // A reply that does not come in time says nothing.
     auto despues = consultar_estado_escpos(c);
     if (!despues && !despues.error().tiempo_agotado) return cortada(despues.error().texto);
     if (despues && despues->respondio) {
+      respondio_despues = true;
       ProblemasResumidos p = resumir_problemas(despues->problemas);
       if (p.retenible) {
         if (p.lista.front() == "sin papel")
@@ -141,6 +162,11 @@ ResultadoEnvio enviar_a_red(const ValorJson& d, std::string_view bytes) {
       }
     }
   }
+  // Without a printer's word after the job, only its acknowledgement of
+  // every byte says the job reached it: a printer that hung, or that never
+  // answers, would otherwise count every ticket it dropped as printed.
+  if (!respondio_despues && !confirmo_todo(c))
+    return resultado("desconocido", "La impresora en " + ip + " no confirmó que recibió todo el trabajo");
   return resultado("impresa", "Imprimió");
 }
 

@@ -56,10 +56,15 @@ ProblemasResumidos resumir_problemas(const std::vector<std::string>& problemas);
 // Connects to the network printer described and asks its status once.
 EstadoImpresoraRed consultar_impresora_red(const ValorJson& descripcion);
 
-// The bytes to the printer described (may be null).
+// The bytes to the printer described (may be null). A network printer's job
+// is "impresa" when the printer answered the status query after it, or,
+// without that answer, when it acknowledged every byte within 10 s;
+// otherwise "desconocido".
 ResultadoEnvio enviar_trabajo(const ValorJson* descripcion, std::string_view bytes);
 
-// The time of the 2 s follow of a Windows job, replaceable for tests.
+// The time of the waits of a job: the 2 s follow of a Windows job, and the
+// wait for a network printer to acknowledge every byte. Replaceable for
+// tests.
 class RelojDeSeguimiento {
  public:
   virtual ~RelojDeSeguimiento() = default;

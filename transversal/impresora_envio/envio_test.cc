@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "pruebas/apoyo.h"
 #include "pruebas/impresora_falsa.h"
 #include "transversal/impresora/apoyo_pruebas.h"
@@ -50,7 +52,7 @@ TEST(EnviarTrabajo, LaImpresoraDeRedSegunSuEstado) {
       {{0x12, 0x12, 0x16, 0x12}, resultado("desconocido", "Se cortó: la impresora dice tapa abierta"), kAntesYDespues},
       // An error alone after printing is not something the paper waits for.
       {{0x12, 0x12, 0x52, 0x12}, resultado("impresa", "Imprimió"), kAntesYDespues},
-      // Silence after the job says nothing about it.
+      // Silence after the job, but every byte taken in: printed.
       {{0x12, 0x12, std::nullopt}, resultado("impresa", "Imprimió"), {"DLE EOT 2", "DLE EOT 4", "datos", "DLE EOT 2"}},
   };
   for (const auto& c : casos) {
@@ -68,6 +70,59 @@ TEST(EnviarTrabajo, LaImpresoraDeRedSegunSuEstado) {
 // A job the printer takes in and then drops, in the middle or once it has it
 // all: the write succeeded (the bytes fit the buffers), but nobody knows
 // what came out.
+// The waits of a send at ten times their speed: a printer's socket still
+// gets real time to be acknowledged, a printer that never acknowledges
+// costs a tenth of the wait.
+class RelojAcelerado final : public RelojDeSeguimiento {
+ public:
+  std::chrono::steady_clock::time_point ahora() override { return t_; }
+  void esperar(Milisegundos d) override {
+    std::this_thread::sleep_for(d / 10);
+    t_ += d;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point t_ = std::chrono::steady_clock::now();
+};
+
+// Without the printer's word after the job, the job is printed only when
+// the printer acknowledged every byte of it: a printer that stopped reading
+// (hung) or never answers the status query (mute) is not recorded as having
+// printed what it never took. The job is larger than what the stand-in's
+// window and buffers hold unread.
+TEST(EnviarTrabajo, SinRespuestaDespuesCuentaLoQueLaImpresoraRecibio) {
+  const std::string trabajo = "\x1B@\x1Bt\x02" + std::string(16 * 1024, 'x') + "\n\x1B" "d\x04";
+  const ResultadoEnvio incierta =
+      resultado("desconocido", "La impresora en 127.0.0.1 no confirmó que recibió todo el trabajo");
+  const struct {
+    const char* que;
+    std::vector<std::optional<uint8_t>> guion;
+    std::optional<uint8_t> fija;
+    bool trabada;
+    std::string extra;
+    ResultadoEnvio esperado;
+  } casos[] = {
+      {"contesta y lee todo", {}, 0x12, false, "", resultado("impresa", "Imprimió")},
+      {"contesta antes y se traba", {}, 0x12, true, "", incierta},
+      {"muda, lee todo", {}, std::nullopt, false, "", resultado("impresa", "Imprimió")},
+      {"muda y trabada", {}, std::nullopt, true, "", incierta},
+      {"contesta antes, muda después", {0x12, 0x12}, std::nullopt, false, "", resultado("impresa", "Imprimió")},
+      {"sin consulta, lee todo", {}, 0x12, false, R"(, "consultar_estado": false)", resultado("impresa", "Imprimió")},
+      {"sin consulta, trabada", {}, 0x12, true, R"(, "consultar_estado": false)", incierta},
+  };
+  EnRanura<RelojDeSeguimiento> reloj(ranura_de_reloj_de_seguimiento(), std::make_shared<RelojAcelerado>());
+  for (const auto& c : casos) {
+    pruebas::ImpresoraFalsa p;
+    p.guion(c.guion);
+    p.respuesta_fija(c.fija);
+    if (c.trabada) p.trabar_trabajo(1);
+    const auto d = en(p, c.extra);
+    EXPECT_EQ(enviar_trabajo(&d, trabajo), c.esperado) << c.que;
+    if (!c.trabada)
+      EXPECT_TRUE(p.esperar([&](const auto& f) { return f.trabajos() == std::vector<std::string>{trabajo}; })) << c.que;
+  }
+}
+
 TEST(EnviarTrabajo, LaImpresoraSeCortaDuranteOTrasElTrabajo) {
   const std::string trabajo = "\x1B@\x1Bt\x02" + std::string(600, 'x') + "\n\x1B" "d\x04";
   for (const size_t tras : {size_t{40}, trabajo.size()}) {
@@ -117,6 +172,8 @@ class ConexionGuionada final : public ConexionImpresora {
     std::string respuestas;  // one byte per read
     // What a read gives once the replies are used up.
     puro::Resultado<std::string, FallaDeRed> al_agotarse = puro::falla(FallaDeRed{"timed out", true});
+    // What the printer has not acknowledged of what was written.
+    puro::Resultado<std::optional<size_t>, std::string> sin_confirmar = std::optional<size_t>(0);
   };
   explicit ConexionGuionada(std::shared_ptr<Estado> e) : e_(std::move(e)) {}
   puro::Resultado<std::optional<Milisegundos>, std::string> timeout_de_lectura() override {
@@ -131,6 +188,7 @@ class ConexionGuionada final : public ConexionImpresora {
     e_->escrito += b;
     return {};
   }
+  puro::Resultado<std::optional<size_t>, std::string> bytes_sin_confirmar() override { return e_->sin_confirmar; }
   puro::Resultado<std::string, FallaDeRed> leer(size_t) override {
     if (e_->respuestas.empty()) return e_->al_agotarse;
     std::string b = e_->respuestas.substr(0, 1);
@@ -163,19 +221,32 @@ TEST(EnviarTrabajo, LaConexionSeCortaAlEscribirYLosTiemposVuelven) {
 
 TEST(EnviarTrabajo, LoQueLaConsultaDeDespuesEncuentra) {
   const std::string cortada = "Se cortó la conexión con la impresora en impresora.local mientras imprimía (";
+  const auto tiempo = puro::falla(FallaDeRed{"timed out", true});
+  using Pendientes = puro::Resultado<std::optional<size_t>, std::string>;
+  const Pendientes todo_confirmado = std::optional<size_t>(0);
+  const ResultadoEnvio incierta =
+      resultado("desconocido", "La impresora en impresora.local no confirmó que recibió todo el trabajo");
   const struct {
     puro::Resultado<std::string, FallaDeRed> al_agotarse;
+    Pendientes sin_confirmar;
     ResultadoEnvio esperado;
   } casos[] = {
-      {std::string(), resultado("desconocido", cortada + "la impresora cerró la conexión)")},
-      {puro::falla(FallaDeRed{"Se ha forzado la interrupción (os error 10054)", false}),
+      {std::string(), todo_confirmado, resultado("desconocido", cortada + "la impresora cerró la conexión)")},
+      {puro::falla(FallaDeRed{"Se ha forzado la interrupción (os error 10054)", false}), todo_confirmado,
        resultado("desconocido", cortada + "Se ha forzado la interrupción (os error 10054))")},
-      {puro::falla(FallaDeRed{"timed out", true}), resultado("impresa", "Imprimió")},
+      // Silence after the job: the acknowledgement decides.
+      {tiempo, todo_confirmado, resultado("impresa", "Imprimió")},
+      {tiempo, std::optional<size_t>(12), incierta},
+      {tiempo, puro::falla(std::string("Bad file descriptor")), incierta},
+      // Where the system cannot tell (Windows), nothing says the job arrived.
+      {tiempo, std::optional<size_t>(), incierta},
   };
+  EnRanura<RelojDeSeguimiento> reloj(ranura_de_reloj_de_seguimiento(), std::make_shared<RelojAcelerado>());
   for (const auto& c : casos) {
     auto estado = std::make_shared<ConexionGuionada::Estado>();
     estado->respuestas = "\x12\x12";
     estado->al_agotarse = c.al_agotarse;
+    estado->sin_confirmar = c.sin_confirmar;
     EnRanura<Conector> ranura(ranura_de_conector(), std::make_shared<Conector>([&](const std::string&, uint16_t) {
                                 return ResultadoConexion(std::make_unique<ConexionGuionada>(estado));
                               }));
