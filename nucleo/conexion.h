@@ -115,7 +115,7 @@ class SentenciaCacheada {
 class Conexion {
  public:
   // Statements kept by the cache, the least recently used dropped first.
-  static constexpr std::size_t kCapacidadCache = 16;
+  static constexpr std::size_t kCapacidadCache = 64;
 
   Conexion();
   // Takes over an open connection.

@@ -279,7 +279,7 @@ TEST(Conexion, CacheDeSentencias) {
     EXPECT_NE(b->get(), primera);
   }
   EXPECT_EQ(s.conexion.en_cache(), 1u);
-  for (int i = 0; i < 20; ++i) {
+  for (std::size_t i = 0; i < Conexion::kCapacidadCache + 4; ++i) {
     ASSERT_TRUE(s.conexion.preparar_cacheada("SELECT " + std::to_string(i)).ok());
   }
   EXPECT_EQ(s.conexion.en_cache(), Conexion::kCapacidadCache);

@@ -42,7 +42,7 @@ Resultado<ValorSql, ErrorSqlite> leer_celda(sqlite3_stmt* s, int i, FormaFila fo
 
 Resultado<std::vector<FilaPy>, ErrorSqlite> leer_con_parametros(const Conexion& conexion, std::string_view sql,
                                                               std::span<const ValorSql> parametros) {
-  Sentencia s = PROBAR(conexion.preparar(sql));
+  SentenciaCacheada s = PROBAR(conexion.preparar_cacheada(sql));
   std::vector<std::string> columnas = nombres_de_columnas(s.get());
   PROBAR(vincular_parametros(s.get(), parametros));
   return recoger_filas(s.get(), columnas);
@@ -206,7 +206,7 @@ Resultado<Ejecutada, ErrorSqlite> dar_un_paso(const Conexion& conexion, sqlite3_
 
 Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& conexion, std::string_view sql,
                                                    std::span<const ValorSql> parametros) {
-  Sentencia s = PROBAR(conexion.preparar(sql));
+  SentenciaCacheada s = PROBAR(conexion.preparar_cacheada(sql));
   PROBAR(vincular_parametros(s.get(), parametros));
   return dar_un_paso(conexion, s.get());
 }

@@ -129,24 +129,26 @@ struct Ejecutada {
 // returns a row is refused (it is a query).
 puro::Resultado<Ejecutada, ErrorSqlite> dar_un_paso(const Conexion& conexion, sqlite3_stmt* s);
 
-// Prepares `sql` afresh, binds the positional parameters (their number must
-// equal the statement's) and steps once.
+// Prepares `sql` (through the connection's statement cache), binds the
+// positional parameters (their number must equal the statement's) and steps
+// once.
 puro::Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& conexion, std::string_view sql,
                                                            std::span<const ValorSql> parametros = {});
 puro::Resultado<Ejecutada, ErrorSqlite> ejecutar_sentencia(const Conexion& conexion, std::string_view sql,
                                                            std::initializer_list<ValorSql> parametros);
 
-// As ejecutar_sentencia and as leer_filas (the first `tope` rows), through
-// the connection's statement cache: for the writers that an operation runs
-// once per line, where preparing afresh each time would cost the most.
+// As ejecutar_sentencia and as leer_filas (the first `tope` rows), on a
+// connection the caller may change.
 puro::Resultado<Ejecutada, ErrorSqlite> ejecutar_cacheada(Conexion& conexion, std::string_view sql,
                                                           std::initializer_list<ValorSql> parametros);
 puro::Resultado<std::vector<FilaPy>, ErrorSqlite> leer_cacheada(Conexion& conexion, std::string_view sql,
                                                                 std::initializer_list<ValorSql> parametros,
                                                                 std::size_t tope = SIZE_MAX);
 
-// The core domain's one generic read: prepares `sql` afresh (not through
-// the cache), binds the positional parameters and returns every row. Every
+// The core domain's one generic read: prepares `sql` (through the
+// connection's statement cache, so a text read again on a pooled connection
+// is not parsed again), binds the positional parameters and returns every
+// row. Every
 // failure (prepare, a second statement, parameter count, binding, stepping,
 // a bad cell) is Interno with the SQLite layer's text.
 puro::Resultado<std::vector<FilaPy>, ErrorNegocio> leer_filas(const Conexion& conexion, std::string_view sql,

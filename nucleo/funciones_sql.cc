@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "nucleo/binario.h"
 #include "nucleo/cantidades_plata.h"
@@ -97,10 +99,37 @@ void costo_unitario(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 namespace {
 
+// The stored line's usual arguments, an integer quantity and price and a
+// known unit's name: cantidad × precio / factor rounded half away from zero,
+// as the exact fraction gives it, worked out in 128 bits. None when the
+// arguments are of another kind or the amount is beyond 2^53 (no longer
+// exact as a float): the exact arithmetic then decides.
+std::optional<double> monto_entero(sqlite3_value* arg_cantidad, sqlite3_value* arg_unidad, sqlite3_value* arg_precio) {
+  if (sqlite3_value_type(arg_cantidad) != SQLITE_INTEGER || sqlite3_value_type(arg_precio) != SQLITE_INTEGER ||
+      sqlite3_value_type(arg_unidad) != SQLITE_TEXT)
+    return std::nullopt;
+  const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(arg_unidad));
+  auto unidad = puro::cantidades::buscar_unidad(std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(arg_unidad))));
+  if (!unidad.ok()) return std::nullopt;
+  const __int128 producto = static_cast<__int128>(sqlite3_value_int64(arg_cantidad)) * sqlite3_value_int64(arg_precio);
+  const __int128 factor = (*unidad)->factor;
+  const unsigned __int128 absoluto =
+      producto < 0 ? static_cast<unsigned __int128>(-(producto + 1)) + 1 : static_cast<unsigned __int128>(producto);
+  unsigned __int128 q = absoluto / static_cast<unsigned __int128>(factor);
+  if ((absoluto % static_cast<unsigned __int128>(factor)) * 2 >= static_cast<unsigned __int128>(factor)) ++q;
+  if (q > (static_cast<unsigned __int128>(1) << 53)) return std::nullopt;
+  const double x = static_cast<double>(static_cast<int64_t>(q));
+  return producto < 0 && q != 0 ? -x : x;
+}
+
 // The arithmetic of monto_linea over (cantidad, unidad, precio); false when
 // the statement has already been failed.
 bool calcular(sqlite3_context* ctx, sqlite3_value* arg_cantidad, sqlite3_value* arg_unidad, sqlite3_value* arg_precio,
               std::optional<double>& monto) {
+  if (const auto rapido = monto_entero(arg_cantidad, arg_unidad, arg_precio)) {
+    monto = rapido;
+    return true;
+  }
   std::optional<puro::Entero> cantidad;
   switch (sqlite3_value_type(arg_cantidad)) {
     case SQLITE_NULL: break;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "nucleo/conexion.h"
 #include "nucleo/filas.h"
 #include "pruebas/apoyo.h"
+#include "puro/cantidades.h"
 
 namespace nucleo::funciones_sql {
 namespace {
@@ -59,6 +62,35 @@ TEST_F(FuncionesSql, MontoLinea) {
       {"1000, CAST(x'ff6b67' AS TEXT), 1.0", "NULL"},
   };
   for (const auto& c : casos) EXPECT_EQ(consultar(c.args), c.resultado) << c.args;
+}
+
+// Integer quantities and prices, the stored lines' own kinds, give the
+// float of the exact fraction rounded half away from zero, however large.
+TEST_F(FuncionesSql, MontoLineaDeEnterosComoLaFraccionExacta) {
+  const int64_t cantidades[] = {0, 1, 499, 500, 501, 999, 1000, 1500, 250000, 1500000, -1, -500, -1501,
+                                3037000499, 4611686018427387904, INT64_MAX, INT64_MIN};
+  const int64_t precios[] = {0, 1, -1, 3, 999, 12500, -12500, 9007199254740993, INT64_MAX, INT64_MIN};
+  for (const char* unidad : {"unidad", "kg", "g", "litro"})
+    for (int64_t q : cantidades)
+      for (int64_t p : precios) {
+        auto exacto = puro::cantidades::calcular_monto_linea(puro::Entero(q), puro::ValorPy::Str(unidad),
+                                                             puro::numeros::NumeroPy(puro::Entero(p)));
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT monto_linea(?, ?, ?)", -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_int64(st, 1, q);
+        sqlite3_bind_text(st, 2, unidad, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(st, 3, p);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << q << " " << unidad << " " << p << ": " << sqlite3_errmsg(db_);
+        ASSERT_TRUE(exacto.ok());
+        if (!*exacto) {
+          EXPECT_EQ(sqlite3_column_type(st, 0), SQLITE_NULL) << q << " " << unidad << " " << p;
+        } else {
+          const double x = sqlite3_column_double(st, 0);
+          EXPECT_EQ(std::signbit(x), std::signbit(**exacto)) << q << " " << unidad << " " << p;
+          EXPECT_EQ(x, **exacto) << q << " " << unidad << " " << p;
+        }
+        sqlite3_finalize(st);
+      }
 }
 
 TEST_F(FuncionesSql, CostoUnitario) {

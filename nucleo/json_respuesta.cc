@@ -1,9 +1,12 @@
 #include "nucleo/json_respuesta.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "puro/entero.h"
 #include "puro/numeros.h"
 #include "puro/pyrepr.h"
 #include "puro/pytexto.h"
@@ -126,19 +129,51 @@ bool escribir_json(std::string& d, const ValorRespuesta& v) {
       return true;
     }
     case ValorRespuesta::Tipo::Dict: {
-      std::vector<EntradaUnica> orden = entradas_sin_repetir(*v.si_dict());
-      std::sort(orden.begin(), orden.end(),
-                [](const EntradaUnica& a, const EntradaUnica& b) { return *a.clave < *b.clave; });
+      // In byte order of the keys, a key set twice once with its last
+      // value: sorted stably, the last of each run of equal keys is written.
+      // Most dicts are small (a row, a card): those are put in order on the
+      // stack by insertion, which is stable too, without allocating.
+      const ValorRespuesta::Dict& dict = *v.si_dict();
+      constexpr std::size_t kEnLaPila = 24;
+      std::array<const EntradaRespuesta*, kEnLaPila> en_la_pila;
+      std::vector<const EntradaRespuesta*> en_el_monton;
+      const EntradaRespuesta** orden = en_la_pila.data();
+      if (dict.size() > kEnLaPila) {
+        en_el_monton.resize(dict.size());
+        orden = en_el_monton.data();
+      }
+      const std::size_t n = dict.size();
+      const auto antes = [](const EntradaRespuesta* a, const EntradaRespuesta* b) { return a->clave < b->clave; };
+      for (std::size_t i = 0; i < n; ++i) orden[i] = &dict[i];
+      if (n > kEnLaPila) {
+        std::stable_sort(orden, orden + n, antes);
+      } else {
+        for (std::size_t i = 1; i < n; ++i)
+          for (std::size_t j = i; j > 0 && antes(orden[j], orden[j - 1]); --j) std::swap(orden[j], orden[j - 1]);
+      }
       d += '{';
       bool primero = true;
-      for (const auto& e : orden) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i + 1 < n && orden[i + 1]->clave == orden[i]->clave) continue;
         if (!primero) d += ',';
         primero = false;
-        escribir_texto_json(d, *e.clave);
+        escribir_texto_json(d, orden[i]->clave);
         d += ':';
-        if (!escribir_json(d, *e.valor)) return false;
+        if (!escribir_json(d, orden[i]->valor)) return false;
       }
       d += '}';
+      return true;
+    }
+    case ValorRespuesta::Tipo::Int: {
+      // Most integers fit 64 bits: written without the big number's text.
+      const puro::Entero& n = *v.si_entero();
+      if (const auto pequeno = puro::a_i64(n)) {
+        char cifras[24];
+        const auto [fin, ec] = std::to_chars(cifras, cifras + sizeof cifras, *pequeno);
+        d.append(cifras, fin);
+        return true;
+      }
+      d += n.str();
       return true;
     }
     default: {

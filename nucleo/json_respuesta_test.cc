@@ -88,17 +88,21 @@ TEST(JsonRespuesta, DictsOrdenadosYSinRepetir) {
   EXPECT_EQ(json(V::lista({V::texto("ñ"), V::lista({}), dict({{"k", V::centesimos(150)}})})),
             "[\"\\u00f1\",[],{\"k\":1.5}]\n");
 
-  // A large dict with repeated keys: each key once, with its last value.
-  V::Dict d;
-  for (int vuelta = 0; vuelta < 3; ++vuelta) {
-    for (int i = 19; i >= 0; --i) d.push_back({"k" + std::to_string(i % 10), V::entero(vuelta * 100 + i)});
+  // Dicts of 20 and of 60 entries (a card's size, and beyond what is put
+  // in order without allocating) with repeated keys: each key once, with
+  // its last value.
+  for (int vueltas : {1, 3}) {
+    V::Dict d;
+    for (int vuelta = 0; vuelta < vueltas; ++vuelta) {
+      for (int i = 19; i >= 0; --i) d.push_back({"k" + std::to_string(i % 10), V::entero(vuelta * 100 + i)});
+    }
+    std::string esperado = "{";
+    for (int i = 0; i < 10; ++i) {
+      if (i > 0) esperado += ",";
+      esperado += "\"k" + std::to_string(i) + "\":" + std::to_string((vueltas - 1) * 100 + i);
+    }
+    EXPECT_EQ(json(V::dict(std::move(d))), esperado + "}\n") << vueltas;
   }
-  std::string esperado = "{";
-  for (int i = 0; i < 10; ++i) {
-    if (i > 0) esperado += ",";
-    esperado += "\"k" + std::to_string(i) + "\":" + std::to_string(200 + i);
-  }
-  EXPECT_EQ(json(V::dict(std::move(d))), esperado + "}\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "nucleo/menu.h"
 
+#include <initializer_list>
 #include <string_view>
 #include <unordered_map>
 
@@ -48,11 +49,23 @@ ValorRespuesta celda(const FilaPy& f, std::string_view nombre) { return valor_sq
 // INTEGER keys, so a cell of another kind can match no product.
 using Grupos = std::unordered_map<int64_t, ValorRespuesta::Lista>;
 
-ValorRespuesta::Lista tomar(const Grupos& g, const ValorSql& id) {
+// A product's group, taken out: product ids are unique, so no group is
+// asked for twice.
+ValorRespuesta::Lista tomar(Grupos& g, const ValorSql& id) {
   const int64_t* n = id.si_entero();
   if (!n) return {};
   auto it = g.find(*n);
-  return it == g.end() ? ValorRespuesta::Lista{} : it->second;
+  return it == g.end() ? ValorRespuesta::Lista{} : std::move(it->second);
+}
+
+// A dict of the entries moved in, in their order (an initializer list
+// would copy each value, nested lists and all).
+ValorRespuesta dict_de(std::initializer_list<std::string_view> claves, ValorRespuesta* valores) {
+  ValorRespuesta::Dict d;
+  d.reserve(claves.size());
+  std::size_t i = 0;
+  for (std::string_view c : claves) d.push_back({std::string(c), std::move(valores[i++])});
+  return ValorRespuesta::dict(std::move(d));
 }
 
 }  // namespace
@@ -85,37 +98,42 @@ puro::Resultado<ValorRespuesta, ErrorNegocio> armar_menu(const std::filesystem::
     if (!id) continue;
     const ValorSql& sugerido = f.celda("id");
     const memoria_fotos::Foto& foto = memoria_fotos::foto_de(fotos, sugerido);
-    sugeridos[*id].push_back(
-        ValorRespuesta::dict({{"id", celda(f, "id")},
-                              {"nombre_plato", celda(f, "nombre_plato")},
-                              {"precio_venta", celda(f, "precio_venta")},
-                              {"imagen_url", url_imagen(sugerido, foto.version, f.celda("imagen_url"))},
-                              {"imagen_mini_url", url_miniatura(sugerido, foto.miniatura)},
-                              {"foto_ancho", valor_sql_a_py(foto.ancho)},
-                              {"foto_alto", valor_sql_a_py(foto.alto)}}));
+    ValorRespuesta valores[] = {celda(f, "id"),
+                                celda(f, "nombre_plato"),
+                                celda(f, "precio_venta"),
+                                url_imagen(sugerido, foto.version, f.celda("imagen_url")),
+                                url_miniatura(sugerido, foto.miniatura),
+                                valor_sql_a_py(foto.ancho),
+                                valor_sql_a_py(foto.alto)};
+    sugeridos[*id].push_back(dict_de(
+        {"id", "nombre_plato", "precio_venta", "imagen_url", "imagen_mini_url", "foto_ancho", "foto_alto"}, valores));
   }
   ValorRespuesta::Lista menu;
   menu.reserve(filas.productos.size());
   for (const FilaPy& f : filas.productos) {
     const ValorSql& id = f.celda("id");
     const memoria_fotos::Foto& foto = memoria_fotos::foto_de(fotos, id);
-    menu.push_back(ValorRespuesta::dict({
-        {"id", celda(f, "id")},
-        {"nombre_plato", celda(f, "nombre_plato")},
-        {"precio_venta", celda(f, "precio_venta")},
-        {"vendido_por", celda(f, "vendido_por")},
-        {"imagen_url", url_imagen(id, foto.version, f.celda("imagen_url"))},
-        {"imagen_mini_url", url_miniatura(id, foto.miniatura)},
-        {"foto_ancho", valor_sql_a_py(foto.ancho)},
-        {"foto_alto", valor_sql_a_py(foto.alto)},
-        {"descripcion", celda(f, "descripcion")},
-        {"categoria", celda(f, "categoria")},
-        {"tipo", celda(f, celda_verdadera(f.celda("tipo_padre")) ? "tipo_padre" : "categoria")},
-        {"subtipo", celda_verdadera(f.celda("id_padre")) ? celda(f, "categoria") : ValorRespuesta::nulo()},
-        {"tags", ValorRespuesta::lista(tomar(etiquetas, id))},
-        {"sugeridos", ValorRespuesta::lista(tomar(sugeridos, id))},
-        {"va_a_cocina", ValorRespuesta::booleano(celda_verdadera(f.celda("va_a_cocina")))},
-    }));
+    ValorRespuesta valores[] = {
+        celda(f, "id"),
+        celda(f, "nombre_plato"),
+        celda(f, "precio_venta"),
+        celda(f, "vendido_por"),
+        url_imagen(id, foto.version, f.celda("imagen_url")),
+        url_miniatura(id, foto.miniatura),
+        valor_sql_a_py(foto.ancho),
+        valor_sql_a_py(foto.alto),
+        celda(f, "descripcion"),
+        celda(f, "categoria"),
+        celda(f, celda_verdadera(f.celda("tipo_padre")) ? "tipo_padre" : "categoria"),
+        celda_verdadera(f.celda("id_padre")) ? celda(f, "categoria") : ValorRespuesta::nulo(),
+        ValorRespuesta::lista(tomar(etiquetas, id)),
+        ValorRespuesta::lista(tomar(sugeridos, id)),
+        ValorRespuesta::booleano(celda_verdadera(f.celda("va_a_cocina"))),
+    };
+    menu.push_back(dict_de({"id", "nombre_plato", "precio_venta", "vendido_por", "imagen_url", "imagen_mini_url",
+                            "foto_ancho", "foto_alto", "descripcion", "categoria", "tipo", "subtipo", "tags",
+                            "sugeridos", "va_a_cocina"},
+                           valores));
   }
   return ValorRespuesta::lista(std::move(menu));
 }

@@ -92,3 +92,21 @@ resumen_wrk() {
     "$(a_us "$(awk '$1 == "50%" {print $2}' "$1")")" \
     "$(a_us "$(awk '$1 == "99%" {print $2}' "$1")")"
 }
+
+# Builds the C clients of tools/carga_http.c, with the project's SQLite
+# amalgamation compiled as the server's is, into carpeta/carga_http; the
+# amalgamation's object is kept there, it takes long to compile.
+#   construir_carga_http carpeta
+construir_carga_http() {
+  local raiz_carga definiciones
+  raiz_carga="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  definiciones=(-DSQLITE_THREADSAFE=1 -DSQLITE_DEFAULT_SYNCHRONOUS=2 -DSQLITE_DEFAULT_WAL_SYNCHRONOUS=2 -DSQLITE_DQS=0
+    -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_USE_URI=1
+    -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_MATH_FUNCTIONS)
+  mkdir -p "$1"
+  if [ ! -f "$1/sqlite3.o" ] || [ "$VELMORA_SQLITE_DIR/sqlite3.c" -nt "$1/sqlite3.o" ]; then
+    gcc -O2 -w "${definiciones[@]}" -c "$VELMORA_SQLITE_DIR/sqlite3.c" -o "$1/sqlite3.o"
+  fi
+  gcc -O2 -Wall "${definiciones[@]}" -I"$VELMORA_SQLITE_DIR" "$raiz_carga/tools/carga_http.c" "$1/sqlite3.o" \
+    -o "$1/carga_http" -lpthread -ldl -lm
+}

@@ -88,11 +88,11 @@ ValorRespuesta::Dict dict_con_clave(const ValorRespuesta::Dict& entradas, std::s
   return copia;
 }
 
-puro::Resultado<ValorRespuesta, nucleo::ErrorNegocio> encolar_comandas(nucleo::ConexionBd& sesion,
-                                                                      const ValorRespuesta& orden) {
-  ValorRespuesta::Lista respuesta;
+puro::Resultado<ComandasEncoladas, nucleo::ErrorNegocio> encolar_comandas_sin_vistas(nucleo::ConexionBd& sesion,
+                                                                                    const ValorRespuesta& orden) {
+  ComandasEncoladas r;
   const auto* doc = orden.si_dict();
-  if (!doc) return ValorRespuesta::lista(std::move(respuesta));
+  if (!doc) return r;
   const ValorRespuesta* lineas = nucleo::valor_en(*doc, "lineas");
   ValorRespuesta::Lista de_cocina;
   if (lineas && lineas->si_lista()) de_cocina = quitar_lineas_fuera_de_cocina(*lineas->si_lista());
@@ -111,16 +111,16 @@ puro::Resultado<ValorRespuesta, nucleo::ErrorNegocio> encolar_comandas(nucleo::C
       destino = "estacion:" + n->str();
       impresora = PROBAR(impresora_del_destino(sesion, *destino));
     }
-    const ValorJson descripcion = impresora ? descripcion_de_impresora(*impresora) : ValorJson::Null();
-    const ValorJson* titulo = impresora ? transversal::impresora::nombre_de_impresora(&descripcion) : nullptr;
+    std::optional<ValorJson> descripcion;
+    if (impresora) descripcion = descripcion_de_impresora(*impresora);
 
     if (!destino || !impresora_configurada(impresora ? &*impresora : nullptr)) {
-      ValorRespuesta ticket = vista_previa(documento, titulo, 32, nullptr);
-      respuesta.push_back(ValorRespuesta::dict({{"id_estacion", std::move(g.estacion)},
-                                                {"impreso", ValorRespuesta::booleano(false)},
-                                                {"estado", ValorRespuesta::nulo()},
-                                                {"motivo", ValorRespuesta::texto("impresora no configurada")},
-                                                {"ticket", std::move(ticket)}}));
+      r.vistas.push_back({r.entradas.size(), std::move(documento), std::move(descripcion), std::nullopt});
+      r.entradas.push_back(ValorRespuesta::dict({{"id_estacion", std::move(g.estacion)},
+                                                 {"impreso", ValorRespuesta::booleano(false)},
+                                                 {"estado", ValorRespuesta::nulo()},
+                                                 {"motivo", ValorRespuesta::texto("impresora no configurada")},
+                                                 {"ticket", ValorRespuesta::nulo()}}));
       continue;
     }
     if (!turno) turno = PROBAR(turno_actual(sesion));
@@ -146,18 +146,42 @@ puro::Resultado<ValorRespuesta, nucleo::ErrorNegocio> encolar_comandas(nucleo::C
     else t.turno = TurnoNinguno{};
     const int64_t id = PROBAR(encolar_trabajo(sesion, *impresora, t));
 
-    const ValorJson numero_json = ValorJson::Entero(numero);
-    ValorRespuesta ticket =
-        vista_previa(documento, titulo, transversal::impresora::ancho_en_caracteres(&descripcion), &numero_json);
-    respuesta.push_back(ValorRespuesta::dict({{"id_estacion", std::move(g.estacion)},
-                                              {"id_trabajo", rutas::valor_entero(id)},
-                                              {"numero", rutas::valor_entero(numero)},
-                                              {"estado", ValorRespuesta::texto("pendiente")},
-                                              {"impreso", ValorRespuesta::booleano(false)},
-                                              {"motivo", ValorRespuesta::texto("en la fila de la impresora")},
-                                              {"ticket", std::move(ticket)}}));
+    r.vistas.push_back({r.entradas.size(), std::move(documento), std::move(descripcion), numero});
+    r.entradas.push_back(ValorRespuesta::dict({{"id_estacion", std::move(g.estacion)},
+                                               {"id_trabajo", rutas::valor_entero(id)},
+                                               {"numero", rutas::valor_entero(numero)},
+                                               {"estado", ValorRespuesta::texto("pendiente")},
+                                               {"impreso", ValorRespuesta::booleano(false)},
+                                               {"motivo", ValorRespuesta::texto("en la fila de la impresora")},
+                                               {"ticket", ValorRespuesta::nulo()}}));
   }
-  return ValorRespuesta::lista(std::move(respuesta));
+  return r;
+}
+
+ValorRespuesta dibujar_vistas(ComandasEncoladas comandas) {
+  for (ComandasEncoladas::Vista& v : comandas.vistas) {
+    const ValorJson* descripcion = v.impresora ? &*v.impresora : nullptr;
+    const ValorJson* titulo = descripcion ? transversal::impresora::nombre_de_impresora(descripcion) : nullptr;
+    ValorRespuesta ticket;
+    if (v.numero) {
+      const ValorJson numero = ValorJson::Entero(*v.numero);
+      const ValorJson sin_impresora = ValorJson::Null();
+      ticket = vista_previa(v.documento, titulo,
+                            transversal::impresora::ancho_en_caracteres(descripcion ? descripcion : &sin_impresora),
+                            &numero);
+    } else {
+      ticket = vista_previa(v.documento, titulo, 32, nullptr);
+    }
+    auto* entrada = comandas.entradas[v.entrada].si_dict();
+    for (auto& e : *entrada)
+      if (e.clave == "ticket") e.valor = std::move(ticket);
+  }
+  return ValorRespuesta::lista(std::move(comandas.entradas));
+}
+
+puro::Resultado<ValorRespuesta, nucleo::ErrorNegocio> encolar_comandas(nucleo::ConexionBd& sesion,
+                                                                      const ValorRespuesta& orden) {
+  return dibujar_vistas(PROBAR(encolar_comandas_sin_vistas(sesion, orden)));
 }
 
 }  // namespace caja::cola

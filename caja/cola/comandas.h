@@ -5,6 +5,11 @@
 // commit with the order, and the route wakes the workers afterwards.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "nucleo/conexion.h"
 #include "nucleo/error_negocio.h"
 #include "nucleo/valor_respuesta.h"
@@ -47,6 +52,25 @@ nucleo::ValorRespuesta::Dict dict_con_clave(const nucleo::ValorRespuesta::Dict& 
 // anything.
 puro::Resultado<nucleo::ValorRespuesta, nucleo::ErrorNegocio> encolar_comandas(nucleo::ConexionBd& sesion,
                                                                               const nucleo::ValorRespuesta& orden);
+
+// The same in two steps, so that a caller under the write lock leaves the
+// drawing of the previews, which reads nothing, for after its COMMIT: the
+// entries with each "ticket" still null, and what each preview is drawn
+// from.
+struct ComandasEncoladas {
+  struct Vista {
+    std::size_t entrada;                  // in `entradas`
+    nucleo::ValorRespuesta documento;     // the station's document
+    std::optional<transversal::impresora::ValorJson> impresora;  // its description, when it has a printer row
+    std::optional<int64_t> numero;        // a queued job's number
+  };
+  nucleo::ValorRespuesta::Lista entradas;
+  std::vector<Vista> vistas;
+};
+puro::Resultado<ComandasEncoladas, nucleo::ErrorNegocio> encolar_comandas_sin_vistas(
+    nucleo::ConexionBd& sesion, const nucleo::ValorRespuesta& orden);
+// The entries with their previews drawn: the `impresion` list.
+nucleo::ValorRespuesta dibujar_vistas(ComandasEncoladas comandas);
 
 // A document as the worker will read it back from the queue: through its
 // stored JSON text (null when that does not read).

@@ -44,7 +44,8 @@ Res<MedicionPeriodo> medir_ventana(const std::filesystem::path& ruta_bd, std::st
         PROBAR(leer_platos_del_periodo(c, desde_utc, hasta_utc, &ventas_por_plato, false));
     const auto precios = PROBAR(precios_medios_de_compra(c, desde_utc, hasta_utc));
     const auto reporte =
-        PROBAR(contabilidad::costos::calcular_costo_real(c, desde_utc, hasta_utc, false, &ventas_por_plato));
+        PROBAR(contabilidad::costos::calcular_costo_real(c, desde_utc, hasta_utc, false, &ventas_por_plato,
+                                                         /*con_platos=*/false));
 
     MedicionPeriodo m;
     m.hay_cobros = t.cobros > 0;

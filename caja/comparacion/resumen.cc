@@ -12,6 +12,7 @@
 #include "caja/contabilidad/costos.h"
 #include "caja/errores.h"
 #include "caja/ordenes.h"
+#include "caja/precalculo/cobertura.h"
 #include "caja/py/filas.h"
 #include "caja/py/sentencias.h"
 #include "nucleo/registros.h"
@@ -141,6 +142,8 @@ Res<ResultadoResumen> armar_resumen(const std::filesystem::path& ruta_bd, const 
                                     const MedirPeriodo& medir) {
   // Every period's real-cost report asks for the cut-off date: one reading serves them all.
   const contabilidad::costos::UnCortePorPedido un_corte;
+  // Each period's readers ask for its coverage over and over: once serves them.
+  const precalculo::UnaCoberturaPorPedido una_cobertura;
   const AjustesDeRuido ajustes = PROBAR(ajustes_de_ruido(PROBAR(configuracion::cargar_configuracion(ruta_bd))));
   const MedicionPeriodo a = PROBAR(medir(ruta_bd, p.a));
   const MedicionPeriodo b = PROBAR(medir(ruta_bd, p.b));

@@ -514,7 +514,8 @@ Res<ValorRespuesta> costo_real_del_periodo(const Ruta& ruta_bd, std::optional<Fe
 }
 
 Res<CostoRealPeriodo> calcular_costo_real(ConexionBd& conexion, std::string_view desde, std::string_view hasta,
-                                          bool incluir_mermas, const std::vector<precalculo::VentaPlato>* ventas) {
+                                          bool incluir_mermas, const std::vector<precalculo::VentaPlato>* ventas,
+                                          bool con_platos) {
   const nucleo::Conexion& c = conexion.conexion;
   std::vector<std::pair<std::string, FilaPy>> ingredientes;
   for (FilaPy& f : PROBAR(py::consultar_todas_las_filas(c, kIngredientes, {})))
@@ -546,8 +547,8 @@ Res<CostoRealPeriodo> calcular_costo_real(ConexionBd& conexion, std::string_view
   r.corte = PROBAR(corte_de_datos(conexion.ruta));
   // Recipe waste counts only for a period that lies wholly before the cut-off.
   const bool con_merma_de_receta = r.corte && hasta <= r.corte->utc;
-  ValorRespuesta::Lista platos =
-      PROBAR(costo_real_por_plato(conexion, desde, hasta, suma.razones, con_merma_de_receta, ventas));
+  ValorRespuesta::Lista platos;
+  if (con_platos) platos = PROBAR(costo_real_por_plato(conexion, desde, hasta, suma.razones, con_merma_de_receta, ventas));
 
   r.con_dos_conteos = suma.con_dos_conteos;
   r.sin_dos_conteos = static_cast<int64_t>(ingredientes.size()) - suma.con_dos_conteos;
@@ -611,7 +612,8 @@ Res<ValorRespuesta> calcular_estado_de_resultados(const puro::tiempo::RangoUtc& 
   const auto gasto = [&](std::string_view k) { return celda_a_numero(gastos ? gastos->celda(k) : ValorSql::nulo()); };
   const NumeroExacto fijos = gasto("fijos"), variables = gasto("variables"), sin_categoria = gasto("sin_categoria");
 
-  const CostoRealPeriodo real = PROBAR(calcular_costo_real(conexion, periodo.desde, periodo.hasta, false));
+  const CostoRealPeriodo real =
+      PROBAR(calcular_costo_real(conexion, periodo.desde, periodo.hasta, false, nullptr, /*con_platos=*/false));
   const NumeroExacto reintegros = PROBAR(reintegros_del_periodo(conexion, periodo.desde, periodo.hasta, real.corte));
 
   NumeroExacto netos = PROBAR(py::restar_numeros(PROBAR(py::restar_numeros(brutos, reintegros)), comisiones));

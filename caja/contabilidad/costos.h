@@ -104,9 +104,13 @@ Res<nucleo::ValorRespuesta> costo_real_del_periodo(const Ruta& ruta_bd, std::opt
 // `incluir_mermas`.
 // `ventas`: the period's per-dish sales (precalculo::ventas_por_plato)
 // when the caller already read them on this session; else read here.
+// Without `con_platos` the answer's "platos" is the empty list, for callers
+// that read only the ingredients and the totals: the per-dish part is the
+// report's dearest.
 Res<CostoRealPeriodo> calcular_costo_real(nucleo::ConexionBd& conexion, std::string_view desde, std::string_view hasta,
                                           bool incluir_mermas,
-                                          const std::vector<precalculo::VentaPlato>* ventas = nullptr);
+                                          const std::vector<precalculo::VentaPlato>* ventas = nullptr,
+                                          bool con_platos = true);
 
 // One Dict per dish sold in the period, in byte order of its name.
 // `con_merma_de_receta` counts each recipe line's waste; `ventas` as above.

@@ -19,6 +19,7 @@
 #include "nucleo/cantidades.h"
 #include "nucleo/entrada.h"
 #include "nucleo/entrada/campos.h"
+#include "nucleo/lote.h"
 #include "transversal/log.h"
 
 namespace caja::db {
@@ -295,25 +296,25 @@ Res<std::vector<int64_t>> costos_de_lineas(nucleo::Conexion& c, const std::vecto
 
 // The station tickets inside their savepoint: a failure undoes only what
 // the step wrote, is logged, and answers the one failed entry.
-Res<ValorRespuesta> tickets(ConexionBd& s, int64_t id_pedido, const ValorRespuesta& doc,
-                            const EncolarComandas& encolar) {
+Res<cola::ComandasEncoladas> tickets(ConexionBd& s, int64_t id_pedido, const ValorRespuesta& doc,
+                                     const EncolarComandas& encolar) {
   nucleo::Conexion& c = s.conexion;
   PROBAR(c.ejecutar_lote("SAVEPOINT encolar_impresion"));
   auto r = encolar(s, doc);
-  ValorRespuesta impresion;
+  cola::ComandasEncoladas comandas;
   if (r) {
-    impresion = std::move(r).valor();
+    comandas = std::move(r).valor();
   } else {
     PROBAR(c.ejecutar_lote("ROLLBACK TO encolar_impresion"));
     const std::string error = nucleo::mostrar_error_negocio(r.error());
     transversal::log_error("mesas", "pedido " + n(id_pedido) + ": no se pudo encolar la impresión: " + error);
-    impresion = ValorRespuesta::lista({ValorRespuesta::dict(
+    comandas.entradas.push_back(ValorRespuesta::dict(
         {{"impreso", ValorRespuesta::booleano(false)},
          {"estado", ValorRespuesta::nulo()},
-         {"motivo", ValorRespuesta::texto("no se pudo encolar la impresión: " + error)}})});
+         {"motivo", ValorRespuesta::texto("no se pudo encolar la impresión: " + error)}}));
   }
   PROBAR(c.ejecutar_lote("RELEASE encolar_impresion"));
-  return impresion;
+  return comandas;
 }
 
 // How many times other connections committed to the file, as this
@@ -340,15 +341,22 @@ Res<puro::Nada> revisar(nucleo::Conexion& c, const PedidoNuevo& pedido, Revisado
   return puro::Nada{};
 }
 
+// What the write gives the order: its comanda, and for a new one the
+// tickets whose previews are drawn after the COMMIT.
+struct Escrito {
+  ValorRespuesta comanda;
+  std::optional<cola::ComandasEncoladas> comandas;
+};
+
 // Everything the order writes, under the write lock, in the order a fully
-// locked run takes. The checks made before the lock are made again when
-// another connection committed since (a dish marked sold out, a price
-// changed while the order waited for the lock).
-Res<ValorRespuesta> escribir(ConexionBd& s, const PedidoNuevo& pedido, const std::string& clave, Revisado& revisado,
-                             const ValorSql& nota, const EncolarComandas& encolar) {
+// locked run takes. The checks made before the lock are made again unless
+// they were made on this connection and nothing was committed since (a dish
+// marked sold out, a price changed while the order waited for the lock).
+Res<Escrito> escribir(ConexionBd& s, bool propia, const PedidoNuevo& pedido, const std::string& clave,
+                      Revisado& revisado, const ValorSql& nota, const EncolarComandas& encolar) {
   nucleo::Conexion& c = *PROBAR(nucleo::iniciar_escritura(s));
-  if (auto previa = PROBAR(repeticion(c, clave, pedido.id_sesion))) return std::move(*previa);
-  if (PROBAR(version_de_datos(c)) != revisado.version) PROBAR(revisar(c, pedido, revisado));
+  if (auto previa = PROBAR(repeticion(c, clave, pedido.id_sesion))) return Escrito{std::move(*previa), {}};
+  if (!propia || PROBAR(version_de_datos(c)) != revisado.version) PROBAR(revisar(c, pedido, revisado));
   const FilaPy& sesion = revisado.sesion;
   std::vector<LineaNueva>& lineas = revisado.lineas;
 
@@ -357,7 +365,7 @@ Res<ValorRespuesta> escribir(ConexionBd& s, const PedidoNuevo& pedido, const std
                                           ValorSql::entero(pedido.id_sesion)});
   if (!insertado) {
     if (nucleo::es_restriccion(insertado.error()))
-      if (auto previa = PROBAR(repeticion(c, clave, pedido.id_sesion))) return std::move(*previa);
+      if (auto previa = PROBAR(repeticion(c, clave, pedido.id_sesion))) return Escrito{std::move(*previa), {}};
     return puro::falla(ErrorNegocio(std::move(insertado).error()));
   }
   if (insertado->empty()) {
@@ -395,37 +403,43 @@ Res<ValorRespuesta> escribir(ConexionBd& s, const PedidoNuevo& pedido, const std
         py::celda_a_valor_respuesta(p.id_estacion), p.va_a_cocina));
   }
   auto cabeza = PROBAR(cabecera(c, id_pedido, pedido.id_sesion, sesion));
-  ValorRespuesta doc = comanda(std::move(cabeza), false, insertado->front().celda("nota"), std::move(de_comanda));
-
-  ValorRespuesta impresion = PROBAR(tickets(s, id_pedido, doc, encolar));
+  Escrito escrito{comanda(std::move(cabeza), false, insertado->front().celda("nota"), std::move(de_comanda)), {}};
+  escrito.comandas = PROBAR(tickets(s, id_pedido, escrito.comanda, encolar));
 
   for (const LineaNueva& l : lineas)
     if (!l.producto->va_a_cocina)
       PROBAR(mesas::cocina::aplicar_estado_linea(s, l.id_detalle, "terminado", pedido.quien.id_usuario,
                                                  pedido.quien.rol, false));
-  doc.si_dict()->push_back({"impresion", std::move(impresion)});
-  return doc;
+  return escrito;
 }
 
 }  // namespace
 
 Res<ValorRespuesta> crear_pedido(const Ruta& ruta_bd, const PedidoNuevo& pedido) {
-  return crear_pedido(ruta_bd, pedido, cola::encolar_comandas);
+  return crear_pedido(ruta_bd, pedido, cola::encolar_comandas_sin_vistas);
 }
 
 Res<ValorRespuesta> crear_pedido(const Ruta& ruta_bd, const PedidoNuevo& pedido, const EncolarComandas& encolar) {
-  return configuracion::en_sesion(ruta_bd, [&](ConexionBd& s) -> Res<ValorRespuesta> {
+  Escrito escrito = PROBAR(configuracion::en_sesion(ruta_bd, [&](ConexionBd& s) -> Res<Escrito> {
     auto clave = nucleo::entrada::clave_idempotencia(&pedido.idempotency_key);
     if (!clave) return puro::falla(valor(std::move(clave).error()));
     Revisado revisado;
     revisado.version = PROBAR(version_de_datos(s.conexion));
-    if (auto previa = PROBAR(repeticion(s.conexion, *clave, pedido.id_sesion))) return std::move(*previa);
+    if (auto previa = PROBAR(repeticion(s.conexion, *clave, pedido.id_sesion))) return Escrito{std::move(*previa), {}};
     PROBAR(revisar(s.conexion, pedido, revisado));
     const ValorSql nota = PROBAR(mesas::nota_a_parametro(pedido.nota));
     // Prepared before the lock: parsing them is no work for a lock holder.
     for (std::string_view sql : {kInsertarPedido, kInsertarLinea}) PROBAR(s.conexion.preparar_cacheada(sql));
-    return escribir(s, pedido, *clave, revisado, nota, encolar);
-  });
+    std::optional<Escrito> hecho;
+    PROBAR(nucleo::escribir_en_lote(s, [&](ConexionBd& w, bool propia) -> Res<puro::Nada> {
+      hecho = PROBAR(escribir(w, propia, pedido, *clave, revisado, nota, encolar));
+      return puro::Nada{};
+    }));
+    return std::move(*hecho);
+  }));
+  if (escrito.comandas)
+    escrito.comanda.si_dict()->push_back({"impresion", cola::dibujar_vistas(std::move(*escrito.comandas))});
+  return std::move(escrito.comanda);
 }
 
 }  // namespace caja::db

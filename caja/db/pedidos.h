@@ -5,21 +5,26 @@
 // prepared is finished at once. The answer is the order's comanda, the
 // document the tickets are printed from.
 //
-// Everything runs on one connection. The checks that only read (the key,
-// the session, the items with their products and diners) run before the
-// write lock, so a refusal or a repeated key never waits for it; under the
-// lock the key is looked up again, the session and the items are checked
-// again when another connection committed anything since the first checks
-// (PRAGMA data_version), and the session's openness is part of the order's
-// insert, so an order ends as a run made wholly under the lock would: a dish
-// sold out or repriced while the order waited is refused or charged at its
-// new price. Costs and stock are read under the lock.
+// The checks that only read (the key, the session, the items with their
+// products and diners) run on the order's own connection before the write
+// lock, so a refusal or a repeated key never waits for it. The writes run
+// under the lock, in a transaction that orders waiting at the same moment
+// share (nucleo/lote.h: a savepoint each, one COMMIT, no answer before it):
+// the key is looked up again, the session and the items are checked again
+// unless the order writes on its own connection and nothing was committed
+// since its first checks (PRAGMA data_version), and the session's openness
+// is part of the order's insert, so an order ends as a run made wholly under
+// the lock would: a dish sold out or repriced while the order waited is
+// refused or charged at its new price, and a key repeated by an order just
+// before it answers that order. Costs and stock are read under the lock; the
+// tickets' previews are drawn after the COMMIT.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "caja/cola/comandas.h"
 #include "caja/db/sesiones.h"
 #include "caja/mesas/sesiones.h"
 #include "nucleo/conexion.h"
@@ -37,10 +42,11 @@ struct PedidoNuevo {
 };
 
 // The station tickets of a new order, on its connection and inside its
-// savepoint: the `impresion` list, or an error that leaves the order in
-// place (cola::encolar_comandas; tests pass failing ones).
+// savepoint: the `impresion` entries, their previews drawn after the
+// order's COMMIT, or an error that leaves the order in place
+// (cola::encolar_comandas_sin_vistas; tests pass failing ones).
 using EncolarComandas =
-    std::function<Res<nucleo::ValorRespuesta>(nucleo::ConexionBd&, const nucleo::ValorRespuesta&)>;
+    std::function<Res<cola::ComandasEncoladas>(nucleo::ConexionBd&, const nucleo::ValorRespuesta&)>;
 
 // The comanda: id_pedido, id_sesion, mesa (null for an account without
 // table), cabecera (only then: its title), canal (null for «Salón», else its

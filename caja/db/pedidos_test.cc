@@ -13,6 +13,7 @@
 #include "caja/mesas/apoyo_pruebas.h"
 #include "nucleo/entrada.h"
 #include "nucleo/json_respuesta.h"
+#include "nucleo/lote.h"
 #include "nucleo/rutas/apoyo_pruebas.h"
 #include "puro/tiempo.h"
 
@@ -238,6 +239,45 @@ TEST_F(Pedidos, LoQueCambiaMientrasElPedidoEsperaElCerrojoSeRevisaOtraVez) {
   }
 }
 
+TEST_F(Pedidos, LosPedidosQueEsperanJuntosTerminanCadaUnoComoSolo) {
+  // While the kitchen withdraws the Gaseosa on another connection, an order
+  // waits for the lock and three more queue behind it; they are written in
+  // one transaction, each as it would end alone after the ones before it.
+  auto otra = nucleo::abrir_conexion(b.ruta());
+  ASSERT_TRUE(otra && nucleo::iniciar_escritura(*otra) &&
+              otra->conexion.ejecutar_lote("UPDATE productos SET activo = 0 WHERE id = 3"));
+  const char* pedidos[][2] = {{"primero", "[{\"id_producto\": 1, \"cantidad\": 1}]"},
+                              {"repetida", "[{\"id_producto\": 1, \"cantidad\": 2}]"},
+                              {"gaseosa", "[{\"id_producto\": 3, \"cantidad\": 1}]"},
+                              {"repetida", "[{\"id_producto\": 1, \"cantidad\": 2}]"}};
+  std::vector<Res<ValorRespuesta>> r(4, puro::falla(ErrorNegocio::Interno("no corrió")));
+  std::vector<std::thread> hilos;
+  const std::uint64_t lotes = nucleo::lotes_confirmados();
+  for (std::size_t i = 0; i < 4; ++i) {
+    hilos.emplace_back([&, i] { r[i] = crear(pedido(1, pedidos[i][1], "\"" + std::string(pedidos[i][0]) + "\"")); });
+    for (int k = 0; k < 10000 && nucleo::escrituras_en_espera(b.ruta()) <= i; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(nucleo::escrituras_en_espera(b.ruta()), i + 1);
+  }
+  EXPECT_TRUE(nucleo::cerrar_conexion(std::move(otra).valor(), true));
+  for (auto& h : hilos) h.join();
+
+  EXPECT_EQ(nucleo::lotes_confirmados(), lotes + 1);
+  ASSERT_TRUE(r[0]) << r[0].error();
+  ASSERT_TRUE(r[1]) << r[1].error();
+  ASSERT_TRUE(r[3]) << r[3].error();
+  EXPECT_EQ(clave(*r[1], "reenviado"), ValorRespuesta::booleano(false));
+  // The key repeated in the batch answers the order written just before it.
+  EXPECT_EQ(clave(*r[3], "reenviado"), ValorRespuesta::booleano(true));
+  EXPECT_EQ(js(clave(*r[3], "id_pedido")) + js(clave(*r[3], "lineas")),
+            js(clave(*r[1], "id_pedido")) + js(clave(*r[1], "lineas")));
+  ASSERT_FALSE(r[2]);
+  EXPECT_EQ(r[2].error(), ErrorNegocio::Valor("El producto «Gaseosa» no está a la venta ahora"));
+  EXPECT_EQ(b.texto("SELECT group_concat(idempotency_key || ':' || (SELECT count(*) FROM detalle_pedido d WHERE "
+                    "d.id_pedido = pedidos.id), ' ') FROM pedidos"),
+            "primero:1 repetida:1");
+}
+
 TEST_F(Pedidos, OchoHilosPidiendoDiezSegundosGuardanCadaPedidoUnaVez) {
   // Each thread orders at one of the two open tables, each order once, with
   // the connections passing from thread to thread through the pool.
@@ -382,7 +422,7 @@ TEST_F(Pedidos, LoQueNoSePreparaSaleTerminadoSinPasarPorLaCocina) {
 
 TEST_F(Pedidos, SiLasComandasFallanElPedidoQuedaYSeAvisa) {
   // The failing step writes a job first: its savepoint takes it back.
-  const EncolarComandas falla = [](nucleo::ConexionBd& s, const ValorRespuesta&) -> Res<ValorRespuesta> {
+  const EncolarComandas falla = [](nucleo::ConexionBd& s, const ValorRespuesta&) -> Res<cola::ComandasEncoladas> {
     auto c = nucleo::iniciar_escritura(s);
     if (!c) return puro::falla(c.error());
     auto e = (*c)->ejecutar_lote(

@@ -1,7 +1,11 @@
 #include "caja/db/tableros.h"
 
+#include <algorithm>
+#include <string>
+
 #include "caja/configuracion/sesion.h"
 #include "caja/mesas/pendientes.h"
+#include "caja/py/recordadas.h"
 #include "caja/py/sentencias.h"
 
 namespace caja::db {
@@ -9,6 +13,7 @@ namespace caja::db {
 using configuracion::en_sesion;
 using nucleo::ConexionBd;
 using nucleo::FilaPy;
+using nucleo::ValorSql;
 
 namespace {
 
@@ -55,8 +60,60 @@ const std::string& sql_cierre() {
 
 }  // namespace
 
+namespace {
+
+// The minutes since each opening, as the board's own column works them out,
+// for all the rows in one statement: the openings go in as a JSON list.
+// An opening that a JSON list cannot carry as it is (a real, a blob, a text
+// that would need escaping) is worked out apart, the same way.
+Res<puro::Nada> poner_minutos(const nucleo::Conexion& conexion, std::vector<FilaPy>& filas) {
+  constexpr std::string_view kMinutos = "CAST((julianday('now') - julianday(value)) * 24 * 60 AS INTEGER)";
+  std::string lista = "[";
+  std::vector<FilaPy*> en_lista, aparte;
+  for (FilaPy& f : filas) {
+    const ValorSql& apertura = f.celda("fecha_apertura");
+    std::string celda;
+    if (apertura.tipo() == ValorSql::Tipo::Null) {
+      celda = "null";
+    } else if (const int64_t* n = apertura.si_entero()) {
+      celda = std::to_string(*n);
+    } else if (const std::string* t = apertura.si_texto();
+               t && std::all_of(t->begin(), t->end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; })) {
+      celda = '"' + *t + '"';
+    }
+    if (celda.empty()) {
+      aparte.push_back(&f);
+      continue;
+    }
+    lista += (en_lista.empty() ? "" : ",") + celda;
+    en_lista.push_back(&f);
+  }
+  lista += "]";
+  if (!en_lista.empty()) {
+    static const std::string sql = "SELECT " + std::string(kMinutos) + " FROM json_each(?) ORDER BY key";
+    const ValorSql p[] = {ValorSql::texto(std::move(lista))};
+    std::vector<FilaPy> minutos = PROBAR(py::consultar_todas_las_filas(conexion, sql, p));
+    if (minutos.size() != en_lista.size())
+      return puro::falla(nucleo::ErrorNegocio::Interno("los minutos del tablero no son uno por sesión"));
+    for (std::size_t i = 0; i < en_lista.size(); ++i) en_lista[i]->poner("minutos_abierta", minutos[i].entradas.at(0).second);
+  }
+  for (FilaPy* f : aparte) {
+    static const std::string sql = "SELECT " + std::string(kMinutos) + " FROM (SELECT ? AS value)";
+    const ValorSql apertura[] = {f->celda("fecha_apertura")};
+    f->poner("minutos_abierta", PROBAR(py::consultar_escalar(conexion, sql, apertura)));
+  }
+  return puro::Nada{};
+}
+
+}  // namespace
+
 Res<std::vector<FilaPy>> filas_de_tablero(const nucleo::Conexion& conexion) {
-  return py::consultar_todas_las_filas(conexion, sql_filas_de_tablero(), {});
+  // Polled every few seconds by every phone: the rows come from memory when
+  // nothing was committed since they were read, and only the minutes since
+  // each opening, which the clock moves, are worked out on every poll.
+  std::vector<FilaPy> filas = PROBAR(py::consultar_recordadas(conexion, sql_filas_de_tablero()));
+  PROBAR(poner_minutos(conexion, filas));
+  return filas;
 }
 
 Res<std::vector<FilaPy>> sesiones_abiertas_para_tablero(const Ruta& ruta_bd) {

@@ -6,8 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "nucleo/apoyo_bench.h"
 #include "nucleo/conexion.h"
@@ -15,6 +19,19 @@
 namespace caja::mesas::apoyo {
 
 using nucleo::apoyo::BaseArmada;
+
+// Under a loaded machine the least time of the repetitions says most.
+inline double minimo(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// The database of a benchmark's argument, built from lote(caso) on first use
+// and kept for the rest of the run (each benchmark file its own).
+template <class Lote>
+const BaseArmada& base_del_caso(int caso, Lote&& lote) {
+  static std::map<int, std::unique_ptr<BaseArmada>> bases;
+  auto& b = bases[caso];
+  if (!b) b = std::make_unique<BaseArmada>(lote(caso));
+  return *b;
+}
 
 // Calls f(ruta) once per iteration; a database that was not built, or a
 // call that answers false, stops the benchmark with an error.

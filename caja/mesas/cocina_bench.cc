@@ -64,8 +64,7 @@ void imprimir_plan(const std::filesystem::path& ruta, const char* nombre, const 
   sqlite3_finalize(st);
 }
 
-// Under a loaded machine the least time of the repetitions says most.
-double minimo(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+using caja::mesas::apoyo::minimo;
 
 const caja::mesas::apoyo::BaseArmada& base_compartida() {
   static const caja::mesas::apoyo::BaseArmada b(kLote);

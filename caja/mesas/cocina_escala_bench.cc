@@ -5,16 +5,14 @@
 // so 400 lines should cost at most 2.5 times 200.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "caja/mesas/apoyo_bench.h"
 #include "caja/mesas/cocina.h"
 
 namespace {
+
+using caja::mesas::apoyo::minimo;
 
 std::string lote(int vivas) {
   const std::string sesiones = std::to_string(vivas / 5);
@@ -43,18 +41,9 @@ std::string lote(int vivas) {
          "detalle_pedido WHERE estado_linea <> 'terminado' AND vendido_por = 'unidad' AND id % 4 = 0;";
 }
 
-const caja::mesas::apoyo::BaseArmada& base(int vivas) {
-  static std::map<int, std::unique_ptr<caja::mesas::apoyo::BaseArmada>> bases;
-  auto& b = bases[vivas];
-  if (!b) b = std::make_unique<caja::mesas::apoyo::BaseArmada>(lote(vivas));
-  return *b;
-}
-
-double minimo(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 void TableroDeCocina(benchmark::State& estado) {
   const int vivas = static_cast<int>(estado.range(0));
-  const auto& b = base(vivas);
+  const auto& b = caja::mesas::apoyo::base_del_caso(vivas, lote);
   caja::mesas::apoyo::medir_sobre(estado, b.ruta, b.lista, b.error, [vivas](const auto& r) {
     auto t = caja::mesas::cocina::comandas_de_cocina(r, 1);
     benchmark::DoNotOptimize(t);

@@ -1,6 +1,7 @@
 #include "caja/mesas/tableros.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 
@@ -8,6 +9,7 @@
 #include "caja/mesas/busqueda.h"
 #include "caja/py/filas.h"
 #include "nucleo/json_respuesta.h"
+#include "puro/tiempo.h"
 
 namespace caja::mesas {
 namespace {
@@ -84,6 +86,52 @@ TEST_F(Tableros, LaTarjetaDeUnaSesionYLaDeUnaMesaLibre) {
             "\"falta_entregar\":0,\"id_sesion\":null,\"mesa\":\"6\",\"minutos_abierta\":0,\"motivo_atencion\":null,"
             "\"numero_cuenta\":null,\"numeros_cuenta\":[],\"pidio_cuenta\":false,\"renglones_sin_cobrar\":0,"
             "\"requiere_atencion\":false,\"tipo\":\"mesa\",\"total\":0.0}\n");
+}
+
+// A phone polls the board every few seconds: after a poll that nothing
+// changed, the next answers the same rows but the minutes the clock moved,
+// and a change seen by either path (this process's pooled connection or
+// another connection to the file) is on the next board.
+TEST_F(Tableros, CadaConsultaVeLoUltimoYLosMinutosDelReloj) {
+  ASSERT_EQ(b.ejecutar("UPDATE sesiones_mesa SET fecha_apertura = '2024-07-03 12:00:00' WHERE id = 3"), "");
+  const auto tarjeta_cinco = [&](int minuto) -> std::string {
+    const puro::tiempo::HoraFijaDelHilo hora({{2024, 7, 3}, 12 * 3600 + minuto * 60 + 30, 0});
+    auto r = tablero_cajero(b.ruta());
+    if (!r) return "error: " + nucleo::mostrar_error_negocio(r.error());
+    for (const auto& t : *r)
+      if (clave(t, "id_sesion") == ValorRespuesta::entero(int64_t{3}))
+        return texto(t, "etiqueta") + " " + js(clave(t, "minutos_abierta")) + " " + js(clave(t, "comensales"));
+    return "sin la sesión 3";
+  };
+  EXPECT_EQ(tarjeta_cinco(40), "Mesa 5 40\n 0\n");
+  EXPECT_EQ(tarjeta_cinco(50), "Mesa 5 50\n 0\n");
+  ASSERT_EQ(b.ejecutar("INSERT INTO comensales (id_sesion, etiqueta) VALUES (3, 'Ivo')"), "");
+  EXPECT_EQ(tarjeta_cinco(51), "Mesa 5 51\n 1\n");
+  sqlite3* otra = nullptr;
+  ASSERT_EQ(sqlite3_open(b.ruta().c_str(), &otra), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(otra, "UPDATE sesiones_mesa SET mesa = '15' WHERE id = 3", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(otra);
+  EXPECT_EQ(tarjeta_cinco(52), "Mesa 15 52\n 1\n");
+
+  // Every opening as SQLite reads a date: a text with a "T", a julian day as
+  // an integer and as a real, a text that is no date (and needs escaping);
+  // the first poll reads them, the next one answers from memory.
+  ASSERT_EQ(b.ejecutar("UPDATE sesiones_mesa SET fecha_apertura = CASE id WHEN 1 THEN '2024-07-03T11:00:00' WHEN 2 "
+                       "THEN 2460494.5 WHEN 4 THEN 'ni \"fecha\" ni \\ hora' WHEN 5 THEN 2460495 ELSE '2024-07-03 12:00:00' "
+                       "END"),
+            "");
+  const auto minutos = [&](int minuto) {
+    const puro::tiempo::HoraFijaDelHilo hora({{2024, 7, 3}, 12 * 3600 + minuto * 60 + 30, 0});
+    auto r = tablero_cajero(b.ruta());
+    std::string m;
+    for (const auto& t : *r)
+      if (clave(t, "abierta") == ValorRespuesta::booleano(true))
+        m += js(clave(t, "id_sesion")).substr(0, 1) + ":" + js(clave(t, "minutos_abierta"));
+    return m;
+  };
+  EXPECT_EQ(minutos(40), "5:40\n6:40\n1:100\n2:760\n7:40\n4:0\n3:40\n");
+  EXPECT_EQ(minutos(41), "5:41\n6:41\n1:101\n2:761\n7:41\n4:0\n3:41\n");
 }
 
 TEST_F(Tableros, ElCajeroVeLasMesasDelLocalYLuegoLoDemas) {

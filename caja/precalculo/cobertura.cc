@@ -53,8 +53,27 @@ Res<puro::Nada> empezar_lectura(nucleo::ConexionBd& conexion) {
   return puro::Nada{};
 }
 
+namespace {
+thread_local UnaCoberturaPorPedido* cobertura_del_pedido = nullptr;
+}  // namespace
+
+UnaCoberturaPorPedido::UnaCoberturaPorPedido() : anterior_(cobertura_del_pedido) { cobertura_del_pedido = this; }
+UnaCoberturaPorPedido::~UnaCoberturaPorPedido() { cobertura_del_pedido = anterior_; }
+
 Res<CoberturaPeriodo> cobertura_del_periodo(nucleo::ConexionBd& conexion, std::string_view desde,
                                             std::string_view hasta, bool con_meses) {
+  if (UnaCoberturaPorPedido* pedido = cobertura_del_pedido) {
+    auto clave = std::tuple(conexion.ruta.native(), std::string(desde), std::string(hasta), con_meses);
+    if (const auto hecha = pedido->hechas_.find(clave); hecha != pedido->hechas_.end()) {
+      if (desde < hasta) PROBAR(empezar_lectura(conexion));
+      return hecha->second;
+    }
+    cobertura_del_pedido = nullptr;
+    auto r = cobertura_del_periodo(conexion, desde, hasta, con_meses);
+    cobertura_del_pedido = pedido;
+    if (r) pedido->hechas_.emplace(std::move(clave), *r);
+    return r;
+  }
   CoberturaPeriodo cobertura;
   if (desde >= hasta) return cobertura;
   PROBAR(empezar_lectura(conexion));
@@ -118,11 +137,13 @@ Res<CoberturaPeriodo> cobertura_del_periodo(nucleo::ConexionBd& conexion, std::s
   return cobertura;
 }
 
-Res<std::vector<std::vector<nucleo::FilaPy>>> consultar_en_tandas(nucleo::ConexionBd& conexion,
-                                                                 const std::vector<std::string>& meses,
-                                                                 const std::vector<std::string>& dias,
-                                                                 std::string_view sql_mes, std::string_view sql_dia) {
-  std::vector<std::vector<nucleo::FilaPy>> resultado;
+namespace {
+
+// Each statement of the month keys and then of the day keys, in batches
+// of at most kClavesPorConsulta: its text and its parameters.
+Res<puro::Nada> por_tandas(const std::vector<std::string>& meses, const std::vector<std::string>& dias,
+                           std::string_view sql_mes, std::string_view sql_dia,
+                           const std::function<Res<puro::Nada>(const std::string&, const std::vector<ValorSql>&)>& f) {
   const std::array<std::tuple<const std::vector<std::string>*, std::string_view, std::string_view>, 2> tandas = {
       {{&meses, sql_mes, "mes"}, {&dias, sql_dia, "dia"}}};
   for (const auto& [claves, sql, columna] : tandas) {
@@ -131,22 +152,46 @@ Res<std::vector<std::vector<nucleo::FilaPy>>> consultar_en_tandas(nucleo::Conexi
       std::vector<ValorSql> parametros;
       parametros.reserve(n);
       for (std::size_t k = 0; k < n; ++k) parametros.push_back(ValorSql::texto((*claves)[i + k]));
-      const std::string texto =
-          reemplazar_donde(sql, std::string(columna) + " IN (" + py::marcadores_de_parametros(n) + ")");
-      resultado.push_back(PROBAR(py::consultar_todas_las_filas(conexion.conexion, texto, parametros)));
+      PROBAR(f(reemplazar_donde(sql, std::string(columna) + " IN (" + py::marcadores_de_parametros(n) + ")"),
+               parametros));
     }
   }
-  return resultado;
+  return puro::Nada{};
 }
+
+}  // namespace
 
 Res<std::vector<nucleo::FilaPy>> consultar_por_claves(nucleo::ConexionBd& conexion,
                                                      const std::vector<std::string>& meses,
                                                      const std::vector<std::string>& dias, std::string_view sql_mes,
                                                      std::string_view sql_dia) {
   std::vector<nucleo::FilaPy> filas;
-  for (auto& tanda : PROBAR(consultar_en_tandas(conexion, meses, dias, sql_mes, sql_dia)))
-    for (auto& f : tanda) filas.push_back(std::move(f));
+  PROBAR(por_tandas(meses, dias, sql_mes, sql_dia,
+                    [&](const std::string& texto, const std::vector<ValorSql>& parametros) -> Res<puro::Nada> {
+                      for (auto& f : PROBAR(py::consultar_todas_las_filas(conexion.conexion, texto, parametros)))
+                        filas.push_back(std::move(f));
+                      return puro::Nada{};
+                    }));
   return filas;
+}
+
+Res<puro::Nada> recorrer_por_claves(nucleo::ConexionBd& conexion, const std::vector<std::string>& meses,
+                                    const std::vector<std::string>& dias, std::string_view sql_mes,
+                                    std::string_view sql_dia, const std::function<Res<puro::Nada>(sqlite3_stmt*)>& fila,
+                                    const std::function<Res<puro::Nada>()>& fin) {
+  return por_tandas(meses, dias, sql_mes, sql_dia,
+                    [&](const std::string& texto, const std::vector<ValorSql>& parametros) -> Res<puro::Nada> {
+                      nucleo::SentenciaCacheada s = PROBAR(conexion.conexion.preparar_cacheada(texto));
+                      PROBAR(nucleo::vincular_parametros(s.get(), parametros));
+                      for (;;) {
+                        const int rc = sqlite3_step(s.get());
+                        if (rc == SQLITE_DONE) break;
+                        if (rc != SQLITE_ROW)
+                          return puro::falla(nucleo::ErrorNegocio(nucleo::leer_error_sqlite(conexion.conexion.db(), rc)));
+                        PROBAR(fila(s.get()));
+                      }
+                      return fin();
+                    });
 }
 
 Res<Fecha> fecha_de_texto(std::string_view texto) {

@@ -20,8 +20,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "caja/precalculo/celdas.h"
@@ -55,6 +58,25 @@ struct CoberturaPeriodo {
 Res<CoberturaPeriodo> cobertura_del_periodo(nucleo::ConexionBd& conexion, std::string_view desde,
                                             std::string_view hasta, bool con_meses);
 
+// While alive on this thread, the coverage of each period asked (by file,
+// bounds and con_meses) is worked out once and answered again: a request
+// that runs many readers over the same periods (the summary comparison, ten
+// periods of several readers each) walks each calendar and reads its usable
+// summaries once. Each answer still begins the session's read transaction.
+// Scopes nest; each keeps its own answers.
+class UnaCoberturaPorPedido {
+ public:
+  UnaCoberturaPorPedido();
+  ~UnaCoberturaPorPedido();
+  UnaCoberturaPorPedido(const UnaCoberturaPorPedido&) = delete;
+  UnaCoberturaPorPedido& operator=(const UnaCoberturaPorPedido&) = delete;
+
+ private:
+  friend Res<CoberturaPeriodo> cobertura_del_periodo(nucleo::ConexionBd&, std::string_view, std::string_view, bool);
+  UnaCoberturaPorPedido* anterior_;
+  std::map<std::tuple<std::string, std::string, std::string, bool>, CoberturaPeriodo> hechas_;
+};
+
 // The rows of `sql_mes` over the month keys and then of `sql_dia` over the
 // day keys, "{donde}" replaced by "mes IN (?,...)" / "dia IN (?,...)" for
 // each batch of at most kClavesPorConsulta keys; an empty list runs nothing
@@ -63,11 +85,14 @@ Res<std::vector<nucleo::FilaPy>> consultar_por_claves(nucleo::ConexionBd& conexi
                                                      const std::vector<std::string>& meses,
                                                      const std::vector<std::string>& dias, std::string_view sql_mes,
                                                      std::string_view sql_dia);
-// The same rows, each query's apart, in the order they ran.
-Res<std::vector<std::vector<nucleo::FilaPy>>> consultar_en_tandas(nucleo::ConexionBd& conexion,
-                                                                 const std::vector<std::string>& meses,
-                                                                 const std::vector<std::string>& dias,
-                                                                 std::string_view sql_mes, std::string_view sql_dia);
+
+// The same statements, each row handed to `fila` as SQLite gives it (no
+// row is kept), and `fin` called after each statement's last row: for
+// readers of tens of thousands of summary rows that fold them as they come.
+Res<puro::Nada> recorrer_por_claves(nucleo::ConexionBd& conexion, const std::vector<std::string>& meses,
+                                    const std::vector<std::string>& dias, std::string_view sql_mes,
+                                    std::string_view sql_dia, const std::function<Res<puro::Nada>(sqlite3_stmt*)>& fila,
+                                    const std::function<Res<puro::Nada>()>& fin);
 
 // Runs "BEGIN" when the session has no transaction open (the read
 // transaction above); Interno with SQLite's text when it fails.

@@ -1,6 +1,9 @@
 #include "caja/precalculo/triggers.h"
 
+#include <sqlite3.h>
+
 #include <array>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,7 +28,46 @@ Res<puro::Nada> borrar_todo(nucleo::ConexionBd& conexion) {
 
 }  // namespace
 
+namespace {
+
+// The answer of triggers_completos kept on the connection with the schema
+// version it was read at: every report asks it, for every period, and only
+// a change of the schema can change it.
+struct TriggersVistos {
+  int64_t esquema = 0;
+  bool completos = false;
+};
+constexpr char kTriggersVistos[] = "caja.triggers_de_resumen";
+
+Res<int64_t> version_del_esquema(nucleo::ConexionBd& conexion) {
+  const nucleo::ValorSql v = PROBAR(py::consultar_escalar(conexion.conexion, "PRAGMA schema_version", {}));
+  const int64_t* n = v.si_entero();
+  if (!n) return puro::falla(nucleo::ErrorNegocio::Interno("PRAGMA schema_version no devolvió un entero"));
+  return *n;
+}
+
+Res<bool> leer_triggers_completos(nucleo::ConexionBd& conexion);
+
+}  // namespace
+
 Res<bool> triggers_completos(nucleo::ConexionBd& conexion) {
+  sqlite3* db = conexion.conexion.db();
+  if (db == nullptr) return leer_triggers_completos(conexion);
+  const int64_t esquema = PROBAR(version_del_esquema(conexion));
+  auto* visto = static_cast<TriggersVistos*>(sqlite3_get_clientdata(db, kTriggersVistos));
+  if (visto && visto->esquema == esquema) return visto->completos;
+  const bool completos = PROBAR(leer_triggers_completos(conexion));
+  if (!visto) {
+    visto = new TriggersVistos;
+    sqlite3_set_clientdata(db, kTriggersVistos, visto, [](void* p) { delete static_cast<TriggersVistos*>(p); });
+  }
+  *visto = {esquema, completos};
+  return completos;
+}
+
+namespace {
+
+Res<bool> leer_triggers_completos(nucleo::ConexionBd& conexion) {
   const auto filas = PROBAR(py::consultar_todas_las_filas(
       conexion.conexion, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'trg_resumen_%'", {}));
   std::set<std::string, std::less<>> hay;
@@ -36,6 +78,8 @@ Res<bool> triggers_completos(nucleo::ConexionBd& conexion) {
       if (!hay.contains("trg_resumen_" + std::string(tabla) + "_" + std::string(op))) return false;
   return true;
 }
+
+}  // namespace
 
 Res<puro::Nada> borrar_por_triggers_faltantes(nucleo::ConexionBd& conexion) {
   const auto hay = PROBAR(py::consultar_una_fila(

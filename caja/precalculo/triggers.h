@@ -15,6 +15,7 @@ namespace caja::precalculo {
 
 // Whether all nine trg_resumen_{ventas,detalle_ventas,movimientos_inventario}
 // _{ins,upd,del} triggers exist; other trg_resumen_ triggers do not matter.
+// The answer is kept on the connection until its schema version changes.
 Res<bool> triggers_completos(nucleo::ConexionBd& conexion);
 
 // The wipe of the summary job when triggers_completos answered false. When

@@ -1,10 +1,13 @@
 #include "caja/precalculo/ventas.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "caja/errores.h"
@@ -99,15 +102,9 @@ Res<Nada> sumar_conteos(T& a, const T& b) {
   return Nada{};
 }
 
-using PorPlato = PorClave<VentaPlato, std::pair<int64_t, std::string>>;
 using PorPlatoYTurno = PorClave<VentaPlatoTurno, std::tuple<int64_t, std::string, std::optional<int64_t>>>;
 using PorTurno = PorClave<CobrosTurno, std::optional<int64_t>>;
 using PorTurnoDePlatos = PorClave<VentaTurno, std::optional<int64_t>>;
-
-Res<Nada> acumular_venta_plato(PorPlato& acumulados, VentaPlato v) {
-  auto clave = std::pair(v.id_producto, v.vendido_por);
-  return acumulados.acumular(std::move(clave), std::move(v), sumar_conteos<VentaPlato>);
-}
 
 Res<Nada> acumular_venta_plato_turno(PorPlatoYTurno& acumulados, VentaPlatoTurno v) {
   auto clave = std::tuple(v.id_producto, v.vendido_por, v.id_turno);
@@ -140,17 +137,10 @@ std::optional<int64_t> turno_de_celda(const ValorSql& c) {
   return n && *n != 0 ? std::optional<int64_t>(*n) : std::nullopt;
 }
 
-// The month and day SQL of the dish readers (`clave` is the table's month
-// or day column): by dish and shift, or by dish with the shifts summed. The
-// latter groups by the table's own key order, so SQLite adds the rows up as
-// it reads them, without sorting a year of shifts; the months are then
-// merged here, in the order of the dishes.
-std::string sql_plato(std::string_view tabla, std::string_view clave, bool por_turno) {
-  return por_turno ? "SELECT id_producto, vendido_por, id_turno, SUM(lineas), SUM(base), SUM(ing), SUM(cos_cent) FROM " +
-                         std::string(tabla) + " WHERE {donde} GROUP BY id_producto, vendido_por, id_turno"
-                   : "SELECT id_producto, vendido_por, SUM(lineas), SUM(base), SUM(ing), SUM(cos_cent) FROM " +
-                         std::string(tabla) + " WHERE {donde} GROUP BY " + std::string(clave) +
-                         ", id_producto, vendido_por";
+// The month or day SQL of the reader by dish and shift.
+std::string sql_plato_y_turno(std::string_view tabla) {
+  return "SELECT id_producto, vendido_por, id_turno, SUM(lineas), SUM(base), SUM(ing), SUM(cos_cent) FROM " +
+         std::string(tabla) + " WHERE {donde} GROUP BY id_producto, vendido_por, id_turno";
 }
 
 Res<puro::tiempo::Fecha> fecha_de_columna(const FilaPy& f) { return leer_dia(py::celda_a_str(celda_en(f, 0))); }
@@ -227,38 +217,77 @@ Res<ResumenDiario> resumen_diario_de_ventas(nucleo::ConexionBd& conexion, std::s
 
 Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
                                               std::string_view hasta) {
-  PorPlato acumulados;
+  // The summaries' rows are folded as SQLite gives them: each query's by
+  // dish, in the order of the dishes (as grouping the query by dish would
+  // give them), each dish then entering the list where that order puts it;
+  // costs are summed as whole hundredths and made fractions at the end
+  // (adding fractions row by row reduces each sum again, and a window of
+  // days is thousands of rows).
+  struct Suma {
+    int64_t lineas = 0, base = 0, ing = 0;
+    puro::i128 centesimos = 0;
+  };
+  std::vector<VentaPlato> lista;
+  std::vector<puro::i128> centesimos;
+  std::map<std::pair<int64_t, std::string>, std::size_t, std::less<>> indice;
+  const auto sumar = [&](const std::pair<int64_t, std::string>& clave, const Suma& s) -> Res<Nada> {
+    const auto [en, nueva] = indice.try_emplace(clave, lista.size());
+    if (nueva) {
+      lista.push_back({clave.first, clave.second, s.lineas, s.base, s.ing, {}});
+      centesimos.push_back(s.centesimos);
+      return Nada{};
+    }
+    VentaPlato& v = lista[en->second];
+    PROBAR(sumar_a(v.lineas, s.lineas));
+    PROBAR(sumar_a(v.base, s.base));
+    PROBAR(sumar_a(v.ing, s.ing));
+    centesimos[en->second] += s.centesimos;
+    return Nada{};
+  };
+  std::map<std::pair<int64_t, std::string>, Suma> de_la_consulta;
   const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
-  for (const auto& tanda :
-       PROBAR(consultar_en_tandas(conexion, cobertura.meses, cobertura.dias, sql_plato("resumen_mes_plato", "mes", false),
-                                  sql_plato("resumen_dia_plato", "dia", false)))) {
-    // Grouped by month or day first, a query's rows come month by month;
-    // put back in the order of their dishes, as grouping by the dish would
-    // have given them, each dish enters the list where that order puts it.
-    std::vector<VentaPlato> ventas;
-    ventas.reserve(tanda.size());
-    for (const FilaPy& f : tanda) ventas.push_back(PROBAR(venta_de_fila<VentaPlato>(f, 2, true)));
-    std::stable_sort(ventas.begin(), ventas.end(), [](const VentaPlato& x, const VentaPlato& y) {
-      return std::tie(x.id_producto, x.vendido_por) < std::tie(y.id_producto, y.vendido_por);
-    });
-    for (VentaPlato& v : ventas) PROBAR(acumular_venta_plato(acumulados, std::move(v)));
-  }
+  PROBAR(recorrer_por_claves(
+      conexion, cobertura.meses, cobertura.dias,
+      "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent FROM resumen_mes_plato WHERE {donde}",
+      "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent FROM resumen_dia_plato WHERE {donde}",
+      [&](sqlite3_stmt* st) -> Res<Nada> {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        Suma& s = de_la_consulta[std::pair(sqlite3_column_int64(st, 0),
+                                           std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 1))))];
+        PROBAR(sumar_a(s.lineas, sqlite3_column_int64(st, 2)));
+        PROBAR(sumar_a(s.base, sqlite3_column_int64(st, 3)));
+        PROBAR(sumar_a(s.ing, sqlite3_column_int64(st, 4)));
+        s.centesimos += sqlite3_column_int64(st, 5);
+        return Nada{};
+      },
+      [&]() -> Res<Nada> {
+        for (const auto& [clave, s] : de_la_consulta) PROBAR(sumar(clave, s));
+        de_la_consulta.clear();
+        return Nada{};
+      }));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(
              conexion,
              "SELECT dv.id_producto, dv.vendido_por, COUNT(*), SUM(dv.cantidad_base), SUM(dv.importe), "
              "SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE +v.estado = "
              "'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY dv.id_producto, dv.vendido_por",
-             tramo)))
-      PROBAR(acumular_venta_plato(acumulados, PROBAR(venta_de_fila<VentaPlato>(f, 2, false))));
-  return std::move(acumulados.lista);
+             tramo))) {
+      const ValorSql& costo = celda_en(f, 5);
+      if (costo.tipo() != ValorSql::Tipo::Null && !costo.si_entero()) PROBAR(centesimos_estrictos(costo));
+      PROBAR(sumar(std::pair(entero_o_cero(f, 0), py::celda_a_str(celda_en(f, 1))),
+                   Suma{entero_o_cero(f, 2), entero_o_cero(f, 3), entero_o_cero(f, 4),
+                        costo.si_entero() ? *costo.si_entero() : 0}));
+    }
+  for (std::size_t i = 0; i < lista.size(); ++i)
+    lista[i].costo = *puro::fraccion::nueva(puro::desde_i128(centesimos[i]), puro::Entero(100));
+  return lista;
 }
 
 Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& conexion, std::string_view desde,
                                                            std::string_view hasta) {
   PorPlatoYTurno acumulados;
   const auto cobertura = PROBAR(plegar_resumenes(
-      conexion, desde, hasta, true, sql_plato("resumen_mes_plato", "mes", true), sql_plato("resumen_dia_plato", "dia", true),
+      conexion, desde, hasta, true, sql_plato_y_turno("resumen_mes_plato"), sql_plato_y_turno("resumen_dia_plato"),
       [&](const FilaPy& f) -> Res<Nada> {
         auto v = PROBAR(venta_de_fila<VentaPlatoTurno>(f, 3, true));
         v.id_turno = turno_de_celda(celda_en(f, 2));
@@ -303,13 +332,32 @@ Res<std::vector<CobrosTurno>> cobros_por_turno(nucleo::ConexionBd& conexion, std
 Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
                                                          std::string_view hasta) {
   PorTurnoDePlatos acumulados;
-  const auto cobertura = PROBAR(plegar_resumenes(
-      conexion, desde, hasta, true,
-      "SELECT id_turno, SUM(ing), SUM(cos_cent) FROM resumen_mes_plato WHERE {donde} GROUP BY id_turno",
-      "SELECT id_turno, SUM(ing), SUM(cos_cent) FROM resumen_dia_plato WHERE {donde} GROUP BY id_turno",
-      [&](const FilaPy& f) {
-        return acumular_venta_turno(acumulados,
-                                    VentaTurno{turno_de_celda(celda_en(f, 0)), entero_o_cero(f, 1), centesimos_o_cero(f, 2)});
+  // Each statement's rows summed by shift as they come, its shifts then
+  // taken in ascending order, as "GROUP BY id_turno" gives them; a year of
+  // dishes by shift is tens of thousands of rows, which SQLite would sort
+  // to group them.
+  struct Suma {
+    int64_t ing = 0, cos_cent = 0;
+  };
+  std::unordered_map<int64_t, Suma> por_turno;
+  const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
+  PROBAR(recorrer_por_claves(
+      conexion, cobertura.meses, cobertura.dias, "SELECT id_turno, ing, cos_cent FROM resumen_mes_plato WHERE {donde}",
+      "SELECT id_turno, ing, cos_cent FROM resumen_dia_plato WHERE {donde}",
+      [&](sqlite3_stmt* s) -> Res<Nada> {
+        Suma& suma = por_turno[sqlite3_column_int64(s, 0)];
+        PROBAR(sumar_a(suma.ing, sqlite3_column_int64(s, 1)));
+        PROBAR(sumar_a(suma.cos_cent, sqlite3_column_int64(s, 2)));
+        return Nada{};
+      },
+      [&]() -> Res<Nada> {
+        std::vector<std::pair<int64_t, Suma>> orden(por_turno.begin(), por_turno.end());
+        std::sort(orden.begin(), orden.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [id, suma] : orden)
+          PROBAR(acumular_venta_turno(acumulados, VentaTurno{turno_de_celda(ValorSql::entero(id)), suma.ing,
+                                                             fraccion_de_centesimos(suma.cos_cent)}));
+        por_turno.clear();
+        return Nada{};
       }));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(

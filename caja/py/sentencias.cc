@@ -18,7 +18,7 @@ Resultado<std::vector<FilaPy>, ErrorNegocio> leer(sqlite3_stmt* s, std::span<con
 
 Resultado<std::vector<FilaPy>, ErrorNegocio> consultar(const Conexion& c, std::string_view sql,
                                                      std::span<const ValorSql> parametros, size_t tope) {
-  Sentencia s = PROBAR(c.preparar(sql));
+  nucleo::SentenciaCacheada s = PROBAR(c.preparar_cacheada(sql));
   return leer(s.get(), parametros, tope);
 }
 

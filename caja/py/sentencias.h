@@ -1,8 +1,10 @@
 // The statement functions every query and write of the cash desk goes
 // through. Each takes the connection of an open session, prepares its SQL
-// text afresh (no cache, unless it says so) as exactly one statement, and never begins, commits
-// or rolls back: a writer calls nucleo::iniciar_escritura first. A failure
-// leaves the session's transaction as it was.
+// text as exactly one statement (the reads through the connection's
+// statement cache, so that a pooled connection parses a text once), and
+// never begins, commits or rolls back: a writer calls
+// nucleo::iniciar_escritura first. A failure leaves the session's
+// transaction as it was.
 #pragma once
 
 #include <cstdint>

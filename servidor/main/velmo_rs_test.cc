@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include <sqlite3.h>
@@ -1204,6 +1205,134 @@ TEST(VelmoRs, UnDiscoLlenoLoDiceYNoCierraLaSesion) {
   r = pedido("despues");
   EXPECT_LT(r.result_int(), 300) << r.body();
   EXPECT_EQ(pedir("GET", "/api/yo", "", token).result_int(), 200);
+}
+
+// Eight waiters order at once, each at a table of their own, and the
+// program is killed in the middle (orders then share transactions): every
+// order it acknowledged is there whole, once; any other is there whole or
+// not at all; and each order sent again after the restart is answered as
+// kept (200) or written now (201), once.
+TEST(VelmoRs, UnCorteEnMedioDeUnaRafagaDePedidosNoPierdeNiDuplicaNinguno) {
+  Lugar l;
+  base_sin_respaldo_al_arrancar(l);
+  const fs::path base = l.casa / "pos.db";
+  pruebas::ejecutar_en_base(base,
+                            "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, "
+                            "costo_por_base, stock_base) VALUES (1, 'Harina', 'harina', 'kg', 7, 3, 0);"
+                            "INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Empanada', 8000), "
+                            "(2, 'Gaseosa', 9000);"
+                            "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES "
+                            "(1, 1, 60000, 1000), (2, 1, 1000, 1000)");
+  const int puerto = pruebas::puerto_libre();
+  const auto pedir = [&](std::string_view metodo, const std::string& objetivo, std::string cuerpo,
+                         const std::string& token = "") {
+    std::vector<std::pair<std::string, std::string>> cabs = {{"content-type", "application/json"}};
+    if (!token.empty()) cabs.emplace_back("x-auth-token", token);
+    return pruebas::pedir(puerto, metodo, objetivo, cabs, std::move(cuerpo));
+  };
+  const auto pedido = [&](const std::string& ruta, const std::string& clave, const std::string& token) {
+    return pedir("POST", ruta,
+                 R"({"idempotency_key":")" + clave +
+                     R"(","items":[{"id_producto":1,"cantidad":1},{"id_producto":2,"cantidad":2}]})",
+                 token);
+  };
+  constexpr int kMozos = 8;
+  std::string token;
+  std::vector<std::string> rutas;
+  // Each waiter's keys in the order sent, and the status each got (0: no answer).
+  std::vector<std::vector<std::pair<std::string, int>>> enviados(kMozos);
+  std::vector<std::string> rechazos(kMozos);  // the answer that was not 201, when one came
+  {
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando")) << s.error();
+    auto r = pedir("POST", "/api/bootstrap-admin", R"({"nombre":"admin","pin":"Clave1"})");
+    ASSERT_EQ(r.result_int(), 201) << r.body();
+    token = valor_en(r.body(), "token");
+    for (int i = 0; i < kMozos; ++i) {
+      r = pedir("POST", "/api/mesa/" + std::to_string(i + 1) + "/abrir", "{}", token);
+      ASSERT_EQ(r.result_int(), 201) << r.body();
+      rutas.push_back("/api/sesion/" + valor_en(r.body(), "id_sesion") + "/pedido");
+    }
+    std::atomic<int> aceptados{0}, terminados{0};
+    std::vector<std::thread> mozos;
+    for (int i = 0; i < kMozos; ++i)
+      mozos.emplace_back([&, i] {
+        for (int n = 0; n < 100000; ++n) {
+          const std::string clave = "m" + std::to_string(i) + "-" + std::to_string(n);
+          int estado = 0;
+          try {
+            auto r = pedido(rutas[i], clave, token);
+            estado = r.result_int();
+            if (estado != 201) rechazos[i] = r.body();
+          } catch (const std::exception&) {
+          }
+          enviados[i].emplace_back(clave, estado);
+          if (estado != 201) break;
+          ++aceptados;
+        }
+        ++terminados;
+      });
+    for (int k = 0; k < 6000 && aceptados < 400 && terminados == 0; ++k) std::this_thread::sleep_for(10ms);
+    s.matar();
+    for (auto& h : mozos) h.join();
+  }
+  std::set<std::string> aceptadas, sin_respuesta;
+  for (const auto& de_uno : enviados)
+    for (const auto& [clave, estado] : de_uno) {
+      if (estado == 201) aceptadas.insert(clave);
+      else if (estado == 0) sin_respuesta.insert(clave);
+      else ADD_FAILURE() << clave << ": " << estado;
+    }
+  for (const auto& r : rechazos) EXPECT_EQ(r, "");
+  ASSERT_GE(aceptadas.size(), 100u);
+
+  // The orders kept: each key once, each order with its two lines.
+  const auto guardados = [&] {
+    std::map<std::string, std::string> r;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(base.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(
+        db,
+        "SELECT pe.idempotency_key, count(dp.id) || ' líneas' FROM pedidos pe LEFT JOIN detalle_pedido dp ON "
+        "dp.id_pedido = pe.id GROUP BY pe.id UNION ALL SELECT 'integridad', integrity_check FROM "
+        "pragma_integrity_check",
+        [](void* p, int, char** v, char**) {
+          auto& m = *static_cast<std::map<std::string, std::string>*>(p);
+          if (!m.emplace(v[0], v[1]).second) m[v[0]] += " y otra vez";
+          return 0;
+        },
+        &r, nullptr);
+    sqlite3_close(db);
+    return r;
+  };
+  auto tras_el_corte = guardados();
+  EXPECT_EQ(tras_el_corte["integridad"], "ok");
+  tras_el_corte.erase("integridad");
+  for (const auto& clave : aceptadas) EXPECT_EQ(tras_el_corte[clave], "2 líneas") << clave;
+  for (const auto& [clave, lineas] : tras_el_corte) {
+    EXPECT_EQ(lineas, "2 líneas") << clave;
+    EXPECT_TRUE(aceptadas.contains(clave) || sin_respuesta.contains(clave)) << clave;
+  }
+
+  // Every order sent again: the ones kept come back as they were, the ones
+  // lost are written now; none twice.
+  {
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando")) << s.error();
+    for (int i = 0; i < kMozos; ++i)
+      for (const auto& [clave, estado] : enviados[i]) {
+        auto r = pedido(rutas[i], clave, token);
+        const bool guardado = tras_el_corte.contains(clave);
+        EXPECT_EQ(r.result_int(), guardado ? 200 : 201) << clave << ": " << r.body();
+        EXPECT_EQ(valor_en(r.body(), "reenviado"), guardado ? "true" : "false") << clave;
+      }
+  }
+  auto al_final = guardados();
+  EXPECT_EQ(al_final["integridad"], "ok");
+  al_final.erase("integridad");
+  EXPECT_EQ(al_final.size(), aceptadas.size() + sin_respuesta.size());
+  for (const auto& [clave, lineas] : al_final) EXPECT_EQ(lineas, "2 líneas") << clave;
 }
 
 }  // namespace

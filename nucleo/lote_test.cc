@@ -1,0 +1,151 @@
+#include "nucleo/lote.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pruebas/apoyo.h"
+
+namespace nucleo {
+namespace {
+
+using puro::falla;
+using puro::Nada;
+
+// What one write does: an insert that commits, an insert and then its own
+// failure, an insert whose deferred foreign key fails only at COMMIT, or an
+// insert whose first run loses the whole transaction (as a disk error
+// makes SQLite roll it back) and whose later runs commit, or an insert and
+// then a throw.
+enum class Tipo { Bien, Falla, FallaAlConfirmar, PierdeLaTransaccion, Lanza };
+
+struct Caso {
+  const char* nombre;
+  std::vector<Tipo> en_espera;        // the writes that queue behind the first
+  std::string filas;                  // the writes kept, by number
+  std::vector<std::string> errores;   // each queued write's answer ("" for success)
+  int corridas_de_las_buenas;         // how many times each successful queued write ran
+};
+
+std::string texto(sqlite3* db, const char* sql) {
+  std::string r;
+  sqlite3_exec(
+      db, sql,
+      [](void* p, int, char** v, char**) {
+        *static_cast<std::string*>(p) += v[0] ? v[0] : "";
+        return 0;
+      },
+      &r, nullptr);
+  return r;
+}
+
+TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSola) {
+  const Caso casos[] = {
+      {"todas bien", {Tipo::Bien, Tipo::Bien, Tipo::Bien, Tipo::Bien}, "0,1,2,3,4", {"", "", "", ""}, 1},
+      {"una falla sola", {Tipo::Bien, Tipo::Falla, Tipo::Bien}, "0,1,3", {"", "la escritura 2 falló", ""}, 1},
+      {"el COMMIT compartido falla",
+       {Tipo::Bien, Tipo::FallaAlConfirmar, Tipo::Bien},
+       "0,1,3",
+       {"", "Interno(\"FOREIGN KEY constraint failed\")", ""},
+       2},
+      {"una falla se lleva la transacción", {Tipo::Bien, Tipo::Bien, Tipo::PierdeLaTransaccion}, "0,1,2,3",
+       {"", "", ""}, 2},
+      {"una lanza", {Tipo::Bien, Tipo::Lanza, Tipo::Bien}, "0,1,3", {"", "Interno(\"sin memoria\")", ""}, 1},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    pruebas::CarpetaTemporal dir;
+    const auto ruta = dir / "lote.db";
+    {
+      auto s = abrir_conexion(ruta);
+      ASSERT_TRUE(s);
+      ASSERT_TRUE(s->conexion.ejecutar_lote(
+          "PRAGMA journal_mode = WAL; CREATE TABLE t (n INTEGER PRIMARY KEY, propia INTEGER); CREATE TABLE padre "
+          "(id INTEGER PRIMARY KEY); CREATE TABLE hijo (id INTEGER PRIMARY KEY, padre INTEGER REFERENCES padre (id) "
+          "DEFERRABLE INITIALLY DEFERRED)"));
+      ASSERT_TRUE(cerrar_conexion(std::move(s).valor(), true));
+    }
+    std::vector<Tipo> tipos{Tipo::Bien};
+    tipos.insert(tipos.end(), c.en_espera.begin(), c.en_espera.end());
+    const std::size_t n = tipos.size();
+    std::vector<std::atomic<int>> corridas(n);
+    std::vector<std::string> errores(n, "no corrió");
+    std::vector<int> visible(n, -1);
+    const auto escribir = [&](std::size_t i) {
+      auto s = abrir_conexion(ruta);
+      if (!s) return;
+      const EscrituraEnLote w = [&, i](ConexionBd& sesion, bool propia) -> puro::Resultado<Nada, ErrorNegocio> {
+        ++corridas[i];
+        Conexion* cx = PROBAR(iniciar_escritura(sesion));
+        const std::string sql = "INSERT INTO t VALUES (" + std::to_string(i) + ", " + (propia ? "1" : "0") + ")" +
+                                (tipos[i] == Tipo::FallaAlConfirmar ? "; INSERT INTO hijo (padre) VALUES (99)" : "");
+        if (auto r = cx->ejecutar_lote(sql); !r) return falla(ErrorNegocio(r.error()));
+        if (tipos[i] == Tipo::Falla) return falla(ErrorNegocio::Valor("la escritura " + std::to_string(i) + " falló"));
+        if (tipos[i] == Tipo::Lanza) throw std::runtime_error("sin memoria");
+        if (tipos[i] == Tipo::PierdeLaTransaccion && corridas[i] == 1) {
+          (void)cx->ejecutar_lote("ROLLBACK");
+          return falla(ErrorNegocio::Interno("disk I/O error"));
+        }
+        return Nada{};
+      };
+      auto r = escribir_en_lote(*s, w);
+      errores[i] = r ? "" : mostrar_error_negocio(r.error());
+      (void)cerrar_conexion(std::move(s).valor(), true);
+      // Once it answers, its row is there for anyone.
+      sqlite3* otra = nullptr;
+      sqlite3_open(ruta.c_str(), &otra);
+      visible[i] = std::stoi(texto(otra, ("SELECT count(*) FROM t WHERE n = " + std::to_string(i)).c_str()));
+      sqlite3_close(otra);
+    };
+    // The lock held elsewhere: the first write waits for it at the head of
+    // its batch, and the others queue behind it.
+    auto otra = abrir_conexion(ruta);
+    ASSERT_TRUE(otra && iniciar_escritura(*otra));
+    const std::uint64_t lotes = lotes_confirmados();
+    std::vector<std::thread> hilos;
+    hilos.emplace_back(escribir, 0);
+    const auto esperar = [&](std::size_t cuantas) {
+      for (int k = 0; k < 10000 && escrituras_en_espera(ruta) < cuantas; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return escrituras_en_espera(ruta);
+    };
+    // One at a time, so that they queue in their order.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) hilos.emplace_back(escribir, i);
+      EXPECT_EQ(esperar(i + 1), i + 1);
+    }
+    EXPECT_TRUE(cerrar_conexion(std::move(otra).valor(), true));
+    for (auto& h : hilos) h.join();
+
+    EXPECT_EQ(errores[0], "");
+    EXPECT_EQ(std::vector<std::string>(errores.begin() + 1, errores.end()), c.errores);
+    sqlite3* db = nullptr;
+    sqlite3_open(ruta.c_str(), &db);
+    EXPECT_EQ(texto(db, "SELECT group_concat(n, ',') FROM (SELECT n FROM t ORDER BY n)"), c.filas);
+    EXPECT_EQ(texto(db, "SELECT count(*) FROM hijo"), "0");
+    if (c.corridas_de_las_buenas == 1 &&
+        std::all_of(c.errores.begin(), c.errores.end(), [](const std::string& e) { return e.empty(); })) {
+      // One batch behind the first write, led by one of them: the others
+      // ran on its session.
+      EXPECT_EQ(lotes_confirmados(), lotes + 1);
+      EXPECT_EQ(texto(db, "SELECT count(*) FROM t WHERE n > 0 AND propia = 0"),
+                std::to_string(c.filas.size() / 2 - 1));
+    }
+    sqlite3_close(db);
+    for (std::size_t i = 1; i < n; ++i) {
+      if (!errores[i].empty()) continue;
+      EXPECT_EQ(corridas[i], c.corridas_de_las_buenas) << "escritura " << i;
+      EXPECT_EQ(visible[i], 1) << "escritura " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nucleo
