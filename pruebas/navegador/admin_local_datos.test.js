@@ -393,7 +393,11 @@ describe("eliminar los datos", () => {
       const creado = inst.waitForResponse((x) => new URL(x.url()).pathname === "/api/bootstrap-admin");
       await inst.click("#crear");
       assert.strictEqual((await creado).status(), 201);
-      const nueva = (await (await creado).json()).token;
+      // The page moves on as soon as the administrator exists, which can
+      // take the answer's body with it: the session comes from a login.
+      const entrada = await velmora.pedirApi(servidor, "/api/login", { nombre: "dueña", pin: "Clave2" });
+      assert.strictEqual(entrada.estado, 200, JSON.stringify(entrada.datos));
+      const nueva = entrada.datos.token;
       await inst.context().close();
       const q = await personal.conSesion(l.navegador, servidor.url, nueva, "admin", "/admin#local/datos");
       await q.waitForSelector("#datosTarjetas:not([hidden])");
