@@ -12,6 +12,7 @@
 
 #include "caja/errores.h"
 #include "caja/py/filas.h"
+#include "caja/py/recordadas.h"
 #include "caja/py/sentencias.h"
 #include "caja/precalculo/triggers.h"
 #include "caja/reloj.h"
@@ -329,18 +330,18 @@ Res<std::vector<CobrosTurno>> cobros_por_turno(nucleo::ConexionBd& conexion, std
   return std::move(acumulados.lista);
 }
 
-Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
-                                                         std::string_view hasta) {
+namespace {
+
+// The summaries' shifts of ventas_de_platos_por_turno: each statement's rows
+// summed by shift as they come, its shifts then taken in ascending order,
+// as "GROUP BY id_turno" gives them; a year of dishes by shift is tens of
+// thousands of rows, which SQLite would sort to group them.
+Res<PorTurnoDePlatos> turnos_de_los_resumenes(nucleo::ConexionBd& conexion, const CoberturaPeriodo& cobertura) {
   PorTurnoDePlatos acumulados;
-  // Each statement's rows summed by shift as they come, its shifts then
-  // taken in ascending order, as "GROUP BY id_turno" gives them; a year of
-  // dishes by shift is tens of thousands of rows, which SQLite would sort
-  // to group them.
   struct Suma {
     int64_t ing = 0, cos_cent = 0;
   };
   std::unordered_map<int64_t, Suma> por_turno;
-  const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
   PROBAR(recorrer_por_claves(
       conexion, cobertura.meses, cobertura.dias, "SELECT id_turno, ing, cos_cent FROM resumen_mes_plato WHERE {donde}",
       "SELECT id_turno, ing, cos_cent FROM resumen_dia_plato WHERE {donde}",
@@ -359,6 +360,47 @@ Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& cone
         por_turno.clear();
         return Nada{};
       }));
+  return acumulados;
+}
+
+// The last summaries' shifts read on a connection, with the keys they were
+// read for and the file's stamp just before: the shift metrics of a year
+// are asked for again and again while nothing is committed (every page of
+// the reports, every export), and reading the year's summaries is most of
+// their cost. Any commit to the file, by this connection or any other,
+// changes the stamp, and then they are read again.
+struct ResumenesRecordados {
+  py::SelloArchivo sello;
+  std::vector<std::string> meses, dias;
+  PorTurnoDePlatos turnos;
+};
+constexpr char kResumenesRecordados[] = "caja.precalculo.turnos_de_los_resumenes";
+
+Res<PorTurnoDePlatos> turnos_de_los_resumenes_recordados(nucleo::ConexionBd& conexion,
+                                                         const CoberturaPeriodo& cobertura) {
+  sqlite3* db = conexion.conexion.db();
+  if (db == nullptr || (cobertura.meses.empty() && cobertura.dias.empty()))
+    return turnos_de_los_resumenes(conexion, cobertura);
+  const py::SelloArchivo sello = PROBAR(py::sello_del_archivo(conexion.conexion));
+  auto* r = static_cast<ResumenesRecordados*>(sqlite3_get_clientdata(db, kResumenesRecordados));
+  if (r != nullptr && r->sello == sello && r->meses == cobertura.meses && r->dias == cobertura.dias) return r->turnos;
+  PorTurnoDePlatos turnos = PROBAR(turnos_de_los_resumenes(conexion, cobertura));
+  if (r == nullptr) {
+    r = new ResumenesRecordados;
+    if (sqlite3_set_clientdata(db, kResumenesRecordados, r,
+                               [](void* p) { delete static_cast<ResumenesRecordados*>(p); }) != SQLITE_OK)
+      return turnos;  // SQLite has freed it
+  }
+  *r = ResumenesRecordados{sello, cobertura.meses, cobertura.dias, turnos};
+  return turnos;
+}
+
+}  // namespace
+
+Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
+                                                         std::string_view hasta) {
+  const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
+  PorTurnoDePlatos acumulados = PROBAR(turnos_de_los_resumenes_recordados(conexion, cobertura));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(
              conexion,

@@ -14,15 +14,8 @@ namespace {
 using nucleo::ErrorNegocio;
 using nucleo::FilaPy;
 
-struct Sello {
-  int64_t version = 0;
-  int64_t esquema = 0;
-  int64_t cambios = 0;
-  friend bool operator==(const Sello&, const Sello&) = default;
-};
-
 struct Recordada {
-  Sello sello;
+  SelloArchivo sello;
   std::vector<FilaPy> filas;
 };
 
@@ -45,20 +38,21 @@ puro::Resultado<int64_t, ErrorNegocio> pragma(const nucleo::Conexion& c, std::st
   return sqlite3_column_int64(s->get(), 0);
 }
 
-puro::Resultado<Sello, ErrorNegocio> sello(const nucleo::Conexion& c) {
-  Sello s;
+}  // namespace
+
+puro::Resultado<SelloArchivo, ErrorNegocio> sello_del_archivo(const nucleo::Conexion& c) {
+  SelloArchivo s;
   s.version = PROBAR(pragma(c, "PRAGMA data_version"));
   s.esquema = PROBAR(pragma(c, "PRAGMA schema_version"));
+  s.esquema_temporal = PROBAR(pragma(c, "PRAGMA temp.schema_version"));
   s.cambios = sqlite3_total_changes64(c.db());
   return s;
 }
 
-}  // namespace
-
 puro::Resultado<std::vector<FilaPy>, ErrorNegocio> consultar_recordadas(const nucleo::Conexion& c,
                                                                         std::string_view sql) {
   if (c.db() == nullptr) return consultar_todas_las_filas(c, sql, {});
-  const Sello antes = PROBAR(sello(c));
+  const SelloArchivo antes = PROBAR(sello_del_archivo(c));
   Recordadas& r = recordadas_de(c.db());
   if (auto it = r.find(sql); it != r.end() && it->second.sello == antes) return it->second.filas;
   std::vector<FilaPy> filas = PROBAR(consultar_todas_las_filas(c, sql, {}));
