@@ -329,18 +329,18 @@ Res<std::vector<CobrosTurno>> cobros_por_turno(nucleo::ConexionBd& conexion, std
   return std::move(acumulados.lista);
 }
 
-Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
-                                                         std::string_view hasta) {
+namespace {
+
+// The summaries' shifts of ventas_de_platos_por_turno: each statement's rows
+// summed by shift as they come, its shifts then taken in ascending order,
+// as "GROUP BY id_turno" gives them; a year of dishes by shift is tens of
+// thousands of rows, which SQLite would sort to group them.
+Res<PorTurnoDePlatos> turnos_de_los_resumenes(nucleo::ConexionBd& conexion, const CoberturaPeriodo& cobertura) {
   PorTurnoDePlatos acumulados;
-  // Each statement's rows summed by shift as they come, its shifts then
-  // taken in ascending order, as "GROUP BY id_turno" gives them; a year of
-  // dishes by shift is tens of thousands of rows, which SQLite would sort
-  // to group them.
   struct Suma {
     int64_t ing = 0, cos_cent = 0;
   };
   std::unordered_map<int64_t, Suma> por_turno;
-  const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
   PROBAR(recorrer_por_claves(
       conexion, cobertura.meses, cobertura.dias, "SELECT id_turno, ing, cos_cent FROM resumen_mes_plato WHERE {donde}",
       "SELECT id_turno, ing, cos_cent FROM resumen_dia_plato WHERE {donde}",
@@ -359,6 +359,78 @@ Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& cone
         por_turno.clear();
         return Nada{};
       }));
+  return acumulados;
+}
+
+// What stamps the file as one connection sees it, in or out of a
+// transaction: the commits of other connections (PRAGMA data_version), the
+// rows this connection changed (sqlite3_total_changes64), the schema and the
+// connection's temporary schema, whose tables hide the file's of the same
+// name. While all four read the same, nothing a statement reads can have
+// changed.
+struct SelloDeConexion {
+  int64_t version = 0;
+  int64_t esquema = 0;
+  int64_t esquema_temporal = 0;
+  int64_t cambios = 0;
+  friend bool operator==(const SelloDeConexion&, const SelloDeConexion&) = default;
+};
+
+Res<int64_t> pragma(const nucleo::Conexion& c, std::string_view sql) {
+  auto s = c.preparar_cacheada(sql);
+  if (!s) return puro::falla(nucleo::ErrorNegocio(std::move(s).error()));
+  if (sqlite3_step(s->get()) != SQLITE_ROW)
+    return puro::falla(nucleo::ErrorNegocio::Interno(std::string(sql) + " no devolvió nada"));
+  return sqlite3_column_int64(s->get(), 0);
+}
+
+Res<SelloDeConexion> sello_de_la_conexion(const nucleo::Conexion& c) {
+  SelloDeConexion s;
+  s.version = PROBAR(pragma(c, "PRAGMA data_version"));
+  s.esquema = PROBAR(pragma(c, "PRAGMA schema_version"));
+  s.esquema_temporal = PROBAR(pragma(c, "PRAGMA temp.schema_version"));
+  s.cambios = sqlite3_total_changes64(c.db());
+  return s;
+}
+
+// The last summaries' shifts read on a connection, with the keys they were
+// read for and the file's stamp just before: the shift metrics of a year
+// are asked for again and again while nothing is committed (every page of
+// the reports, every export), and reading the year's summaries is most of
+// their cost. Any commit to the file, by this connection or any other,
+// changes the stamp, and then they are read again.
+struct ResumenesRecordados {
+  SelloDeConexion sello;
+  std::vector<std::string> meses, dias;
+  PorTurnoDePlatos turnos;
+};
+constexpr char kResumenesRecordados[] = "caja.precalculo.turnos_de_los_resumenes";
+
+Res<PorTurnoDePlatos> turnos_de_los_resumenes_recordados(nucleo::ConexionBd& conexion,
+                                                         const CoberturaPeriodo& cobertura) {
+  sqlite3* db = conexion.conexion.db();
+  if (db == nullptr || (cobertura.meses.empty() && cobertura.dias.empty()))
+    return turnos_de_los_resumenes(conexion, cobertura);
+  const SelloDeConexion sello = PROBAR(sello_de_la_conexion(conexion.conexion));
+  auto* r = static_cast<ResumenesRecordados*>(sqlite3_get_clientdata(db, kResumenesRecordados));
+  if (r != nullptr && r->sello == sello && r->meses == cobertura.meses && r->dias == cobertura.dias) return r->turnos;
+  PorTurnoDePlatos turnos = PROBAR(turnos_de_los_resumenes(conexion, cobertura));
+  if (r == nullptr) {
+    r = new ResumenesRecordados;
+    if (sqlite3_set_clientdata(db, kResumenesRecordados, r,
+                               [](void* p) { delete static_cast<ResumenesRecordados*>(p); }) != SQLITE_OK)
+      return turnos;  // SQLite has freed it
+  }
+  *r = ResumenesRecordados{sello, cobertura.meses, cobertura.dias, turnos};
+  return turnos;
+}
+
+}  // namespace
+
+Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
+                                                         std::string_view hasta) {
+  const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
+  PorTurnoDePlatos acumulados = PROBAR(turnos_de_los_resumenes_recordados(conexion, cobertura));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(
              conexion,
