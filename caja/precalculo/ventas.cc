@@ -145,42 +145,128 @@ std::string sql_plato_y_turno(std::string_view tabla) {
 
 Res<puro::tiempo::Fecha> fecha_de_columna(const FilaPy& f) { return leer_dia(py::celda_a_str(celda_en(f, 0))); }
 
+constexpr std::string_view kTotalesDelMes =
+    "SELECT cobros, total_cent, comision_cent, propina_cent, lineas, cmv_cent, mes FROM resumen_mes WHERE {donde}";
+constexpr std::string_view kTotalesDelDia =
+    "SELECT cobros, total_cent, comision_cent, propina_cent, lineas, cmv_cent, dia FROM resumen_dia WHERE {donde}";
+
+// One month or day row of the totals into a period's.
+Res<Nada> sumar_totales_resumidos(TotalesVentas& t, const FilaPy& f) {
+  PROBAR(sumar_a(t.cobros, entero_o_cero(f, 0)));
+  sumar_fraccion(t.total, centesimos_o_cero(f, 1));
+  sumar_fraccion(t.comision, centesimos_o_cero(f, 2));
+  sumar_fraccion(t.propina, centesimos_o_cero(f, 3));
+  PROBAR(sumar_a(t.lineas, entero_o_cero(f, 4)));
+  sumar_fraccion(t.cmv, centesimos_o_cero(f, 5));
+  return Nada{};
+}
+
+// A range left live into a period's totals.
+Res<Nada> sumar_totales_en_vivo(nucleo::ConexionBd& conexion, const Tramo& tramo, TotalesVentas& t) {
+  const FilaPy v = PROBAR(fila_en_vivo(
+      conexion,
+      "SELECT COUNT(*), SUM(total), SUM(comision_aplicada), SUM(propina), SUM(typeof(propina) = 'real') FROM "
+      "ventas WHERE +estado = 'pagada' AND fecha_venta >= ? AND fecha_venta < ?",
+      tramo));
+  PROBAR(sumar_a(t.cobros, entero_o_cero(v, 0)));
+  sumar_fraccion(t.total, PROBAR(fraccion_de_celda(celda_en(v, 1))));
+  sumar_fraccion(t.comision, PROBAR(centesimos_estrictos(celda_en(v, 2))));
+  sumar_fraccion(t.propina, PROBAR(fraccion_de_celda(celda_en(v, 3))));
+  t.propina_real = t.propina_real || nucleo::celda_verdadera(celda_en(v, 4));
+  const FilaPy l = PROBAR(fila_en_vivo(
+      conexion,
+      "SELECT COUNT(dv.costo_total_linea), SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON "
+      "v.id = dv.id_venta WHERE +v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ?",
+      tramo));
+  PROBAR(sumar_a(t.lineas, entero_o_cero(l, 0)));
+  sumar_fraccion(t.cmv, PROBAR(centesimos_estrictos(celda_en(l, 1))));
+  return Nada{};
+}
+
+constexpr std::string_view kPlatosDelMes =
+    "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent, mes FROM resumen_mes_plato WHERE {donde}";
+constexpr std::string_view kPlatosDelDia =
+    "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent, dia FROM resumen_dia_plato WHERE {donde}";
+
+// The per-dish sales of one period as they are folded. The summaries'
+// rows are folded as SQLite gives them: each query's by dish, in the order
+// of the dishes (as grouping the query by dish would give them), each dish
+// then entering the list where that order puts it; costs are summed as
+// whole hundredths and made fractions at the end (adding fractions row by
+// row reduces each sum again, and a window of days is thousands of rows).
+class PlatosPlegados {
+ public:
+  // A summary row: id_producto, vendido_por, lineas, base, ing, cos_cent.
+  Res<Nada> fila_resumida(sqlite3_stmt* st) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    Suma& s = de_la_consulta_[std::pair(sqlite3_column_int64(st, 0),
+                                        std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 1))))];
+    PROBAR(sumar_a(s.lineas, sqlite3_column_int64(st, 2)));
+    PROBAR(sumar_a(s.base, sqlite3_column_int64(st, 3)));
+    PROBAR(sumar_a(s.ing, sqlite3_column_int64(st, 4)));
+    s.centesimos += sqlite3_column_int64(st, 5);
+    return Nada{};
+  }
+  // After a summary statement's last row.
+  Res<Nada> fin_de_consulta() {
+    for (const auto& [clave, s] : de_la_consulta_) PROBAR(sumar(clave, s));
+    de_la_consulta_.clear();
+    return Nada{};
+  }
+  Res<Nada> tramo_en_vivo(nucleo::ConexionBd& conexion, const Tramo& tramo) {
+    for (const auto& f : PROBAR(filas_en_vivo(
+             conexion,
+             "SELECT dv.id_producto, dv.vendido_por, COUNT(*), SUM(dv.cantidad_base), SUM(dv.importe), "
+             "SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE +v.estado = "
+             "'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY dv.id_producto, dv.vendido_por",
+             tramo))) {
+      const ValorSql& costo = celda_en(f, 5);
+      if (costo.tipo() != ValorSql::Tipo::Null && !costo.si_entero()) PROBAR(centesimos_estrictos(costo));
+      PROBAR(sumar(std::pair(entero_o_cero(f, 0), py::celda_a_str(celda_en(f, 1))),
+                   Suma{entero_o_cero(f, 2), entero_o_cero(f, 3), entero_o_cero(f, 4),
+                        costo.si_entero() ? *costo.si_entero() : 0}));
+    }
+    return Nada{};
+  }
+  std::vector<VentaPlato> terminar() && {
+    for (std::size_t i = 0; i < lista_.size(); ++i)
+      lista_[i].costo = *puro::fraccion::nueva(puro::desde_i128(centesimos_[i]), puro::Entero(100));
+    return std::move(lista_);
+  }
+
+ private:
+  struct Suma {
+    int64_t lineas = 0, base = 0, ing = 0;
+    puro::i128 centesimos = 0;
+  };
+  Res<Nada> sumar(const std::pair<int64_t, std::string>& clave, const Suma& s) {
+    const auto [en, nueva] = indice_.try_emplace(clave, lista_.size());
+    if (nueva) {
+      lista_.push_back({clave.first, clave.second, s.lineas, s.base, s.ing, {}});
+      centesimos_.push_back(s.centesimos);
+      return Nada{};
+    }
+    VentaPlato& v = lista_[en->second];
+    PROBAR(sumar_a(v.lineas, s.lineas));
+    PROBAR(sumar_a(v.base, s.base));
+    PROBAR(sumar_a(v.ing, s.ing));
+    centesimos_[en->second] += s.centesimos;
+    return Nada{};
+  }
+
+  std::vector<VentaPlato> lista_;
+  std::vector<puro::i128> centesimos_;
+  std::map<std::pair<int64_t, std::string>, std::size_t, std::less<>> indice_;
+  std::map<std::pair<int64_t, std::string>, Suma> de_la_consulta_;
+};
+
 }  // namespace
 
 Res<TotalesVentas> totales_de_ventas(nucleo::ConexionBd& conexion, std::string_view desde, std::string_view hasta) {
   TotalesVentas t;
-  const auto cobertura = PROBAR(plegar_resumenes(
-      conexion, desde, hasta, true,
-      "SELECT cobros, total_cent, comision_cent, propina_cent, lineas, cmv_cent FROM resumen_mes WHERE {donde}",
-      "SELECT cobros, total_cent, comision_cent, propina_cent, lineas, cmv_cent FROM resumen_dia WHERE {donde}",
-      [&](const FilaPy& f) -> Res<Nada> {
-        PROBAR(sumar_a(t.cobros, entero_o_cero(f, 0)));
-        sumar_fraccion(t.total, centesimos_o_cero(f, 1));
-        sumar_fraccion(t.comision, centesimos_o_cero(f, 2));
-        sumar_fraccion(t.propina, centesimos_o_cero(f, 3));
-        PROBAR(sumar_a(t.lineas, entero_o_cero(f, 4)));
-        sumar_fraccion(t.cmv, centesimos_o_cero(f, 5));
-        return Nada{};
-      }));
-  for (const auto& tramo : cobertura.tramos) {
-    const FilaPy v = PROBAR(fila_en_vivo(
-        conexion,
-        "SELECT COUNT(*), SUM(total), SUM(comision_aplicada), SUM(propina), SUM(typeof(propina) = 'real') FROM "
-        "ventas WHERE +estado = 'pagada' AND fecha_venta >= ? AND fecha_venta < ?",
-        tramo));
-    PROBAR(sumar_a(t.cobros, entero_o_cero(v, 0)));
-    sumar_fraccion(t.total, PROBAR(fraccion_de_celda(celda_en(v, 1))));
-    sumar_fraccion(t.comision, PROBAR(centesimos_estrictos(celda_en(v, 2))));
-    sumar_fraccion(t.propina, PROBAR(fraccion_de_celda(celda_en(v, 3))));
-    t.propina_real = t.propina_real || nucleo::celda_verdadera(celda_en(v, 4));
-    const FilaPy l = PROBAR(fila_en_vivo(
-        conexion,
-        "SELECT COUNT(dv.costo_total_linea), SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON "
-        "v.id = dv.id_venta WHERE +v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ?",
-        tramo));
-    PROBAR(sumar_a(t.lineas, entero_o_cero(l, 0)));
-    sumar_fraccion(t.cmv, PROBAR(centesimos_estrictos(celda_en(l, 1))));
-  }
+  const auto cobertura = PROBAR(plegar_resumenes(conexion, desde, hasta, true, kTotalesDelMes, kTotalesDelDia,
+                                                 [&](const FilaPy& f) { return sumar_totales_resumidos(t, f); }));
+  for (const auto& tramo : cobertura.tramos) PROBAR(sumar_totales_en_vivo(conexion, tramo, t));
   return t;
 }
 
@@ -217,70 +303,88 @@ Res<ResumenDiario> resumen_diario_de_ventas(nucleo::ConexionBd& conexion, std::s
 
 Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
                                               std::string_view hasta) {
-  // The summaries' rows are folded as SQLite gives them: each query's by
-  // dish, in the order of the dishes (as grouping the query by dish would
-  // give them), each dish then entering the list where that order puts it;
-  // costs are summed as whole hundredths and made fractions at the end
-  // (adding fractions row by row reduces each sum again, and a window of
-  // days is thousands of rows).
-  struct Suma {
-    int64_t lineas = 0, base = 0, ing = 0;
-    puro::i128 centesimos = 0;
-  };
-  std::vector<VentaPlato> lista;
-  std::vector<puro::i128> centesimos;
-  std::map<std::pair<int64_t, std::string>, std::size_t, std::less<>> indice;
-  const auto sumar = [&](const std::pair<int64_t, std::string>& clave, const Suma& s) -> Res<Nada> {
-    const auto [en, nueva] = indice.try_emplace(clave, lista.size());
-    if (nueva) {
-      lista.push_back({clave.first, clave.second, s.lineas, s.base, s.ing, {}});
-      centesimos.push_back(s.centesimos);
-      return Nada{};
-    }
-    VentaPlato& v = lista[en->second];
-    PROBAR(sumar_a(v.lineas, s.lineas));
-    PROBAR(sumar_a(v.base, s.base));
-    PROBAR(sumar_a(v.ing, s.ing));
-    centesimos[en->second] += s.centesimos;
-    return Nada{};
-  };
-  std::map<std::pair<int64_t, std::string>, Suma> de_la_consulta;
+  PlatosPlegados plegados;
   const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
   PROBAR(recorrer_por_claves(
-      conexion, cobertura.meses, cobertura.dias,
-      "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent FROM resumen_mes_plato WHERE {donde}",
-      "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent FROM resumen_dia_plato WHERE {donde}",
-      [&](sqlite3_stmt* st) -> Res<Nada> {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        Suma& s = de_la_consulta[std::pair(sqlite3_column_int64(st, 0),
-                                           std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 1))))];
-        PROBAR(sumar_a(s.lineas, sqlite3_column_int64(st, 2)));
-        PROBAR(sumar_a(s.base, sqlite3_column_int64(st, 3)));
-        PROBAR(sumar_a(s.ing, sqlite3_column_int64(st, 4)));
-        s.centesimos += sqlite3_column_int64(st, 5);
-        return Nada{};
-      },
-      [&]() -> Res<Nada> {
-        for (const auto& [clave, s] : de_la_consulta) PROBAR(sumar(clave, s));
-        de_la_consulta.clear();
-        return Nada{};
-      }));
-  for (const auto& tramo : cobertura.tramos)
-    for (const auto& f : PROBAR(filas_en_vivo(
-             conexion,
-             "SELECT dv.id_producto, dv.vendido_por, COUNT(*), SUM(dv.cantidad_base), SUM(dv.importe), "
-             "SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE +v.estado = "
-             "'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY dv.id_producto, dv.vendido_por",
-             tramo))) {
-      const ValorSql& costo = celda_en(f, 5);
-      if (costo.tipo() != ValorSql::Tipo::Null && !costo.si_entero()) PROBAR(centesimos_estrictos(costo));
-      PROBAR(sumar(std::pair(entero_o_cero(f, 0), py::celda_a_str(celda_en(f, 1))),
-                   Suma{entero_o_cero(f, 2), entero_o_cero(f, 3), entero_o_cero(f, 4),
-                        costo.si_entero() ? *costo.si_entero() : 0}));
-    }
-  for (std::size_t i = 0; i < lista.size(); ++i)
-    lista[i].costo = *puro::fraccion::nueva(puro::desde_i128(centesimos[i]), puro::Entero(100));
-  return lista;
+      conexion, cobertura.meses, cobertura.dias, kPlatosDelMes, kPlatosDelDia,
+      [&](sqlite3_stmt* st) { return plegados.fila_resumida(st); }, [&] { return plegados.fin_de_consulta(); }));
+  for (const auto& tramo : cobertura.tramos) PROBAR(plegados.tramo_en_vivo(conexion, tramo));
+  return std::move(plegados).terminar();
+}
+
+Res<std::vector<VentasDelPeriodo>> ventas_de_varios_periodos(nucleo::ConexionBd& conexion,
+                                                             const std::vector<puro::tiempo::RangoUtc>& periodos) {
+  std::vector<CoberturaPeriodo> coberturas;
+  coberturas.reserve(periodos.size());
+  // Which periods take each month and each day, by key.
+  std::map<std::string, std::vector<std::size_t>, std::less<>> por_mes, por_dia;
+  for (std::size_t k = 0; k < periodos.size(); ++k) {
+    coberturas.push_back(PROBAR(cobertura_del_periodo(conexion, periodos[k].desde, periodos[k].hasta, true)));
+    const CoberturaPeriodo& c = coberturas.back();
+    // Past one statement's keys the single readers fold a period in
+    // several statements, and so may order its dishes otherwise.
+    if (c.meses.size() > kClavesPorConsulta || c.dias.size() > kClavesPorConsulta)
+      return puro::falla(ErrorNegocio::Interno("un período de más días que una consulta"));
+    for (const auto& m : c.meses) por_mes[m].push_back(k);
+    for (const auto& d : c.dias) por_dia[d].push_back(k);
+  }
+  const auto claves = [](const auto& por) {
+    std::vector<std::string> t;
+    t.reserve(por.size());
+    for (const auto& [clave, _] : por) t.push_back(clave);
+    return t;
+  };
+  const std::vector<std::string> meses = claves(por_mes), dias = claves(por_dia);
+  // The periods of a row's key (its last column); the rows of one key come
+  // together, so the last key found is tried first.
+  const auto de_la_clave = [](const auto& por, std::string_view clave, const std::vector<std::size_t>*& ultimo,
+                              std::string& ultima) -> Res<const std::vector<std::size_t>*> {
+    if (ultimo && clave == ultima) return ultimo;
+    const auto en = por.find(clave);
+    if (en == por.end()) return puro::falla(ErrorNegocio::Interno("una fila de resumen que ningún período pidió"));
+    ultima = std::string(clave);
+    return ultimo = &en->second;
+  };
+
+  std::vector<VentasDelPeriodo> r(periodos.size());
+  const std::array<std::pair<const std::map<std::string, std::vector<std::size_t>, std::less<>>*, bool>, 2> niveles = {
+      {{&por_mes, true}, {&por_dia, false}}};
+  for (const auto& [por, de_meses] : niveles) {
+    const std::vector<std::size_t>* ultimo = nullptr;
+    std::string ultima;
+    for (const FilaPy& f : PROBAR(consultar_por_claves(conexion, de_meses ? meses : std::vector<std::string>{},
+                                                       de_meses ? std::vector<std::string>{} : dias,
+                                                       kTotalesDelMes, kTotalesDelDia)))
+      for (std::size_t k : *PROBAR(de_la_clave(*por, py::celda_a_str(celda_en(f, 6)), ultimo, ultima)))
+        PROBAR(sumar_totales_resumidos(r[k].totales, f));
+  }
+  for (std::size_t k = 0; k < periodos.size(); ++k)
+    for (const auto& tramo : coberturas[k].tramos) PROBAR(sumar_totales_en_vivo(conexion, tramo, r[k].totales));
+
+  // Each period's month rows form one statement of the single reader, and
+  // its day rows another.
+  std::vector<PlatosPlegados> plegados(periodos.size());
+  for (const auto& [por, de_meses] : niveles) {
+    const std::vector<std::size_t>* ultimo = nullptr;
+    std::string ultima;
+    PROBAR(recorrer_por_claves(
+        conexion, de_meses ? meses : std::vector<std::string>{}, de_meses ? std::vector<std::string>{} : dias,
+        kPlatosDelMes, kPlatosDelDia,
+        [&](sqlite3_stmt* st) -> Res<Nada> {
+          const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 6));
+          const std::string_view clave(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 6)));
+          for (std::size_t k : *PROBAR(de_la_clave(*por, clave, ultimo, ultima)))
+            PROBAR(plegados[k].fila_resumida(st));
+          return Nada{};
+        },
+        [] { return Res<Nada>(Nada{}); }));
+    for (PlatosPlegados& p : plegados) PROBAR(p.fin_de_consulta());
+  }
+  for (std::size_t k = 0; k < periodos.size(); ++k) {
+    for (const auto& tramo : coberturas[k].tramos) PROBAR(plegados[k].tramo_en_vivo(conexion, tramo));
+    r[k].platos = std::move(plegados[k]).terminar();
+  }
+  return r;
 }
 
 Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& conexion, std::string_view desde,
