@@ -1,5 +1,7 @@
 #include "caja/comparacion/platos.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -157,29 +159,41 @@ Res<std::vector<std::map<int64_t, Fraccion>>> precios_medios_de_varios_periodos(
     }
     // The purchase dates compare as the statement compares them: a date
     // the span takes is a text (a number sorts before every text, a blob
-    // after), and texts compare byte by byte.
+    // after), and texts compare byte by byte. The columns are those of
+    // kCompras, then the date.
     const ValorSql span[] = {ValorSql::texto(std::string(desde)), ValorSql::texto(std::string(hasta))};
-    for (const FilaPy& f : PROBAR(py::consultar_todas_las_filas(conexion.conexion, kComprasConFecha, span))) {
-      const std::string* fecha = f.celda("fecha_compra").si_texto();
-      if (!fecha) return puro::falla(nucleo::ErrorNegocio::Interno("una fecha de compra que no es un texto"));
+    nucleo::SentenciaCacheada st = PROBAR(conexion.conexion.preparar_cacheada(kComprasConFecha));
+    PROBAR(nucleo::vincular_parametros(st.get(), span));
+    // Cells other than the schema's integers and texts are left to the line
+    // by line reading, which tells them as it tells them.
+    const auto distinta = [] { return puro::falla(nucleo::ErrorNegocio::Interno("una compra de celdas distintas")); };
+    for (;;) {
+      const int rc = sqlite3_step(st.get());
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) return puro::falla(nucleo::ErrorNegocio(nucleo::leer_error_sqlite(conexion.conexion.db(), rc)));
+      const auto texto = [&](int i) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), i));
+        return std::string_view(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st.get(), i)));
+      };
+      for (int i = 0; i < 4; ++i)
+        if (sqlite3_column_type(st.get(), i) != SQLITE_INTEGER) return distinta();
+      if (sqlite3_column_type(st.get(), 4) != SQLITE_TEXT || sqlite3_column_type(st.get(), 5) != SQLITE_TEXT)
+        return distinta();
+      const std::string_view fecha = texto(5);
       std::optional<int64_t> factor;
       for (std::size_t k = 0; k < periodos.size(); ++k) {
-        if (!(periodos[k].desde <= *fecha && *fecha < periodos[k].hasta)) continue;
-        if (!factor) {
-          const puro::cantidades::UnidadMedida* u =
-              PROBAR(puro::cantidades::buscar_unidad(py::celda_a_str(f.celda("unidad_medida"))));
-          factor = u->factor;
-        }
-        const int64_t base = py::fila_entero(f, "cantidad_base");
-        const int64_t precio_por_base = py::fila_entero(f, "precio_por_base");
+        if (!(periodos[k].desde <= fecha && fecha < periodos[k].hasta)) continue;
+        if (!factor) factor = PROBAR(puro::cantidades::buscar_unidad(texto(4)))->factor;
+        const int64_t base = sqlite3_column_int64(st.get(), 1);
+        const int64_t precio_por_base = sqlite3_column_int64(st.get(), 3);
         // Zero divides the line's own price: left to the line by line
         // reading to fail as it fails.
         if (*factor == 0 || precio_por_base == 0)
           return puro::falla(nucleo::ErrorNegocio::Interno("una compra sin factor o sin precio por base"));
-        Suma& suma = sumas[k][py::fila_entero(f, "id")];
+        Suma& suma = sumas[k][sqlite3_column_int64(st.get(), 0)];
         suma.base_por_factor[*factor] += puro::Entero(base);
         suma.pagado_por_precio_por_base[precio_por_base] +=
-            puro::Entero(base) * puro::Entero(py::fila_entero(f, "precio_valor"));
+            puro::Entero(base) * puro::Entero(sqlite3_column_int64(st.get(), 2));
       }
     }
   }

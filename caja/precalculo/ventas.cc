@@ -150,14 +150,15 @@ constexpr std::string_view kTotalesDelMes =
 constexpr std::string_view kTotalesDelDia =
     "SELECT cobros, total_cent, comision_cent, propina_cent, lineas, cmv_cent, dia FROM resumen_dia WHERE {donde}";
 
-// One month or day row of the totals into a period's.
-Res<Nada> sumar_totales_resumidos(TotalesVentas& t, const FilaPy& f) {
-  PROBAR(sumar_a(t.cobros, entero_o_cero(f, 0)));
-  sumar_fraccion(t.total, centesimos_o_cero(f, 1));
-  sumar_fraccion(t.comision, centesimos_o_cero(f, 2));
-  sumar_fraccion(t.propina, centesimos_o_cero(f, 3));
-  PROBAR(sumar_a(t.lineas, entero_o_cero(f, 4)));
-  sumar_fraccion(t.cmv, centesimos_o_cero(f, 5));
+// One month or day row of the totals into a period's: `entero(i)` is the
+// value of column i when it holds an integer, else 0 (a summary's cells
+// are read leniently); `centesimos` takes the amounts total, comision,
+// propina and cmv in hundredths.
+template <class Entero, class Centesimos>
+Res<Nada> sumar_totales_resumidos(TotalesVentas& t, Entero&& entero, Centesimos&& centesimos) {
+  PROBAR(sumar_a(t.cobros, entero(0)));
+  PROBAR(sumar_a(t.lineas, entero(4)));
+  centesimos(entero(1), entero(2), entero(3), entero(5));
   return Nada{};
 }
 
@@ -199,8 +200,11 @@ class PlatosPlegados {
   // A summary row: id_producto, vendido_por, lineas, base, ing, cos_cent.
   Res<Nada> fila_resumida(sqlite3_stmt* st) {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-    Suma& s = de_la_consulta_[std::pair(sqlite3_column_int64(st, 0),
-                                        std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 1))))];
+    const std::pair<int64_t, std::string_view> clave(
+        sqlite3_column_int64(st, 0), std::string_view(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 1))));
+    auto en = de_la_consulta_.find(clave);
+    if (en == de_la_consulta_.end()) en = de_la_consulta_.try_emplace({clave.first, std::string(clave.second)}).first;
+    Suma& s = en->second;
     PROBAR(sumar_a(s.lineas, sqlite3_column_int64(st, 2)));
     PROBAR(sumar_a(s.base, sqlite3_column_int64(st, 3)));
     PROBAR(sumar_a(s.ing, sqlite3_column_int64(st, 4)));
@@ -257,7 +261,15 @@ class PlatosPlegados {
   std::vector<VentaPlato> lista_;
   std::vector<puro::i128> centesimos_;
   std::map<std::pair<int64_t, std::string>, std::size_t, std::less<>> indice_;
-  std::map<std::pair<int64_t, std::string>, Suma> de_la_consulta_;
+  // By dish as std::pair orders them, found without copying the unit.
+  struct MenorPlato {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return a.first != b.first ? a.first < b.first : std::string_view(a.second) < std::string_view(b.second);
+    }
+  };
+  std::map<std::pair<int64_t, std::string>, Suma, MenorPlato> de_la_consulta_;
 };
 
 }  // namespace
@@ -265,7 +277,17 @@ class PlatosPlegados {
 Res<TotalesVentas> totales_de_ventas(nucleo::ConexionBd& conexion, std::string_view desde, std::string_view hasta) {
   TotalesVentas t;
   const auto cobertura = PROBAR(plegar_resumenes(conexion, desde, hasta, true, kTotalesDelMes, kTotalesDelDia,
-                                                 [&](const FilaPy& f) { return sumar_totales_resumidos(t, f); }));
+                                                 [&](const FilaPy& f) {
+                                                   return sumar_totales_resumidos(
+                                                       t, [&](std::size_t i) { return entero_o_cero(f, i); },
+                                                       [&](int64_t total, int64_t comision, int64_t propina,
+                                                           int64_t cmv) {
+                                                         sumar_fraccion(t.total, fraccion_de_centesimos(total));
+                                                         sumar_fraccion(t.comision, fraccion_de_centesimos(comision));
+                                                         sumar_fraccion(t.propina, fraccion_de_centesimos(propina));
+                                                         sumar_fraccion(t.cmv, fraccion_de_centesimos(cmv));
+                                                       });
+                                                 }));
   for (const auto& tramo : cobertura.tramos) PROBAR(sumar_totales_en_vivo(conexion, tramo, t));
   return t;
 }
@@ -349,14 +371,49 @@ Res<std::vector<VentasDelPeriodo>> ventas_de_varios_periodos(nucleo::ConexionBd&
   std::vector<VentasDelPeriodo> r(periodos.size());
   const std::array<std::pair<const std::map<std::string, std::vector<std::size_t>, std::less<>>*, bool>, 2> niveles = {
       {{&por_mes, true}, {&por_dia, false}}};
+  const auto texto_de_columna = [](sqlite3_stmt* st, int i) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return std::string_view(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+  };
+  // The amounts in hundredths summed whole and made fractions once: the
+  // same fraction as adding n/100 row by row, which reduces every sum.
+  struct Centesimos {
+    puro::i128 total = 0, comision = 0, propina = 0, cmv = 0;
+  };
+  std::vector<Centesimos> centesimos(periodos.size());
   for (const auto& [por, de_meses] : niveles) {
     const std::vector<std::size_t>* ultimo = nullptr;
     std::string ultima;
-    for (const FilaPy& f : PROBAR(consultar_por_claves(conexion, de_meses ? meses : std::vector<std::string>{},
-                                                       de_meses ? std::vector<std::string>{} : dias,
-                                                       kTotalesDelMes, kTotalesDelDia)))
-      for (std::size_t k : *PROBAR(de_la_clave(*por, py::celda_a_str(celda_en(f, 6)), ultimo, ultima)))
-        PROBAR(sumar_totales_resumidos(r[k].totales, f));
+    PROBAR(recorrer_por_claves(
+        conexion, de_meses ? meses : std::vector<std::string>{}, de_meses ? std::vector<std::string>{} : dias,
+        kTotalesDelMes, kTotalesDelDia,
+        [&](sqlite3_stmt* st) -> Res<Nada> {
+          const auto entero = [st](int i) {
+            return sqlite3_column_type(st, i) == SQLITE_INTEGER ? sqlite3_column_int64(st, i) : int64_t{0};
+          };
+          for (std::size_t k : *PROBAR(de_la_clave(*por, texto_de_columna(st, 6), ultimo, ultima))) {
+            Centesimos& c = centesimos[k];
+            PROBAR(sumar_totales_resumidos(r[k].totales, entero,
+                                           [&](int64_t total, int64_t comision, int64_t propina, int64_t cmv) {
+                                             c.total += total;
+                                             c.comision += comision;
+                                             c.propina += propina;
+                                             c.cmv += cmv;
+                                           }));
+          }
+          return Nada{};
+        },
+        [] { return Res<Nada>(Nada{}); }));
+  }
+  for (std::size_t k = 0; k < periodos.size(); ++k) {
+    const auto en_centesimos = [](puro::i128 n) {
+      return *puro::fraccion::nueva(puro::desde_i128(n), puro::Entero(100));
+    };
+    TotalesVentas& t = r[k].totales;
+    sumar_fraccion(t.total, en_centesimos(centesimos[k].total));
+    sumar_fraccion(t.comision, en_centesimos(centesimos[k].comision));
+    sumar_fraccion(t.propina, en_centesimos(centesimos[k].propina));
+    sumar_fraccion(t.cmv, en_centesimos(centesimos[k].cmv));
   }
   for (std::size_t k = 0; k < periodos.size(); ++k)
     for (const auto& tramo : coberturas[k].tramos) PROBAR(sumar_totales_en_vivo(conexion, tramo, r[k].totales));
@@ -371,9 +428,7 @@ Res<std::vector<VentasDelPeriodo>> ventas_de_varios_periodos(nucleo::ConexionBd&
         conexion, de_meses ? meses : std::vector<std::string>{}, de_meses ? std::vector<std::string>{} : dias,
         kPlatosDelMes, kPlatosDelDia,
         [&](sqlite3_stmt* st) -> Res<Nada> {
-          const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 6));
-          const std::string_view clave(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 6)));
-          for (std::size_t k : *PROBAR(de_la_clave(*por, clave, ultimo, ultima)))
+          for (std::size_t k : *PROBAR(de_la_clave(*por, texto_de_columna(st, 6), ultimo, ultima)))
             PROBAR(plegados[k].fila_resumida(st));
           return Nada{};
         },
