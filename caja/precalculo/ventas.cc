@@ -340,9 +340,9 @@ Res<std::vector<VentasDelPeriodo>> ventas_de_varios_periodos(nucleo::ConexionBd&
   coberturas.reserve(periodos.size());
   // Which periods take each month and each day, by key.
   std::map<std::string, std::vector<std::size_t>, std::less<>> por_mes, por_dia;
+  coberturas = PROBAR(coberturas_de_periodos(conexion, periodos, true));
   for (std::size_t k = 0; k < periodos.size(); ++k) {
-    coberturas.push_back(PROBAR(cobertura_del_periodo(conexion, periodos[k].desde, periodos[k].hasta, true)));
-    const CoberturaPeriodo& c = coberturas.back();
+    const CoberturaPeriodo& c = coberturas[k];
     // Past one statement's keys the single readers fold a period in
     // several statements, and so may order its dishes otherwise.
     if (c.meses.size() > kClavesPorConsulta || c.dias.size() > kClavesPorConsulta)
