@@ -336,11 +336,10 @@ Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std:
 
 Res<std::vector<VentasDelPeriodo>> ventas_de_varios_periodos(nucleo::ConexionBd& conexion,
                                                              const std::vector<puro::tiempo::RangoUtc>& periodos) {
-  std::vector<CoberturaPeriodo> coberturas;
-  coberturas.reserve(periodos.size());
+  const std::vector<CoberturaPeriodo> coberturas = PROBAR(coberturas_de_periodos(conexion, periodos, true));
   // Which periods take each month and each day, by key.
-  std::map<std::string, std::vector<std::size_t>, std::less<>> por_mes, por_dia;
-  coberturas = PROBAR(coberturas_de_periodos(conexion, periodos, true));
+  using PeriodosPorClave = std::map<std::string, std::vector<std::size_t>, std::less<>>;
+  PeriodosPorClave por_mes, por_dia;
   for (std::size_t k = 0; k < periodos.size(); ++k) {
     const CoberturaPeriodo& c = coberturas[k];
     // Past one statement's keys the single readers fold a period in
@@ -350,91 +349,86 @@ Res<std::vector<VentasDelPeriodo>> ventas_de_varios_periodos(nucleo::ConexionBd&
     for (const auto& m : c.meses) por_mes[m].push_back(k);
     for (const auto& d : c.dias) por_dia[d].push_back(k);
   }
-  const auto claves = [](const auto& por) {
+  const auto claves = [](const PeriodosPorClave& por) {
     std::vector<std::string> t;
     t.reserve(por.size());
     for (const auto& [clave, _] : por) t.push_back(clave);
     return t;
   };
   const std::vector<std::string> meses = claves(por_mes), dias = claves(por_dia);
-  // The periods of a row's key (its last column); the rows of one key come
-  // together, so the last key found is tried first.
-  const auto de_la_clave = [](const auto& por, std::string_view clave, const std::vector<std::size_t>*& ultimo,
-                              std::string& ultima) -> Res<const std::vector<std::size_t>*> {
-    if (ultimo && clave == ultima) return ultimo;
-    const auto en = por.find(clave);
-    if (en == por.end()) return puro::falla(ErrorNegocio::Interno("una fila de resumen que ningún período pidió"));
-    ultima = std::string(clave);
-    return ultimo = &en->second;
+  // The month statement over the months of all periods and then the day
+  // statement over their days, each row (its key in column 6) handed to
+  // `fila` for every period that takes its key, `fin` called after each.
+  const auto por_niveles = [&](std::string_view sql_mes, std::string_view sql_dia, const auto& fila,
+                               const auto& fin) -> Res<Nada> {
+    for (const bool de_meses : {true, false}) {
+      const PeriodosPorClave& por = de_meses ? por_mes : por_dia;
+      // The rows of one key come together: the last key found is tried first.
+      const std::vector<std::size_t>* ultimos = nullptr;
+      std::string ultima;
+      PROBAR(recorrer_por_claves(
+          conexion, de_meses ? meses : std::vector<std::string>{}, de_meses ? std::vector<std::string>{} : dias,
+          sql_mes, sql_dia,
+          [&](sqlite3_stmt* st) -> Res<Nada> {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 6));
+            const std::string_view clave(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 6)));
+            if (!ultimos || clave != ultima) {
+              const auto en = por.find(clave);
+              if (en == por.end()) return puro::falla(ErrorNegocio::Interno("una fila de resumen que ningún período pidió"));
+              ultima = std::string(clave);
+              ultimos = &en->second;
+            }
+            for (std::size_t k : *ultimos) PROBAR(fila(k, st));
+            return Nada{};
+          },
+          [] { return Res<Nada>(Nada{}); }));
+      PROBAR(fin());
+    }
+    return Nada{};
   };
 
   std::vector<VentasDelPeriodo> r(periodos.size());
-  const std::array<std::pair<const std::map<std::string, std::vector<std::size_t>, std::less<>>*, bool>, 2> niveles = {
-      {{&por_mes, true}, {&por_dia, false}}};
-  const auto texto_de_columna = [](sqlite3_stmt* st, int i) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return std::string_view(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
-  };
   // The amounts in hundredths summed whole and made fractions once: the
   // same fraction as adding n/100 row by row, which reduces every sum.
   struct Centesimos {
     puro::i128 total = 0, comision = 0, propina = 0, cmv = 0;
   };
   std::vector<Centesimos> centesimos(periodos.size());
-  for (const auto& [por, de_meses] : niveles) {
-    const std::vector<std::size_t>* ultimo = nullptr;
-    std::string ultima;
-    PROBAR(recorrer_por_claves(
-        conexion, de_meses ? meses : std::vector<std::string>{}, de_meses ? std::vector<std::string>{} : dias,
-        kTotalesDelMes, kTotalesDelDia,
-        [&](sqlite3_stmt* st) -> Res<Nada> {
-          const auto entero = [st](int i) {
-            return sqlite3_column_type(st, i) == SQLITE_INTEGER ? sqlite3_column_int64(st, i) : int64_t{0};
-          };
-          for (std::size_t k : *PROBAR(de_la_clave(*por, texto_de_columna(st, 6), ultimo, ultima))) {
-            Centesimos& c = centesimos[k];
-            PROBAR(sumar_totales_resumidos(r[k].totales, entero,
-                                           [&](int64_t total, int64_t comision, int64_t propina, int64_t cmv) {
-                                             c.total += total;
-                                             c.comision += comision;
-                                             c.propina += propina;
-                                             c.cmv += cmv;
-                                           }));
-          }
-          return Nada{};
-        },
-        [] { return Res<Nada>(Nada{}); }));
-  }
+  PROBAR(por_niveles(
+      kTotalesDelMes, kTotalesDelDia,
+      [&](std::size_t k, sqlite3_stmt* st) {
+        const auto entero = [st](int i) {
+          return sqlite3_column_type(st, i) == SQLITE_INTEGER ? sqlite3_column_int64(st, i) : int64_t{0};
+        };
+        Centesimos& c = centesimos[k];
+        return sumar_totales_resumidos(r[k].totales, entero,
+                                       [&](int64_t total, int64_t comision, int64_t propina, int64_t cmv) {
+                                         c.total += total;
+                                         c.comision += comision;
+                                         c.propina += propina;
+                                         c.cmv += cmv;
+                                       });
+      },
+      [] { return Res<Nada>(Nada{}); }));
+  const auto en_centesimos = [](puro::i128 n) { return *puro::fraccion::nueva(puro::desde_i128(n), puro::Entero(100)); };
   for (std::size_t k = 0; k < periodos.size(); ++k) {
-    const auto en_centesimos = [](puro::i128 n) {
-      return *puro::fraccion::nueva(puro::desde_i128(n), puro::Entero(100));
-    };
     TotalesVentas& t = r[k].totales;
     sumar_fraccion(t.total, en_centesimos(centesimos[k].total));
     sumar_fraccion(t.comision, en_centesimos(centesimos[k].comision));
     sumar_fraccion(t.propina, en_centesimos(centesimos[k].propina));
     sumar_fraccion(t.cmv, en_centesimos(centesimos[k].cmv));
+    for (const auto& tramo : coberturas[k].tramos) PROBAR(sumar_totales_en_vivo(conexion, tramo, t));
   }
-  for (std::size_t k = 0; k < periodos.size(); ++k)
-    for (const auto& tramo : coberturas[k].tramos) PROBAR(sumar_totales_en_vivo(conexion, tramo, r[k].totales));
 
   // Each period's month rows form one statement of the single reader, and
   // its day rows another.
   std::vector<PlatosPlegados> plegados(periodos.size());
-  for (const auto& [por, de_meses] : niveles) {
-    const std::vector<std::size_t>* ultimo = nullptr;
-    std::string ultima;
-    PROBAR(recorrer_por_claves(
-        conexion, de_meses ? meses : std::vector<std::string>{}, de_meses ? std::vector<std::string>{} : dias,
-        kPlatosDelMes, kPlatosDelDia,
-        [&](sqlite3_stmt* st) -> Res<Nada> {
-          for (std::size_t k : *PROBAR(de_la_clave(*por, texto_de_columna(st, 6), ultimo, ultima)))
-            PROBAR(plegados[k].fila_resumida(st));
-          return Nada{};
-        },
-        [] { return Res<Nada>(Nada{}); }));
-    for (PlatosPlegados& p : plegados) PROBAR(p.fin_de_consulta());
-  }
+  PROBAR(por_niveles(
+      kPlatosDelMes, kPlatosDelDia, [&](std::size_t k, sqlite3_stmt* st) { return plegados[k].fila_resumida(st); },
+      [&]() -> Res<Nada> {
+        for (PlatosPlegados& p : plegados) PROBAR(p.fin_de_consulta());
+        return Nada{};
+      }));
   for (std::size_t k = 0; k < periodos.size(); ++k) {
     for (const auto& tramo : coberturas[k].tramos) PROBAR(plegados[k].tramo_en_vivo(conexion, tramo));
     r[k].platos = std::move(plegados[k]).terminar();
