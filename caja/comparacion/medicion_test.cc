@@ -147,6 +147,14 @@ TEST_F(MedicionDeVarios, JuntosDaCadaMapaComoSolo) {
   EXPECT_EQ(solos[7], "sin cobros: ");
   EXPECT_EQ(textos(medir_en_una_pasada(b.ruta(), periodos)), solos);
   EXPECT_EQ(textos(medir_periodos(b.ruta(), periodos)), solos);
+  {
+    // With the coverage kept for the request, half of it already worked out
+    // for periods measured alone.
+    const precalculo::UnaCoberturaPorPedido una_cobertura;
+    EXPECT_EQ(textos(de_a_uno({periodos.begin(), periodos.begin() + 5})),
+              std::vector<std::string>(solos.begin(), solos.begin() + 5));
+    EXPECT_EQ(textos(medir_en_una_pasada(b.ruta(), periodos)), solos);
+  }
   // In another order, and with a period asked twice.
   std::vector<PeriodoComparado> otros(periodos.rbegin(), periodos.rend());
   otros.push_back(periodos[2]);
