@@ -52,6 +52,11 @@ target_compile_definitions(sqlite3_velmora PUBLIC
   SQLITE_ENABLE_COLUMN_METADATA
   SQLITE_ENABLE_MATH_FUNCTIONS
 )
+# Savepoint and statement journals stay in memory up to 1 MiB a connection
+# (64 KiB by default): the savepoint of one order in a shared batch keeps
+# about 80 KiB of pages, and past 64 KiB each page it touched went to a
+# temporary file, a system call each, while the write lock was held.
+target_compile_definitions(sqlite3_velmora PRIVATE SQLITE_STMTJRNL_SPILL=1048576)
 # The amalgamation is third-party code: keep its warnings and the sanitizers'
 # instrumentation out of our signal.
 target_compile_options(sqlite3_velmora PRIVATE -w -O2)

@@ -49,9 +49,9 @@ struct Grupo {
   ValorRespuesta::Lista lineas;
 };
 
-std::vector<Grupo> agrupar_por_estacion(const ValorRespuesta::Lista& lineas) {
+std::vector<Grupo> agrupar_por_estacion(ValorRespuesta::Lista lineas) {
   std::vector<Grupo> grupos;
-  for (const ValorRespuesta& l : lineas) {
+  for (ValorRespuesta& l : lineas) {
     const auto* d = l.si_dict();
     const ValorRespuesta* e = d ? nucleo::valor_en(*d, "id_estacion") : nullptr;
     const ValorRespuesta estacion = e ? *e : ValorRespuesta::nulo();
@@ -60,7 +60,7 @@ std::vector<Grupo> agrupar_por_estacion(const ValorRespuesta::Lista& lineas) {
       grupos.push_back({estacion, {}});
       g = grupos.end() - 1;
     }
-    g->lineas.push_back(l);
+    g->lineas.push_back(std::move(l));
   }
   return grupos;
 }
@@ -81,10 +81,20 @@ ValorJson documento_de_la_cola(const ValorRespuesta& documento) {
 
 ValorRespuesta::Dict dict_con_clave(const ValorRespuesta::Dict& entradas, std::string_view clave,
                                     ValorRespuesta valor) {
-  ValorRespuesta::Dict copia = entradas;
-  auto e = std::find_if(copia.begin(), copia.end(), [&](const auto& x) { return x.clave == clave; });
-  if (e != copia.end()) e->valor = std::move(valor);
-  else copia.push_back({std::string(clave), std::move(valor)});
+  // The value replaced is never copied: for a comanda it is the whole list
+  // of lines, copied while the write lock is held.
+  ValorRespuesta::Dict copia;
+  copia.reserve(entradas.size() + 1);
+  bool puesta = false;
+  for (const auto& x : entradas) {
+    if (!puesta && x.clave == clave) {
+      copia.push_back({x.clave, std::move(valor)});
+      puesta = true;
+    } else {
+      copia.push_back(x);
+    }
+  }
+  if (!puesta) copia.push_back({std::string(clave), std::move(valor)});
   return copia;
 }
 
@@ -96,15 +106,17 @@ puro::Resultado<ComandasEncoladas, nucleo::ErrorNegocio> encolar_comandas_sin_vi
   const ValorRespuesta* lineas = nucleo::valor_en(*doc, "lineas");
   ValorRespuesta::Lista de_cocina;
   if (lineas && lineas->si_lista()) de_cocina = quitar_lineas_fuera_de_cocina(*lineas->si_lista());
-  const ValorRespuesta::Dict base = dict_con_clave(*doc, "lineas", ValorRespuesta::lista(de_cocina));
+  // Each station's document is this one with its own lines in their place.
+  const ValorRespuesta::Dict base = dict_con_clave(*doc, "lineas", ValorRespuesta::lista({}));
   const std::string fecha_local = PROBAR(hoy_texto());
   ValorSql id_pedido = ValorSql::nulo();
   if (const ValorRespuesta* p = nucleo::valor_en(*doc, "id_pedido"); p && p->si_entero())
     if (auto n = puro::a_i64(*p->si_entero())) id_pedido = ValorSql::entero(*n);
 
   std::optional<std::optional<int64_t>> turno;  // read on the first queued ticket
-  for (Grupo& g : agrupar_por_estacion(de_cocina)) {
-    ValorRespuesta documento = ValorRespuesta::dict(dict_con_clave(base, "lineas", ValorRespuesta::lista(g.lineas)));
+  for (Grupo& g : agrupar_por_estacion(std::move(de_cocina))) {
+    ValorRespuesta documento =
+        ValorRespuesta::dict(dict_con_clave(base, "lineas", ValorRespuesta::lista(std::move(g.lineas))));
     std::optional<std::string> destino;
     std::optional<ImpresoraConfigurada> impresora;
     if (const puro::Entero* n = g.estacion.si_entero()) {
