@@ -11,6 +11,7 @@
 #include "nucleo/json_respuesta.h"
 #include "nucleo/memoria_fotos.h"
 #include "nucleo/menu.h"
+#include "plataforma/memoria.h"
 
 namespace {
 
@@ -79,8 +80,10 @@ BENCHMARK(EscribirMenu)->Unit(benchmark::kMillisecond);
 
 // The customers' menu of the database named by VELMORA_BASE_MENU:
 // tools/carga_menu fills a server through its routes and times, in the
-// same run, its route and this call on that server's own file.
+// same run, its route and this call on that server's own file, with the
+// server's allocator settings.
 void ArmarMenuDeLaBase(benchmark::State& estado) {
+  plataforma::memoria::retener_montones();
   const char* ruta = std::getenv("VELMORA_BASE_MENU");
   if (!ruta) {
     estado.SkipWithError("falta VELMORA_BASE_MENU");

@@ -4,10 +4,6 @@
 
 #include <unistd.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +11,7 @@
 #include "base/version.h"
 #include "nucleo/conexion.h"
 #include "plataforma/escritorio.h"
+#include "plataforma/memoria.h"
 #include "servidor/lanzador/escritorio.h"
 #include "servidor/lanzador/fatal.h"
 #include "servidor/lanzador/instancia.h"
@@ -31,25 +28,6 @@ constexpr std::string_view kNoPudoAbrirse = "Velmora no pudo abrirse.";
 
 bool hay(const std::vector<std::string>& args, std::string_view a) {
   return std::find(args.begin(), args.end(), a) != args.end();
-}
-
-// Answers of a few hundred KB to a few MB (the customers' menu, the
-// reports) are built and freed on the pool's threads many times a second.
-// Left to itself glibc hands the freed top of a thread's heap back to the
-// kernel once it passes about twice the largest block mapped so far, and
-// maps every larger block afresh: each such answer then faulted all its
-// pages in again and unmapped them, a fifth of the menu's time. Blocks
-// under kBloqueMapeado come from the heaps, and each heap keeps up to
-// kTopeRetenido free before it gives pages back: at most that much idle
-// memory per heap, for answers that no longer touch the kernel.
-constexpr int kBloqueMapeado = 4 << 20;
-constexpr int kTopeRetenido = 8 << 20;
-
-void ajustar_memoria() {
-#if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, kBloqueMapeado);
-  mallopt(M_TRIM_THRESHOLD, kTopeRetenido);
-#endif
 }
 
 }  // namespace
@@ -165,7 +143,7 @@ void main(int argc, char** argv) {
   // not end the server: the write fails and the caller decides. Children
   // get the default handling back from the process runner.
   std::signal(SIGPIPE, SIG_IGN);
-  ajustar_memoria();
+  plataforma::memoria::retener_montones();
   std::vector<std::string> argumentos;
   for (int i = 1; i < argc; ++i) argumentos.emplace_back(argv[i]);
   std::unique_ptr<ejecucion::Runtime> runtime;
