@@ -84,7 +84,7 @@ TEST(SuperaElRuido, EstrictamentePorEncimaDelUmbral) {
   EXPECT_FALSE(supera_el_ruido(I(0), quieta, 2.0));
   EXPECT_TRUE(supera_el_ruido(I(1), quieta, 2.0));
   EXPECT_TRUE(supera_el_ruido(I(0), BandaDeRuido{std::nullopt, 3}, 2.0));
-  EXPECT_FALSE(supera_el_ruido(I(puro::kI128Min), quieta, 2.0));
+  EXPECT_FALSE(supera_el_ruido(NumeroExacto::Int(puro::kI128Min), quieta, 2.0));
 }
 
 TEST(AjustesDeRuido, LaReglaComoSeLeyo) {

@@ -104,7 +104,12 @@ template <class Grupo>
 Grupo& grupo_del_ingrediente(GruposPorClave<Grupo>& grupos, const FilaPy& f) {
   const ValorSql& id = f.celda("id_ingrediente");
   const ValorSql& nombre = f.celda("ingrediente");
-  return grupos.buscar_o_crear(clave_de_celdas({&id, &nombre}), [&] { return Grupo{id, nombre}; });
+  return grupos.buscar_o_crear(clave_de_celdas({&id, &nombre}), [&] {
+    Grupo g{};
+    g.id = id;
+    g.nombre = nombre;
+    return g;
+  });
 }
 
 Res<puro::tiempo::RangoUtc> periodo_de_compras(int64_t dias, const std::optional<puro::tiempo::Fecha>& desde,

@@ -239,8 +239,9 @@ TEST(CsvDeMetricas, CadaColumnaDePersonasSaleDeSuConsulta) {
       EXPECT_EQ(valor_de_clave(*filas[0].si_dict(), c).tipo(), V::Tipo::Str) << m.clave << " " << c;
     const std::string texto = *metrica_a_csv(*r, m.columnas_de_personas);
     for (size_t i = 0; i < texto.size(); ++i)
-      if (i == 0 || texto[i - 1] == ';' || texto[i - 1] == '\n')
+      if (i == 0 || texto[i - 1] == ';' || texto[i - 1] == '\n') {
         EXPECT_FALSE(texto.compare(i, 1, "=") == 0 || texto.compare(i, 2, "\"=") == 0) << m.clave << ": " << texto;
+      }
   }
   EXPECT_EQ(probadas, 24);
 }

@@ -181,7 +181,7 @@ Res<ResultadoMetrica> uso_teorico_por_ingrediente(const std::filesystem::path& r
     const ValorSql id = ValorSql::entero(consumo.id_ingrediente);
     const ValorSql& nombre = f->celda("nombre");
     const ValorSql& unidad = f->celda("unidad_medida");
-    Uso& u = usos.buscar_o_crear(clave_de_celdas({&id, &nombre, &unidad}), [&] { return Uso{id, nombre, unidad}; });
+    Uso& u = usos.buscar_o_crear(clave_de_celdas({&id, &nombre, &unidad}), [&] { return Uso{id, nombre, unidad, 0, {}}; });
     PROBAR(precalculo::sumar_a(u.uso, consumo.consumo));
     // Each id is summarised once, so its accumulator is new: take its days
     // whole rather than one by one.
@@ -192,7 +192,7 @@ Res<ResultadoMetrica> uso_teorico_por_ingrediente(const std::filesystem::path& r
     const ValorSql& id = f.celda("id_ingrediente");
     const ValorSql& nombre = f.celda("ingrediente");
     const ValorSql& unidad = f.celda("unidad");
-    Uso& u = usos.buscar_o_crear(clave_de_celdas({&id, &nombre, &unidad}), [&] { return Uso{id, nombre, unidad}; });
+    Uso& u = usos.buscar_o_crear(clave_de_celdas({&id, &nombre, &unidad}), [&] { return Uso{id, nombre, unidad, 0, {}}; });
     const int64_t* cantidad = f.celda("cantidad_base").si_entero();
     // A sale's quantity is negative: taking it away adds to the use.
     if (cantidad && __builtin_sub_overflow(u.uso, *cantidad, &u.uso)) return puro::falla(ErrorNegocio::FueraDeRango());

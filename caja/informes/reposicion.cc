@@ -68,7 +68,8 @@ Res<std::optional<DatosDeReposicion>> datos_de_reposicion(const std::filesystem:
   return nucleo::en_sesion(ruta_bd, [&](nucleo::ConexionBd& c) -> Res<std::optional<DatosDeReposicion>> {
     auto fila = PROBAR(py::consultar_una_fila(c.conexion, kSqlIngrediente, id));
     if (!fila) return std::optional<DatosDeReposicion>();
-    DatosDeReposicion d{std::move(*fila)};
+    DatosDeReposicion d{};
+    d.ingrediente = std::move(*fila);
     const ValorSql consumo[] = {ValorSql::entero(id_ingrediente),
                                 ValorSql::texto("-" + std::to_string(kDiasDeConsumo) + " days")};
     d.consumo = PROBAR(py::consultar_escalar(c.conexion, kSqlConsumo, consumo));

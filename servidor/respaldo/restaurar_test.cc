@@ -32,7 +32,9 @@ struct Servidor : apoyo::Instalacion {
   }
   fs::path paquete() const {
     const fs::path p = t() / "subido.tar";
-    if (!fs::exists(p)) EXPECT_TRUE(acceso::paquete::armar_paquete(copia() / "pos.db", p));
+    if (!fs::exists(p)) {
+      EXPECT_TRUE(acceso::paquete::armar_paquete(copia() / "pos.db", p));
+    }
     return p;
   }
   std::string cuerpo(const app::Respuesta& r) const { return std::get<std::string>(r.cuerpo); }
