@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "nucleo/funciones_sql.h"
 #include "nucleo/memoria_fotos.h"
 #include "nucleo/reloj.h"
+#include "nucleo/sello_archivo.h"
 #include "plataforma/hilos.h"
 #include "puro/utf8.h"
 
@@ -157,8 +159,25 @@ class TurnoDeEscritura {
   std::set<std::uint64_t> abandonados_;
 };
 
+// The pool's own connection for sello_del_archivo: opened on the first
+// stamp asked for, closed with the pool's idle connections (at a rest, an
+// emptying) and opened again on the next. It runs only PRAGMA
+// data_version, which ends its read at once: it never holds a snapshot, a
+// lock or a transaction between two stamps.
+struct Vigia {
+  std::mutex m;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* version = nullptr;
+  std::uint64_t id = 0;
+  std::uint64_t generacion = 0;  // the pool's when it was opened
+};
+
 struct Reserva {
+  Reserva();
+  ~Reserva();
   std::string ruta, vfs, adjunta;
+  const std::uint64_t id;
+  Vigia vigia;
   TurnoDeEscritura turno;
   // Raised by every emptying: a connection lent under an older one is closed
   // when it comes back.
@@ -170,6 +189,64 @@ struct Reserva {
 
   bool es(const ClaveReserva& c) const { return c.ruta == ruta && c.vfs == vfs && c.adjunta == adjunta; }
 };
+
+namespace {
+
+// The name under which a pooled handle keeps a pointer to its state.
+constexpr char kEstadoDeReserva[] = "nucleo.reserva";
+
+// Ids of pools and of their watching connections: never given twice.
+std::atomic<std::uint64_t> g_ids{0};
+
+// Whether the file a schema was opened on was deleted, or another one put
+// at its name, since.
+bool se_movio(sqlite3* db, const char* esquema) {
+  int movido = 0;
+  return sqlite3_file_control(db, esquema, SQLITE_FCNTL_HAS_MOVED, &movido) == SQLITE_OK && movido != 0;
+}
+
+// Calls f(schema) for "main" and each attached database that has a file.
+template <class F>
+void por_cada_archivo(sqlite3* db, F&& f) {
+  for (int i = 0;; ++i) {
+    const char* esquema = sqlite3_db_name(db, i);
+    if (esquema == nullptr) return;
+    const char* archivo = i == 1 ? nullptr : sqlite3_db_filename(db, esquema);  // 1 is "temp"
+    if (archivo != nullptr && *archivo != '\0') f(esquema);
+  }
+}
+
+// A handle whose file is no longer at its name keeps its write-ahead log
+// and index as they are when it closes: closing deletes them by name, and
+// the names may now be another file's.
+void antes_de_cerrar(sqlite3* db) {
+  if (db == nullptr) return;
+  por_cada_archivo(db, [&](const char* esquema) {
+    int si = 1;
+    if (se_movio(db, esquema)) sqlite3_file_control(db, esquema, SQLITE_FCNTL_PERSIST_WAL, &si);
+  });
+}
+
+// REQUIRES: v.m is held, or v is its pool's last owner's.
+void cerrar_vigia(Vigia& v) {
+  sqlite3_finalize(v.version);
+  v.version = nullptr;
+  antes_de_cerrar(v.db);
+  sqlite3_close_v2(v.db);
+  v.db = nullptr;
+}
+
+void cerrar_vigias(const std::vector<std::shared_ptr<Reserva>>& reservas) {
+  for (const auto& r : reservas) {
+    std::lock_guard l(r->vigia.m);
+    cerrar_vigia(r->vigia);
+  }
+}
+
+}  // namespace
+
+Reserva::Reserva() : id(++g_ids) {}
+Reserva::~Reserva() { cerrar_vigia(vigia); }
 
 namespace {
 void dejar_turno(EstadoConexion& e) {
@@ -210,40 +287,15 @@ Reservas& reservas() {
   return *r;
 }
 
-// Calls f(schema) for "main" and each attached database that has a file.
-template <class F>
-void por_cada_archivo(sqlite3* db, F&& f) {
-  for (int i = 0;; ++i) {
-    const char* esquema = sqlite3_db_name(db, i);
-    if (esquema == nullptr) return;
-    const char* archivo = i == 1 ? nullptr : sqlite3_db_filename(db, esquema);  // 1 is "temp"
-    if (archivo != nullptr && *archivo != '\0') f(esquema);
-  }
-}
-
-// Whether the file a schema was opened on was deleted, or another one put
-// at its name, since.
-bool se_movio(sqlite3* db, const char* esquema) {
-  int movido = 0;
-  return sqlite3_file_control(db, esquema, SQLITE_FCNTL_HAS_MOVED, &movido) == SQLITE_OK && movido != 0;
-}
-
 bool algun_archivo_se_movio(sqlite3* db) {
   bool movido = false;
   por_cada_archivo(db, [&](const char* esquema) { movido = movido || se_movio(db, esquema); });
   return movido;
 }
 
-// Closes a connection of a pool. One whose file is no longer at its name
-// keeps its write-ahead log and index as they are: closing deletes them by
-// name, and the names may now be another file's.
+// Closes a connection of a pool (see antes_de_cerrar).
 void cerrar_de_reserva(std::unique_ptr<EstadoConexion> e) {
-  if (e && e->db != nullptr) {
-    por_cada_archivo(e->db, [&](const char* esquema) {
-      int si = 1;
-      if (se_movio(e->db, esquema)) sqlite3_file_control(e->db, esquema, SQLITE_FCNTL_PERSIST_WAL, &si);
-    });
-  }
+  if (e) antes_de_cerrar(e->db);
   e.reset();
 }
 
@@ -305,6 +357,7 @@ void segar() {
   for (;;) {
     const auto ahora = Monotono::now();
     std::vector<std::unique_ptr<EstadoConexion>> a_cerrar;
+    std::vector<std::shared_ptr<Reserva>> en_reposo;
     std::optional<Monotono::time_point> proxima;
     for (auto it = rs.todas.begin(); it != rs.todas.end();) {
       Reserva& r = **it;
@@ -313,6 +366,7 @@ void segar() {
         if (vence <= ahora) {
           for (auto& e : r.ociosas) a_cerrar.push_back(std::move(e));
           r.ociosas.clear();
+          en_reposo.push_back(*it);
         } else if (!proxima || vence < *proxima) {
           proxima = vence;
         }
@@ -324,6 +378,8 @@ void segar() {
     }
     if (!a_cerrar.empty()) {
       l.unlock();
+      cerrar_vigias(en_reposo);
+      en_reposo.clear();
       cerrar_todas(std::move(a_cerrar));
       l.lock();
       continue;
@@ -593,7 +649,47 @@ Resultado<Conexion, ErrorSqlite> conexion_de_reserva(const ClaveReserva& clave, 
   }
   nueva->estado_->reserva = std::move(r);
   nueva->estado_->generacion = generacion;
+  // The handle leads back to its state (stable for the handle's life) for
+  // sello_del_archivo.
+  sqlite3_set_clientdata(nueva->estado_->db, kEstadoDeReserva, nueva->estado_.get(), nullptr);
   return std::move(nueva).valor();
+}
+
+std::optional<SelloArchivo> sello_del_archivo(const Conexion& c) {
+  sqlite3* db = c.db();
+  if (db == nullptr) return std::nullopt;
+  const auto* e = static_cast<const EstadoConexion*>(sqlite3_get_clientdata(db, kEstadoDeReserva));
+  if (e == nullptr || e->db != db || !e->reserva || sqlite3_get_autocommit(db) == 0) return std::nullopt;
+  const char* archivo = sqlite3_db_filename(e->db, "main");
+  if (archivo == nullptr || *archivo == '\0' || se_movio(e->db, "main")) return std::nullopt;
+  Reserva& r = *e->reserva;
+  {
+    // A connection lent before an emptying may be on the file that went.
+    std::lock_guard l(reservas().m);
+    if (r.generacion != e->generacion) return std::nullopt;
+  }
+  Vigia& v = r.vigia;
+  std::lock_guard l(v.m);
+  if (v.db != nullptr && (v.generacion != e->generacion || se_movio(v.db, "main"))) cerrar_vigia(v);
+  if (v.db == nullptr) {
+    // On the file `c` has open, by the name SQLite resolved for it, with no
+    // creation: a file that is gone gives no stamp.
+    const int rc = sqlite3_open_v2(archivo, &v.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   r.vfs.empty() ? nullptr : r.vfs.c_str());
+    if (rc != SQLITE_OK || sqlite3_busy_timeout(v.db, 5000) != SQLITE_OK ||
+        sqlite3_prepare_v3(v.db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &v.version, nullptr) !=
+            SQLITE_OK) {
+      cerrar_vigia(v);
+      return std::nullopt;
+    }
+    v.id = ++g_ids;
+    v.generacion = e->generacion;
+  }
+  const bool leida = sqlite3_step(v.version) == SQLITE_ROW;
+  const std::int64_t version = leida ? sqlite3_column_int64(v.version, 0) : 0;
+  sqlite3_reset(v.version);
+  if (!leida) return std::nullopt;
+  return SelloArchivo{r.id, v.id, version};
 }
 
 Resultado<Conexion, ErrorSqlite> abrir_configurada(const std::filesystem::path& ruta) {
@@ -652,11 +748,16 @@ void vaciar_conexiones(const std::filesystem::path& ruta) {
   };
   Reservas& rs = reservas();
   std::vector<std::unique_ptr<EstadoConexion>> a_cerrar;
+  std::vector<std::shared_ptr<Reserva>> vaciadas;
   {
     std::lock_guard l(rs.m);
     for (const auto& r : rs.todas)
-      if (nombra(r->ruta) || nombra(r->adjunta)) vaciar_bajo_cerrojo(*r, a_cerrar);
+      if (nombra(r->ruta) || nombra(r->adjunta)) {
+        vaciar_bajo_cerrojo(*r, a_cerrar);
+        vaciadas.push_back(r);
+      }
   }
+  cerrar_vigias(vaciadas);
   cerrar_todas(std::move(a_cerrar));
   memoria_fotos::olvidar(nombra);
 }
@@ -664,10 +765,13 @@ void vaciar_conexiones(const std::filesystem::path& ruta) {
 void vaciar_todas_las_conexiones() {
   Reservas& rs = reservas();
   std::vector<std::unique_ptr<EstadoConexion>> a_cerrar;
+  std::vector<std::shared_ptr<Reserva>> vaciadas;
   {
     std::lock_guard l(rs.m);
     for (const auto& r : rs.todas) vaciar_bajo_cerrojo(*r, a_cerrar);
+    vaciadas = rs.todas;
   }
+  cerrar_vigias(vaciadas);
   cerrar_todas(std::move(a_cerrar));
   memoria_fotos::olvidar([](const std::string&) { return true; });
 }

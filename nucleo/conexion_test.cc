@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "nucleo/sello_archivo.h"
 #include "nucleo/solo_lectura.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
@@ -557,6 +558,10 @@ TEST_F(Reservas, TrasElReposoLosArchivosQuedanComoSinConexiones) {
     ASSERT_TRUE(iniciar_escritura(s).ok());
     ejecutar(s, "INSERT INTO t VALUES (1)");
     ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+    // The pool's watching connection goes with the rest.
+    ConexionBd mira = abrir(ruta_);
+    ASSERT_TRUE(sello_del_archivo(mira.conexion).has_value());
+    ASSERT_TRUE(cerrar_conexion(std::move(mira), true).ok());
   }
   EXPECT_TRUE(std::filesystem::exists(ruta_.string() + "-wal"));
   fijar_reposo_conexiones(std::chrono::milliseconds(50));
@@ -652,6 +657,81 @@ TEST_F(Reservas, ElTurnoDuraLoQueLaTransaccionYSuEsperaLoQueElTiempoDeEspera) {
   ConexionBd s = abrir(ruta_);
   EXPECT_TRUE(iniciar_escritura(s).ok());
   EXPECT_TRUE(cerrar_conexion(std::move(s), false).ok());
+}
+
+
+// --- What a file has committed -----------------------------------------------
+
+SelloArchivo sello(const ConexionBd& s) {
+  auto v = sello_del_archivo(s.conexion);
+  EXPECT_TRUE(v.has_value());
+  return v.value_or(SelloArchivo{});
+}
+
+// Every commit to the file moves the stamp of all the pool's connections
+// alike, whoever committed it; reading does not.
+TEST_F(Reservas, ElSelloDelArchivoSeMueveConCadaCommitDeQuienSea) {
+  ConexionBd mira = abrir(ruta_);
+  ConexionBd otra = abrir(ruta_);
+  const auto de_afuera = [&](const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(ruta_.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  };
+  struct Caso {
+    const char* que;
+    std::function<void()> hacer;
+    bool mueve;
+  } casos[] = {
+      {"nada", [] {}, false},
+      {"lecturas de las dos",
+       [&] {
+         entero(mira, "SELECT count(*) FROM t");
+         entero(otra, "SELECT count(*) FROM t");
+       },
+       false},
+      {"un commit de otra conexión de la reserva", [&] { ejecutar(otra, "BEGIN IMMEDIATE; INSERT INTO t VALUES (1); COMMIT"); },
+       true},
+      {"una escritura suelta de la misma conexión", [&] { ejecutar(mira, "INSERT INTO t VALUES (2)"); }, true},
+      {"un commit de fuera del proceso", [&] { de_afuera("INSERT INTO t VALUES (3)"); }, true},
+      {"un cambio de esquema de fuera", [&] { de_afuera("CREATE TABLE u (y)"); }, true},
+  };
+  for (const Caso& c : casos) {
+    const SelloArchivo antes = sello(mira);
+    c.hacer();
+    const SelloArchivo despues = sello(mira);
+    EXPECT_EQ(sello(otra), despues) << c.que;
+    if (c.mueve) {
+      EXPECT_GT(despues.version, antes.version) << c.que;
+      EXPECT_FALSE(vale_para(antes, despues)) << c.que;
+      EXPECT_TRUE(vale_para(despues, antes)) << c.que;
+    } else {
+      EXPECT_EQ(despues, antes) << c.que;
+    }
+  }
+
+  // No stamp for what a connection reads inside its own transaction, nor on
+  // a connection of no pool.
+  ejecutar(mira, "BEGIN IMMEDIATE; INSERT INTO t VALUES (4)");
+  EXPECT_FALSE(sello_del_archivo(mira.conexion).has_value());
+  ejecutar(mira, "ROLLBACK");
+  sqlite3* suelta = nullptr;
+  ASSERT_EQ(sqlite3_open(ruta_.c_str(), &suelta), SQLITE_OK);
+  EXPECT_FALSE(sello_del_archivo(Conexion(suelta)).has_value());
+
+  // Emptying the pool (the file is about to be replaced) leaves no stamp
+  // that vouches for the new file, and none for a connection lent before.
+  const SelloArchivo viejo = sello(mira);
+  ASSERT_TRUE(cerrar_conexion(std::move(otra), true).ok());
+  vaciar_conexiones(ruta_);
+  EXPECT_FALSE(sello_del_archivo(mira.conexion).has_value());
+  ConexionBd nueva = abrir(ruta_);
+  const SelloArchivo nuevo = sello(nueva);
+  EXPECT_FALSE(vale_para(viejo, nuevo));
+  EXPECT_FALSE(vale_para(nuevo, viejo));
+  ASSERT_TRUE(cerrar_conexion(std::move(nueva), true).ok());
+  ASSERT_TRUE(cerrar_conexion(std::move(mira), true).ok());
 }
 
 }  // namespace

@@ -48,6 +48,14 @@ std::string reparar(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
+    // ASCII, most of what is stored, goes over a run at a time.
+    size_t fin = i;
+    while (fin < s.size() && static_cast<unsigned char>(s[fin]) < 0x80) ++fin;
+    if (fin > i) {
+      out.append(s.substr(i, fin - i));
+      i = fin;
+      continue;
+    }
     const Punto p = leer(s, i);
     if (p.valido)
       out.append(s.substr(i, p.largo));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "caja/comparacion/periodos.h"
 #include "caja/comparacion/variacion.h"
@@ -37,6 +38,22 @@ Res<MedicionPeriodo> medir_ventana(const std::filesystem::path& ruta_bd, std::st
 
 // medir_ventana over the period's days.
 Res<MedicionPeriodo> medir_periodo(const std::filesystem::path& ruta_bd, const PeriodoComparado& periodo);
+
+// Every period on one session, each summary, the purchases and the
+// products read once for all of them, every row given to each period that
+// holds it: each map is the one medir_periodo gives. Its failure is not
+// medir_periodo's period by period (one period's failure fails all, a
+// period longer than one statement of summary keys is refused).
+Res<std::vector<MedicionPeriodo>> medir_en_una_pasada(const std::filesystem::path& ruta_bd,
+                                                      const std::vector<PeriodoComparado>& periodos);
+
+// medir_periodo of each period, in the order given, on one session: each
+// summary, the purchases and the products are read once for all of them,
+// every row given to each period that holds it, so that each map is the one
+// medir_periodo gives. When anything fails the periods are measured one by
+// one, which gives the first failing period's own error.
+Res<std::vector<MedicionPeriodo>> medir_periodos(const std::filesystem::path& ruta_bd,
+                                                 const std::vector<PeriodoComparado>& periodos);
 
 // The key's value in one window. A dish's "vendido:" is Int 0 in a window
 // that had charges but none of the dish, and none in a window without any

@@ -1,5 +1,9 @@
 #include "caja/comparacion/platos.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "caja/contabilidad/costos.h"
@@ -23,6 +27,10 @@ constexpr std::string_view kCompras =
     "SELECT dc.id_ingrediente AS id, dc.cantidad_base, dc.precio_valor, dc.precio_por_base, i.unidad_medida FROM "
     "detalle_compras dc JOIN compras c ON c.id = dc.id_compra JOIN ingredientes i ON i.id = dc.id_ingrediente WHERE "
     "c.fecha_compra >= ? AND c.fecha_compra < ?";
+constexpr std::string_view kComprasConFecha =
+    "SELECT dc.id_ingrediente AS id, dc.cantidad_base, dc.precio_valor, dc.precio_por_base, i.unidad_medida, "
+    "c.fecha_compra FROM detalle_compras dc JOIN compras c ON c.id = dc.id_compra JOIN ingredientes i ON i.id = "
+    "dc.id_ingrediente WHERE c.fecha_compra >= ? AND c.fecha_compra < ?";
 
 struct Producto {
   std::string vendido_por;
@@ -43,13 +51,9 @@ Res<Productos> leer_productos(nucleo::ConexionBd& conexion) {
   return productos;
 }
 
-Res<PlatosDelPeriodo> platos_de(nucleo::ConexionBd& conexion, const Productos& productos, std::string_view desde,
-                                std::string_view hasta, std::vector<precalculo::VentaPlato>* leidas = nullptr,
-                                bool con_nombres = true) {
+// The products' sales as leer_platos_del_periodo folds them, without names.
+Res<PlatosDelPeriodo> platos_de_ventas(const Productos& productos, const std::vector<precalculo::VentaPlato>& ventas) {
   PlatosDelPeriodo r;
-  std::vector<precalculo::VentaPlato> propias;
-  std::vector<precalculo::VentaPlato>& ventas = leidas ? *leidas : propias;
-  ventas = PROBAR(precalculo::ventas_por_plato(conexion, desde, hasta));
   for (const precalculo::VentaPlato& v : ventas) {
     const auto producto = productos.find(v.id_producto);
     if (producto == productos.end()) continue;
@@ -66,6 +70,16 @@ Res<PlatosDelPeriodo> platos_de(nucleo::ConexionBd& conexion, const Productos& p
     else
       p.base = p.base + cantidad * PROBAR(factor_de_unidad(p.vendido_por));
   }
+  return r;
+}
+
+Res<PlatosDelPeriodo> platos_de(nucleo::ConexionBd& conexion, const Productos& productos, std::string_view desde,
+                                std::string_view hasta, std::vector<precalculo::VentaPlato>* leidas = nullptr,
+                                bool con_nombres = true) {
+  std::vector<precalculo::VentaPlato> propias;
+  std::vector<precalculo::VentaPlato>& ventas = leidas ? *leidas : propias;
+  ventas = PROBAR(precalculo::ventas_por_plato(conexion, desde, hasta));
+  PlatosDelPeriodo r = PROBAR(platos_de_ventas(productos, ventas));
 
   if (!con_nombres) return r;
   for (const auto& [id, ultima] : PROBAR(precalculo::ultima_descripcion_por_producto(conexion, desde, hasta))) {
@@ -75,6 +89,29 @@ Res<PlatosDelPeriodo> platos_de(nucleo::ConexionBd& conexion, const Productos& p
                             ? py::celda_a_valor_respuesta(ultima.ult_desc)
                             : py::celda_a_valor_respuesta(productos.at(id).nombre_plato);
   }
+  return r;
+}
+
+struct Gasto {
+  Fraccion pagado, comprado;
+};
+
+// One purchase line into its ingredient's spending.
+Res<puro::Nada> sumar_compra(const FilaPy& f, std::map<int64_t, Gasto>& gastos) {
+  const Fraccion factor = PROBAR(factor_de_unidad(py::celda_a_str(f.celda("unidad_medida"))));
+  const Fraccion q = PROBAR(dividir(entero_de_celda(f, "cantidad_base"), factor));
+  const Fraccion p = PROBAR(
+      dividir(entero_de_celda(f, "precio_valor") * factor, entero_de_celda(f, "precio_por_base") * fraccion_desde_entero(100)));
+  Gasto& g = gastos[py::fila_entero(f, "id")];
+  g.pagado = g.pagado + q * p;
+  g.comprado = g.comprado + q;
+  return puro::Nada{};
+}
+
+Res<std::map<int64_t, Fraccion>> promedios(const std::map<int64_t, Gasto>& gastos) {
+  std::map<int64_t, Fraccion> r;
+  for (const auto& [id, g] : gastos)
+    if (g.comprado != Fraccion()) r.emplace(id, PROBAR(dividir(g.pagado, g.comprado)));
   return r;
 }
 
@@ -94,25 +131,92 @@ Res<PlatosDelPeriodo> leer_platos_del_periodo(nucleo::ConexionBd& conexion, std:
 
 Res<std::map<int64_t, Fraccion>> precios_medios_de_compra(nucleo::ConexionBd& conexion, std::string_view desde,
                                                           std::string_view hasta) {
-  struct Gasto {
-    Fraccion pagado, comprado;
-  };
   const ValorSql periodo[] = {ValorSql::texto(std::string(desde)), ValorSql::texto(std::string(hasta))};
   // Keyed by ingredient from the start: the order lines are met in does
   // not change an average, and the answer is by id.
   std::map<int64_t, Gasto> gastos;
-  for (const FilaPy& f : PROBAR(py::consultar_todas_las_filas(conexion.conexion, kCompras, periodo))) {
-    const Fraccion factor = PROBAR(factor_de_unidad(py::celda_a_str(f.celda("unidad_medida"))));
-    const Fraccion q = PROBAR(dividir(entero_de_celda(f, "cantidad_base"), factor));
-    const Fraccion p = PROBAR(
-        dividir(entero_de_celda(f, "precio_valor") * factor, entero_de_celda(f, "precio_por_base") * fraccion_desde_entero(100)));
-    Gasto& g = gastos[py::fila_entero(f, "id")];
-    g.pagado = g.pagado + q * p;
-    g.comprado = g.comprado + q;
+  for (const FilaPy& f : PROBAR(py::consultar_todas_las_filas(conexion.conexion, kCompras, periodo)))
+    PROBAR(sumar_compra(f, gastos));
+  return promedios(gastos);
+}
+
+Res<std::vector<std::map<int64_t, Fraccion>>> precios_medios_de_varios_periodos(
+    nucleo::ConexionBd& conexion, const std::vector<puro::tiempo::RangoUtc>& periodos) {
+  // What a period's lines of one ingredient add up to, in integers: each
+  // line bought cantidad_base / factor and paid cantidad_base * precio_valor
+  // / (precio_por_base * 100), so the sums need one fraction per factor and
+  // per precio_por_base instead of several per line. Exact, so the average
+  // is the very fraction precios_medios_de_compra reaches line by line.
+  struct Suma {
+    std::map<int64_t, puro::Entero> base_por_factor, pagado_por_precio_por_base;
+  };
+  std::vector<std::map<int64_t, Suma>> sumas(periodos.size());
+  if (!periodos.empty()) {
+    std::string_view desde = periodos.front().desde, hasta = periodos.front().hasta;
+    for (const auto& p : periodos) {
+      desde = std::min<std::string_view>(desde, p.desde);
+      hasta = std::max<std::string_view>(hasta, p.hasta);
+    }
+    // The purchase dates compare as the statement compares them: a date
+    // the span takes is a text (a number sorts before every text, a blob
+    // after), and texts compare byte by byte. The columns are those of
+    // kCompras, then the date.
+    const ValorSql span[] = {ValorSql::texto(std::string(desde)), ValorSql::texto(std::string(hasta))};
+    nucleo::SentenciaCacheada st = PROBAR(conexion.conexion.preparar_cacheada(kComprasConFecha));
+    PROBAR(nucleo::vincular_parametros(st.get(), span));
+    // Cells other than the schema's integers and texts are left to the line
+    // by line reading, which tells them as it tells them.
+    const auto distinta = [] { return puro::falla(nucleo::ErrorNegocio::Interno("una compra de celdas distintas")); };
+    for (;;) {
+      const int rc = sqlite3_step(st.get());
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) return puro::falla(nucleo::ErrorNegocio(nucleo::leer_error_sqlite(conexion.conexion.db(), rc)));
+      const auto texto = [&](int i) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), i));
+        return std::string_view(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st.get(), i)));
+      };
+      for (int i = 0; i < 4; ++i)
+        if (sqlite3_column_type(st.get(), i) != SQLITE_INTEGER) return distinta();
+      if (sqlite3_column_type(st.get(), 4) != SQLITE_TEXT || sqlite3_column_type(st.get(), 5) != SQLITE_TEXT)
+        return distinta();
+      const std::string_view fecha = texto(5);
+      std::optional<int64_t> factor;
+      for (std::size_t k = 0; k < periodos.size(); ++k) {
+        if (!(periodos[k].desde <= fecha && fecha < periodos[k].hasta)) continue;
+        if (!factor) factor = PROBAR(puro::cantidades::buscar_unidad(texto(4)))->factor;
+        const int64_t base = sqlite3_column_int64(st.get(), 1);
+        const int64_t precio_por_base = sqlite3_column_int64(st.get(), 3);
+        // Zero divides the line's own price: left to the line by line
+        // reading to fail as it fails.
+        if (*factor == 0 || precio_por_base == 0)
+          return puro::falla(nucleo::ErrorNegocio::Interno("una compra sin factor o sin precio por base"));
+        Suma& suma = sumas[k][sqlite3_column_int64(st.get(), 0)];
+        suma.base_por_factor[*factor] += puro::Entero(base);
+        suma.pagado_por_precio_por_base[precio_por_base] +=
+            puro::Entero(base) * puro::Entero(sqlite3_column_int64(st.get(), 2));
+      }
+    }
   }
-  std::map<int64_t, Fraccion> r;
-  for (const auto& [id, g] : gastos)
-    if (g.comprado != Fraccion()) r.emplace(id, PROBAR(dividir(g.pagado, g.comprado)));
+  std::vector<std::map<int64_t, Fraccion>> r(periodos.size());
+  for (std::size_t k = 0; k < periodos.size(); ++k)
+    for (const auto& [id, suma] : sumas[k]) {
+      Fraccion pagado, comprado;
+      for (const auto& [factor, base] : suma.base_por_factor)
+        comprado = comprado + PROBAR(crear_fraccion(base, puro::Entero(factor)));
+      if (comprado == Fraccion()) continue;
+      for (const auto& [precio_por_base, total] : suma.pagado_por_precio_por_base)
+        pagado = pagado + PROBAR(crear_fraccion(total, puro::Entero(precio_por_base) * 100));
+      r[k].emplace(id, PROBAR(dividir(pagado, comprado)));
+    }
+  return r;
+}
+
+Res<std::vector<PlatosDelPeriodo>> platos_de_varios_periodos(
+    nucleo::ConexionBd& conexion, const std::vector<std::vector<precalculo::VentaPlato>>& ventas) {
+  const Productos productos = PROBAR(leer_productos(conexion));
+  std::vector<PlatosDelPeriodo> r;
+  r.reserve(ventas.size());
+  for (const auto& v : ventas) r.push_back(PROBAR(platos_de_ventas(productos, v)));
   return r;
 }
 

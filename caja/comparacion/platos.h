@@ -63,6 +63,18 @@ Res<PlatosDelPeriodo> leer_platos_del_periodo(nucleo::ConexionBd& conexion, std:
 Res<std::map<int64_t, Fraccion>> precios_medios_de_compra(nucleo::ConexionBd& conexion, std::string_view desde,
                                                           std::string_view hasta);
 
+// precios_medios_de_compra of each period from one reading of the
+// purchases of the span from the first to the last, each line added to
+// every period that holds its date.
+Res<std::vector<std::map<int64_t, Fraccion>>> precios_medios_de_varios_periodos(
+    nucleo::ConexionBd& conexion, const std::vector<puro::tiempo::RangoUtc>& periodos);
+
+// leer_platos_del_periodo without names of each period, from its per-dish
+// sales already read (precalculo::ventas_de_varios_periodos), the products
+// read once.
+Res<std::vector<PlatosDelPeriodo>> platos_de_varios_periodos(
+    nucleo::ConexionBd& conexion, const std::vector<std::vector<precalculo::VentaPlato>>& ventas);
+
 // The elements of the real-cost report's `lista` ("ingredientes" runs it
 // with declared waste) by Python's int() of their `campo`; elements without
 // one are left out, a later one replaces an earlier one. `ventas`: the

@@ -1,6 +1,7 @@
 #include "caja/comparacion/resumen.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "caja/comparacion/descomposicion.h"
@@ -140,19 +141,39 @@ Res<std::map<int64_t, ValorSql>> nombres_de_ingredientes(const std::filesystem::
 
 Res<ResultadoResumen> armar_resumen(const std::filesystem::path& ruta_bd, const ParametrosComparacion& p,
                                     const MedirPeriodo& medir) {
+  return armar_resumen(ruta_bd, p, [&](const std::filesystem::path& ruta, const std::vector<PeriodoComparado>& periodos)
+                                       -> Res<std::vector<MedicionPeriodo>> {
+    std::vector<MedicionPeriodo> r;
+    for (const PeriodoComparado& periodo : periodos) r.push_back(PROBAR(medir(ruta, periodo)));
+    return r;
+  });
+}
+
+Res<ResultadoResumen> armar_resumen(const std::filesystem::path& ruta_bd, const ParametrosComparacion& p,
+                                    const MedirPeriodos& medir) {
   // Every period's real-cost report asks for the cut-off date: one reading serves them all.
   const contabilidad::costos::UnCortePorPedido un_corte;
   // Each period's readers ask for its coverage over and over: once serves them.
   const precalculo::UnaCoberturaPorPedido una_cobertura;
   const AjustesDeRuido ajustes = PROBAR(ajustes_de_ruido(PROBAR(configuracion::cargar_configuracion(ruta_bd))));
-  const MedicionPeriodo a = PROBAR(medir(ruta_bd, p.a));
-  const MedicionPeriodo b = PROBAR(medir(ruta_bd, p.b));
   // The settings' CHECK keeps the count within 4 to 52; a row that slipped
   // past it still ends in an error of the calendar, not in a huge list.
   const auto n = static_cast<int64_t>(
       std::clamp<puro::i128>(ajustes.ventanas, 0, std::numeric_limits<int64_t>::max()));
-  std::vector<MedicionPeriodo> ventanas;
-  for (const PeriodoComparado& v : PROBAR(ventanas_anteriores(p, n))) ventanas.push_back(PROBAR(medir(ruta_bd, v)));
+  std::vector<PeriodoComparado> periodos{p.a, p.b};
+  auto anteriores = ventanas_anteriores(p, n);
+  if (!anteriores) {
+    // A's and B's own failures come before the calendar's.
+    PROBAR(medir(ruta_bd, periodos));
+    return puro::falla(std::move(anteriores).error());
+  }
+  periodos.insert(periodos.end(), anteriores->begin(), anteriores->end());
+  std::vector<MedicionPeriodo> medidos = PROBAR(medir(ruta_bd, periodos));
+  if (medidos.size() != periodos.size()) return puro::falla(ErrorNegocio::Interno("un mapa por período"));
+  const MedicionPeriodo a = std::move(medidos[0]);
+  const MedicionPeriodo b = std::move(medidos[1]);
+  std::vector<MedicionPeriodo> ventanas(std::make_move_iterator(medidos.begin() + 2),
+                                        std::make_move_iterator(medidos.end()));
 
   const DatosPorPlato datos = PROBAR(cargar_platos_de_ambos_periodos(ruta_bd, p));
   const std::vector<FilaMargenPlato> platos = PROBAR(comparar_platos_por_margen(datos));

@@ -46,14 +46,20 @@ struct ResultadoResumen {
 };
 
 using MedirPeriodo = std::function<Res<MedicionPeriodo>(const std::filesystem::path&, const PeriodoComparado&)>;
+// All the periods asked, their maps in the same order.
+using MedirPeriodos = std::function<Res<std::vector<MedicionPeriodo>>(const std::filesystem::path&,
+                                                                      const std::vector<PeriodoComparado>&)>;
 
-// Measures A, B and the ruido_ventanas earlier windows once each, in that
-// order (oldest window first) with `medir`, and shares the windows among
-// all rows. "otras" by |dif| / ruido, a row without history first;
+// Measures A, B and the ruido_ventanas earlier windows (oldest window
+// first), all with one call of `medir`, and shares the windows among all
+// rows. "otras" by |dif| / ruido, a row without history first;
 // "observados" and "estimaciones" by |impacto_gs|; equal keys keep the
 // order the rows were built in.
 Res<ResultadoResumen> armar_resumen(const std::filesystem::path& ruta_bd, const ParametrosComparacion& p,
-                                    const MedirPeriodo& medir = medir_periodo);
+                                    const MedirPeriodos& medir = medir_periodos);
+// The same, each period measured once with `medir`, in that order.
+Res<ResultadoResumen> armar_resumen(const std::filesystem::path& ruta_bd, const ParametrosComparacion& p,
+                                    const MedirPeriodo& medir);
 
 // GET /api/admin/comparacion/resumen: {"periodos", "regla", "observados",
 // "estimaciones", "otras", "dentro_del_ruido", "aviso_estimaciones"}.

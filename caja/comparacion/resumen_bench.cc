@@ -6,7 +6,7 @@
 //
 // "Resumen" is the summary of the week of 24 to 30 June against the week
 // before, as the route asks for it: with ruido_ventanas 8 it measures 10
-// periods, with 52 it measures 54, each on a session of its own, and reads
+// periods, with 52 it measures 54, all in one pass, and reads
 // the per-dish data, the purchase-price estimate and the ingredient names
 // once. 52 windows must cost at most 7 times 8: nothing but the windows
 // may grow with them, and each row only looks its key up in each window.
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/nueva.h"
 #include "caja/comparacion/resumen.h"
@@ -99,9 +100,10 @@ void Resumen(benchmark::State& estado, int ventanas) {
   const auto p = cmp::armar_periodos({2024, 6, 24}, {2024, 6, 30}, "semana", "espejo", std::nullopt, std::nullopt);
   if (!p) return estado.SkipWithError(p.error().mensaje.c_str());
   int medidos = 0;
-  const cmp::MedirPeriodo contando = [&](const std::filesystem::path& ruta, const cmp::PeriodoComparado& periodo) {
-    ++medidos;
-    return cmp::medir_periodo(ruta, periodo);
+  const cmp::MedirPeriodos contando = [&](const std::filesystem::path& ruta,
+                                          const std::vector<cmp::PeriodoComparado>& periodos) {
+    medidos += static_cast<int>(periodos.size());
+    return cmp::medir_periodos(ruta, periodos);
   };
   for (auto _ : estado) {
     medidos = 0;

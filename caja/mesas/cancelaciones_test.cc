@@ -5,6 +5,7 @@
 #include "caja/db/cancelaciones.h"
 #include "caja/formas.h"
 #include "caja/mesas/apoyo_pruebas.h"
+#include "caja/mesas/cocina.h"
 #include "caja/mesas/titulos.h"
 #include "nucleo/api.h"
 
@@ -160,6 +161,30 @@ TEST_F(Cancelaciones, CancelarLoUltimoQueFaltabaCierraLaMesa) {
   const int64_t l = b.linea(cinco, 2, 1000);
   ASSERT_TRUE(cancelar(l, ValorPy::Str("")));
   EXPECT_EQ(b.texto("SELECT estado FROM sesiones_mesa WHERE id = 2"), "cerrada");
+}
+
+// Cancelling what was still owed closes the table at once, before any cook
+// has looked: the kitchen board must go on showing the cancellation of the
+// closed table until the kitchen marks it seen. (Nothing else marks it, so
+// no reading of the board may leave closed tables out.)
+TEST_F(Cancelaciones, LaCocinaVeLaCancelacionAunqueLaMesaYaSeCerro) {
+  const int64_t cinco = b.pedido(2);
+  b.linea(cinco, 1, 1000, "unidad", {{"estado_pago", "'pagado'"}, {"estado_linea", "'terminado'"}});
+  const int64_t l = b.linea(cinco, 1, 1000, "unidad", {{"estado_linea", "'en_preparacion'"}});
+  ASSERT_TRUE(cancelar(l, ValorPy::Str("")));
+  ASSERT_EQ(b.texto("SELECT estado FROM sesiones_mesa WHERE id = 2"), "cerrada");
+  const auto tablero = [&] {
+    auto r = cocina::comandas_de_cocina(b.ruta(), std::nullopt);
+    EXPECT_TRUE(r) << r.error();
+    std::string t;
+    for (const auto& c : *r->si_lista())
+      for (const auto& linea : *clave(c, "lineas").si_lista())
+        t += js(clave(c, "id_sesion")) + js(clave(linea, "id_detalle")) + js(clave(linea, "estado"));
+    return t;
+  };
+  EXPECT_EQ(tablero(), "2\n" + n(l) + "\n\"cancelado\"\n");
+  ASSERT_TRUE(db::marcar_cancelacion_vista(b.ruta(), Quien{coci, "produccion"}, l));
+  EXPECT_EQ(tablero(), "");
 }
 
 TEST_F(Cancelaciones, DeDosCancelacionesALaVezLaSegundaSeEntera) {

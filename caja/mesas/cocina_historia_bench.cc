@@ -6,13 +6,18 @@
 // each with one order of four lines, finished and paid, and one line in 25
 // cancelled and seen (5,840). Argument 0 is the board alone, 1 the year,
 // 2 the 80,000 seen cancellations; the history may cost the board at most
-// 1.2 times its cost alone.
+// 1.2 times its cost alone. LecturaDelTablero runs the board's statement
+// alone and counts what it reads: the pages it asks the connection's page
+// cache for and, of those, the ones it had to read from the file.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <string>
 
+#include "caja/db/cocina.h"
 #include "caja/mesas/apoyo_bench.h"
 #include "caja/mesas/cocina.h"
+#include "nucleo/conexion.h"
 
 namespace {
 
@@ -88,5 +93,30 @@ void CocinaConHistoria(benchmark::State& estado) {
   });
 }
 BENCHMARK(CocinaConHistoria)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimo);
+
+void LecturaDelTablero(benchmark::State& estado) {
+  const auto& b = caja::mesas::apoyo::base_del_caso(static_cast<int>(estado.range(0)), lote);
+  if (!b.lista) return estado.SkipWithError(b.error.c_str());
+  auto s = nucleo::abrir_conexion(b.ruta);
+  if (!s) return estado.SkipWithError("no se abrió la base");
+  const auto& c = s->conexion;
+  int pedidas = 0, del_archivo = 0, filas = 0, tope = 0;
+  for (auto _ : estado) {
+    sqlite3_db_status(c.db(), SQLITE_DBSTATUS_CACHE_HIT, &pedidas, &tope, 1);
+    sqlite3_db_status(c.db(), SQLITE_DBSTATUS_CACHE_MISS, &del_archivo, &tope, 1);
+    auto t = caja::db::filas_para_cocina(c);
+    if (!t) return estado.SkipWithError("falló");
+    filas = static_cast<int>(t->size());
+    int aciertos = 0;
+    sqlite3_db_status(c.db(), SQLITE_DBSTATUS_CACHE_HIT, &aciertos, &tope, 0);
+    sqlite3_db_status(c.db(), SQLITE_DBSTATUS_CACHE_MISS, &del_archivo, &tope, 0);
+    pedidas = aciertos + del_archivo;
+  }
+  estado.counters["paginas"] = pedidas;
+  estado.counters["del_archivo"] = del_archivo;
+  estado.counters["filas"] = filas;
+  (void)nucleo::cerrar_conexion(std::move(s).valor(), true);
+}
+BENCHMARK(LecturaDelTablero)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <variant>
 
 #include "caja/py/filas.h"
 #include "caja/py/sentencias.h"
@@ -60,20 +61,25 @@ thread_local UnaCoberturaPorPedido* cobertura_del_pedido = nullptr;
 UnaCoberturaPorPedido::UnaCoberturaPorPedido() : anterior_(cobertura_del_pedido) { cobertura_del_pedido = this; }
 UnaCoberturaPorPedido::~UnaCoberturaPorPedido() { cobertura_del_pedido = anterior_; }
 
-Res<CoberturaPeriodo> cobertura_del_periodo(nucleo::ConexionBd& conexion, std::string_view desde,
-                                            std::string_view hasta, bool con_meses) {
-  if (UnaCoberturaPorPedido* pedido = cobertura_del_pedido) {
-    auto clave = std::tuple(conexion.ruta.native(), std::string(desde), std::string(hasta), con_meses);
-    if (const auto hecha = pedido->hechas_.find(clave); hecha != pedido->hechas_.end()) {
-      if (desde < hasta) PROBAR(empezar_lectura(conexion));
-      return hecha->second;
-    }
-    cobertura_del_pedido = nullptr;
-    auto r = cobertura_del_periodo(conexion, desde, hasta, con_meses);
-    cobertura_del_pedido = pedido;
-    if (r) pedido->hechas_.emplace(std::move(clave), *r);
-    return r;
-  }
+namespace {
+
+// A period of whole local days, its usable summaries still to be read.
+struct DiasDelPeriodo {
+  Fecha primero, fin;
+  std::string dia_primero, dia_ultimo;  // "YYYY-MM-DD" of its first and last day
+};
+
+// The keys of trusted summary rows; a set read over more days than a
+// period's answers the same for each of its days and months.
+struct Usables {
+  std::set<std::string, std::less<>> dias, meses;
+};
+
+// What can be told before reading the usable summaries: the coverage
+// itself (empty, or all live), or the period's days.
+Res<std::variant<CoberturaPeriodo, DiasDelPeriodo>> antes_de_los_usables(nucleo::ConexionBd& conexion,
+                                                                        std::string_view desde,
+                                                                        std::string_view hasta) {
   CoberturaPeriodo cobertura;
   if (desde >= hasta) return cobertura;
   PROBAR(empezar_lectura(conexion));
@@ -86,36 +92,42 @@ Res<CoberturaPeriodo> cobertura_del_periodo(nucleo::ConexionBd& conexion, std::s
   if (PROBAR(medianoche_utc(*primero)) != desde || PROBAR(medianoche_utc(*fin)) != hasta) return en_vivo;
   if (!PROBAR(triggers_completos(conexion))) return en_vivo;
   if (!(*primero < *fin)) return cobertura;
-
-  const std::string mes_actual = texto_mes(PROBAR(reloj::hoy_local()));
   const auto ultimo = puro::tiempo::restar_dias(*fin, 1);
   if (!ultimo) return puro::falla(ErrorNegocio::FueraDeRango());
-  const std::string dia_primero = texto_dia(*primero), dia_ultimo = texto_dia(*ultimo);
-  const auto dias_usables =
-      PROBAR(claves_usables(conexion, "SELECT dia FROM resumen_dia WHERE dia BETWEEN ? AND ? AND desconfiado = 0",
-                            dia_primero, dia_ultimo));
-  std::set<std::string, std::less<>> meses_usables;
+  return DiasDelPeriodo{*primero, *fin, texto_dia(*primero), texto_dia(*ultimo)};
+}
+
+Res<Usables> leer_usables(nucleo::ConexionBd& conexion, const std::string& dia_primero, const std::string& dia_ultimo,
+                          bool con_meses) {
+  Usables u;
+  u.dias = PROBAR(claves_usables(conexion, "SELECT dia FROM resumen_dia WHERE dia BETWEEN ? AND ? AND desconfiado = 0",
+                                 dia_primero, dia_ultimo));
   if (con_meses)
-    meses_usables =
+    u.meses =
         PROBAR(claves_usables(conexion, "SELECT mes FROM resumen_mes WHERE mes BETWEEN ? AND ? AND desconfiado = 0",
                               dia_primero.substr(0, 7), dia_ultimo.substr(0, 7)));
+  return u;
+}
 
-  // One walk over the days: a run of live days is closed by the first day
-  // that a summary covers, and by the end of the period.
+// One walk over the days: a run of live days is closed by the first day
+// that a summary covers, and by the end of the period.
+Res<CoberturaPeriodo> repartir_dias(const DiasDelPeriodo& p, std::string_view hasta, const Usables& u,
+                                    const std::string& mes_actual) {
+  CoberturaPeriodo cobertura;
   std::optional<Fecha> corrida;
   std::set<std::string, std::less<>> tomados;
-  for (Fecha d = *primero; d < *fin; d = PROBAR(dia_siguiente(d))) {
+  for (Fecha d = p.primero; d < p.fin; d = PROBAR(dia_siguiente(d))) {
     const std::string mes = texto_mes(d);
     enum class Como { Vivo, Mes, Tomado, Dia } como = Como::Vivo;
     std::string dia;
     if (mes < mes_actual) {
       const Fecha uno = puro::tiempo::primer_dia_del_mes(d);
       const Fecha fin_de_mes{d.anio, d.mes, puro::tiempo::dias_del_mes(d.anio, d.mes)};
-      if (!tomados.contains(mes) && meses_usables.contains(mes) && *primero <= uno && fin_de_mes < *fin)
+      if (!tomados.contains(mes) && u.meses.contains(mes) && p.primero <= uno && fin_de_mes < p.fin)
         como = Como::Mes;
       else if (tomados.contains(mes))
         como = Como::Tomado;
-      else if (dias_usables.contains(dia = texto_dia(d)))
+      else if (u.dias.contains(dia = texto_dia(d)))
         como = Como::Dia;
     }
     if (como == Como::Vivo) {
@@ -135,6 +147,76 @@ Res<CoberturaPeriodo> cobertura_del_periodo(nucleo::ConexionBd& conexion, std::s
   }
   if (corrida) cobertura.tramos.push_back({PROBAR(medianoche_utc(*corrida)), std::string(hasta)});
   return cobertura;
+}
+
+}  // namespace
+
+Res<CoberturaPeriodo> cobertura_del_periodo(nucleo::ConexionBd& conexion, std::string_view desde,
+                                            std::string_view hasta, bool con_meses) {
+  if (UnaCoberturaPorPedido* pedido = cobertura_del_pedido) {
+    auto clave = std::tuple(conexion.ruta.native(), std::string(desde), std::string(hasta), con_meses);
+    if (const auto hecha = pedido->hechas_.find(clave); hecha != pedido->hechas_.end()) {
+      if (desde < hasta) PROBAR(empezar_lectura(conexion));
+      return hecha->second;
+    }
+    cobertura_del_pedido = nullptr;
+    auto r = cobertura_del_periodo(conexion, desde, hasta, con_meses);
+    cobertura_del_pedido = pedido;
+    if (r) pedido->hechas_.emplace(std::move(clave), *r);
+    return r;
+  }
+  auto antes = PROBAR(antes_de_los_usables(conexion, desde, hasta));
+  if (auto* hecha = std::get_if<CoberturaPeriodo>(&antes)) return std::move(*hecha);
+  const DiasDelPeriodo& dias = std::get<DiasDelPeriodo>(antes);
+  const std::string mes_actual = texto_mes(PROBAR(reloj::hoy_local()));
+  const Usables usables = PROBAR(leer_usables(conexion, dias.dia_primero, dias.dia_ultimo, con_meses));
+  return repartir_dias(dias, hasta, usables, mes_actual);
+}
+
+Res<std::vector<CoberturaPeriodo>> coberturas_de_periodos(nucleo::ConexionBd& conexion,
+                                                          const std::vector<puro::tiempo::RangoUtc>& periodos,
+                                                          bool con_meses) {
+  UnaCoberturaPorPedido* pedido = cobertura_del_pedido;
+  std::vector<std::optional<CoberturaPeriodo>> hechas(periodos.size());
+  std::vector<std::optional<DiasDelPeriodo>> por_leer(periodos.size());
+  std::optional<std::pair<std::string, std::string>> tramo;  // the first and the last day of all
+  for (std::size_t k = 0; k < periodos.size(); ++k) {
+    const auto& [desde, hasta] = periodos[k];
+    if (pedido) {
+      const auto hecha = pedido->hechas_.find(std::tuple(conexion.ruta.native(), desde, hasta, con_meses));
+      if (hecha != pedido->hechas_.end()) {
+        if (desde < hasta) PROBAR(empezar_lectura(conexion));
+        hechas[k] = hecha->second;
+        continue;
+      }
+    }
+    auto antes = PROBAR(antes_de_los_usables(conexion, desde, hasta));
+    if (auto* c = std::get_if<CoberturaPeriodo>(&antes)) {
+      hechas[k] = std::move(*c);
+      continue;
+    }
+    DiasDelPeriodo& d = std::get<DiasDelPeriodo>(antes);
+    if (!tramo)
+      tramo.emplace(d.dia_primero, d.dia_ultimo);
+    else
+      tramo.emplace(std::min(tramo->first, d.dia_primero), std::max(tramo->second, d.dia_ultimo));
+    por_leer[k] = std::move(d);
+  }
+  if (tramo) {
+    const std::string mes_actual = texto_mes(PROBAR(reloj::hoy_local()));
+    const Usables usables = PROBAR(leer_usables(conexion, tramo->first, tramo->second, con_meses));
+    for (std::size_t k = 0; k < periodos.size(); ++k)
+      if (por_leer[k]) hechas[k] = PROBAR(repartir_dias(*por_leer[k], periodos[k].hasta, usables, mes_actual));
+  }
+  std::vector<CoberturaPeriodo> r;
+  r.reserve(periodos.size());
+  for (std::size_t k = 0; k < periodos.size(); ++k) {
+    if (pedido)
+      pedido->hechas_.emplace(std::tuple(conexion.ruta.native(), periodos[k].desde, periodos[k].hasta, con_meses),
+                              *hechas[k]);
+    r.push_back(std::move(*hechas[k]));
+  }
+  return r;
 }
 
 namespace {

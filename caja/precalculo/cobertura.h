@@ -31,6 +31,7 @@
 #include "nucleo/conexion.h"
 #include "nucleo/filas.h"
 #include "puro/tiempo.h"
+#include "puro/tiempo_periodos.h"
 
 namespace caja::precalculo {
 
@@ -58,6 +59,12 @@ struct CoberturaPeriodo {
 Res<CoberturaPeriodo> cobertura_del_periodo(nucleo::ConexionBd& conexion, std::string_view desde,
                                             std::string_view hasta, bool con_meses);
 
+// cobertura_del_periodo of each period (con_meses for all), the usable
+// days and months read once over the days of them all.
+Res<std::vector<CoberturaPeriodo>> coberturas_de_periodos(nucleo::ConexionBd& conexion,
+                                                          const std::vector<puro::tiempo::RangoUtc>& periodos,
+                                                          bool con_meses);
+
 // While alive on this thread, the coverage of each period asked (by file,
 // bounds and con_meses) is worked out once and answered again: a request
 // that runs many readers over the same periods (the summary comparison, ten
@@ -73,6 +80,8 @@ class UnaCoberturaPorPedido {
 
  private:
   friend Res<CoberturaPeriodo> cobertura_del_periodo(nucleo::ConexionBd&, std::string_view, std::string_view, bool);
+  friend Res<std::vector<CoberturaPeriodo>> coberturas_de_periodos(nucleo::ConexionBd&,
+                                                                   const std::vector<puro::tiempo::RangoUtc>&, bool);
   UnaCoberturaPorPedido* anterior_;
   std::map<std::tuple<std::string, std::string, std::string, bool>, CoberturaPeriodo> hechas_;
 };

@@ -145,42 +145,150 @@ std::string sql_plato_y_turno(std::string_view tabla) {
 
 Res<puro::tiempo::Fecha> fecha_de_columna(const FilaPy& f) { return leer_dia(py::celda_a_str(celda_en(f, 0))); }
 
+constexpr std::string_view kTotalesDelMes =
+    "SELECT cobros, total_cent, comision_cent, propina_cent, lineas, cmv_cent, mes FROM resumen_mes WHERE {donde}";
+constexpr std::string_view kTotalesDelDia =
+    "SELECT cobros, total_cent, comision_cent, propina_cent, lineas, cmv_cent, dia FROM resumen_dia WHERE {donde}";
+
+// One month or day row of the totals into a period's: `entero(i)` is the
+// value of column i when it holds an integer, else 0 (a summary's cells
+// are read leniently); `centesimos` takes the amounts total, comision,
+// propina and cmv in hundredths.
+template <class Entero, class Centesimos>
+Res<Nada> sumar_totales_resumidos(TotalesVentas& t, Entero&& entero, Centesimos&& centesimos) {
+  PROBAR(sumar_a(t.cobros, entero(0)));
+  PROBAR(sumar_a(t.lineas, entero(4)));
+  centesimos(entero(1), entero(2), entero(3), entero(5));
+  return Nada{};
+}
+
+// A range left live into a period's totals.
+Res<Nada> sumar_totales_en_vivo(nucleo::ConexionBd& conexion, const Tramo& tramo, TotalesVentas& t) {
+  const FilaPy v = PROBAR(fila_en_vivo(
+      conexion,
+      "SELECT COUNT(*), SUM(total), SUM(comision_aplicada), SUM(propina), SUM(typeof(propina) = 'real') FROM "
+      "ventas WHERE +estado = 'pagada' AND fecha_venta >= ? AND fecha_venta < ?",
+      tramo));
+  PROBAR(sumar_a(t.cobros, entero_o_cero(v, 0)));
+  sumar_fraccion(t.total, PROBAR(fraccion_de_celda(celda_en(v, 1))));
+  sumar_fraccion(t.comision, PROBAR(centesimos_estrictos(celda_en(v, 2))));
+  sumar_fraccion(t.propina, PROBAR(fraccion_de_celda(celda_en(v, 3))));
+  t.propina_real = t.propina_real || nucleo::celda_verdadera(celda_en(v, 4));
+  const FilaPy l = PROBAR(fila_en_vivo(
+      conexion,
+      "SELECT COUNT(dv.costo_total_linea), SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON "
+      "v.id = dv.id_venta WHERE +v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ?",
+      tramo));
+  PROBAR(sumar_a(t.lineas, entero_o_cero(l, 0)));
+  sumar_fraccion(t.cmv, PROBAR(centesimos_estrictos(celda_en(l, 1))));
+  return Nada{};
+}
+
+constexpr std::string_view kPlatosDelMes =
+    "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent, mes FROM resumen_mes_plato WHERE {donde}";
+constexpr std::string_view kPlatosDelDia =
+    "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent, dia FROM resumen_dia_plato WHERE {donde}";
+
+// The per-dish sales of one period as they are folded. The summaries'
+// rows are folded as SQLite gives them: each query's by dish, in the order
+// of the dishes (as grouping the query by dish would give them), each dish
+// then entering the list where that order puts it; costs are summed as
+// whole hundredths and made fractions at the end (adding fractions row by
+// row reduces each sum again, and a window of days is thousands of rows).
+class PlatosPlegados {
+ public:
+  // A summary row: id_producto, vendido_por, lineas, base, ing, cos_cent.
+  Res<Nada> fila_resumida(sqlite3_stmt* st) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    const std::pair<int64_t, std::string_view> clave(
+        sqlite3_column_int64(st, 0), std::string_view(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 1))));
+    auto en = de_la_consulta_.find(clave);
+    if (en == de_la_consulta_.end()) en = de_la_consulta_.try_emplace({clave.first, std::string(clave.second)}).first;
+    Suma& s = en->second;
+    PROBAR(sumar_a(s.lineas, sqlite3_column_int64(st, 2)));
+    PROBAR(sumar_a(s.base, sqlite3_column_int64(st, 3)));
+    PROBAR(sumar_a(s.ing, sqlite3_column_int64(st, 4)));
+    s.centesimos += sqlite3_column_int64(st, 5);
+    return Nada{};
+  }
+  // After a summary statement's last row.
+  Res<Nada> fin_de_consulta() {
+    for (const auto& [clave, s] : de_la_consulta_) PROBAR(sumar(clave, s));
+    de_la_consulta_.clear();
+    return Nada{};
+  }
+  Res<Nada> tramo_en_vivo(nucleo::ConexionBd& conexion, const Tramo& tramo) {
+    for (const auto& f : PROBAR(filas_en_vivo(
+             conexion,
+             "SELECT dv.id_producto, dv.vendido_por, COUNT(*), SUM(dv.cantidad_base), SUM(dv.importe), "
+             "SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE +v.estado = "
+             "'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY dv.id_producto, dv.vendido_por",
+             tramo))) {
+      const ValorSql& costo = celda_en(f, 5);
+      if (costo.tipo() != ValorSql::Tipo::Null && !costo.si_entero()) PROBAR(centesimos_estrictos(costo));
+      PROBAR(sumar(std::pair(entero_o_cero(f, 0), py::celda_a_str(celda_en(f, 1))),
+                   Suma{entero_o_cero(f, 2), entero_o_cero(f, 3), entero_o_cero(f, 4),
+                        costo.si_entero() ? *costo.si_entero() : 0}));
+    }
+    return Nada{};
+  }
+  std::vector<VentaPlato> terminar() && {
+    for (std::size_t i = 0; i < lista_.size(); ++i)
+      lista_[i].costo = *puro::fraccion::nueva(puro::desde_i128(centesimos_[i]), puro::Entero(100));
+    return std::move(lista_);
+  }
+
+ private:
+  struct Suma {
+    int64_t lineas = 0, base = 0, ing = 0;
+    puro::i128 centesimos = 0;
+  };
+  Res<Nada> sumar(const std::pair<int64_t, std::string>& clave, const Suma& s) {
+    const auto [en, nueva] = indice_.try_emplace(clave, lista_.size());
+    if (nueva) {
+      lista_.push_back({clave.first, clave.second, s.lineas, s.base, s.ing, {}});
+      centesimos_.push_back(s.centesimos);
+      return Nada{};
+    }
+    VentaPlato& v = lista_[en->second];
+    PROBAR(sumar_a(v.lineas, s.lineas));
+    PROBAR(sumar_a(v.base, s.base));
+    PROBAR(sumar_a(v.ing, s.ing));
+    centesimos_[en->second] += s.centesimos;
+    return Nada{};
+  }
+
+  std::vector<VentaPlato> lista_;
+  std::vector<puro::i128> centesimos_;
+  std::map<std::pair<int64_t, std::string>, std::size_t, std::less<>> indice_;
+  // By dish as std::pair orders them, found without copying the unit.
+  struct MenorPlato {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return a.first != b.first ? a.first < b.first : std::string_view(a.second) < std::string_view(b.second);
+    }
+  };
+  std::map<std::pair<int64_t, std::string>, Suma, MenorPlato> de_la_consulta_;
+};
+
 }  // namespace
 
 Res<TotalesVentas> totales_de_ventas(nucleo::ConexionBd& conexion, std::string_view desde, std::string_view hasta) {
   TotalesVentas t;
-  const auto cobertura = PROBAR(plegar_resumenes(
-      conexion, desde, hasta, true,
-      "SELECT cobros, total_cent, comision_cent, propina_cent, lineas, cmv_cent FROM resumen_mes WHERE {donde}",
-      "SELECT cobros, total_cent, comision_cent, propina_cent, lineas, cmv_cent FROM resumen_dia WHERE {donde}",
-      [&](const FilaPy& f) -> Res<Nada> {
-        PROBAR(sumar_a(t.cobros, entero_o_cero(f, 0)));
-        sumar_fraccion(t.total, centesimos_o_cero(f, 1));
-        sumar_fraccion(t.comision, centesimos_o_cero(f, 2));
-        sumar_fraccion(t.propina, centesimos_o_cero(f, 3));
-        PROBAR(sumar_a(t.lineas, entero_o_cero(f, 4)));
-        sumar_fraccion(t.cmv, centesimos_o_cero(f, 5));
-        return Nada{};
-      }));
-  for (const auto& tramo : cobertura.tramos) {
-    const FilaPy v = PROBAR(fila_en_vivo(
-        conexion,
-        "SELECT COUNT(*), SUM(total), SUM(comision_aplicada), SUM(propina), SUM(typeof(propina) = 'real') FROM "
-        "ventas WHERE +estado = 'pagada' AND fecha_venta >= ? AND fecha_venta < ?",
-        tramo));
-    PROBAR(sumar_a(t.cobros, entero_o_cero(v, 0)));
-    sumar_fraccion(t.total, PROBAR(fraccion_de_celda(celda_en(v, 1))));
-    sumar_fraccion(t.comision, PROBAR(centesimos_estrictos(celda_en(v, 2))));
-    sumar_fraccion(t.propina, PROBAR(fraccion_de_celda(celda_en(v, 3))));
-    t.propina_real = t.propina_real || nucleo::celda_verdadera(celda_en(v, 4));
-    const FilaPy l = PROBAR(fila_en_vivo(
-        conexion,
-        "SELECT COUNT(dv.costo_total_linea), SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON "
-        "v.id = dv.id_venta WHERE +v.estado = 'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ?",
-        tramo));
-    PROBAR(sumar_a(t.lineas, entero_o_cero(l, 0)));
-    sumar_fraccion(t.cmv, PROBAR(centesimos_estrictos(celda_en(l, 1))));
-  }
+  const auto cobertura = PROBAR(plegar_resumenes(conexion, desde, hasta, true, kTotalesDelMes, kTotalesDelDia,
+                                                 [&](const FilaPy& f) {
+                                                   return sumar_totales_resumidos(
+                                                       t, [&](std::size_t i) { return entero_o_cero(f, i); },
+                                                       [&](int64_t total, int64_t comision, int64_t propina,
+                                                           int64_t cmv) {
+                                                         sumar_fraccion(t.total, fraccion_de_centesimos(total));
+                                                         sumar_fraccion(t.comision, fraccion_de_centesimos(comision));
+                                                         sumar_fraccion(t.propina, fraccion_de_centesimos(propina));
+                                                         sumar_fraccion(t.cmv, fraccion_de_centesimos(cmv));
+                                                       });
+                                                 }));
+  for (const auto& tramo : cobertura.tramos) PROBAR(sumar_totales_en_vivo(conexion, tramo, t));
   return t;
 }
 
@@ -217,70 +325,115 @@ Res<ResumenDiario> resumen_diario_de_ventas(nucleo::ConexionBd& conexion, std::s
 
 Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
                                               std::string_view hasta) {
-  // The summaries' rows are folded as SQLite gives them: each query's by
-  // dish, in the order of the dishes (as grouping the query by dish would
-  // give them), each dish then entering the list where that order puts it;
-  // costs are summed as whole hundredths and made fractions at the end
-  // (adding fractions row by row reduces each sum again, and a window of
-  // days is thousands of rows).
-  struct Suma {
-    int64_t lineas = 0, base = 0, ing = 0;
-    puro::i128 centesimos = 0;
-  };
-  std::vector<VentaPlato> lista;
-  std::vector<puro::i128> centesimos;
-  std::map<std::pair<int64_t, std::string>, std::size_t, std::less<>> indice;
-  const auto sumar = [&](const std::pair<int64_t, std::string>& clave, const Suma& s) -> Res<Nada> {
-    const auto [en, nueva] = indice.try_emplace(clave, lista.size());
-    if (nueva) {
-      lista.push_back({clave.first, clave.second, s.lineas, s.base, s.ing, {}});
-      centesimos.push_back(s.centesimos);
-      return Nada{};
-    }
-    VentaPlato& v = lista[en->second];
-    PROBAR(sumar_a(v.lineas, s.lineas));
-    PROBAR(sumar_a(v.base, s.base));
-    PROBAR(sumar_a(v.ing, s.ing));
-    centesimos[en->second] += s.centesimos;
-    return Nada{};
-  };
-  std::map<std::pair<int64_t, std::string>, Suma> de_la_consulta;
+  PlatosPlegados plegados;
   const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
   PROBAR(recorrer_por_claves(
-      conexion, cobertura.meses, cobertura.dias,
-      "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent FROM resumen_mes_plato WHERE {donde}",
-      "SELECT id_producto, vendido_por, lineas, base, ing, cos_cent FROM resumen_dia_plato WHERE {donde}",
-      [&](sqlite3_stmt* st) -> Res<Nada> {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        Suma& s = de_la_consulta[std::pair(sqlite3_column_int64(st, 0),
-                                           std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 1))))];
-        PROBAR(sumar_a(s.lineas, sqlite3_column_int64(st, 2)));
-        PROBAR(sumar_a(s.base, sqlite3_column_int64(st, 3)));
-        PROBAR(sumar_a(s.ing, sqlite3_column_int64(st, 4)));
-        s.centesimos += sqlite3_column_int64(st, 5);
-        return Nada{};
+      conexion, cobertura.meses, cobertura.dias, kPlatosDelMes, kPlatosDelDia,
+      [&](sqlite3_stmt* st) { return plegados.fila_resumida(st); }, [&] { return plegados.fin_de_consulta(); }));
+  for (const auto& tramo : cobertura.tramos) PROBAR(plegados.tramo_en_vivo(conexion, tramo));
+  return std::move(plegados).terminar();
+}
+
+Res<std::vector<VentasDelPeriodo>> ventas_de_varios_periodos(nucleo::ConexionBd& conexion,
+                                                             const std::vector<puro::tiempo::RangoUtc>& periodos) {
+  const std::vector<CoberturaPeriodo> coberturas = PROBAR(coberturas_de_periodos(conexion, periodos, true));
+  // Which periods take each month and each day, by key.
+  using PeriodosPorClave = std::map<std::string, std::vector<std::size_t>, std::less<>>;
+  PeriodosPorClave por_mes, por_dia;
+  for (std::size_t k = 0; k < periodos.size(); ++k) {
+    const CoberturaPeriodo& c = coberturas[k];
+    // Past one statement's keys the single readers fold a period in
+    // several statements, and so may order its dishes otherwise.
+    if (c.meses.size() > kClavesPorConsulta || c.dias.size() > kClavesPorConsulta)
+      return puro::falla(ErrorNegocio::Interno("un período de más días que una consulta"));
+    for (const auto& m : c.meses) por_mes[m].push_back(k);
+    for (const auto& d : c.dias) por_dia[d].push_back(k);
+  }
+  const auto claves = [](const PeriodosPorClave& por) {
+    std::vector<std::string> t;
+    t.reserve(por.size());
+    for (const auto& [clave, _] : por) t.push_back(clave);
+    return t;
+  };
+  const std::vector<std::string> meses = claves(por_mes), dias = claves(por_dia);
+  // The month statement over the months of all periods and then the day
+  // statement over their days, each row (its key in column 6) handed to
+  // `fila` for every period that takes its key, `fin` called after each.
+  const auto por_niveles = [&](std::string_view sql_mes, std::string_view sql_dia, const auto& fila,
+                               const auto& fin) -> Res<Nada> {
+    for (const bool de_meses : {true, false}) {
+      const PeriodosPorClave& por = de_meses ? por_mes : por_dia;
+      // The rows of one key come together: the last key found is tried first.
+      const std::vector<std::size_t>* ultimos = nullptr;
+      std::string ultima;
+      PROBAR(recorrer_por_claves(
+          conexion, de_meses ? meses : std::vector<std::string>{}, de_meses ? std::vector<std::string>{} : dias,
+          sql_mes, sql_dia,
+          [&](sqlite3_stmt* st) -> Res<Nada> {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 6));
+            const std::string_view clave(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 6)));
+            if (!ultimos || clave != ultima) {
+              const auto en = por.find(clave);
+              if (en == por.end()) return puro::falla(ErrorNegocio::Interno("una fila de resumen que ningún período pidió"));
+              ultima = std::string(clave);
+              ultimos = &en->second;
+            }
+            for (std::size_t k : *ultimos) PROBAR(fila(k, st));
+            return Nada{};
+          },
+          [] { return Res<Nada>(Nada{}); }));
+      PROBAR(fin());
+    }
+    return Nada{};
+  };
+
+  std::vector<VentasDelPeriodo> r(periodos.size());
+  // The amounts in hundredths summed whole and made fractions once: the
+  // same fraction as adding n/100 row by row, which reduces every sum.
+  struct Centesimos {
+    puro::i128 total = 0, comision = 0, propina = 0, cmv = 0;
+  };
+  std::vector<Centesimos> centesimos(periodos.size());
+  PROBAR(por_niveles(
+      kTotalesDelMes, kTotalesDelDia,
+      [&](std::size_t k, sqlite3_stmt* st) {
+        const auto entero = [st](int i) {
+          return sqlite3_column_type(st, i) == SQLITE_INTEGER ? sqlite3_column_int64(st, i) : int64_t{0};
+        };
+        Centesimos& c = centesimos[k];
+        return sumar_totales_resumidos(r[k].totales, entero,
+                                       [&](int64_t total, int64_t comision, int64_t propina, int64_t cmv) {
+                                         c.total += total;
+                                         c.comision += comision;
+                                         c.propina += propina;
+                                         c.cmv += cmv;
+                                       });
       },
+      [] { return Res<Nada>(Nada{}); }));
+  const auto en_centesimos = [](puro::i128 n) { return *puro::fraccion::nueva(puro::desde_i128(n), puro::Entero(100)); };
+  for (std::size_t k = 0; k < periodos.size(); ++k) {
+    TotalesVentas& t = r[k].totales;
+    sumar_fraccion(t.total, en_centesimos(centesimos[k].total));
+    sumar_fraccion(t.comision, en_centesimos(centesimos[k].comision));
+    sumar_fraccion(t.propina, en_centesimos(centesimos[k].propina));
+    sumar_fraccion(t.cmv, en_centesimos(centesimos[k].cmv));
+    for (const auto& tramo : coberturas[k].tramos) PROBAR(sumar_totales_en_vivo(conexion, tramo, t));
+  }
+
+  // Each period's month rows form one statement of the single reader, and
+  // its day rows another.
+  std::vector<PlatosPlegados> plegados(periodos.size());
+  PROBAR(por_niveles(
+      kPlatosDelMes, kPlatosDelDia, [&](std::size_t k, sqlite3_stmt* st) { return plegados[k].fila_resumida(st); },
       [&]() -> Res<Nada> {
-        for (const auto& [clave, s] : de_la_consulta) PROBAR(sumar(clave, s));
-        de_la_consulta.clear();
+        for (PlatosPlegados& p : plegados) PROBAR(p.fin_de_consulta());
         return Nada{};
       }));
-  for (const auto& tramo : cobertura.tramos)
-    for (const auto& f : PROBAR(filas_en_vivo(
-             conexion,
-             "SELECT dv.id_producto, dv.vendido_por, COUNT(*), SUM(dv.cantidad_base), SUM(dv.importe), "
-             "SUM(dv.costo_total_linea) FROM detalle_ventas dv JOIN ventas v ON v.id = dv.id_venta WHERE +v.estado = "
-             "'pagada' AND v.fecha_venta >= ? AND v.fecha_venta < ? GROUP BY dv.id_producto, dv.vendido_por",
-             tramo))) {
-      const ValorSql& costo = celda_en(f, 5);
-      if (costo.tipo() != ValorSql::Tipo::Null && !costo.si_entero()) PROBAR(centesimos_estrictos(costo));
-      PROBAR(sumar(std::pair(entero_o_cero(f, 0), py::celda_a_str(celda_en(f, 1))),
-                   Suma{entero_o_cero(f, 2), entero_o_cero(f, 3), entero_o_cero(f, 4),
-                        costo.si_entero() ? *costo.si_entero() : 0}));
-    }
-  for (std::size_t i = 0; i < lista.size(); ++i)
-    lista[i].costo = *puro::fraccion::nueva(puro::desde_i128(centesimos[i]), puro::Entero(100));
-  return lista;
+  for (std::size_t k = 0; k < periodos.size(); ++k) {
+    for (const auto& tramo : coberturas[k].tramos) PROBAR(plegados[k].tramo_en_vivo(conexion, tramo));
+    r[k].platos = std::move(plegados[k]).terminar();
+  }
+  return r;
 }
 
 Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& conexion, std::string_view desde,
@@ -329,18 +482,18 @@ Res<std::vector<CobrosTurno>> cobros_por_turno(nucleo::ConexionBd& conexion, std
   return std::move(acumulados.lista);
 }
 
-Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
-                                                         std::string_view hasta) {
+namespace {
+
+// The summaries' shifts of ventas_de_platos_por_turno: each statement's rows
+// summed by shift as they come, its shifts then taken in ascending order,
+// as "GROUP BY id_turno" gives them; a year of dishes by shift is tens of
+// thousands of rows, which SQLite would sort to group them.
+Res<PorTurnoDePlatos> turnos_de_los_resumenes(nucleo::ConexionBd& conexion, const CoberturaPeriodo& cobertura) {
   PorTurnoDePlatos acumulados;
-  // Each statement's rows summed by shift as they come, its shifts then
-  // taken in ascending order, as "GROUP BY id_turno" gives them; a year of
-  // dishes by shift is tens of thousands of rows, which SQLite would sort
-  // to group them.
   struct Suma {
     int64_t ing = 0, cos_cent = 0;
   };
   std::unordered_map<int64_t, Suma> por_turno;
-  const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
   PROBAR(recorrer_por_claves(
       conexion, cobertura.meses, cobertura.dias, "SELECT id_turno, ing, cos_cent FROM resumen_mes_plato WHERE {donde}",
       "SELECT id_turno, ing, cos_cent FROM resumen_dia_plato WHERE {donde}",
@@ -359,6 +512,78 @@ Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& cone
         por_turno.clear();
         return Nada{};
       }));
+  return acumulados;
+}
+
+// What stamps the file as one connection sees it, in or out of a
+// transaction: the commits of other connections (PRAGMA data_version), the
+// rows this connection changed (sqlite3_total_changes64), the schema and the
+// connection's temporary schema, whose tables hide the file's of the same
+// name. While all four read the same, nothing a statement reads can have
+// changed.
+struct SelloDeConexion {
+  int64_t version = 0;
+  int64_t esquema = 0;
+  int64_t esquema_temporal = 0;
+  int64_t cambios = 0;
+  friend bool operator==(const SelloDeConexion&, const SelloDeConexion&) = default;
+};
+
+Res<int64_t> pragma(const nucleo::Conexion& c, std::string_view sql) {
+  auto s = c.preparar_cacheada(sql);
+  if (!s) return puro::falla(nucleo::ErrorNegocio(std::move(s).error()));
+  if (sqlite3_step(s->get()) != SQLITE_ROW)
+    return puro::falla(nucleo::ErrorNegocio::Interno(std::string(sql) + " no devolvió nada"));
+  return sqlite3_column_int64(s->get(), 0);
+}
+
+Res<SelloDeConexion> sello_de_la_conexion(const nucleo::Conexion& c) {
+  SelloDeConexion s;
+  s.version = PROBAR(pragma(c, "PRAGMA data_version"));
+  s.esquema = PROBAR(pragma(c, "PRAGMA schema_version"));
+  s.esquema_temporal = PROBAR(pragma(c, "PRAGMA temp.schema_version"));
+  s.cambios = sqlite3_total_changes64(c.db());
+  return s;
+}
+
+// The last summaries' shifts read on a connection, with the keys they were
+// read for and the file's stamp just before: the shift metrics of a year
+// are asked for again and again while nothing is committed (every page of
+// the reports, every export), and reading the year's summaries is most of
+// their cost. Any commit to the file, by this connection or any other,
+// changes the stamp, and then they are read again.
+struct ResumenesRecordados {
+  SelloDeConexion sello;
+  std::vector<std::string> meses, dias;
+  PorTurnoDePlatos turnos;
+};
+constexpr char kResumenesRecordados[] = "caja.precalculo.turnos_de_los_resumenes";
+
+Res<PorTurnoDePlatos> turnos_de_los_resumenes_recordados(nucleo::ConexionBd& conexion,
+                                                         const CoberturaPeriodo& cobertura) {
+  sqlite3* db = conexion.conexion.db();
+  if (db == nullptr || (cobertura.meses.empty() && cobertura.dias.empty()))
+    return turnos_de_los_resumenes(conexion, cobertura);
+  const SelloDeConexion sello = PROBAR(sello_de_la_conexion(conexion.conexion));
+  auto* r = static_cast<ResumenesRecordados*>(sqlite3_get_clientdata(db, kResumenesRecordados));
+  if (r != nullptr && r->sello == sello && r->meses == cobertura.meses && r->dias == cobertura.dias) return r->turnos;
+  PorTurnoDePlatos turnos = PROBAR(turnos_de_los_resumenes(conexion, cobertura));
+  if (r == nullptr) {
+    r = new ResumenesRecordados;
+    if (sqlite3_set_clientdata(db, kResumenesRecordados, r,
+                               [](void* p) { delete static_cast<ResumenesRecordados*>(p); }) != SQLITE_OK)
+      return turnos;  // SQLite has freed it
+  }
+  *r = ResumenesRecordados{sello, cobertura.meses, cobertura.dias, turnos};
+  return turnos;
+}
+
+}  // namespace
+
+Res<std::vector<VentaTurno>> ventas_de_platos_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,
+                                                         std::string_view hasta) {
+  const auto cobertura = PROBAR(cobertura_del_periodo(conexion, desde, hasta, true));
+  PorTurnoDePlatos acumulados = PROBAR(turnos_de_los_resumenes_recordados(conexion, cobertura));
   for (const auto& tramo : cobertura.tramos)
     for (const auto& f : PROBAR(filas_en_vivo(
              conexion,

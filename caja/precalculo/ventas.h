@@ -28,6 +28,7 @@
 #include "nucleo/filas.h"
 #include "puro/fraccion.h"
 #include "puro/tiempo.h"
+#include "puro/tiempo_periodos.h"
 
 namespace caja::precalculo {
 
@@ -117,6 +118,21 @@ Res<ResumenDiario> resumen_diario_de_ventas(nucleo::ConexionBd& conexion, std::s
 
 Res<std::vector<VentaPlato>> ventas_por_plato(nucleo::ConexionBd& conexion, std::string_view desde,
                                               std::string_view hasta);
+// What totales_de_ventas and ventas_por_plato answer for one period.
+struct VentasDelPeriodo {
+  TotalesVentas totales;
+  std::vector<VentaPlato> platos;
+};
+
+// totales_de_ventas and ventas_por_plato of each period, each summary
+// statement run once for all of them: every month and day row is folded
+// into each period whose coverage takes it, in the order the single readers
+// fold it, so each period's answer is theirs. Its error is not theirs
+// period by period (one period's failure fails all, and a period longer
+// than one statement's keys is refused): a caller that must give their
+// error runs them one by one.
+Res<std::vector<VentasDelPeriodo>> ventas_de_varios_periodos(nucleo::ConexionBd& conexion,
+                                                             const std::vector<puro::tiempo::RangoUtc>& periodos);
 Res<std::vector<VentaPlatoTurno>> ventas_por_plato_y_turno(nucleo::ConexionBd& conexion, std::string_view desde,
                                                            std::string_view hasta);
 Res<std::vector<CobrosTurno>> cobros_por_turno(nucleo::ConexionBd& conexion, std::string_view desde,

@@ -1,12 +1,15 @@
 #include "caja/precalculo/ventas.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "caja/precalculo/apoyo_pruebas.h"
+#include "caja/precalculo/trabajo.h"
 
 namespace caja::precalculo {
 namespace {
@@ -159,6 +162,84 @@ TEST_F(VentasPorPlato, PorTurnoConLosPlatosJuntos) {
   for (const auto& v : leer([&](nucleo::ConexionBd& s) { return ventas_de_platos_por_turno(s, desde, hasta); }))
     visto += ver(v.id_turno) + ": " + std::to_string(v.ing) + " " + ver(v.costo) + "\n";
   EXPECT_EQ(visto, "-: 181000 16\n4: 163000 35/2\n");
+}
+
+// What the summaries give by shift is kept on the connection that read it
+// only while nothing is committed to the file: a write to a summary by that
+// connection, by another of the pool or by one outside it, and a table of
+// the same name in the connection's temporary schema, are all read at the
+// next call.
+TEST_F(VentasPorPlato, PorTurnoLosResumenesSeLeenDeNuevoTrasCualquierEscritura) {
+  auto s = b.sesion();
+  const auto por_turno = [&] {
+    auto r = ventas_de_platos_por_turno(s, desde, hasta);
+    EXPECT_TRUE(r) << r.error();
+    EXPECT_TRUE(s.conexion.ejecutar_lote("COMMIT"));  // the read ends, as with the session
+    std::string visto;
+    for (const auto& v : r.valor_o(std::vector<VentaTurno>{}))
+      visto += ver(v.id_turno) + ": " + std::to_string(v.ing) + " " + ver(v.costo) + "\n";
+    return visto;
+  };
+  const auto fuera = [&](const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(b.ruta().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  };
+  ASSERT_EQ(por_turno(), "-: 181000 16\n4: 163000 35/2\n");
+  ASSERT_EQ(por_turno(), "-: 181000 16\n4: 163000 35/2\n");
+  const struct {
+    const char* quien;
+    std::function<void(const std::string&)> escribir;
+    std::string sql;
+    const char* despues;
+  } casos[] = {
+      {"la misma conexión", [&](const std::string& sql) { ASSERT_TRUE(s.conexion.ejecutar_lote(sql)); },
+       "UPDATE resumen_mes_plato SET ing = ing + 1 WHERE mes = '2024-04' AND id_producto = 1",
+       "-: 181000 16\n4: 163001 35/2\n"},
+      {"otra conexión del grupo",
+       [&](const std::string& sql) {
+         auto otra = b.sesion();
+         ASSERT_NE(otra.conexion.db(), s.conexion.db());
+         ASSERT_TRUE(otra.conexion.ejecutar_lote(sql));
+       },
+       "UPDATE resumen_dia_plato SET ing = ing + 10 WHERE vendido_por = 'unidad'", "-: 181010 16\n4: 163001 35/2\n"},
+      {"una conexión de fuera", fuera,
+       "INSERT INTO resumen_mes_plato VALUES ('2024-05', 3, 'unidad', 7, 1, 1000, 500, 250)",
+       "-: 181010 16\n4: 163001 35/2\n7: 500 5/2\n"},
+      {"una tabla temporal que tapa la del archivo",
+       [&](const std::string& sql) { ASSERT_TRUE(s.conexion.ejecutar_lote(sql)); },
+       "CREATE TEMP TABLE resumen_dia_plato AS SELECT * FROM main.resumen_dia_plato WHERE 0",
+       "-: 91000 6\n4: 143001 15\n7: 500 5/2\n"},
+  };
+  for (const auto& c : casos) {
+    c.escribir(c.sql);
+    EXPECT_EQ(por_turno(), c.despues) << c.quien;
+  }
+  ASSERT_TRUE(s.conexion.ejecutar_lote("DROP TABLE temp.resumen_dia_plato"));
+}
+
+// A sale that arrives late in a summarised month drops the month, and the
+// next build makes it again: the shifts read before are not the answer.
+TEST_F(Ventas, PorTurnoUnMesRehechoSeLeeDeNuevo) {
+  const auto por_turno = [&] {
+    std::string visto;
+    for (const auto& v : leer([&](nucleo::ConexionBd& s) {
+           return ventas_de_platos_por_turno(s, medianoche("2024-04-01"), medianoche("2024-05-01"));
+         }))
+      visto += ver(v.id_turno) + ": " + std::to_string(v.ing) + " " + ver(v.costo) + "\n";
+    return visto;
+  };
+  b.venta("2024-03-31 15:00:00", 100);  // the build starts here: every day of April is summarised
+  b.linea(b.venta("2024-04-10 15:00:00", 10000, "pagada", "4"), 1, 1000, "unidad", 10000, 500);
+  ASSERT_TRUE(completar_resumen(b.ruta(), apoyo::kJulio.fecha));
+  ASSERT_EQ(b.texto("SELECT count(*) FROM resumen_mes WHERE mes = '2024-04'"), "1");
+  ASSERT_EQ(por_turno(), "4: 10000 5\n");
+  b.linea(b.venta("2024-04-11 15:00:00", 2000, "pagada", "4"), 1, 1000, "unidad", 2000, 100);
+  ASSERT_EQ(b.texto("SELECT count(*) FROM resumen_mes WHERE mes = '2024-04'"), "0");
+  ASSERT_TRUE(completar_resumen(b.ruta(), apoyo::kJulio.fecha));
+  ASSERT_EQ(b.texto("SELECT count(*) FROM resumen_mes WHERE mes = '2024-04'"), "1");
+  EXPECT_EQ(por_turno(), "4: 12000 6\n");
 }
 
 TEST_F(Ventas, CobrosPorTurnoDeMesesResumidosYDelMesEnCurso) {

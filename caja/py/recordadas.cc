@@ -1,68 +1,79 @@
 #include "caja/py/recordadas.h"
 
-#include <sqlite3.h>
-
+#include <condition_variable>
 #include <cstdint>
-#include <map>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "caja/py/sentencias.h"
+#include "nucleo/sello_archivo.h"
 
 namespace caja::py {
 namespace {
 
 using nucleo::ErrorNegocio;
 using nucleo::FilaPy;
+using nucleo::SelloArchivo;
 
-struct Sello {
-  int64_t version = 0;
-  int64_t esquema = 0;
-  int64_t cambios = 0;
-  friend bool operator==(const Sello&, const Sello&) = default;
-};
-
+// One statement's rows for one file, shared by every connection of its pool.
 struct Recordada {
-  Sello sello;
+  const std::uint64_t archivo;
+  const std::string sql;
+  std::mutex m;
+  std::condition_variable leida;
+  bool leyendo = false;  // one call is reading the rows again
+  std::optional<SelloArchivo> sello;
   std::vector<FilaPy> filas;
 };
 
-// The connection's kept readings, by their SQL text; SQLite frees them with
-// the handle.
-using Recordadas = std::map<std::string, Recordada, std::less<>>;
-constexpr char kNombre[] = "caja.recordadas";
+// A few statements of a few files: the least recently asked for goes first
+// (a file's pool may be long gone; its stamps will never match again).
+constexpr std::size_t kMaximo = 32;
+std::mutex g_m;
+std::list<std::shared_ptr<Recordada>> g_recordadas;  // the most recent first
 
-Recordadas& recordadas_de(sqlite3* db) {
-  if (void* p = sqlite3_get_clientdata(db, kNombre)) return *static_cast<Recordadas*>(p);
-  auto* r = new Recordadas;
-  sqlite3_set_clientdata(db, kNombre, r, [](void* p) { delete static_cast<Recordadas*>(p); });
-  return *r;
-}
-
-puro::Resultado<int64_t, ErrorNegocio> pragma(const nucleo::Conexion& c, std::string_view sql) {
-  auto s = c.preparar_cacheada(sql);
-  if (!s) return puro::falla(ErrorNegocio(std::move(s).error()));
-  if (sqlite3_step(s->get()) != SQLITE_ROW) return puro::falla(ErrorNegocio::Interno(std::string(sql) + " no devolvió nada"));
-  return sqlite3_column_int64(s->get(), 0);
-}
-
-puro::Resultado<Sello, ErrorNegocio> sello(const nucleo::Conexion& c) {
-  Sello s;
-  s.version = PROBAR(pragma(c, "PRAGMA data_version"));
-  s.esquema = PROBAR(pragma(c, "PRAGMA schema_version"));
-  s.cambios = sqlite3_total_changes64(c.db());
-  return s;
+std::shared_ptr<Recordada> recordada(std::uint64_t archivo, std::string_view sql) {
+  std::lock_guard l(g_m);
+  for (auto it = g_recordadas.begin(); it != g_recordadas.end(); ++it) {
+    if ((*it)->archivo == archivo && (*it)->sql == sql) {
+      g_recordadas.splice(g_recordadas.begin(), g_recordadas, it);
+      return g_recordadas.front();
+    }
+  }
+  g_recordadas.push_front(std::make_shared<Recordada>(archivo, std::string(sql)));
+  if (g_recordadas.size() > kMaximo) g_recordadas.pop_back();  // a call still on it keeps it alive
+  return g_recordadas.front();
 }
 
 }  // namespace
 
 puro::Resultado<std::vector<FilaPy>, ErrorNegocio> consultar_recordadas(const nucleo::Conexion& c,
                                                                         std::string_view sql) {
-  if (c.db() == nullptr) return consultar_todas_las_filas(c, sql, {});
-  const Sello antes = PROBAR(sello(c));
-  Recordadas& r = recordadas_de(c.db());
-  if (auto it = r.find(sql); it != r.end() && it->second.sello == antes) return it->second.filas;
-  std::vector<FilaPy> filas = PROBAR(consultar_todas_las_filas(c, sql, {}));
-  r.insert_or_assign(std::string(sql), Recordada{antes, filas});
+  const std::optional<SelloArchivo> ahora = nucleo::sello_del_archivo(c);
+  if (!ahora) return consultar_todas_las_filas(c, sql, {});
+  const std::shared_ptr<Recordada> r = recordada(ahora->archivo, sql);
+  std::unique_lock l(r->m);
+  for (;;) {
+    if (r->sello && nucleo::vale_para(*r->sello, *ahora)) return r->filas;
+    if (!r->leyendo) break;
+    // Another call is reading them: its rows may do for this one too.
+    r->leida.wait(l);
+  }
+  r->leyendo = true;
+  l.unlock();
+  auto filas = consultar_todas_las_filas(c, sql, {});
+  l.lock();
+  r->leyendo = false;
+  // A slower reader with an older stamp never replaces newer rows.
+  if (filas && (!r->sello || r->sello->vigia != ahora->vigia || r->sello->version <= ahora->version)) {
+    r->sello = ahora;
+    r->filas = *filas;
+  }
+  l.unlock();
+  r->leida.notify_all();
   return filas;
 }
 

@@ -1,6 +1,7 @@
-// A read that a screen repeats every few seconds, kept on its connection
-// and given again while nothing it reads can have changed: a pooled
-// connection then answers a poll that came after no commit from memory.
+// A read that the screens repeat every few seconds, kept once for every
+// connection of the file's pool and given again while nothing was committed
+// to the file: a poll after no commit answers from memory, and after a
+// commit one poll reads again while the others wait for its rows.
 #pragma once
 
 #include <string_view>
@@ -13,12 +14,13 @@
 namespace caja::py {
 
 // Every row of `sql` (no parameters) as consultar_todas_las_filas reads
-// them. The rows are kept on the connection with what stamps the file as
-// it was just before they were read: the commits of other connections
-// (PRAGMA data_version), the rows this connection changed
-// (sqlite3_total_changes64) and the schema (PRAGMA schema_version). While
-// all three read the same, the kept rows are the answer; otherwise the
-// statement runs again.
+// them. The rows are kept for the file with the stamp of its committed
+// content taken just before they were read (nucleo::sello_del_archivo);
+// a call whose own stamp, taken when it starts, is not newer than that is
+// answered from them. So an answer never misses a commit that ended before
+// the call began, on any connection of any process. Without a stamp (a
+// connection of no pool, or inside a transaction, which may see what it has
+// not committed) the statement runs on `c`, and nothing is kept.
 // REQUIRES: `sql` is a constant of the program whose every cell comes from
 // the file: what the clock gives ('now') is computed apart, on every call.
 puro::Resultado<std::vector<nucleo::FilaPy>, nucleo::ErrorNegocio> consultar_recordadas(const nucleo::Conexion& c,
