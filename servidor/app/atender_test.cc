@@ -104,6 +104,16 @@ struct Servidor {
     }
     return r;
   }
+  // The rows once at least `n` are there (or after 5 s): a row is written
+  // as its answer goes out, so the client can read the answer first.
+  std::vector<std::vector<std::string>> filas(std::size_t n) const {
+    auto r = filas();
+    for (int i = 0; i < 500 && r.size() < n; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      r = filas();
+    }
+    return r;
+  }
 };
 
 pruebas::RespuestaHttp pedir(const std::string& origen, int puerto, std::string_view metodo, std::string_view objetivo,
@@ -201,7 +211,7 @@ TEST(AtenderPedido, CadenaDeRespuestasYSusFilas) {
   EXPECT_EQ(r["cache-control"], "no-cache");
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "HEAD", "/api/salud")["content-length"], "12");
 
-  const auto filas = s.filas();
+  const auto filas = s.filas(con_fila.size() + 1);
   ASSERT_EQ(filas.size(), con_fila.size() + 1) << "una fila por respuesta, ninguna de los estáticos";
   for (std::size_t i = 0; i < con_fila.size(); ++i) {
     const auto& f = filas[i];
@@ -254,7 +264,7 @@ TEST(AtenderPedido, PuertaPrincipalConPuertaDelPersonal) {
   // Another Host makes it a request like any other device's.
   EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/admin", {{"Host", "192.168.0.10:8080"}}).result_int(), 404);
 
-  const auto filas = s.filas();
+  const auto filas = s.filas(1);
   ASSERT_GE(filas.size(), 1u);
   EXPECT_EQ(filas[0][2], "") << "a hidden request has no route label";
   EXPECT_EQ(filas[0][5], "404");
@@ -278,7 +288,7 @@ TEST(AtenderPedido, LimitesDelCuerpo) {
   r = pedir("127.0.0.1", s.principal, "POST", "/api/config", {{"X-Auth-Token", "cualquiera"}}, grande);
   EXPECT_EQ(r.result_int(), 401);
   EXPECT_EQ(r.body(), "{\"error\":\"no autenticado\"}\n");
-  const auto filas = s.filas();
+  const auto filas = s.filas(5);
   ASSERT_EQ(filas.size(), 5u);
   EXPECT_EQ(filas[0][2], "/api/sesion/<int:id_sesion>/pedido");
   EXPECT_EQ(filas[0][5], "413");
