@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 #include <limits>
 
 #include "pruebas/apoyo.h"
@@ -102,6 +105,62 @@ TEST(JsonRespuesta, DictsOrdenadosYSinRepetir) {
       esperado += "\"k" + std::to_string(i) + "\":" + std::to_string((vueltas - 1) * 100 + i);
     }
     EXPECT_EQ(json(V::dict(std::move(d))), esperado + "}\n") << vueltas;
+  }
+}
+
+// One character that is not written as itself, at every place of a long
+// run of plain ASCII: the run is copied around it, whole, in both kinds of
+// escaping.
+TEST(JsonRespuesta, UnCaracterEspecialEnCadaLugar) {
+  struct Caso {
+    std::string caracter, ascii, utf8;
+  } casos[] = {
+      {std::string(1, '\0'), "\\u0000", "\\u0000"}, {"\x1f", "\\u001f", "\\u001f"},
+      {"\"", "\\\"", "\\\""},                      {"\\", "\\\\", "\\\\"},
+      {"\x7f", "\\u007f", "\x7f"},                   {"\xc3\xa9", "\\u00e9", "\xc3\xa9"},
+      {"\xff", "\\ufffd", "\xef\xbf\xbd"},          {"\n", "\\n", "\\n"},
+  };
+  const std::string llano = "abcdefghijklmnopqrstu ~!#$%&'()*+,-./0123456789:;<=>?@[]^_`{|}";
+  for (const auto& c : casos) {
+    for (std::size_t lugar = 0; lugar <= llano.size(); ++lugar) {
+      const std::string texto = llano.substr(0, lugar) + c.caracter + llano.substr(lugar);
+      std::string ascii, utf8;
+      escribir_texto_json(ascii, texto);
+      escribir_texto_json(utf8, texto, Escapes::Utf8);
+      EXPECT_EQ(ascii, "\"" + llano.substr(0, lugar) + c.ascii + llano.substr(lugar) + "\"") << lugar;
+      EXPECT_EQ(utf8, "\"" + llano.substr(0, lugar) + c.utf8 + llano.substr(lugar) + "\"") << lugar;
+    }
+  }
+}
+
+// Keys that share their first eight bytes, end within them, hold zero bytes
+// or bytes past ASCII: each set comes out in byte order, a repeated key once
+// with its last value, whether the dict is put in order on the stack or not.
+TEST(JsonRespuesta, ClavesEnOrdenDeBytes) {
+  using namespace std::string_literals;
+  const std::vector<std::vector<std::string>> conjuntos = {
+      {"imagen_url", "imagen_mini_url", "foto_ancho", "foto_alto", "id", "nombre_plato"},
+      {"abcdefgh1", "abcdefgh0", "abcdefgh", "abcdefg", "abcdefghi", "abcdefgh10"},
+      {"ab\0"s, "ab", "ab\0c"s, "a", "ab\x01"s, ""},
+      {"\xc3\xa4", "z", "\xc3\xa4" "a", "\x7f", "Z", "\xff"},
+      {"12345678\xc3\xa4", "12345678z", "12345678", "12345678\x7f"},
+  };
+  for (const auto& claves : conjuntos) {
+    for (int veces : {1, 5}) {  // 5 times over is past the stack's 24 entries
+      V::Dict d;
+      for (int vez = 0; vez < veces; ++vez)
+        for (std::size_t i = 0; i < claves.size(); ++i) d.push_back({claves[i], V::entero(vez * 100 + int(i))});
+      std::vector<std::pair<std::string, int>> esperadas;
+      for (std::size_t i = 0; i < claves.size(); ++i) esperadas.push_back({claves[i], (veces - 1) * 100 + int(i)});
+      std::sort(esperadas.begin(), esperadas.end());
+      std::string esperado = "{";
+      for (const auto& [clave, n] : esperadas) {
+        if (esperado.size() > 1) esperado += ",";
+        escribir_texto_json(esperado, clave);
+        esperado += ":" + std::to_string(n);
+      }
+      EXPECT_EQ(json(V::dict(std::move(d))), esperado + "}\n") << claves[0] << " " << veces;
+    }
   }
 }
 

@@ -4,11 +4,14 @@
 // memory costs once (a walk of every photo) is measured apart.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "nucleo/apoyo_bench.h"
+#include "nucleo/json_respuesta.h"
 #include "nucleo/memoria_fotos.h"
 #include "nucleo/menu.h"
+#include "plataforma/memoria.h"
 
 namespace {
 
@@ -50,6 +53,56 @@ void ArmarMenu(benchmark::State& estado, bool con_fotos, int bytes_foto) {
 BENCHMARK_CAPTURE(ArmarMenu, sin_fotos, false, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ArmarMenu, fotos_de_150_KB, true, 150000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ArmarMenu, fotos_de_3_MB, true, 3145728)->Unit(benchmark::kMillisecond);
+
+// What the route adds to the operation before any byte goes out: the
+// answer's JSON text.
+void EscribirMenu(benchmark::State& estado) {
+  nucleo::apoyo::BaseArmada c(lote(true, 150000));
+  if (!c.lista) {
+    estado.SkipWithError(c.error.c_str());
+    return;
+  }
+  auto menu = nucleo::productos::armar_menu(c.ruta, false, 1);
+  if (!menu) {
+    estado.SkipWithError("no se armó el menú");
+    return;
+  }
+  for (auto _ : estado) {
+    auto texto = nucleo::serializar_json(*menu);
+    if (!texto) {
+      estado.SkipWithError("el menú no se pudo escribir");
+      break;
+    }
+    benchmark::DoNotOptimize(texto);
+  }
+}
+BENCHMARK(EscribirMenu)->Unit(benchmark::kMillisecond);
+
+// The customers' menu of the database named by VELMORA_BASE_MENU:
+// tools/carga_menu fills a server through its routes and times, in the
+// same run, its route and this call on that server's own file, with the
+// server's allocator settings.
+void ArmarMenuDeLaBase(benchmark::State& estado) {
+  plataforma::memoria::retener_montones();
+  const char* ruta = std::getenv("VELMORA_BASE_MENU");
+  if (!ruta) {
+    estado.SkipWithError("falta VELMORA_BASE_MENU");
+    return;
+  }
+  if (!nucleo::productos::armar_menu(ruta, false, 1)) {
+    estado.SkipWithError("no se armó el menú");
+    return;
+  }
+  for (auto _ : estado) {
+    auto r = nucleo::productos::armar_menu(ruta, false, 1);
+    if (!r) {
+      estado.SkipWithError("no se armó el menú");
+      break;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(ArmarMenuDeLaBase)->Unit(benchmark::kMillisecond);
 
 // The first menu after start-up or a restore: the photos read again.
 void ArmarMenuSinMemoria(benchmark::State& estado, int bytes_foto) {

@@ -11,6 +11,7 @@
 #include "base/version.h"
 #include "nucleo/conexion.h"
 #include "plataforma/escritorio.h"
+#include "plataforma/memoria.h"
 #include "servidor/lanzador/escritorio.h"
 #include "servidor/lanzador/fatal.h"
 #include "servidor/lanzador/instancia.h"
@@ -142,6 +143,7 @@ void main(int argc, char** argv) {
   // not end the server: the write fails and the caller decides. Children
   // get the default handling back from the process runner.
   std::signal(SIGPIPE, SIG_IGN);
+  plataforma::memoria::retener_montones();
   std::vector<std::string> argumentos;
   for (int i = 1; i < argc; ++i) argumentos.emplace_back(argv[i]);
   std::unique_ptr<ejecucion::Runtime> runtime;
