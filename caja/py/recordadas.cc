@@ -64,16 +64,25 @@ puro::Resultado<std::vector<FilaPy>, ErrorNegocio> consultar_recordadas(const nu
   }
   r->leyendo = true;
   l.unlock();
+  // Whatever ends the reading, even a throw, lets the waiting polls go on:
+  // left set, every later poll of this board would wait for ever.
+  struct AlTerminar {
+    Recordada& r;
+    std::unique_lock<std::mutex>& l;
+    ~AlTerminar() {
+      if (!l.owns_lock()) l.lock();
+      r.leyendo = false;
+      l.unlock();
+      r.leida.notify_all();
+    }
+  } al_terminar{*r, l};
   auto filas = consultar_todas_las_filas(c, sql, {});
   l.lock();
-  r->leyendo = false;
   // A slower reader with an older stamp never replaces newer rows.
   if (filas && (!r->sello || r->sello->vigia != ahora->vigia || r->sello->version <= ahora->version)) {
     r->sello = ahora;
     r->filas = *filas;
   }
-  l.unlock();
-  r->leida.notify_all();
   return filas;
 }
 
