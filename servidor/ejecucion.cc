@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <openssl/crypto.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -147,6 +148,13 @@ void hilo_del_pool(std::shared_ptr<PoolBloqueo::Estado> e, std::unique_ptr<PoolB
     }
   }
   { std::lock_guard ultimo_envio(yo.m); }  // a sender still inside entregar is done with `yo`
+  // What OpenSSL keeps for this thread (its error queue, mostly) is freed
+  // while the thread still counts: left to the thread's own end, it could
+  // still be held after the pool's destructor returned, and a process
+  // ending then would leave it behind.
+  lock.unlock();
+  OPENSSL_thread_stop();
+  lock.lock();
   if (--e->hilos == 0) e->sin_hilos.notify_all();
 }
 
