@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <stdexcept>
 
 #include "pruebas/apoyo.h"
@@ -92,6 +93,13 @@ void danar_base(const std::filesystem::path& ruta, Dano dano, std::string_view t
       break;
   }
   escribir_archivo(ruta, bytes);
+}
+
+void pisar_log_con_ruido(const std::filesystem::path& ruta, std::size_t bytes) {
+  std::mt19937 ruido(7);
+  std::string log(bytes, '\0');
+  for (char& c : log) c = static_cast<char>(ruido() & 0xFF);
+  escribir_archivo(ruta.string() + "-wal", log);
 }
 
 std::map<std::string, std::string> archivos_de_base(const std::filesystem::path& ruta) {

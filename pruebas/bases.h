@@ -2,6 +2,7 @@
 // that check that a file is left exactly as it was found.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -33,6 +34,11 @@ const char* nombre_de_dano(Dano dano);
 // that what SQLite reads is the damage. `tabla`: the table whose root page
 // UnaPagina overwrites. Throws when SQLite fails.
 void danar_base(const std::filesystem::path& ruta, Dano dano, std::string_view tabla = "ventas");
+
+// Writes `bytes` bytes of noise (the same on every call) over the -wal of the
+// database at `ruta`, as a failing disk or another program leaves it: a log
+// whose header SQLite does not recognise. The -shm, when there is one, stays.
+void pisar_log_con_ruido(const std::filesystem::path& ruta, std::size_t bytes = 64 * 1024);
 
 // The files of the database at `ruta` (the file, its -wal, -shm and
 // -journal) that exist, by name, with their size and SHA-256 sum.

@@ -51,12 +51,18 @@ std::vector<std::string> preparar_casas(ConfigArranque& config, transversal::pos
                                         transversal::pos_paths::PermisosCarpeta& permisos);
 
 // Decides about the database at `ruta`. An existing file is only ever opened
-// read-only.
+// read-only, with one exception: when that look fails because of the log
+// files (the -wal and -shm beside it) while the file alone reads a version,
+// they are copied byte for byte into backups/arranque_{fecha}_registro_ilegible
+// beside the data (the log says so) and an ordinary connection lets SQLite
+// rebuild them from what it can check; the look is then repeated. Every
+// refused file is kept from writes of this process from then on.
 ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta);
 
 // The schema version of the file, opened read-only (never written, never
 // created). A file that is not SQLite, or has no schema_version, is NoEsBase
-// with its short reason; one SQLite finds damaged is Danada.
+// with its short reason; one SQLite finds damaged is Danada. A -wal whose
+// index such a look cannot build fails with "locking protocol" at once.
 puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std::string& ruta);
 
 // The whole check of the business database at `ruta` and of its kelp.db:

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "base/version.h"
 #include "nucleo/solo_lectura.h"
+#include "plataforma/archivos.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
+#include "transversal/log.h"
 
 namespace servidor::main {
 namespace {
@@ -57,6 +62,7 @@ TEST(AbrirOCrearBase, LoAjenoQuedaIntactoYLlevaARecuperacion) {
     std::string inicio_mensaje;
     std::string en_log = {};  // SQL left only in the -wal of a write-ahead file
     bool danada = false;      // the root page of schema_version overwritten
+    bool log_de_ruido = false;  // noise over its -wal
   };
   const Caso casos[] = {
       {"texto", "", std::nullopt, no_es_base},
@@ -79,6 +85,13 @@ TEST(AbrirOCrearBase, LoAjenoQuedaIntactoYLlevaARecuperacion) {
        "La base está dañada: SQLite no la puede leer entera (database disk image is malformed). No se tocó el "
        "archivo. Qué hacer: restaurá una copia sana de tus datos",
        "", true},
+      // Not a log trouble: without its log the file reads no better.
+      {"schema_version dañada con ruido en el log",
+       "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (115); CREATE TABLE otra(x);",
+       std::nullopt,
+       "La base está dañada: SQLite no la puede leer entera (database disk image is malformed). No se tocó el "
+       "archivo. Qué hacer: restaurá una copia sana de tus datos",
+       "", true, true},
   };
   for (const auto& c : casos) {
     pruebas::CarpetaTemporal t;
@@ -87,6 +100,7 @@ TEST(AbrirOCrearBase, LoAjenoQuedaIntactoYLlevaARecuperacion) {
     else if (c.en_log.empty()) sql(ruta, c.lote);
     else pruebas::base_con_log_pendiente(ruta, c.lote, c.en_log);
     if (c.danada) pruebas::danar_base(ruta, pruebas::Dano::UnaPagina, "schema_version");
+    if (c.log_de_ruido) pruebas::pisar_log_con_ruido(ruta);
     const auto antes = pruebas::archivos_de_base(ruta);
     auto r = abrir_o_crear_base(ruta.string());
     EXPECT_EQ(r.tipo, Tipo::Recuperacion) << c.nombre;
@@ -94,12 +108,136 @@ TEST(AbrirOCrearBase, LoAjenoQuedaIntactoYLlevaARecuperacion) {
     EXPECT_TRUE(r.mensaje.starts_with(c.inicio_mensaje)) << c.nombre << ": " << r.mensaje;
     EXPECT_TRUE(r.mensaje.ends_with(" Base: " + ruta.string())) << c.nombre << ": " << r.mensaje;
     EXPECT_EQ(pruebas::archivos_de_base(ruta), antes) << c.nombre << ": el archivo cambió";
+    EXPECT_FALSE(fs::exists(t / "backups")) << c.nombre << ": nada se guardó aparte";
     // Whatever opens it from now on only reads.
     EXPECT_TRUE(nucleo::base_protegida(ruta)) << c.nombre;
   }
   pruebas::CarpetaTemporal t;
   ASSERT_EQ(abrir_o_crear_base((t / "pos.db").string()).tipo, Tipo::Creada);
   EXPECT_FALSE(nucleo::base_protegida(t / "pos.db"));
+}
+
+// A sound file with its log files as a crash, a failing disk or another
+// program leaves them: nothing goes to recovery, and every transaction that
+// SQLite can check in the log is back. Log files that the read-only look of
+// the start could not read past are kept aside, byte for byte, before SQLite
+// rebuilds them; the database file itself is not written.
+TEST(AbrirOCrearBase, LosArchivosDelLogNoLlevanARecuperacionUnaBaseSana) {
+  const std::string base_sana =
+      "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (115); "
+      "CREATE TABLE ventas(id INTEGER PRIMARY KEY, total INTEGER); INSERT INTO ventas(total) VALUES (10), (20), (30);";
+  // Three transactions in the log, one frame each.
+  const std::string en_log =
+      "INSERT INTO ventas(total) VALUES (40); INSERT INTO ventas(total) VALUES (50); "
+      "INSERT INTO ventas(total) VALUES (60);";
+  enum class Log { Ruido, RuidoConSuShm, RuidoConShmAjeno, UltimoMarcoCortado, ShmAjeno };
+  struct Caso {
+    const char* nombre;
+    Log log;
+    std::string filas;                // the ids SQLite reads afterwards
+    std::vector<std::string> aparte;  // the files kept aside
+  };
+  const Caso casos[] = {
+      // The noise took the place of the last three transactions.
+      {"ruido sin -shm", Log::Ruido, "1,2,3", {"pos.db-wal"}},
+      {"ruido con su -shm", Log::RuidoConSuShm, "1,2,3", {"pos.db-wal", "pos.db-shm"}},
+      {"ruido con el -shm de otra base", Log::RuidoConShmAjeno, "1,2,3", {"pos.db-wal", "pos.db-shm"}},
+      // The last transaction was being written: every one before it is back.
+      {"el último marco cortado", Log::UltimoMarcoCortado, "1,2,3,4,5", {}},
+      {"el -shm de otra base", Log::ShmAjeno, "1,2,3,4,5,6", {}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    pruebas::CarpetaTemporal t;
+    const fs::path ruta = t / "pos.db";
+    const fs::path wal = ruta.string() + "-wal", shm = ruta.string() + "-shm";
+    pruebas::base_con_log_pendiente(ruta, base_sana, en_log);
+    if (c.log == Log::RuidoConShmAjeno || c.log == Log::ShmAjeno) {
+      pruebas::base_con_log_pendiente(t / "otra.db", "CREATE TABLE gastos(x)",
+                                      "INSERT INTO gastos VALUES (1); INSERT INTO gastos VALUES (2); "
+                                      "INSERT INTO gastos VALUES (3); INSERT INTO gastos VALUES (4);");
+      fs::copy_file(t / "otra.db-shm", shm, fs::copy_options::overwrite_existing);
+    }
+    switch (c.log) {
+      case Log::Ruido:
+        fs::remove(shm);
+        pruebas::pisar_log_con_ruido(ruta);
+        break;
+      case Log::RuidoConSuShm:
+      case Log::RuidoConShmAjeno:
+        pruebas::pisar_log_con_ruido(ruta);
+        break;
+      case Log::UltimoMarcoCortado:
+        fs::resize_file(wal, fs::file_size(wal) - 1000);
+        break;
+      case Log::ShmAjeno:
+        break;
+    }
+    const auto antes = pruebas::archivos_de_base(ruta);
+    ASSERT_TRUE(transversal::registrar_log(ruta.string()));
+
+    const auto inicio = std::chrono::steady_clock::now();
+    const auto r = abrir_o_crear_base(ruta.string());
+    // Not after SQLite's ten seconds of retries on a log it cannot use.
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));
+    EXPECT_EQ(r.tipo, Tipo::Existente) << r.mensaje;
+    EXPECT_FALSE(nucleo::base_protegida(ruta));
+    const auto despues = pruebas::archivos_de_base(ruta);
+    EXPECT_EQ(despues.at("pos.db"), antes.at("pos.db"));
+    if (c.aparte.empty()) {
+      EXPECT_EQ(despues, antes);
+      EXPECT_FALSE(fs::exists(t / "backups"));
+    } else {
+      std::vector<fs::path> guardadas;
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(t / "backups", ec)) guardadas.push_back(e.path());
+      EXPECT_EQ(guardadas.size(), 1u);
+      const fs::path carpeta = guardadas.empty() ? t / "backups" / "(ninguna)" : guardadas.front();
+      const std::string nombre = carpeta.filename().string();
+      EXPECT_TRUE(nombre.starts_with("arranque_") && nombre.ends_with("_registro_ilegible")) << nombre;
+      std::map<std::string, std::string> esperados;
+      for (const auto& archivo : c.aparte) esperados[archivo] = antes.at(archivo);
+      EXPECT_EQ(pruebas::archivos_de_base(carpeta / "pos.db"), esperados);
+      const std::string log = pruebas::leer_archivo(t / "pos.log");
+      EXPECT_NE(log.find(" WARNING __main__: SQLite no puede usar el registro de escritura de la base (" +
+                         c.aparte.front()),
+                std::string::npos)
+          << log;
+      EXPECT_NE(log.find("Se guardó tal cual en " + carpeta.string() + ", "), std::string::npos) << log;
+    }
+    EXPECT_EQ(sql(ruta, "SELECT group_concat(id) FROM ventas"), c.filas);
+  }
+}
+
+// Log files that cannot be kept aside (a full disk) are not touched: the
+// start goes to recovery, as without them.
+TEST(AbrirOCrearBase, UnLogQueNoSePuedeGuardarAparteNoSeToca) {
+  using plataforma::archivos::ErrorSo;
+  pruebas::CarpetaTemporal t;
+  const fs::path ruta = t / "pos.db";
+  pruebas::base_con_log_pendiente(
+      ruta, "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (115);",
+      "INSERT INTO schema_version VALUES (115)");
+  pruebas::pisar_log_con_ruido(ruta);
+  const auto antes = pruebas::archivos_de_base(ruta);
+  ASSERT_TRUE(transversal::registrar_log(ruta.string()));
+  plataforma::archivos::ArchivosConFallas a;
+  a.fallar(plataforma::archivos::Operacion::Copiar, ruta.string() + "-shm", ErrorSo::de_codigo(112));
+  ResultadoBaseArranque r;
+  {
+    plataforma::archivos::UsarArchivos usar(a);
+    r = abrir_o_crear_base(ruta.string());
+  }
+  EXPECT_EQ(r.tipo, Tipo::Recuperacion);
+  EXPECT_EQ(r.mensaje, "Error de SQLite: locking protocol Base: " + ruta.string());
+  EXPECT_EQ(pruebas::archivos_de_base(ruta), antes);
+  EXPECT_TRUE(fs::is_empty(t / "backups")) << "nothing half kept";
+  const std::string log = pruebas::leer_archivo(t / "pos.log");
+  EXPECT_NE(log.find(" WARNING __main__: SQLite no puede usar el registro de escritura de la base (pos.db-wal, "
+                     "pos.db-shm): Error de SQLite: locking protocol. No se pudo guardar tal cual (" +
+                     ErrorSo::de_codigo(112).descripcion + "), así que no se tocó. Base: " + ruta.string()),
+            std::string::npos)
+      << log;
 }
 
 TEST(AbrirOCrearBase, CarpetaEnLugarDeLaBaseEsErrorDeCreacion) {

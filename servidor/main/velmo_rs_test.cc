@@ -642,6 +642,43 @@ TEST(VelmoRs, UnaBaseRechazadaQuedaIgualConSuLogYSeRespaldaSiSePuede) {
   }
 }
 
+// A sound pair of databases whose log files were written over with noise
+// (a failing disk, another program): the server serves them as they were
+// before the noise, pos.db's log files kept aside as they were found.
+TEST(VelmoRs, UnaBaseSanaConRuidoEnSusLogsAtiendeYLosGuardaAparte) {
+  Lugar l;
+  const fs::path base = l.casa / "pos.db";
+  respaldo::apoyo::par_de_bases(l.casa, "viejo");
+  // What the noise takes the place of.
+  pruebas::base_con_log_pendiente(base, "SELECT 1", "UPDATE lado SET x = 'perdido'");
+  pruebas::base_con_log_pendiente(l.casa / "kelp.db", "SELECT 1", "UPDATE kelp_corte SET fecha = '2024-05-05'");
+  pruebas::pisar_log_con_ruido(base);
+  pruebas::pisar_log_con_ruido(l.casa / "kelp.db");
+  const auto antes = pruebas::archivos_de_base(base);
+  const int puerto = pruebas::puerto_libre();
+  {
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+    EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  }
+  EXPECT_EQ(respaldo::apoyo::lado_de(base), "viejo");
+  std::vector<fs::path> aparte;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(l.casa / "backups", ec))
+    if (e.path().filename().string().ends_with("_registro_ilegible")) aparte.push_back(e.path());
+  ASSERT_EQ(aparte.size(), 1u);
+  EXPECT_EQ(pruebas::archivos_de_base(aparte.front() / "pos.db"),
+            (std::map<std::string, std::string>{{"pos.db-wal", antes.at("pos.db-wal")},
+                                                {"pos.db-shm", antes.at("pos.db-shm")}}));
+  const std::string log = pruebas::leer_archivo(l.casa / "pos.log");
+  EXPECT_NE(log.find(" WARNING __main__: SQLite no puede usar el registro de escritura de la base (pos.db-wal, "
+                     "pos.db-shm): Error de SQLite: locking protocol. Se guardó tal cual en " +
+                     aparte.front().string() + ", "),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("ARRANQUE:"), std::string::npos) << log;
+}
+
 // Two starts on one data folder, each with a temporary folder of its own
 // (as a service manager's private /tmp would give them): the lock is the
 // machine's, so the second waits while the first serves, and serves once

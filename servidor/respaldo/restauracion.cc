@@ -80,41 +80,55 @@ std::optional<std::string> por_que_ilegible(const fs::path& ruta) {
   return informe;
 }
 
-// The live pos.db and kelp.db with their side files, byte for byte, for
-// data SQLite cannot read whole: no package can hold them, and this is the
-// only way back to them. Its name says so, and, being a folder, it is never
-// offered back as a copy to restore.
-puro::Resultado<fs::path, std::string> copia_tal_cual(const fs::path& ruta_base, const fs::path& carpeta,
-                                                      std::string_view prefijo, const std::string& motivo) {
-  const std::string kNoSePudo = "la base en uso no se puede leer (" + motivo + ") y tampoco se pudo guardar tal cual: ";
+}  // namespace
+
+puro::Resultado<fs::path, std::string> guardar_tal_cual(const fs::path& carpeta, std::string_view nombre,
+                                                        std::string_view fin, const std::vector<fs::path>& originales) {
+  if (auto e = crear_carpetas(carpeta)) return falla(*e);
   fs::path destino;
   for (int n = 1;; ++n) {
-    destino = carpeta / (std::string(prefijo) + (n == 1 ? "" : "-" + std::to_string(n)) + "_base_ilegible");
+    destino = carpeta / (std::string(nombre) + (n == 1 ? "" : "-" + std::to_string(n)) + std::string(fin));
     auto e = archivos().crear_carpeta(destino.string());
     if (!e) break;
-    if (!e->ya_existe) return falla(kNoSePudo + e->descripcion);
+    if (!e->ya_existe) return falla(e->descripcion);
   }
   const auto copiar = [&]() -> std::optional<std::string> {
-    for (const fs::path& base : {ruta_base, acceso::kelpdb::ruta_kelpdb(ruta_base)})
-      for (std::string_view lado : {"", "-wal", "-shm", "-journal"}) {
-        const fs::path viva = base.string() + std::string(lado);
-        if (!existe(viva)) continue;
-        const fs::path copia = destino / viva.filename();
-        auto e = archivos().copiar(viva.string(), copia.string());
-        if (!e) e = archivos().sincronizar(copia.string());
-        if (e) return e->descripcion;
-      }
+    for (const fs::path& original : originales) {
+      if (!existe(original)) continue;
+      const fs::path copia = destino / original.filename();
+      auto e = archivos().copiar(original.string(), copia.string());
+      if (!e) e = archivos().sincronizar(copia.string());
+      if (e) return e->descripcion;
+    }
     if (auto e = archivos().sincronizar_carpeta(destino.string())) return e->descripcion;
     if (auto e = archivos().sincronizar_carpeta(carpeta.string())) return e->descripcion;
     return std::nullopt;
   };
   if (auto e = copiar()) {
     (void)archivos().borrar_arbol(destino.string());
-    return falla(kNoSePudo + *e);
+    return falla(*e);
   }
+  return destino;
+}
+
+namespace {
+
+// The live pos.db and kelp.db with their side files, byte for byte, for
+// data SQLite cannot read whole: no package can hold them, and this is the
+// only way back to them. Its name says so, and, being a folder, it is never
+// offered back as a copy to restore.
+puro::Resultado<fs::path, std::string> copia_tal_cual(const fs::path& ruta_base, const fs::path& carpeta,
+                                                      std::string_view prefijo, const std::string& motivo) {
+  std::vector<fs::path> vivos;
+  for (const fs::path& base : {ruta_base, acceso::kelpdb::ruta_kelpdb(ruta_base)})
+    for (std::string_view lado : {"", "-wal", "-shm", "-journal"}) vivos.push_back(base.string() + std::string(lado));
+  auto destino = guardar_tal_cual(carpeta, prefijo, "_base_ilegible", vivos);
+  if (!destino)
+    return falla("la base en uso no se puede leer (" + motivo + ") y tampoco se pudo guardar tal cual: " +
+                 destino.error());
   transversal::log_advertencia("respaldo", "La base en uso no se puede leer (" + motivo +
                                                "): antes de reemplazarla se guardó tal cual, sin revisar, en " +
-                                               destino.string());
+                                               destino->string());
   return destino;
 }
 

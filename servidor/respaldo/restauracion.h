@@ -71,6 +71,16 @@ puro::Resultado<std::vector<std::string>, std::string> terminar_restauracion(
     const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_acceso,
     const std::function<void()>& trabajo_posterior);
 
+// Copies those of `originales` that exist, byte for byte and flushed with
+// their folder, into a new folder `carpeta`/{nombre}{fin} ("-2", "-3"...
+// after the name when it is taken), `carpeta` made with its parents when
+// missing: files SQLite cannot use kept as they are, for whoever can look
+// into them. The new folder, or the failure's text (the new folder then
+// removed).
+puro::Resultado<std::filesystem::path, std::string> guardar_tal_cual(
+    const std::filesystem::path& carpeta, std::string_view nombre, std::string_view fin,
+    const std::vector<std::filesystem::path>& originales);
+
 // At start-up, before the business database is opened: what a restore cut
 // before its commit left is deleted; a committed one is finished. None when
 // nothing was pending; the notices of a finished one; or the message of one
