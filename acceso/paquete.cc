@@ -35,11 +35,6 @@ constexpr std::string_view kKelp = "kelp.db";
 
 ErrorSo del_errno() { return ErrorSo::de_errno(errno); }
 
-void borrar_carpeta(const Ruta& carpeta) {
-  std::error_code ec;
-  std::filesystem::remove_all(carpeta, ec);
-}
-
 // --- Header fields ---------------------------------------------------------
 
 void poner_octal(Cabecera& c, std::size_t desde, std::size_t digitos, uint64_t valor) {
@@ -322,9 +317,7 @@ bool cabecera_valida(std::span<const unsigned char, 512> bloque) {
 puro::Resultado<Nada, ErrorArmadoPaquete> armar_paquete(const Ruta& ruta_base, const Ruta& ruta_salida) {
   auto temporal = crear_carpeta_temporal("velmo-paquete");
   if (!temporal) return falla(error_io(std::move(temporal).error()));
-  auto r = armar_en(ruta_base, ruta_salida, *temporal);
-  borrar_carpeta(*temporal);
-  return r;
+  return armar_en(ruta_base, ruta_salida, temporal->ruta());
 }
 
 puro::Resultado<Nada, ErrorLecturaPaquete> leer_paquete(const Ruta& ruta_paquete, const Ruta& carpeta_destino) {
@@ -346,11 +339,11 @@ std::optional<std::string> verificar_respaldo(const Ruta& ruta_paquete) {
   auto temporal = crear_carpeta_temporal("velmo-verificar");
   if (!temporal) return temporal.error().descripcion;
   std::optional<std::string> motivo;
-  if (auto leido = leer_paquete(ruta_paquete, *temporal); !leido) {
+  if (auto leido = leer_paquete(ruta_paquete, temporal->ruta()); !leido) {
     motivo = mostrar_error_lectura(leido.error());
   } else {
     for (std::string_view nombre : {kPos, kKelp}) {
-      auto informe = integridad_de_copia(*temporal / nombre);
+      auto informe = integridad_de_copia(temporal->ruta() / nombre);
       if (!informe) {
         motivo = informe.error();
         break;
@@ -362,7 +355,6 @@ std::optional<std::string> verificar_respaldo(const Ruta& ruta_paquete) {
       }
     }
   }
-  borrar_carpeta(*temporal);
   return motivo;
 }
 
@@ -432,16 +424,38 @@ caja::configuracion::Empaquetado empaquetado_de_respaldos() {
           [](const Ruta& paquete) { return verificar_respaldo(paquete); }};
 }
 
-puro::Resultado<Ruta, ErrorSo> crear_carpeta_temporal(std::string_view raiz) {
-  unsigned char bytes[8];
-  if (!plataforma::azar::llenar(bytes)) return falla(ErrorSo::sin_codigo("el sistema operativo no dio bytes aleatorios"));
+CarpetaTemporal::~CarpetaTemporal() {
+  if (ruta_.empty()) return;
+  // Removed while still marked: no sweeper meets it half deleted.
+  std::error_code ec;
+  std::filesystem::remove_all(ruta_, ec);
+}
+
+puro::Resultado<CarpetaTemporal, ErrorSo> crear_carpeta_temporal(std::string_view raiz) {
   std::error_code ec;
   const Ruta sistema = std::filesystem::temp_directory_path(ec);
   if (ec) return falla(ErrorSo::de_errno(ec.value()));
-  const Ruta carpeta = sistema / (std::string(raiz) + "-" + azar::a_hex(bytes));
-  std::filesystem::create_directories(carpeta, ec);
-  if (ec) return falla(ErrorSo::de_errno(ec.value()));
-  return carpeta;
+  for (int intento = 0; intento < 100; ++intento) {
+    unsigned char bytes[8];
+    if (!plataforma::azar::llenar(bytes))
+      return falla(ErrorSo::sin_codigo("el sistema operativo no dio bytes aleatorios"));
+    Ruta carpeta = sistema / (std::string(raiz) + "-" + azar::a_hex(bytes));
+    auto marca = plataforma::en_uso::crear_carpeta(carpeta.string());
+    if (marca) return CarpetaTemporal(std::move(carpeta), std::move(marca).valor());
+    if (!marca.error().ya_existe) return falla(std::move(marca).error());
+  }
+  return falla(ErrorSo::sin_codigo("no hay un nombre libre en el temporal"));
+}
+
+bool es_carpeta_temporal(std::string_view nombre) {
+  constexpr std::string_view kPrefijo = "velmo-";
+  constexpr std::size_t kHex = 16;
+  if (!nombre.starts_with(kPrefijo) || nombre.size() < kPrefijo.size() + 2 + kHex) return false;
+  const std::string_view raiz = nombre.substr(kPrefijo.size(), nombre.size() - kPrefijo.size() - kHex - 1);
+  const std::string_view hex = nombre.substr(nombre.size() - kHex);
+  return nombre[nombre.size() - kHex - 1] == '-' &&
+         std::all_of(raiz.begin(), raiz.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; }) &&
+         std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace acceso::paquete

@@ -16,10 +16,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "caja/configuracion/backups.h"
 #include "nucleo/error_sqlite.h"
 #include "plataforma/archivos.h"
+#include "plataforma/en_uso.h"
 #include "puro/resultado.h"
 
 namespace acceso::paquete {
@@ -104,8 +106,30 @@ bool parece_paquete(const Ruta& ruta);
 // 100 ms apart), left in rollback-journal mode. `origen` must exist.
 puro::Resultado<puro::Nada, nucleo::ErrorSqlite> copiar_base_en_linea(const Ruta& origen, const Ruta& destino);
 
-// A new folder "{raiz}-{16 hex digits}" in the system's temporary folder.
-puro::Resultado<Ruta, plataforma::archivos::ErrorSo> crear_carpeta_temporal(std::string_view raiz);
+// A working folder of this process in the system's temporary folder,
+// marked as in use while the object lives (the start of another server
+// leaves it alone) and removed with everything in it when the object goes.
+class CarpetaTemporal {
+ public:
+  CarpetaTemporal(Ruta ruta, plataforma::en_uso::Marca marca) : ruta_(std::move(ruta)), marca_(std::move(marca)) {}
+  CarpetaTemporal(CarpetaTemporal&& o) noexcept : ruta_(std::exchange(o.ruta_, Ruta())), marca_(std::move(o.marca_)) {}
+  CarpetaTemporal& operator=(CarpetaTemporal&&) = delete;
+  CarpetaTemporal(const CarpetaTemporal&) = delete;
+  ~CarpetaTemporal();
+  const Ruta& ruta() const { return ruta_; }
+
+ private:
+  Ruta ruta_;
+  plataforma::en_uso::Marca marca_;
+};
+
+// A new folder "{raiz}-{16 hex digits}" in the system's temporary folder; a
+// name already there is never shared (another is drawn, up to 100).
+puro::Resultado<CarpetaTemporal, plataforma::archivos::ErrorSo> crear_carpeta_temporal(std::string_view raiz);
+
+// The name is one crear_carpeta_temporal gives: "velmo-", a stem, "-" and 16
+// lower-case hexadecimal digits.
+bool es_carpeta_temporal(std::string_view nombre);
 
 // armar_paquete and verificar_respaldo as the cash desk's backups use them
 // (caja::configuracion::usar_empaquetado, once at start-up).

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "acceso/kelpdb.h"
 #include "acceso/sqlite_directo.h"
@@ -377,18 +378,48 @@ TEST(Paquete, LosBackupsDeLaCajaConElPaqueteVerdadero) {
   caja::configuracion::usar_empaquetado({});
 }
 
+// Each folder has a name of its own, and is marked while its object lives:
+// the start of another server, sweeping the temporary folder, leaves it
+// alone, and it is gone once the object goes.
 TEST(Paquete, CarpetaTemporal) {
-  auto a = crear_carpeta_temporal("velmo-prueba");
-  auto b = crear_carpeta_temporal("velmo-prueba");
-  ASSERT_TRUE(a && b);
-  EXPECT_NE(*a, *b);
-  const std::string n = a->filename().string();
+  std::optional<CarpetaTemporal> a, b;
+  {
+    auto ca = crear_carpeta_temporal("velmo-prueba");
+    auto cb = crear_carpeta_temporal("velmo-prueba");
+    ASSERT_TRUE(ca && cb);
+    a.emplace(std::move(ca).valor());
+    b.emplace(std::move(cb).valor());
+  }
+  EXPECT_NE(a->ruta(), b->ruta());
+  const std::string n = a->ruta().filename().string();
   EXPECT_EQ(n.size(), std::string("velmo-prueba-").size() + 16);
   EXPECT_TRUE(n.starts_with("velmo-prueba-"));
   EXPECT_EQ(n.find_first_not_of("0123456789abcdef", 13), std::string::npos);
-  EXPECT_TRUE(fs::is_directory(*a));
-  fs::remove_all(*a);
-  fs::remove_all(*b);
+  EXPECT_TRUE(es_carpeta_temporal(n));
+  const fs::path ruta = a->ruta();
+  pruebas::escribir_archivo(ruta / "pos.db", "x");
+  EXPECT_FALSE(plataforma::en_uso::borrar_si_abandonado(ruta.string()));
+  EXPECT_TRUE(fs::exists(ruta / "pos.db"));
+  a.reset();
+  EXPECT_FALSE(fs::exists(ruta));
+  b.reset();
+}
+
+TEST(Paquete, NombresDeCarpetaTemporal) {
+  const std::pair<const char*, bool> casos[] = {
+      {"velmo-paquete-0123456789abcdef", true},
+      {"velmo-recuperacion-fedcba9876543210", true},
+      {"velmo-paquete-0123456789ABCDEF", false},  // upper case is never drawn
+      {"velmo-paquete-0123456789abcde", false},
+      {"velmo-paquete-0123456789abcdef0", false},
+      {"velmo-paquete0123456789abcdef", false},
+      {"velmo--0123456789abcdef", false},
+      {"velmo-Paquete-0123456789abcdef", false},
+      {"velmo-paquete-0123456789abcdef.tar", false},
+      {"xvelmo-paquete-0123456789abcdef", false},
+      {"velmora-prueba-abc123", false},
+  };
+  for (const auto& [nombre, es] : casos) EXPECT_EQ(es_carpeta_temporal(nombre), es) << nombre;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "caja/reloj.h"
 #include "caja/valor_json.h"
 #include "nucleo/cerrojos.h"
+#include "plataforma/en_uso.h"
 #include "puro/pytexto.h"
 #include "puro/tiempo_texto.h"
 #include "transversal/log.h"
@@ -237,6 +238,19 @@ puro::Resultado<std::optional<UltimoBackup>, ErrorNegocio> ultimo_backup(const s
   return mejor;
 }
 
+std::vector<std::string> borrar_parciales_abandonados(const std::string& carpeta) {
+  const auto lista = plataforma::archivos::actual().listar(carpeta);
+  std::vector<std::string> borrados;
+  const auto* nombres = std::get_if<std::vector<std::string>>(&lista);
+  if (!nombres) return borrados;
+  for (const std::string& nombre : *nombres) {
+    if (!nombre.ends_with(".tar.parcial")) continue;
+    const std::string ruta = unir(carpeta, nombre);
+    if (plataforma::en_uso::borrar_si_abandonado(ruta)) borrados.push_back(ruta);
+  }
+  return borrados;
+}
+
 ResultadoBackup escribir_backup(const std::filesystem::path& ruta_bd, const std::optional<std::string>& backup_dir,
                                 std::string_view slug, int conservar) {
   plataforma::archivos::Archivos& a = plataforma::archivos::actual();
@@ -255,6 +269,10 @@ ResultadoBackup escribir_backup(const std::filesystem::path& ruta_bd, const std:
   const Empaquetado paquete = empaquetado_en_uso();
   if (!paquete.armar || !paquete.verificar)
     return resultado_de_falla("el programa no tiene con qué armar el paquete de respaldo");
+  // The mark follows the file through the rename and goes when this returns.
+  // Without it (the folder refuses the file, say) the writer's own failure
+  // tells.
+  const auto en_uso = plataforma::en_uso::marcar_archivo(temporal);
   if (auto falla = paquete.armar(ruta_bd, temporal)) {
     (void)a.borrar(temporal);
     switch (falla->tipo) {
@@ -314,6 +332,8 @@ puro::Resultado<ResultadoBackup, ErrorNegocio> hacer_backup_ahora(const std::fil
   ResultadoBackup r;
   {
     CopiaEnCurso copia;
+    // Nothing failed: the record stays as it was.
+    if (!copia.admitida()) return resultado_de_falla(std::string(kCerrandoSinCopia));
     std::lock_guard una_a_la_vez(nucleo::cerrojo_de_copias());
     r = escribir_backup(ruta_bd, backup_dir_de(c), slug, kArchivosConservados);
   }
@@ -325,6 +345,12 @@ puro::Resultado<std::optional<ResultadoBackup>, ErrorNegocio> backup_automatico(
     const std::filesystem::path& ruta_bd, const std::optional<std::string>& carpeta_de_datos,
     std::string_view disparador) {
   const ConfiguracionLocal c = PROBAR(cargar_configuracion(ruta_bd));
+  if (disparador == "inicio") {
+    const auto borrados = borrar_parciales_abandonados(carpeta_de_backups(ruta_bd, backup_dir_de(c)));
+    if (!borrados.empty())
+      transversal::log_info("configuracion", "Se borró lo que dejaron backups cortados a medias: " +
+                                                 puro::pytexto::unir(borrados, ", "));
+  }
   if (!disparador_en_lista(c, disparador)) return std::optional<ResultadoBackup>();
   if (disparador == "inicio") {
     const std::optional<UltimoBackup> ultimo = PROBAR(ultimo_backup(ruta_bd));

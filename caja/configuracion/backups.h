@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "caja/configuracion/ajustes.h"
 #include "nucleo/error_negocio.h"
@@ -88,7 +89,14 @@ struct UltimoBackup {
 // there is none or the folder cannot be listed.
 puro::Resultado<std::optional<UltimoBackup>, nucleo::ErrorNegocio> ultimo_backup(const std::filesystem::path& ruta_bd);
 
-// One backup and its rotation, keeping `conservar` archives.
+// Removes the ".tar.parcial" files of the backup folder `carpeta` that no
+// live process is writing (a backup cut short by the end of its process:
+// kill -9, a power cut), whichever installation sharing the folder left
+// them; gives their paths.
+std::vector<std::string> borrar_parciales_abandonados(const std::string& carpeta);
+
+// One backup and its rotation, keeping `conservar` archives. The ".parcial"
+// file is marked as in use while it is written.
 ResultadoBackup escribir_backup(const std::filesystem::path& ruta_bd, const std::optional<std::string>& backup_dir,
                                 std::string_view slug, int conservar);
 
@@ -101,7 +109,9 @@ puro::Resultado<ResultadoBackup, nucleo::ErrorNegocio> hacer_backup_ahora(
 
 // The backup a trigger asks for, when it is listed in the settings and, for
 // "inicio", when the newest backup is at least 12 hours old (and not dated
-// in the future); none when no backup is due.
+// in the future); none when no backup is due. With "inicio" (the start of
+// the server) the abandoned ".parcial" files of the backup folder are
+// removed first, whether a backup is due or not.
 puro::Resultado<std::optional<ResultadoBackup>, nucleo::ErrorNegocio> backup_automatico(
     const std::filesystem::path& ruta_bd, const std::optional<std::string>& carpeta_de_datos,
     std::string_view disparador);

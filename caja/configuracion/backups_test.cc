@@ -10,6 +10,7 @@
 #include "caja/configuracion/apoyo_pruebas.h"
 #include "caja/configuracion/copias.h"
 #include "plataforma/archivos.h"
+#include "plataforma/en_uso.h"
 #include "plataforma/hilos.h"
 #include "pruebas/apoyo.h"
 
@@ -262,6 +263,74 @@ TEST(Backups, FallasDeLaCopia) {
     for (const auto& n : quedan) EXPECT_TRUE(n.ends_with(".tar")) << n;
     EXPECT_EQ((*leer_ultima_falla_backup(datos))["motivo"], c.motivo) << c.que;
   }
+}
+
+// The ".parcial" being written is marked, so the start of another server
+// sharing the folder leaves it alone; one that nobody writes any more (its
+// process was cut short) is removed by the backup at start, in the folder
+// of the settings, whether a backup is due or not.
+TEST(Backups, ElParcialEnUsoQuedaYElAbandonadoSeBorra) {
+  apoyo::BaseDePrueba b;
+  std::vector<bool> barrido_durante;
+  usar_empaquetado({[&](const fs::path&, const fs::path& destino) -> std::optional<FallaDePaquete> {
+                      pruebas::escribir_archivo(destino, "paquete");
+                      barrido_durante.push_back(plataforma::en_uso::borrar_si_abandonado(destino.string()));
+                      return std::nullopt;
+                    },
+                    [](const fs::path&) { return std::optional<std::string>(); }});
+  auto r = hacer_backup_ahora(b.ruta(), std::nullopt);
+  usar_empaquetado({});
+  ASSERT_TRUE(r && r->ok);
+  EXPECT_EQ(barrido_durante, std::vector<bool>{false});
+
+  const fs::path propia = b.ruta().parent_path() / "backups";
+  const fs::path pendrive = b.carpeta() / "pendrive";
+  fs::create_directories(pendrive);
+  ASSERT_EQ(b.ejecutar("UPDATE configuracion_local SET backup_dir = '" + pendrive.string() +
+                       "', backup_disparadores = ''"),
+            "");
+  for (const fs::path& carpeta : {propia, pendrive}) {
+    tocar(carpeta / "pos_restaurante_2024-01-01_10h00.tar.parcial", 0s);
+    tocar(carpeta / "pos_restaurante_2024-01-01_09h00.tar", 0s);
+    tocar(carpeta / "notas.parcial", 0s);
+  }
+  auto marca = plataforma::en_uso::marcar_archivo((pendrive / "Otro_local_2024-01-01_10h00.tar.parcial").string());
+  ASSERT_TRUE(marca);
+  const auto antes_pendrive = nombres(pendrive);
+  const auto antes_propia = nombres(propia);
+  auto cierre = backup_automatico(b.ruta(), std::nullopt, "cierre_caja");
+  ASSERT_TRUE(cierre && !*cierre);
+  EXPECT_EQ(nombres(pendrive), antes_pendrive);
+  testing::internal::CaptureStderr();
+  auto inicio = backup_automatico(b.ruta(), std::nullopt, "inicio");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "INFO:configuracion:Se borró lo que dejaron backups cortados a medias: " +
+                (pendrive / "pos_restaurante_2024-01-01_10h00.tar.parcial").string() + "\n");
+  ASSERT_TRUE(inicio && !*inicio);
+  EXPECT_EQ(nombres(pendrive), (std::vector<std::string>{"Otro_local_2024-01-01_10h00.tar.parcial", "notas.parcial",
+                                                         "pos_restaurante_2024-01-01_09h00.tar"}));
+  EXPECT_EQ(nombres(propia), antes_propia);
+  EXPECT_EQ(borrar_parciales_abandonados(propia.string()),
+            std::vector<std::string>{(propia / "pos_restaurante_2024-01-01_10h00.tar.parcial").string()});
+}
+
+// A backup whose job had started but not yet counted itself when the
+// shutdown looked and found no copy at work does not begin: nothing is
+// written and the failure record stays as it was (in a child process: the
+// count is the process's own).
+TEST(Backups, TrasLaMiradaDelApagadoUnBackupNoEmpieza) {
+  apoyo::BaseDePrueba b;
+  const fs::path datos = b.ruta().parent_path();
+  EXPECT_EXIT(
+      {
+        PaqueteDePrueba paquete;
+        const bool cerrado = !hay_copia_al_apagar();
+        auto r = hacer_backup_ahora(b.ruta(), datos.string());
+        const bool bien = cerrado && r && !r->ok && r->error == kCerrandoSinCopia && !fs::exists(datos / "backups") &&
+                          !leer_ultima_falla_backup(datos.string()) && paquete.verificados.empty();
+        std::_Exit(bien ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(Backups, ElBackupDeArranqueRespetaLasDoceHoras) {

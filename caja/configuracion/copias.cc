@@ -18,6 +18,7 @@ namespace {
 struct Copias {
   std::mutex m;
   int64_t n = 0;
+  bool cerradas = false;  // the shutdown found none at work
 };
 
 // Never destroyed: a copy may end on a detached thread while main returns.
@@ -135,9 +136,11 @@ puro::Resultado<nucleo::ValorRespuesta, nucleo::ErrorNegocio> info_datos_locales
   });
 }
 
-void entrar_copia_en_curso() {
+bool entrar_copia_en_curso() {
   std::lock_guard l(copias().m);
+  if (copias().cerradas) return false;
   ++copias().n;
+  return true;
 }
 
 void salir_copia_en_curso() {
@@ -146,6 +149,13 @@ void salir_copia_en_curso() {
 }
 
 bool hay_copia_en_curso() { return contar_copias_en_curso() > 0; }
+
+bool hay_copia_al_apagar() {
+  std::lock_guard l(copias().m);
+  if (copias().n > 0) return true;
+  copias().cerradas = true;
+  return false;
+}
 
 int64_t contar_copias_en_curso() {
   std::lock_guard l(copias().m);

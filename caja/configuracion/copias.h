@@ -62,19 +62,38 @@ std::optional<nlohmann::json> leer_ultima_falla_backup(const std::optional<std::
 puro::Resultado<nucleo::ValorRespuesta, nucleo::ErrorNegocio> info_datos_locales(
     const std::filesystem::path& ruta_bd, const std::optional<std::string>& carpeta);
 
-// The process-wide count of copies in progress.
-void entrar_copia_en_curso();
+// The process-wide count of copies in progress. Once the shutdown has
+// looked and found none at work (hay_copia_al_apagar), no copy is admitted:
+// entrar_copia_en_curso then answers false and counts nothing, so that no
+// copy begins that the end of the process would cut short. While one is at
+// work the shutdown waits, and others may still join it.
+[[nodiscard]] bool entrar_copia_en_curso();
+// Only after an entry that was admitted.
 void salir_copia_en_curso();
 bool hay_copia_en_curso();
 int64_t contar_copias_en_curso();
+// The shutdown's copy test: true while a copy is at work; the first answer
+// false admits no copy from then on.
+bool hay_copia_al_apagar();
 
-// Counts one copy in progress while alive.
+// What a copy that was not admitted answers.
+inline constexpr std::string_view kCerrandoSinCopia = "Velmora se está cerrando: la copia no se empezó.";
+
+// Counts one copy in progress while alive, when admitted.
 class CopiaEnCurso {
  public:
-  CopiaEnCurso() { entrar_copia_en_curso(); }
-  ~CopiaEnCurso() { salir_copia_en_curso(); }
+  CopiaEnCurso() : admitida_(entrar_copia_en_curso()) {}
+  ~CopiaEnCurso() {
+    if (admitida_) salir_copia_en_curso();
+  }
   CopiaEnCurso(const CopiaEnCurso&) = delete;
   CopiaEnCurso& operator=(const CopiaEnCurso&) = delete;
+  // False when the shutdown had already found no copy at work: the copy
+  // must not begin.
+  bool admitida() const { return admitida_; }
+
+ private:
+  bool admitida_;
 };
 
 }  // namespace caja::configuracion

@@ -174,5 +174,26 @@ TEST(Copias, CuentaDeCopiasEnCurso) {
   EXPECT_EQ(contar_copias_en_curso(), 0);
 }
 
+// While a copy is at work the shutdown waits and others may join it; once
+// it has looked and found none, no copy begins (in a child process: the
+// count is the process's own).
+TEST(Copias, TrasMirarElApagadoSinCopiasNoEmpiezaNinguna) {
+  EXPECT_EXIT(
+      {
+        bool bien = true;
+        {
+          CopiaEnCurso una;
+          bien = bien && hay_copia_al_apagar();
+          CopiaEnCurso otra;
+          bien = bien && una.admitida() && otra.admitida() && contar_copias_en_curso() == 2;
+        }
+        bien = bien && !hay_copia_al_apagar();
+        CopiaEnCurso tarde;
+        bien = bien && !tarde.admitida() && contar_copias_en_curso() == 0 && !hay_copia_al_apagar();
+        std::_Exit(bien ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace caja::configuracion

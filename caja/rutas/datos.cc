@@ -76,6 +76,11 @@ RespuestaApi api_backup_estado(nucleo::Servicios& s, const nucleo::PeticionHttp&
 
 RespuestaApi api_admin_backup_descargar(nucleo::Servicios& s, const nucleo::PeticionHttp& p) {
   return con_roles(s, p, kAdmin, [](Contexto& c) {
+    // The copy counts as in progress from the backup to the end of the
+    // transfer (or the client hanging up): the guard travels with the
+    // streamed body, and a shutdown never finds a moment between the two.
+    auto guardia = std::make_shared<configuracion::CopiaEnCurso>();
+    if (!guardia->admitida()) return responder_error_json(500, std::string(configuracion::kCerrandoSinCopia));
     const auto carpeta = c.servicios.carpeta_datos();
     auto hecho = configuracion::hacer_backup_ahora(base_de_la_peticion(c), carpeta);
     if (!hecho) return nucleo::respuesta_error(hecho.error());
@@ -91,9 +96,6 @@ RespuestaApi api_admin_backup_descargar(nucleo::Servicios& s, const nucleo::Peti
       return responder_error_json(500, std::move(mensaje));
     }
     const std::filesystem::path archivo(*hecho->archivo);
-    // The copy counts as in progress until the transfer ends or the client
-    // hangs up: the guard travels with the streamed body.
-    auto guardia = std::make_shared<configuracion::CopiaEnCurso>();
     return RespuestaApi::archivo(200, "application/x-tar", archivo,
                                  {{"Content-Disposition", nucleo::disposicion_de_descarga(archivo.filename().string())},
                                   {"Cache-Control", "no-cache"}},

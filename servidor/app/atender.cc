@@ -148,6 +148,7 @@ struct EstadoSubida {
   acceso::cripto::Sha256Continuo sha;
   std::uint64_t recibidos = 0;
   std::optional<fs::path> ruta;
+  plataforma::en_uso::Marca marca;  // let go after the file is deleted
   int descriptor = -1;
   std::optional<respaldo::LectorMultipart> lector;
 
@@ -187,7 +188,8 @@ asio::awaitable<Hecha> atender_subida(Pedido& pedido, std::shared_ptr<const main
   EstadoSubida subida;
   auto temporal = respaldo::crear_temporal_unico();
   if (!temporal) co_return fallida(*e, "no se pudo crear el archivo de la subida: " + temporal.error().descripcion);
-  subida.ruta = *temporal;
+  subida.ruta = temporal->ruta;
+  subida.marca = std::move(temporal->marca);
   subida.descriptor = ::open(subida.ruta->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
   if (subida.descriptor < 0)
     co_return fallida(*e, "no se pudo abrir el archivo de la subida: " +
@@ -264,7 +266,8 @@ std::shared_ptr<GuardiaSubida> empezar_subida() {
   std::shared_ptr<GuardiaSubida> g(new GuardiaSubida);
   std::lock_guard l(subidas().m);
   ++subidas().n;
-  caja::configuracion::entrar_copia_en_curso();
+  // Not admitted, the upload is still read; its restore is then refused.
+  g->copia_ = caja::configuracion::entrar_copia_en_curso();
   return g;
 }
 

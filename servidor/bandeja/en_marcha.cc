@@ -78,10 +78,13 @@ BandejaEnMarcha iniciar_bandeja(std::shared_ptr<const main::EstadoServidor> esta
     }
   }).detach();
 
-  b.pedido_de_fin = std::make_unique<plataforma::senales::PedidoDeFin>([debil] {
-    if (auto v = debil.lock()) pedir_salida_a(v);
-  });
   return b;
+}
+
+std::function<void()> pedido_de_salida(const BandejaEnMarcha& b) {
+  return [debil = std::weak_ptr<VentanaBandeja>(b.ventana)] {
+    if (auto v = debil.lock()) pedir_salida_a(v);
+  };
 }
 
 TrasLaBandeja esperar_bandeja(BandejaEnMarcha& b) {
@@ -90,8 +93,6 @@ TrasLaBandeja esperar_bandeja(BandejaEnMarcha& b) {
     if (r.ok()) return TrasLaBandeja::Apagar;
     transversal::log_error("root",
                            "No se pudo crear el ícono de Velmora; el POS sigue atendiendo sin él: " + r.error());
-    // Serving on without a tray: the signals end the process again.
-    b.pedido_de_fin.reset();
     return TrasLaBandeja::SeguirSinBandeja;
   } catch (const std::future_error&) {
     transversal::log_error("root", "El ícono de Velmora terminó mal.");

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "plataforma/senales.h"
 #include "puro/resultado.h"
 #include "servidor/bandeja/apagado.h"
 #include "servidor/bandeja/control.h"
@@ -52,14 +51,17 @@ struct BandejaEnMarcha {
   // Success when the window closed; the error text when it could not be
   // made; broken when the thread ended without a result.
   std::future<puro::ResultadoNada<std::string>> resultado;
-  // On Linux, SIGTERM and SIGINT become "Salir" while the tray runs.
-  std::unique_ptr<plataforma::senales::PedidoDeFin> pedido_de_fin;
 };
 
 // Builds the controller over the state and starts the tray's thread (not
 // joined). A thread that cannot be made ends the process.
 BandejaEnMarcha iniciar_bandeja(std::shared_ptr<const main::EstadoServidor> estado,
                                 std::shared_ptr<std::atomic<bool>> vivo, const OpcionesBandeja& opciones = {});
+
+// Chooses "Salir" in the tray, as the start-up does when the system asks
+// the program to end (on Linux SIGTERM and SIGINT): the window is waited for
+// a few seconds when it is not there yet.
+std::function<void()> pedido_de_salida(const BandejaEnMarcha& bandeja);
 
 // What the process does after the tray, by the tray's result.
 enum class TrasLaBandeja { Apagar, SeguirSinBandeja };

@@ -103,7 +103,6 @@ TEST(Apagado, LaEsperaDeLaBandejaSegunSuResultado) {
   }
   {
     BandejaEnMarcha b;
-    b.pedido_de_fin = std::make_unique<plataforma::senales::PedidoDeFin>([] {});
     std::promise<puro::ResultadoNada<std::string>> p;
     b.resultado = p.get_future();
     p.set_value(puro::falla(std::string("CreateWindowExW: x")));
@@ -111,8 +110,6 @@ TEST(Apagado, LaEsperaDeLaBandejaSegunSuResultado) {
     EXPECT_EQ(esperar_bandeja(b), TrasLaBandeja::SeguirSinBandeja);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ERROR:root:No se pudo crear el ícono de Velmora; el POS sigue atendiendo sin él: CreateWindowExW: x\n");
-    // Serving on without a tray, the signals end the process again.
-    EXPECT_FALSE(b.pedido_de_fin);
   }
   {
     BandejaEnMarcha b;

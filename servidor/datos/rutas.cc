@@ -18,7 +18,6 @@
 #include "puro/utf8.h"
 #include "servidor/acceso_http/cuerpos.h"
 #include "servidor/acceso_http/sesion.h"
-#include "servidor/app/carpeta_temporal.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/datos/vaciado.h"
 #include "servidor/despacho_nucleo/despacho.h"
@@ -36,7 +35,7 @@ using puro::falla;
 // progress (the shutdown waits for it) until its temporary folder is gone.
 struct Descarga {
   caja::configuracion::CopiaEnCurso en_curso;
-  std::optional<app::BorrarCarpeta> carpeta;
+  std::optional<acceso::paquete::CarpetaTemporal> carpeta;
 };
 
 app::ValorJson lista_json(const std::vector<std::string>& textos) {
@@ -58,7 +57,8 @@ fs::path carpeta_de_datos(const main::EstadoServidor& estado) {
 puro::Resultado<DescargaPreparada, std::string> preparar_descarga(const fs::path& ruta_base) {
   auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-descarga");
   if (!carpeta) return falla(carpeta.error().descripcion);
-  DescargaPreparada d{*carpeta, *carpeta / "datos.tar", ""};
+  DescargaPreparada d{std::move(carpeta).valor(), {}, ""};
+  d.paquete = d.carpeta.ruta() / "datos.tar";
   std::optional<std::string> error;
   {
     std::lock_guard copias(nucleo::cerrojo_de_copias());
@@ -74,11 +74,7 @@ puro::Resultado<DescargaPreparada, std::string> preparar_descarga(const fs::path
       error = nucleo::mostrar_error_negocio(ahora.error());
     }
   }
-  if (error) {
-    std::error_code ec;
-    fs::remove_all(d.carpeta, ec);
-    return falla(std::move(*error));
-  }
+  if (error) return falla(std::move(*error));
   return d;
 }
 
@@ -90,9 +86,10 @@ app::Respuesta descargar_datos(const main::EstadoServidor& estado, const app::Pe
   auto rol = acceso_http::exigir_rol(estado, pedido, {"admin"});
   if (auto* no = std::get_if<app::Respuesta>(&rol)) return std::move(*no);
   auto guardia = std::make_shared<Descarga>();
+  if (!guardia->en_curso.admitida()) return responder_error_descarga(caja::configuracion::kCerrandoSinCopia);
   auto lista = preparar_descarga(estado.ruta_base);
   if (!lista) return responder_error_descarga(lista.error());
-  guardia->carpeta.emplace(lista->carpeta);
+  guardia->carpeta.emplace(std::move(lista->carpeta));
   const auto leido = plataforma::archivos::actual().estado(lista->paquete.string());
   if (const auto* e = plataforma::archivos::error_de(leido)) return responder_error_descarga(e->descripcion);
   auto r = despacho_nucleo::responder_valor(

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "acceso/paquete.h"
 #include "puro/resultado.h"
 #include "servidor/app/pedido_entrante.h"
 
@@ -22,8 +23,8 @@ namespace servidor::datos {
 std::filesystem::path carpeta_de_datos(const main::EstadoServidor& estado);
 
 struct DescargaPreparada {
-  std::filesystem::path carpeta;  // the temporary folder, the caller's to delete
-  std::filesystem::path paquete;  // "datos.tar" in it
+  acceso::paquete::CarpetaTemporal carpeta;  // deleted when it goes
+  std::filesystem::path paquete;            // "datos.tar" in it
   std::string nombre;             // "velmo-datos_%Y-%m-%d_%Hh%M.tar", local time
 };
 

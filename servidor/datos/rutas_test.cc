@@ -116,10 +116,10 @@ TEST(PrepararDescarga, NombreDeLaHoraLocalYNadaQuedaSiFalla) {
     auto d = preparar_descarga(datos / "pos.db");
     ASSERT_TRUE(d) << d.error();
     EXPECT_EQ(d->nombre, "velmo-datos_2026-03-05_21h07.tar");
-    EXPECT_EQ(d->paquete, d->carpeta / "datos.tar");
-    EXPECT_EQ(d->carpeta.parent_path(), tmp.ruta());
+    EXPECT_EQ(d->paquete, d->carpeta.ruta() / "datos.tar");
+    EXPECT_EQ(d->carpeta.ruta().parent_path(), tmp.ruta());
     EXPECT_FALSE(acceso::paquete::verificar_respaldo(d->paquete));
-    fs::remove_all(d->carpeta);
+    fs::remove_all(d->carpeta.ruta());
   }
   // A missing database is never created, and the answer says why.
   auto d = preparar_descarga(datos / "otra" / "pos.db");

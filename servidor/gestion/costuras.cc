@@ -7,7 +7,6 @@
 
 #include "caja/rutas/marco.h"
 #include "nucleo/respuesta_error.h"
-#include "servidor/app/carpeta_temporal.h"
 #include "servidor/gestion/estado_fiscal.h"
 #include "servidor/gestion/prueba_celular.h"
 #include "servidor/gestion/puesta_en_marcha.h"
@@ -41,7 +40,7 @@ RespuestaApi descargar_metricas_respuesta(const main::EstadoServidor& estado) {
   auto zip = metricas::armar_zip_metricas(*medidor, *hoy);
   if (!zip) return nucleo::respuesta_json_error(500, "No se pudieron descargar las mediciones.");
   if (!*zip) return nucleo::respuesta_json_error(404, "Todavía no hay mediciones.");
-  auto guardia = std::make_shared<app::BorrarCarpeta>((*zip)->carpeta);
+  auto guardia = std::make_shared<acceso::paquete::CarpetaTemporal>(std::move((*zip)->carpeta));
   return RespuestaApi::archivo(200, "application/zip", (*zip)->zip,
                                {{"Content-Disposition", "attachment; filename=metricas-respuesta.zip"},
                                 {"Cache-Control", "no-cache"}},

@@ -4,12 +4,15 @@
 #include <boost/asio/strand.hpp>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <variant>
 
 #include "servidor/app/atender.h"
 #include "caja/configuracion/copias.h"
 #include "caja/precalculo/trabajo.h"
+#include "plataforma/senales.h"
 #include "servidor/bandeja/en_marcha.h"
 #include "servidor/bandeja/ventana.h"
 #include "servidor/datos/vaciado.h"
@@ -21,6 +24,7 @@
 #include "servidor/main/escucha.h"
 #include "servidor/main/salida.h"
 #include "servidor/respaldo/restauracion.h"
+#include "servidor/respaldo/temporal.h"
 #include "transversal/log.h"
 #include "transversal/pos_paths/casas.h"
 #include "transversal/pos_paths/permisos.h"
@@ -76,36 +80,88 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c,
 // The longest a summary run asked to stop is waited for at the end.
 constexpr std::chrono::seconds kEsperaDelResumen{10};
 
-// Without the tray only the main server task is waited for (the HTTPS and
-// staff tasks are not, and no shutdown signal is sent): 0 while `vivo`
-// held, 1 when the main server failed.
-int esperar_sin_bandeja(const ejecucion::ManijaTarea& principal, const std::atomic<bool>& vivo) {
-  principal.esperar();
-  caja::precalculo::pedir_que_paren();
-  (void)caja::precalculo::esperar_corridas_hasta(std::chrono::steady_clock::now() + kEsperaDelResumen);
-  lanzador::mantener_despierta(false);
-  return vivo.load() ? 0 : 1;
+// What copies cut short by the end of a process (kill -9, a power cut) left
+// in the system's temporary folder: working folders and uploads that no
+// running server uses (another installation's may). Before this process
+// makes a copy of its own; the backup at start does the same with the
+// partial archives of the backup folder.
+void borrar_temporales_de_copias_cortadas() {
+  std::error_code ec;
+  const fs::path temporal = fs::temp_directory_path(ec);
+  if (ec) return;
+  std::vector<std::string> borrados;
+  for (const std::string& nombre : respaldo::borrar_temporales_abandonados(temporal))
+    borrados.push_back((temporal / nombre).string());
+  if (!borrados.empty())
+    transversal::log_info("root", "Se borró lo que dejaron copias cortadas a medias: " + lista_de_depuracion(borrados));
 }
 
-// The tray beside the server until it ends, then the shutdown. A tray that
-// cannot be made leaves the server serving as one started without it.
-int esperar_con_bandeja(const std::shared_ptr<EstadoServidor>& estado, const std::shared_ptr<std::atomic<bool>>& vivo,
-                        const bandeja::SenalApagado& senal, const std::vector<ejecucion::ManijaTarea>& tareas) {
-  auto b = bandeja::iniciar_bandeja(estado, vivo);
-  if (bandeja::esperar_bandeja(b) == bandeja::TrasLaBandeja::SeguirSinBandeja)
-    return esperar_sin_bandeja(tareas.front(), *vivo);
-  // A summary run cut short by the end of the process would meet what the
-  // end has already destroyed: asked to stop at its next day, it is waited
-  // for with the tasks (their 10 s at most).
+// The shutdown in order: the signal, the tasks' 10 s and the wait for a copy
+// at work; from its first look with none at work no copy begins. A summary
+// run cut short by the end of the process would meet what the end has
+// already destroyed: asked to stop at its next day, it is waited for with
+// the tasks (their 10 s at most).
+void apagar_en_orden(const bandeja::SenalApagado& senal, const std::vector<ejecucion::ManijaTarea>& tareas,
+                     std::optional<std::chrono::steady_clock::time_point> inicio_copia) {
   const auto terminadas = [&tareas] {
     for (const auto& t : tareas)
       if (!t.terminada()) return false;
     return !caja::precalculo::hay_corridas();
   };
   caja::precalculo::pedir_que_paren();
-  bandeja::apagar(senal, terminadas, caja::configuracion::hay_copia_en_curso, bandeja::inicio_de_espera(b),
+  bandeja::apagar(senal, terminadas, caja::configuracion::hay_copia_al_apagar, inicio_copia,
                   bandeja::reloj_del_sistema());
   lanzador::mantener_despierta(false);
+}
+
+// Without the tray only the main server task is waited for (the HTTPS and
+// staff tasks are not): 0 while `vivo` held, 1 when the main server failed.
+// A request to end (`fin`) runs the shutdown in order and gives 0.
+int esperar_sin_bandeja(const std::vector<ejecucion::ManijaTarea>& tareas, const std::atomic<bool>& vivo,
+                        const bandeja::SenalApagado& senal, ejecucion::Aviso fin) {
+  // The request wakes the wait at once; the task's end is seen at the next
+  // poll. Shared with the callback, which may outlive this call.
+  struct Espera {
+    std::mutex m;
+    std::condition_variable cambio;
+    bool pedido = false;
+  };
+  auto espera = std::make_shared<Espera>();
+  const auto suscripcion = fin.al_darse([espera] {
+    std::lock_guard l(espera->m);
+    espera->pedido = true;
+    espera->cambio.notify_all();
+  });
+  const ejecucion::ManijaTarea& principal = tareas.front();
+  bool pedido = false;
+  {
+    std::unique_lock l(espera->m);
+    while (!espera->pedido && !principal.terminada()) espera->cambio.wait_for(l, bandeja::kPausaApagado);
+    pedido = espera->pedido;
+  }
+  if (pedido) {
+    apagar_en_orden(senal, tareas, std::nullopt);
+    return 0;
+  }
+  caja::precalculo::pedir_que_paren();
+  (void)caja::precalculo::esperar_corridas_hasta(std::chrono::steady_clock::now() + kEsperaDelResumen);
+  lanzador::mantener_despierta(false);
+  return vivo.load() ? 0 : 1;
+}
+
+// The tray beside the server until it ends, then the shutdown. A request to
+// end is the tray's "Salir". A tray that cannot be made leaves the server
+// serving as one started without it.
+int esperar_con_bandeja(const std::shared_ptr<EstadoServidor>& estado, const std::shared_ptr<std::atomic<bool>>& vivo,
+                        const bandeja::SenalApagado& senal, const std::vector<ejecucion::ManijaTarea>& tareas,
+                        ejecucion::Aviso fin) {
+  auto b = bandeja::iniciar_bandeja(estado, vivo);
+  auto salir = fin.al_darse(bandeja::pedido_de_salida(b));
+  if (bandeja::esperar_bandeja(b) == bandeja::TrasLaBandeja::SeguirSinBandeja) {
+    salir = {};
+    return esperar_sin_bandeja(tareas, *vivo, senal, fin);
+  }
+  apagar_en_orden(senal, tareas, bandeja::inicio_de_espera(b));
   return 0;
 }
 
@@ -155,6 +211,12 @@ int poner_en_marcha(Arranque& arranque, ejecucion::Runtime& runtime) {
   if (!estado) lanzador::fallar("Velmora (kelp) no arranca: " + estado.error(), kNoPudoAbrirse, 2);
   const std::shared_ptr<EstadoServidor> e = *estado;
 
+  // From the first copy on, the end of the process waits for a copy at work:
+  // on Linux SIGTERM and SIGINT stand for the tray's "Salir" and ask for the
+  // shutdown in order, with the tray or without it.
+  ejecucion::Aviso fin;
+  plataforma::senales::PedidoDeFin senales([fin]() mutable { fin.dar(); });
+  borrar_temporales_de_copias_cortadas();
   if (!(problema && problema->clase == ClaseProblema::Restauracion) && es_archivo_no_vacio(c.ruta_base)) {
     anotar_traza_prueba("respaldo_inicio", c.ruta_base);
     std::optional<fs::path> negocio;
@@ -195,8 +257,8 @@ int poner_en_marcha(Arranque& arranque, ejecucion::Runtime& runtime) {
   // The task list: main, then HTTPS and staff as they were started.
   std::vector<ejecucion::ManijaTarea> tareas{principal};
   tareas.insert(tareas.end(), escuchas->tareas.begin(), escuchas->tareas.end());
-  if (arranque.con_icono) return esperar_con_bandeja(e, vivo, senal, tareas);
-  return esperar_sin_bandeja(principal, *vivo);
+  if (arranque.con_icono) return esperar_con_bandeja(e, vivo, senal, tareas, fin);
+  return esperar_sin_bandeja(tareas, *vivo, senal, fin);
 }
 
 }  // namespace servidor::main

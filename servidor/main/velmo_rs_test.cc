@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,7 +35,9 @@
 #include "pruebas/cliente_http.h"
 #include "pruebas/impresora_falsa.h"
 #include "pruebas/oyente.h"
+#include "acceso/paquete.h"
 #include "plataforma/candado.h"
+#include "plataforma/en_uso.h"
 #include "servidor/lanzador/instancia.h"
 #include "servidor/lanzador/sondas.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
@@ -860,10 +863,14 @@ TEST(VelmoRs, ConIconoElPedidoDeFinEsSalirYElApagadoTerminaEnOrden) {
   base_sin_respaldo_al_arrancar(l);
   const int puerto = pruebas::puerto_libre();
   {
-    // Without the tray the signal keeps its effect.
+    // Without the tray the signal asks for the same shutdown, without the
+    // tray's records.
     EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
     ASSERT_TRUE(s.esperar_salida("escuchando en http://127.0.0.1:")) << s.error();
-    EXPECT_EQ(s.detener(), 128 + SIGTERM);
+    EXPECT_EQ(s.detener(), 0) << s.error();
+    EXPECT_EQ(registros_de(s.error(), "INFO:root:Salir").size(), 0u) << s.error();
+    EXPECT_EQ(registros_de(s.error(), "INFO:root:Apagado"), std::vector<std::string>{"INFO:root:Apagado de Velmora terminado."})
+        << s.error();
   }
   EnMarcha s(VELMO_RS, {"--con-icono", "--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
   ASSERT_TRUE(s.esperar_error("INFO:root:Ícono de Velmora al lado del reloj: NO se pudo agregar (¿sin escritorio?)"))
@@ -875,7 +882,7 @@ TEST(VelmoRs, ConIconoElPedidoDeFinEsSalirYElApagadoTerminaEnOrden) {
   const std::string log = pruebas::leer_archivo(l.casa / "pos.log");
   const auto a = log.find(" INFO root: Salir: se pidió cerrar Velmora desde el ícono.\n");
   const auto b = log.find(" INFO root: Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.\n");
-  const auto c = log.find(" INFO root: Apagado de Velmora terminado.\n");
+  const auto c = log.rfind(" INFO root: Apagado de Velmora terminado.\n");
   EXPECT_TRUE(a != std::string::npos && a < b && b != std::string::npos && b < c && c != std::string::npos) << log;
 }
 
@@ -905,6 +912,137 @@ TEST(VelmoRs, ConIconoUnaCopiaQueLlegaDemoraElCierre) {
   EXPECT_EQ(s.esperar_fin(), 0) << s.error();
   EXPECT_NE(s.error().find("INFO:root:Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.\n"),
             std::string::npos);
+}
+
+// A data folder whose start-up backup ("inicio") is due, with a pos.db of
+// about 23 MB (a year of a busy restaurant): its copy takes long enough to
+// be met at work.
+void base_con_respaldo_largo(const Lugar& l) {
+  const fs::path base = l.casa / "pos.db";
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(base).ok());
+  pruebas::ejecutar_en_base(base,
+                            "CREATE TABLE relleno (b BLOB); "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 23000) "
+                            "INSERT INTO relleno SELECT randomblob(1000) FROM n;");
+}
+
+// The names in `carpeta` that `cumple` picks, in order.
+std::vector<std::string> nombres_en(const fs::path& carpeta, const std::function<bool(const std::string&)>& cumple) {
+  std::vector<std::string> r;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(carpeta, ec)) {
+    std::string n = e.path().filename().string();
+    if (cumple(n)) r.push_back(std::move(n));
+  }
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+// What a copy works with in the temporary folder.
+bool es_de_una_copia(const std::string& nombre) {
+  return nombre.starts_with("velmo-") || nombre.starts_with("restaurar_subido_");
+}
+
+// Waits (60 s at most) until `listo` holds.
+bool esperar_que(const std::function<bool()>& listo) {
+  for (int i = 0; i < 6000; ++i) {
+    if (listo()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return listo();
+}
+
+// The one archive of the backup folder, complete: it unpacks and both
+// databases pass integrity_check.
+void un_archivo_completo(const fs::path& backups) {
+  const auto archivos = nombres_en(backups, [](const std::string& n) { return n.ends_with(".tar"); });
+  ASSERT_EQ(archivos.size(), 1u);
+  EXPECT_EQ(acceso::paquete::verificar_respaldo(backups / archivos[0]), std::nullopt);
+  EXPECT_EQ(nombres_en(backups, [](const std::string& n) { return n.ends_with(".parcial"); }),
+            std::vector<std::string>{});
+}
+
+// A stop (SIGTERM, as the service manager or Ctrl+C sends) while the
+// start-up backup is at work ends the process only once the archive is
+// complete, verified and in place, with nothing left in the temporary
+// folder; with the tray the stop is its "Salir", which waits as well.
+TEST(VelmoRs, UnaParadaDuranteElRespaldoDeArranqueEsperaAQueTermine) {
+  struct Caso {
+    const char* que;
+    std::vector<std::string> argumentos;
+    std::vector<std::string> registros;  // of root at INFO and ERROR, each by its beginning
+  };
+  const Caso casos[] = {
+      {"sin ícono",
+       {},
+       {"INFO:root:Apagado: hay un respaldo, una descarga o una restauración en curso; se espera a que termine "
+        "(hasta 1800 s).",
+        "INFO:root:Apagado: ya no hay nada en curso (esperó ", "INFO:root:Apagado de Velmora terminado."}},
+      {"con ícono",
+       {"--con-icono"},
+       {"INFO:root:Salir: se pidió cerrar Velmora desde el ícono.",
+        "INFO:root:Salir: hay una copia de seguridad en curso; se espera a que termine.",
+        "INFO:root:Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.",
+        "INFO:root:Apagado de Velmora terminado."}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    Lugar l;
+    base_con_respaldo_largo(l);
+    auto argumentos = c.argumentos;
+    argumentos.insert(argumentos.end(), {"--puerto", std::to_string(pruebas::puerto_libre())});
+    EnMarcha s(VELMO_RS, argumentos, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(esperar_que([&] {
+      return !nombres_en(l.casa / "backups", [](const std::string& n) { return n.ends_with(".parcial"); }).empty();
+    })) << s.error();
+    ::kill(s.pid(), SIGTERM);
+    EXPECT_EQ(s.esperar_fin(), 0) << s.error();
+    un_archivo_completo(l.casa / "backups");
+    EXPECT_EQ(nombres_en(l.t.ruta(), es_de_una_copia), std::vector<std::string>{});
+    std::vector<std::string> registros;
+    for (const auto& linea : pruebas::lineas(s.error()))
+      if (linea.starts_with("INFO:root:Salir") || linea.starts_with("INFO:root:Apagado") ||
+          linea.starts_with("ERROR:root:"))
+        registros.push_back(linea);
+    ASSERT_EQ(registros.size(), c.registros.size()) << s.error();
+    for (std::size_t i = 0; i < registros.size(); ++i) EXPECT_TRUE(registros[i].starts_with(c.registros[i])) << registros[i];
+  }
+}
+
+// A power cut (kill -9) while the start-up backup is at work leaves its
+// ".parcial" and its working folder; the next start removes them, and an
+// upload left by another cut, before its own backup, while the working
+// folder of another installation's server at work stays as it is.
+TEST(VelmoRs, UnCorteDuranteElRespaldoDeArranqueNoDejaNadaTrasElProximoArranque) {
+  Lugar l;
+  base_con_respaldo_largo(l);
+  {
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(pruebas::puerto_libre())}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(esperar_que([&] {
+      return !nombres_en(l.t.ruta(), [](const std::string& n) { return n.starts_with("velmo-paquete-"); }).empty();
+    })) << s.error();
+    s.matar();
+  }
+  ASSERT_FALSE(nombres_en(l.t.ruta(), es_de_una_copia).empty());
+  ASSERT_FALSE(nombres_en(l.casa / "backups", [](const std::string& n) { return n.ends_with(".parcial"); }).empty());
+  const std::string ajena = "velmo-descarga-0011223344556677";
+  auto marca = plataforma::en_uso::crear_carpeta((l.t / ajena).string());
+  ASSERT_TRUE(marca);
+  pruebas::escribir_archivo(l.t / ajena / "datos.tar", "de otro servidor");
+  pruebas::escribir_archivo(l.t / "restaurar_subido_0a1b2c3d.db", "una subida cortada");
+
+  EnMarcha s(VELMO_RS, {"--puerto", std::to_string(pruebas::puerto_libre())}, l.solo_local(), l.t.ruta());
+  ASSERT_TRUE(esperar_que([&] {
+    return !nombres_en(l.casa / "backups", [](const std::string& n) { return n.ends_with(".tar"); }).empty();
+  })) << s.error();
+  EXPECT_EQ(s.detener(), 0) << s.error();
+  un_archivo_completo(l.casa / "backups");
+  EXPECT_EQ(nombres_en(l.t.ruta(), es_de_una_copia), std::vector<std::string>{ajena});
+  EXPECT_EQ(pruebas::leer_archivo(l.t / ajena / "datos.tar"), "de otro servidor");
+  const std::string log = pruebas::leer_archivo(l.casa / "pos.log");
+  EXPECT_NE(log.find(" INFO root: Se borró lo que dejaron copias cortadas a medias: ["), std::string::npos) << log;
+  EXPECT_NE(log.find(" INFO configuracion: Se borró lo que dejaron backups cortados a medias: "), std::string::npos)
+      << log;
 }
 
 // Requests of other clients while a test does its own: several threads,

@@ -131,12 +131,8 @@ puro::Resultado<std::optional<ZipMetricas>, std::string> armar_zip_metricas(Medi
 
   auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-metricas");
   if (!carpeta) return puro::falla(carpeta.error().descripcion);
-  ZipMetricas zip{*carpeta / "metricas-respuesta.zip", *carpeta};
-  if (auto r = empaquetar(zip.zip, archivos); !r) {
-    std::error_code ec;
-    fs::remove_all(zip.carpeta, ec);
-    return puro::falla(std::move(r).error());
-  }
+  ZipMetricas zip{carpeta->ruta() / "metricas-respuesta.zip", std::move(carpeta).valor()};
+  if (auto r = empaquetar(zip.zip, archivos); !r) return puro::falla(std::move(r).error());
   return std::optional<ZipMetricas>(std::move(zip));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "acceso/paquete.h"
 #include "puro/resultado.h"
 #include "puro/tiempo.h"
 #include "servidor/metricas/medidor.h"
@@ -19,8 +20,8 @@ namespace servidor::metricas {
 extern const std::string_view kLeeme;
 
 struct ZipMetricas {
-  std::filesystem::path zip;      // "metricas-respuesta.zip" inside `carpeta`
-  std::filesystem::path carpeta;  // the temporary folder; the caller deletes it
+  std::filesystem::path zip;                // "metricas-respuesta.zip" inside `carpeta`
+  acceso::paquete::CarpetaTemporal carpeta;  // deleted when it goes
 };
 
 // Waits up to 5 s for the meter (failing with "el medidor está ocupado"),

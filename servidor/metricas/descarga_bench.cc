@@ -45,7 +45,7 @@ void BM_ArmarZipMetricas(benchmark::State& state) {
       break;
     }
     zip = fs::file_size((*r)->zip);
-    fs::remove_all((*r)->carpeta);
+    fs::remove_all((*r)->carpeta.ruta());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
   state.counters["zip_MiB"] = static_cast<double>(zip) / (1 << 20);

@@ -68,7 +68,7 @@ TEST(ZipMetricas, LeemePrimeroLuegoLosDiasEnOrdenSinTocarLaCarpeta) {
   auto r = armar_zip_metricas(c.medidor, kHoy);
   ASSERT_TRUE(r) << r.error();
   ASSERT_TRUE(*r);
-  const fs::path carpeta = (*r)->carpeta;
+  const fs::path carpeta = (*r)->carpeta.ruta();
   EXPECT_EQ((*r)->zip, carpeta / "metricas-respuesta.zip");
   EXPECT_EQ(carpeta.filename().string().substr(0, 15), "velmo-metricas-");
   const auto e = entradas(pruebas::leer_archivo((*r)->zip));
@@ -135,7 +135,7 @@ TEST(ZipMetricas, EsperaAlMedidorYSeRindeALosCincoSegundos) {
   soltar.join();
   ASSERT_TRUE(r) << r.error();
   ASSERT_TRUE(*r);
-  fs::remove_all((*r)->carpeta);
+  fs::remove_all((*r)->carpeta.ruta());
   // And the download let go of it.
   ASSERT_TRUE(c.medidor.candado.try_lock());
 

@@ -6,6 +6,7 @@
 #include "acceso/instalacion.h"
 #include "acceso/paquete.h"
 #include "base/version.h"
+#include "caja/configuracion/copias.h"
 #include "caja/precalculo/triggers.h"
 #include "caja/reloj.h"
 #include "plataforma/archivos.h"
@@ -78,16 +79,14 @@ std::optional<plataforma::archivos::ErrorSo> escribir_version_activa(const main:
 
 Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const EstadoRecuperacion& r,
                                  const fs::path& copia, std::int64_t esperada) {
+  // Counted from the unpacking on: a shutdown waits for the whole restore.
+  caja::configuracion::CopiaEnCurso en_curso;
+  if (!en_curso.admitida())
+    return falla(std::string(caja::configuracion::kCerrandoSinCopia) +
+                 " No se restauró nada: tu base quedó exactamente como estaba.");
   auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-recuperacion");
   if (!carpeta) return falla(std::string(kEsa));
-  struct Borrar {
-    fs::path ruta;
-    ~Borrar() {
-      std::error_code ec;
-      fs::remove_all(ruta, ec);
-    }
-  } borrar{*carpeta};
-  auto origen = respaldo::preparar_origen_por_extension(copia, *carpeta, estado.ruta_base);
+  auto origen = respaldo::preparar_origen_por_extension(copia, carpeta->ruta(), estado.ruta_base);
   if (!origen || origen->version != esperada) return falla(std::string(kEsa));
   auto ahora = caja::reloj::ahora_local();
   if (!ahora) return falla(std::string(kEsa));

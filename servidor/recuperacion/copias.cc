@@ -43,11 +43,8 @@ std::optional<std::int64_t> version_de_salvaguarda(const fs::path& ruta, bool pa
   if (!paquete) return esquema_de_base(ruta);
   auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-salvaguarda");
   if (!carpeta) return std::nullopt;
-  std::optional<std::int64_t> version;
-  if (acceso::paquete::leer_paquete(ruta, *carpeta)) version = esquema_de_base(*carpeta / "pos.db");
-  std::error_code ec;
-  fs::remove_all(*carpeta, ec);
-  return version;
+  if (!acceso::paquete::leer_paquete(ruta, carpeta->ruta())) return std::nullopt;
+  return esquema_de_base(carpeta->ruta() / "pos.db");
 }
 
 void listar(const fs::path& ruta_backups, bool salvaguardas, std::vector<CopiaRecuperacion>& copias) {
@@ -130,11 +127,8 @@ std::optional<CopiaRecuperacion> buscar_copia(const std::filesystem::path& ruta_
       continue;
     auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-oferta");
     if (!carpeta) continue;
-    auto origen = respaldo::preparar_origen_por_extension(it->ruta, *carpeta, ruta_base);
-    const bool sirve = origen && origen->version == it->version;
-    std::error_code ec;
-    fs::remove_all(*carpeta, ec);
-    if (sirve) return *it;
+    auto origen = respaldo::preparar_origen_por_extension(it->ruta, carpeta->ruta(), ruta_base);
+    if (origen && origen->version == it->version) return *it;
   }
   return std::nullopt;
 }

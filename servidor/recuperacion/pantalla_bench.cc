@@ -120,9 +120,7 @@ void UnDesempaquetado(benchmark::State& s) {
   if (!i.error.empty()) return s.SkipWithError(i.error.c_str());
   for (auto _ : s) {
     auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-salvaguarda");
-    if (!carpeta || !acceso::paquete::leer_paquete(i.paquete, *carpeta)) return s.SkipWithError("no se leyó");
-    std::error_code ec;
-    fs::remove_all(*carpeta, ec);
+    if (!carpeta || !acceso::paquete::leer_paquete(i.paquete, carpeta->ruta())) return s.SkipWithError("no se leyó");
   }
 }
 BENCHMARK(UnDesempaquetado)->Arg(0)->Arg(32)->Unit(benchmark::kMillisecond);

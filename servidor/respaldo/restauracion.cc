@@ -416,6 +416,10 @@ puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con_marca(
   // Counted first, so the shutdown and the backup status see the restore
   // while it still waits for the lock.
   caja::configuracion::CopiaEnCurso en_curso;
+  if (!en_curso.admitida())
+    return falla(ErrorRestauracion{TipoErrorRestauracion::Falla, std::string(caja::configuracion::kCerrandoSinCopia) +
+                                                                     " No se restauró nada: tu base quedó exactamente "
+                                                                     "como estaba."});
   nucleo::CerrojoDeDatos::Escritura datos(nucleo::cerrojo_de_datos());
   std::lock_guard copias(nucleo::cerrojo_de_copias());
 

@@ -80,11 +80,14 @@ void avisar_restauracion_inconclusa(const main::EstadoServidor& estado, const st
 
 app::Respuesta restaurar_copia_subida(const main::EstadoServidor& estado, const std::optional<fs::path>& archivo) {
   if (!archivo) return app::respuesta_error_json(400, "Falta el archivo .db a restaurar");
-  auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-restaurar");
-  if (!carpeta) return app::respuesta_error_json(500, carpeta.error().descripcion);
-  auto hecho = restaurar_desde_archivo(estado, *archivo, *carpeta, "pre_destructiva_");
+  std::optional<acceso::paquete::CarpetaTemporal> carpeta;
+  if (auto c = acceso::paquete::crear_carpeta_temporal("velmo-restaurar"))
+    carpeta.emplace(std::move(c).valor());
+  else
+    return app::respuesta_error_json(500, c.error().descripcion);
+  auto hecho = restaurar_desde_archivo(estado, *archivo, carpeta->ruta(), "pre_destructiva_");
+  carpeta.reset();  // the staging copies go before the answer
   std::error_code ec;
-  fs::remove_all(*carpeta, ec);
   if (!hecho) {
     const ErrorRestauracion& e = hecho.error();
     switch (e.tipo) {
