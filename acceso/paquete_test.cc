@@ -397,6 +397,8 @@ TEST(Paquete, CarpetaTemporal) {
   EXPECT_EQ(n.find_first_not_of("0123456789abcdef", 13), std::string::npos);
   EXPECT_TRUE(es_carpeta_temporal(n));
   const fs::path ruta = a->ruta();
+  // Other users of the PC see the shared temporary folder, not what is in it.
+  EXPECT_EQ(fs::status(ruta).permissions() & fs::perms::all, fs::perms::owner_all);
   pruebas::escribir_archivo(ruta / "pos.db", "x");
   EXPECT_FALSE(plataforma::en_uso::borrar_si_abandonado(ruta.string()));
   EXPECT_TRUE(fs::exists(ruta / "pos.db"));

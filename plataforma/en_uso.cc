@@ -49,7 +49,9 @@ puro::Resultado<Marca, ErrorSo> marcar_lo_creado(Descriptor fd, const std::strin
 }  // namespace
 
 puro::Resultado<Marca, ErrorSo> crear_carpeta(const std::string& ruta) {
-  if (::mkdir(ruta.c_str(), 0777) != 0) return falla(ErrorSo::de_errno(errno));
+  // This user's only: the system's temporary folder is shared by every user
+  // of the PC, and these folders hold whole copies of the business data.
+  if (::mkdir(ruta.c_str(), 0700) != 0) return falla(ErrorSo::de_errno(errno));
   Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.abierto()) return falla(errno == ENOENT ? nombre_tomado() : ErrorSo::de_errno(errno));
   return marcar_lo_creado(std::move(fd), ruta);

@@ -26,8 +26,8 @@ class Marca {
   archivos::Descriptor fd_;
 };
 
-// A new folder at `ruta` (its parent must exist), marked before it is
-// returned. A name already taken fails with `ya_existe`, and so does a folder
+// A new folder at `ruta` (its parent must exist), this user's only, marked
+// before it is returned. A name already taken fails with `ya_existe`, and so does a folder
 // a sweeper removed in the moment between its creation and its mark: either
 // way the caller draws another name.
 puro::Resultado<Marca, archivos::ErrorSo> crear_carpeta(const std::string& ruta);
