@@ -1,6 +1,7 @@
 // What the administration page tests do with a page: read a text, wait for
 // a condition in the page, record what the page writes to a path, open a
-// page that times its first painted rows, and restore a copy.
+// page that times its first painted rows, restore a copy, and give the page
+// an old ICU's date layouts; and today's date in Paraguay.
 "use strict";
 
 const { abrirPagina } = require("./velmora");
@@ -82,4 +83,34 @@ async function restaurarCopia(p, copia) {
 // The owner's PC screen, for a page about to open (an `antes` hook).
 const pc = (p) => p.setViewportSize({ width: 1366, height: 768 });
 
-module.exports = { texto, esperar, toastEs, grabar, anotar, perderRespuestas, conRelojDeFilas, restaurarCopia, pc };
+// Paraguay's clock: a Date whose UTC fields read the time in Asunción.
+// The country keeps UTC-3 all year, as the server's zone tables and the
+// fixtures' own '-3 hours' have it; the local node's zone data may be older
+// (Debian 12's ICU 72 still moves Asunción to UTC-4 in winter), and its
+// locale layouts differ (below), so neither is asked.
+const relojPY = () => new Date(Date.now() - 3 * 3600 * 1000);
+
+// Today in Paraguay as aaaa-mm-dd.
+const hoyPY = () => relojPY().toISOString().slice(0, 10);
+
+// Run in a realm before its scripts: Intl.DateTimeFormat writes "en-CA" as
+// month/day/year (12/28/2026), as ICU 72 did, where a newer ICU writes
+// 2026-12-28.
+function comoICU72() {
+  const Real = Intl.DateTimeFormat;
+  const cambiar = (l) => (String(l).toLowerCase() === "en-ca" ? "en-US" : l);
+  function DateTimeFormat(locales, opciones) {
+    const l = locales === undefined ? locales : Array.isArray(locales) ? locales.map(cambiar) : cambiar(locales);
+    return new Real(l, opciones);
+  }
+  DateTimeFormat.prototype = Real.prototype;
+  DateTimeFormat.supportedLocalesOf = Real.supportedLocalesOf;
+  Intl.DateTimeFormat = DateTimeFormat;
+}
+
+// A page about to open with comoICU72 in every document (an `antes` hook).
+const icu72 = (p) => p.context().addInitScript(comoICU72);
+
+module.exports = {
+  texto, esperar, toastEs, grabar, anotar, perderRespuestas, conRelojDeFilas, restaurarCopia, pc, relojPY, hoyPY, comoICU72, icu72,
+};
