@@ -37,19 +37,40 @@ function anotar(p, metodo, patron) {
   return enviados;
 }
 
-// The next `n` requests to `patron` (of `metodo`, when given) reach the
-// server but their answers are lost on the way back: the write happened,
-// the page never hears of it.
-async function perderRespuestas(p, patron, n, metodo) {
-  let quedan = n;
+// One route on `patron` for the rest of the page's life, through which the
+// test decides what happens to the page's next requests to it (of `metodo`,
+// when given); the others pass untouched. perder(): the next one reaches
+// the server and its answer is lost on the way back (the write happened,
+// the page never hears of it); cortar(): the next one never reaches the
+// server. Each answers a promise that settles once that request has been
+// dealt with (perder's with the server's answer), so that the test waits
+// for that, however long the server takes, and bounds only what the page
+// does next.
+// The route stays on: a route of one use ends by turning the page's
+// interception off, and a route added while that is still under way can be
+// dropped (playwright-core 1.61), so that its request reaches the server.
+async function desviar(p, patron, metodo) {
+  const turnos = [];
   await p.route(patron, async (r) => {
-    if (quedan > 0 && (!metodo || r.request().method() === metodo)) {
-      quedan--;
-      await r.fetch();
-      return r.abort("connectionreset");
+    const turno = !metodo || r.request().method() === metodo ? turnos.shift() : undefined;
+    if (!turno) return r.continue();
+    try {
+      const respuesta = turno.perder ? await r.fetch() : null;
+      await r.abort("connectionreset");
+      turno.listo(respuesta);
+    } catch (e) {
+      turno.fallo(e);
     }
-    return r.continue();
   });
+  const pedir = (perder) => new Promise((listo, fallo) => turnos.push({ perder, listo, fallo }));
+  return { perder: () => pedir(true), cortar: () => pedir(false) };
+}
+
+// The next `n` requests to `patron` (of `metodo`, when given) have their
+// answers lost on the way back (desviar's perder).
+async function perderRespuestas(p, patron, n, metodo) {
+  const desvio = await desviar(p, patron, metodo);
+  for (let i = 0; i < n; i++) desvio.perder();
 }
 
 // A page with an administrator's session stored that keeps in
@@ -112,5 +133,5 @@ function comoICU72() {
 const icu72 = (p) => p.context().addInitScript(comoICU72);
 
 module.exports = {
-  texto, esperar, toastEs, grabar, anotar, perderRespuestas, conRelojDeFilas, restaurarCopia, pc, relojPY, hoyPY, comoICU72, icu72,
+  texto, esperar, toastEs, grabar, anotar, desviar, perderRespuestas, conRelojDeFilas, restaurarCopia, pc, relojPY, hoyPY, comoICU72, icu72,
 };
