@@ -10,7 +10,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, anotar, pc } = require("./pagina");
+const { texto, esperar, toastEs, anotar, pc, relojPY, hoyPY, icu72 } = require("./pagina");
 const datos = require("./inventario_datos");
 
 const l = personal.local();
@@ -38,11 +38,8 @@ const ingrediente = (...a) => datos.ingrediente(l, ...a);
 // fixture's hours shrink to what has passed of the local day, keeping their
 // order (the newest first is what the cards and the reasons compare).
 function haceHoras(horas) {
-  const ahora = new Date();
-  const partes = Object.fromEntries(new Intl.DateTimeFormat("en-GB", {
-    timeZone: "America/Asuncion", hourCycle: "h23", hour: "numeric", minute: "numeric", second: "numeric",
-  }).formatToParts(ahora).map((x) => [x.type, Number(x.value)]));
-  const delDia = partes.hour * 3600 + partes.minute * 60 + partes.second;
+  const ahora = relojPY();
+  const delDia = ahora.getUTCHours() * 3600 + ahora.getUTCMinutes() * 60 + ahora.getUTCSeconds();
   const escala = Math.min(1, Math.max(0, delDia - 120) / (6 * 3600));
   return `datetime('now', '-${Math.round(horas * 3600 * escala)} seconds')`;
 }
@@ -259,7 +256,7 @@ describe("con cosas para hacer", () => {
                            ["Milanesa", "Marcado " + (await p.evaluate((h) => fmtFechaHora(h), b.agotados[0].fecha))]);
 
     // Today's reasons, as the reasons route gives them.
-    const hoy = await p.evaluate(() => new Intl.DateTimeFormat("en-CA", { timeZone: "America/Asuncion" }).format(new Date()));
+    const hoy = hoyPY();
     const motivos = (await api(`/api/admin/motivos?desde=${hoy}&hasta=${hoy}`, undefined, l.admin)).datos;
     assert.strictEqual(motivos.length, 2);
     const filas = await p.$$eval("#motivosCaja tbody tr", (ts) => ts.map((t) => Array.from(t.querySelectorAll("td div, td"), (x) => x.textContent)));
@@ -271,6 +268,30 @@ describe("con cosas para hacer", () => {
     assert.deepStrictEqual(await textos(p, "#motivosCaja th"), ["Acción", "Hora", "Motivo"]);
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
+  });
+
+  it("un navegador que escribe las fechas en otro formato pide y muestra los mismos motivos de hoy", async () => {
+    const vistas = [];
+    for (const icu of [false, true]) {
+      const pedidos = [];
+      const p = await abrir("/admin", {
+        antes: async (x) => {
+          x.on("request", (r) => {
+            const u = new URL(r.url());
+            if (u.pathname === "/api/admin/motivos") pedidos.push(u.search);
+          });
+          if (icu) await icu72(x);
+        },
+      });
+      await esperar(p, () => !document.querySelector("#motivosCaja .adm-esqueleto"));
+      const hoy = hoyPY();
+      assert.deepStrictEqual(pedidos, [`?desde=${hoy}&hasta=${hoy}`]);
+      vistas.push(await texto(p, "#motivosCaja"));
+      assert.deepStrictEqual(p.errores, []);
+      await p.context().close();
+    }
+    assert.match(vistas[0], /Se equivocó de mesa/);
+    assert.strictEqual(vistas[1], vistas[0]);
   });
 
   it("sacar renglones rearma el mensaje sin ellos; una falla se reintenta; sin cantidad no pide; sin nada, lo dice", async () => {

@@ -11,7 +11,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, grabar } = require("./pagina");
+const { texto, esperar, toastEs, grabar, desviar } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
@@ -426,18 +426,17 @@ describe("agregar o ajustar", () => {
       assert.strictEqual((await ingrediente("Tomate perita")).stock_actual, antes + 1.25);
 
       // Lost after it was written: the stock moved by what was sent.
-      const ruta = l.servidor.url + "/api/admin/movimiento-manual";
-      await p.route(ruta, async (r) => {
-        await r.fetch();
-        await r.abort();
-      }, { times: 1 });
+      const desvio = await desviar(p, l.servidor.url + "/api/admin/movimiento-manual");
+      const perdida = desvio.perder();
       await p.fill("#movCantidad", "0,5");
       await p.click("#movGuardar");
+      assert.strictEqual((await perdida).status(), 200);
       await toastEs(p, "Anotado: se perdieron 0,5 kg de Tomate perita.");
       // Never arrived: said, and sent again by hand.
-      await p.route(ruta, (r) => r.abort(), { times: 1 });
+      const cortada = desvio.cortar();
       await p.fill("#movCantidad", "1");
       await p.click("#movGuardar");
+      await cortada;
       await esperar(p, () => document.getElementById("movError").textContent !== "");
       assert.strictEqual(await texto(p, "#movError"), "Se cortó la conexión y no llegó a anotarse. Tocá «Anotar» para mandarlo de nuevo.");
       assert.strictEqual((await ingrediente("Tomate perita")).stock_actual, antes + 0.75);

@@ -9,7 +9,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar } = require("./pagina");
+const { texto, esperar, desviar } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
@@ -192,11 +192,11 @@ describe("conteos", () => {
     const id = await contar(contador, { Sal: "250" });
     const p = await abrirConteos();
     await abrirDetalle(p, id);
-    await p.route(l.servidor.url + `/api/admin/conteos/${id}/revision`, async (r) => {
-      await r.fetch();
-      await r.abort();
-    }, { times: 1 });
+    const desvio = await desviar(p, l.servidor.url + `/api/admin/conteos/${id}/revision`);
+    const perdida = desvio.perder();
     await p.click("#btnAprobarConteo");
+    assert.strictEqual((await perdida).status(), 200);
+    // Only now does the page learn of it: what it says is its read-back.
     await esperar(p, () => document.getElementById("conteoMensaje").textContent !== "");
     assert.strictEqual(await texto(p, "#conteoMensaje"), `Conteo #${id} aprobado: se aplicó 1 línea.`);
     assert.strictEqual(await texto(p, "#conteoError"), "");

@@ -11,7 +11,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, anotar, pc } = require("./pagina");
+const { texto, esperar, toastEs, anotar, pc, hoyPY, icu72 } = require("./pagina");
 const datos = require("./inventario_datos");
 
 const l = personal.local();
@@ -235,7 +235,7 @@ describe("con ingredientes bajo el mínimo", () => {
     assert.ok(sugeridas.some((x) => x.tipo === "producto" && x.id === nuevo.datos.id), JSON.stringify(sugeridas));
     // A day counted back from today in Paraguay, then months forward, as dd/mm/aaaa.
     const fecha = (dias, meses) => {
-      const [a, mes, dia] = new Intl.DateTimeFormat("en-CA", { timeZone: "America/Asuncion" }).format(new Date()).split("-").map(Number);
+      const [a, mes, dia] = hoyPY().split("-").map(Number);
       const x = new Date(Date.UTC(a, mes - 1, dia - dias)).toISOString().slice(0, 10).split("-").map(Number);
       const y = new Date(Date.UTC(x[0], x[1] - 1 + meses, x[2])).toISOString();
       return y.slice(8, 10) + "/" + y.slice(5, 7) + "/" + y.slice(0, 4);
@@ -249,13 +249,19 @@ describe("con ingredientes bajo el mínimo", () => {
       ["'-10 days'", `El sistema vende desde el ${fecha(10, 0)}: los platos sin ventas en 2 meses aparecen a partir del ` +
         `${fecha(10, 2)}.`],
     ];
+    // A browser whose ICU writes dates in another layout says the same.
     for (const [hace, nota] of casos) {
       if (hace) venta(hace);
-      const p = await l.conSesion(l.admin, "admin", "/admin#menu/resumen", { antes: pc });
-      await esperar(p, () => !/Cargando/.test(document.getElementById("platosSinVentas").textContent));
-      assert.strictEqual(await texto(p, "#platosSinVentas"), nota);
-      assert.strictEqual(await p.locator("#platosSinVentas [data-sugerencia]").count(), 0);
-      await p.context().close();
+      for (const antes of [pc, (p) => Promise.all([pc(p), icu72(p)])]) {
+        const p = await l.conSesion(l.admin, "admin", "/admin#menu/resumen", { antes });
+        // A script that throws leaves the card loading: said at once.
+        await Promise.race([esperar(p, () => !/Cargando/.test(document.getElementById("platosSinVentas").textContent)),
+                            p.waitForEvent("pageerror")]);
+        assert.deepStrictEqual(p.errores, []);
+        assert.strictEqual(await texto(p, "#platosSinVentas"), nota);
+        assert.strictEqual(await p.locator("#platosSinVentas [data-sugerencia]").count(), 0);
+        await p.context().close();
+      }
     }
     sql(`DELETE FROM detalle_ventas WHERE id_producto = ${nuevo.datos.id}; DELETE FROM ventas WHERE id NOT IN (SELECT id_venta FROM detalle_ventas)`);
     sql(`DELETE FROM productos WHERE id = ${nuevo.datos.id}`);

@@ -57,11 +57,13 @@ function raiz(atributos) {
   };
 }
 
-// Runs the page's inline scripts in a fresh context; answers the context
-// (the script's globals are its properties) and what the stand-in recorded.
+// Runs the page's inline scripts in a fresh context, after `preludio` (a
+// function without arguments, run in that context first); answers the
+// context (the script's globals are its properties) and what the stand-in
+// recorded.
 function cargarMarco(html, {
   ruta = "/nada", fragmento = "", local = {}, sesion = {}, localRoto = false, temaPantalla = "",
-  fetch = async () => new Response("{}", { status: 200 }), confirmar = () => false,
+  fetch = async () => new Response("{}", { status: 200 }), confirmar = () => false, preludio = null,
 } = {}) {
   const registro = { navegaciones: [], reemplazos: [], eventos: [], pedidos: [], consola: [] };
   const ubicacion = {
@@ -101,6 +103,7 @@ function cargarMarco(html, {
   };
   contexto.window = contexto;
   vm.createContext(contexto);
+  if (preludio) vm.runInContext("(" + preludio + ")();", contexto);
   for (const codigo of scriptsEnLinea(html)) vm.runInContext(codigo, contexto);
   return { g: contexto, registro };
 }

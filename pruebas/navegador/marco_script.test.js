@@ -5,8 +5,10 @@ process.env.TZ = "UTC";  // stored times must come out in Paraguay's time anyway
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
+const vm = require("node:vm");
 const { arrancar } = require("./velmora");
 const { cargarMarco, plano } = require("./dom_minimo");
+const { comoICU72 } = require("./pagina");
 
 let servidor;
 let html;
@@ -125,6 +127,26 @@ describe("formatos de números y fechas", () => {
     assert.strictEqual(g.fechaDeBD("2026-01-10 15:30:00").toISOString(), "2026-01-10T15:30:00.000Z");
     // What aCampoPY writes, leerNumeroPY reads back without a question.
     assert.deepStrictEqual(plano(g.leerNumeroPY(g.aCampoPY(1500.25), "kg")), { valor: "1500.25" });
+  });
+
+  it("el día de Paraguay sale de las partes de la fecha, no del formato de un idioma", () => {
+    // Summer instants: Asunción is UTC-3 then under old and new zone data.
+    const casos = [
+      ["2026-12-28T15:00:00Z", "2026-12-28"],
+      ["2027-01-01T02:59:59Z", "2026-12-31"],
+      ["2027-01-01T03:00:00Z", "2027-01-01"],
+      ["2026-02-05T12:00:00Z", "2026-02-05"],
+    ];
+    for (const preludio of [null, comoICU72]) {
+      const { g } = cargarMarco(html, { preludio });
+      // The stand-in does bite (an ICU 72 itself gives this text without it).
+      if (preludio) {
+        assert.strictEqual(vm.runInContext('new Intl.DateTimeFormat("en-CA", { timeZone: "America/Asuncion" })' +
+                                           '.format(new Date("2026-12-28T15:00:00Z"))', g), "12/28/2026");
+      }
+      for (const [instante, dia] of casos) assert.strictEqual(g.diaPY(new Date(instante)), dia, instante);
+      assert.match(g.diaPY(), /^\d{4}-\d{2}-\d{2}$/);
+    }
   });
 });
 

@@ -1,6 +1,7 @@
 // What the administration page tests do with a page: read a text, wait for
 // a condition in the page, record what the page writes to a path, open a
-// page that times its first painted rows, and restore a copy.
+// page that times its first painted rows, restore a copy, and give the page
+// an old ICU's date layouts; and today's date in Paraguay.
 "use strict";
 
 const { abrirPagina } = require("./velmora");
@@ -36,19 +37,40 @@ function anotar(p, metodo, patron) {
   return enviados;
 }
 
-// The next `n` requests to `patron` (of `metodo`, when given) reach the
-// server but their answers are lost on the way back: the write happened,
-// the page never hears of it.
-async function perderRespuestas(p, patron, n, metodo) {
-  let quedan = n;
+// One route on `patron` for the rest of the page's life, through which the
+// test decides what happens to the page's next requests to it (of `metodo`,
+// when given); the others pass untouched. perder(): the next one reaches
+// the server and its answer is lost on the way back (the write happened,
+// the page never hears of it); cortar(): the next one never reaches the
+// server. Each answers a promise that settles once that request has been
+// dealt with (perder's with the server's answer), so that the test waits
+// for that, however long the server takes, and bounds only what the page
+// does next.
+// The route stays on: a route of one use ends by turning the page's
+// interception off, and a route added while that is still under way can be
+// dropped (playwright-core 1.61), so that its request reaches the server.
+async function desviar(p, patron, metodo) {
+  const turnos = [];
   await p.route(patron, async (r) => {
-    if (quedan > 0 && (!metodo || r.request().method() === metodo)) {
-      quedan--;
-      await r.fetch();
-      return r.abort("connectionreset");
+    const turno = !metodo || r.request().method() === metodo ? turnos.shift() : undefined;
+    if (!turno) return r.continue();
+    try {
+      const respuesta = turno.perder ? await r.fetch() : null;
+      await r.abort("connectionreset");
+      turno.listo(respuesta);
+    } catch (e) {
+      turno.fallo(e);
     }
-    return r.continue();
   });
+  const pedir = (perder) => new Promise((listo, fallo) => turnos.push({ perder, listo, fallo }));
+  return { perder: () => pedir(true), cortar: () => pedir(false) };
+}
+
+// The next `n` requests to `patron` (of `metodo`, when given) have their
+// answers lost on the way back (desviar's perder).
+async function perderRespuestas(p, patron, n, metodo) {
+  const desvio = await desviar(p, patron, metodo);
+  for (let i = 0; i < n; i++) desvio.perder();
 }
 
 // A page with an administrator's session stored that keeps in
@@ -82,4 +104,34 @@ async function restaurarCopia(p, copia) {
 // The owner's PC screen, for a page about to open (an `antes` hook).
 const pc = (p) => p.setViewportSize({ width: 1366, height: 768 });
 
-module.exports = { texto, esperar, toastEs, grabar, anotar, perderRespuestas, conRelojDeFilas, restaurarCopia, pc };
+// Paraguay's clock: a Date whose UTC fields read the time in Asunción.
+// The country keeps UTC-3 all year, as the server's zone tables and the
+// fixtures' own '-3 hours' have it; the local node's zone data may be older
+// (Debian 12's ICU 72 still moves Asunción to UTC-4 in winter), and its
+// locale layouts differ (below), so neither is asked.
+const relojPY = () => new Date(Date.now() - 3 * 3600 * 1000);
+
+// Today in Paraguay as aaaa-mm-dd.
+const hoyPY = () => relojPY().toISOString().slice(0, 10);
+
+// Run in a realm before its scripts: Intl.DateTimeFormat writes "en-CA" as
+// month/day/year (12/28/2026), as ICU 72 did, where a newer ICU writes
+// 2026-12-28.
+function comoICU72() {
+  const Real = Intl.DateTimeFormat;
+  const cambiar = (l) => (String(l).toLowerCase() === "en-ca" ? "en-US" : l);
+  function DateTimeFormat(locales, opciones) {
+    const l = locales === undefined ? locales : Array.isArray(locales) ? locales.map(cambiar) : cambiar(locales);
+    return new Real(l, opciones);
+  }
+  DateTimeFormat.prototype = Real.prototype;
+  DateTimeFormat.supportedLocalesOf = Real.supportedLocalesOf;
+  Intl.DateTimeFormat = DateTimeFormat;
+}
+
+// A page about to open with comoICU72 in every document (an `antes` hook).
+const icu72 = (p) => p.context().addInitScript(comoICU72);
+
+module.exports = {
+  texto, esperar, toastEs, grabar, anotar, desviar, perderRespuestas, conRelojDeFilas, restaurarCopia, pc, relojPY, hoyPY, comoICU72, icu72,
+};

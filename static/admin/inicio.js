@@ -33,12 +33,6 @@
   var ESTADOS_ALERTA = [["legitima", "Legítima"], ["confirmada", "Confirmada"], ["descartada", "Descartar"]];
 
   var Z = new Intl.NumberFormat("es-PY", { minimumFractionDigits: 1, maximumFractionDigits: 1 });
-  var HOY = new Intl.DateTimeFormat("en-CA", { timeZone: "America/Asuncion", year: "numeric", month: "2-digit", day: "2-digit" });
-
-  // Today in Paraguay as aaaa-mm-dd.
-  function hoy() {
-    return HOY.format(new Date());
-  }
 
   function titulo(texto, nivel) {
     return el(nivel || "h2", "adm-grupo", texto);
@@ -531,7 +525,7 @@
     var g = ++estado.generacionMotivos;
     var caja = $("motivosCaja");
     caja.replaceChildren(el("div", "adm-esqueleto"));
-    var d = hoy();
+    var d = diaPY();
     var res = await A.pedir(RUTA_MOTIVOS + "?desde=" + d + "&hasta=" + d);
     if (g !== estado.generacionMotivos) return;
     if (!A.filas(res)) {

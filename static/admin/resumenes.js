@@ -216,7 +216,6 @@
   // says since when the system sells.
   var MESES_SIN_VENTAS = 2;
   var CUBO = "/api/admin/cubo?medidas=tickets&orden=";
-  var HOY_ISO = new Intl.DateTimeFormat("en-CA", { timeZone: "America/Asuncion", year: "numeric", month: "2-digit", day: "2-digit" });
 
   // aaaa-mm-dd plus (or minus) whole months, as a calendar counts them.
   function masMeses(iso, n) {
@@ -244,7 +243,7 @@
     if (desde.dia === null) {
       return "Todavía no hay ventas: los platos sin ventas aparecen cuando el sistema lleve " + MESES_SIN_VENTAS + " meses vendiendo.";
     }
-    var inicioVentana = masMeses(HOY_ISO.format(new Date()), -MESES_SIN_VENTAS);
+    var inicioVentana = masMeses(diaPY(), -MESES_SIN_VENTAS);
     if (desde.dia <= inicioVentana) return null;
     return "El sistema vende desde el " + fechaPY(desde.dia) + ": los platos sin ventas en " + MESES_SIN_VENTAS +
       " meses aparecen a partir del " + fechaPY(masMeses(desde.dia, MESES_SIN_VENTAS)) + ".";
