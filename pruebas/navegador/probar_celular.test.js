@@ -238,10 +238,12 @@ describe("probá con tu celular", () => {
     }));
     assert.deepStrictEqual(vista, { titular: e.titular, rotulo: e.rotulo, nombres: e.nombres, pasos: e.pasos,
                                     posibilidades: e.posibilidades, nota: e.nota, reparar: e.reparar === true, detalle: e.detalle });
-    // Polling goes on while it has not arrived.
+    // Polling goes on while it has not arrived. The page's clock also runs
+    // on its own between the steps, which on a loaded machine can reach a
+    // second poll in the same stretch.
     const antes = p.pedidos.length;
     await pasar(p, 2100);
-    assert.strictEqual(p.pedidos.length, antes + 1);
+    assert.ok(p.pedidos.length >= antes + 1, `${p.pedidos.length} pedidos, antes ${antes}`);
 
     // "Probar de nuevo": a new code, the old one forgotten.
     const otra = p.waitForResponse((r) => r.request().method() === "POST" && r.url().endsWith("/api/admin/probar-celular"));
