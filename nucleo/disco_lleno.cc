@@ -5,12 +5,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "nucleo/notas_del_hilo.h"
+
 namespace nucleo {
-namespace {
-
-thread_local bool disco_lleno = false;
-
-}  // namespace
 
 bool es_disco_lleno(sqlite3* db, int codigo) {
   if ((codigo & 0xFF) == SQLITE_FULL) return true;
@@ -21,8 +18,8 @@ bool es_disco_lleno(sqlite3* db, int codigo) {
   return numero == ENOSPC || numero == EDQUOT;
 }
 
-void anotar_disco_lleno() { disco_lleno = true; }
+void anotar_disco_lleno() { notas_del_hilo().disco_lleno = true; }
 
-bool tomar_disco_lleno() { return std::exchange(disco_lleno, false); }
+bool tomar_disco_lleno() { return std::exchange(notas_del_hilo().disco_lleno, false); }
 
 }  // namespace nucleo

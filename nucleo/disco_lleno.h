@@ -3,9 +3,10 @@
 // once, and the screens say so instead of "Internal Server Error".
 //
 // The SQLite layer (nucleo::leer_error_sqlite) notes every failure that met
-// a full disk on the thread that met it; the dispatch takes the note when it
-// answers the request that thread was working on (a request's handler runs
-// on one thread from its dispatch to its answer).
+// a full disk on the thread that met it, among the thread's notes
+// (nucleo/notas_del_hilo.h); the dispatch takes the note when it answers the
+// request that thread was working on. A write that another thread ran for
+// the request, in a batch, hands its note back with its result.
 #pragma once
 
 struct sqlite3;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "nucleo/disco_lleno.h"
+#include "nucleo/notas_del_hilo.h"
 
 namespace nucleo {
 
@@ -14,8 +15,6 @@ namespace {
 // connection: any non-null value marks it.
 constexpr const char* kSospechosa = "velmora.sospechosa";
 char g_marca;
-
-thread_local bool dano_visto = false;
 
 }  // namespace
 
@@ -46,11 +45,11 @@ ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo) {
   if (texto == nullptr || *texto == '\0') texto = sqlite3_errstr(codigo);
   if (db != nullptr && deja_sospechosa(extendido)) sqlite3_set_clientdata(db, kSospechosa, &g_marca, nullptr);
   if (es_disco_lleno(db, extendido)) anotar_disco_lleno();
-  if ((extendido & 0xFF) == SQLITE_CORRUPT || (extendido & 0xFF) == SQLITE_NOTADB) dano_visto = true;
+  if ((extendido & 0xFF) == SQLITE_CORRUPT || (extendido & 0xFF) == SQLITE_NOTADB) notas_del_hilo().dano_visto = true;
   return ErrorSqlite{extendido, texto != nullptr ? texto : "unknown error"};
 }
 
-bool tomar_dano_visto() { return std::exchange(dano_visto, false); }
+bool tomar_dano_visto() { return std::exchange(notas_del_hilo().dano_visto, false); }
 
 ErrorSqlite error_de_uso(std::string texto) { return ErrorSqlite{SQLITE_MISUSE, std::move(texto)}; }
 

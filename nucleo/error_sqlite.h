@@ -35,7 +35,8 @@ bool deja_sospechosa(int codigo);
 
 // Whether this thread read, through leer_error_sqlite, a failure saying a
 // database file is damaged (SQLITE_CORRUPT) or no database at all
-// (SQLITE_NOTADB) since the last call, which forgets it. The request
+// (SQLITE_NOTADB) since the last call, which forgets it (a note among the
+// thread's, nucleo/notas_del_hilo.h). The request
 // dispatch asks after each request, so that a damaged database is looked
 // into once rather than failing request after request.
 bool tomar_dano_visto();

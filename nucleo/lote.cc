@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "nucleo/notas_del_hilo.h"
 #include "puro/tiempo.h"
 
 namespace nucleo {
@@ -26,6 +27,8 @@ struct Encargo {
   ConexionBd* propia;
   std::optional<puro::tiempo::FechaHora> hora;
   std::optional<Hecho> resultado;
+  // What the batch's thread noted for this write; set before `resultado`.
+  NotasDelHilo notas;
 };
 
 // The writes of one file waiting for a writer, and whether one is at work.
@@ -80,15 +83,21 @@ Hecho correr(const Encargo& e, ConexionBd& s) {
   }
 }
 
-// One write in a transaction of its own, on its own session.
+// One write in a transaction of its own, on its own session; what this
+// thread notes on the way goes into the write's slot.
 Hecho sola(Encargo& e) {
-  ConexionBd& s = *e.propia;
-  PROBAR(utilizable(s));
-  PROBAR(iniciar_escritura(s));
-  Hecho r = correr(e, s);
-  Hecho fin = terminar(s, r.ok());
-  if (!r) return r;
-  return fin;
+  const auto escribir = [&]() -> Hecho {
+    ConexionBd& s = *e.propia;
+    PROBAR(utilizable(s));
+    PROBAR(iniciar_escritura(s));
+    Hecho r = correr(e, s);
+    Hecho fin = terminar(s, r.ok());
+    if (!r) return r;
+    return fin;
+  };
+  Hecho r = escribir();
+  e.notas = tomar_notas_del_hilo();
+  return r;
 }
 
 Hecho en_punto(Conexion& c, const char* sql) {
@@ -97,9 +106,19 @@ Hecho en_punto(Conexion& c, const char* sql) {
   return Nada{};
 }
 
+// Every write of the batch answers the same failure of its start, and
+// what this thread noted for it.
+std::vector<Hecho> todas_fallan(const std::vector<Encargo*>& lote, const ErrorNegocio& error) {
+  const NotasDelHilo notas = tomar_notas_del_hilo();
+  for (Encargo* e : lote) e->notas = notas;
+  return std::vector<Hecho>(lote.size(), falla(error));
+}
+
 // The batch on the leader's session: a savepoint per write, one COMMIT;
 // when the transaction is lost on the way, or its COMMIT fails, each write
-// again alone, in order. The results in the batch's order.
+// again alone, in order. The results in the batch's order, each write's
+// notes in its slot; this thread is left with none. An answer thrown away
+// for a retry takes its notes with it.
 std::vector<Hecho> escribir_lote(ConexionBd& s, const std::vector<Encargo*>& lote) {
   std::vector<Hecho> hechos;
   hechos.reserve(lote.size());
@@ -107,9 +126,9 @@ std::vector<Hecho> escribir_lote(ConexionBd& s, const std::vector<Encargo*>& lot
     hechos.push_back(sola(*lote.front()));
     return hechos;
   }
-  if (Hecho inicio = utilizable(s); !inicio) return std::vector<Hecho>(lote.size(), inicio);
+  if (Hecho inicio = utilizable(s); !inicio) return todas_fallan(lote, inicio.error());
   // Every write would have waited for the same lock.
-  if (auto inicio = iniciar_escritura(s); !inicio) return std::vector<Hecho>(lote.size(), falla(inicio.error()));
+  if (auto inicio = iniciar_escritura(s); !inicio) return todas_fallan(lote, ErrorNegocio(inicio.error()));
   bool perdida = false;
   for (Encargo* e : lote) {
     Conexion& c = s.conexion;
@@ -118,6 +137,7 @@ std::vector<Hecho> escribir_lote(ConexionBd& s, const std::vector<Encargo*>& lot
       break;
     }
     Hecho r = correr(*e, s);
+    e->notas = tomar_notas_del_hilo();
     // A failure that made SQLite roll the whole transaction back took the
     // writes before it too.
     perdida = sqlite3_get_autocommit(c.db()) != 0;
@@ -131,6 +151,7 @@ std::vector<Hecho> escribir_lote(ConexionBd& s, const std::vector<Encargo*>& lot
     return hechos;
   }
   (void)terminar(s, false);
+  (void)tomar_notas_del_hilo();
   hechos.clear();
   for (Encargo* e : lote) hechos.push_back(sola(*e));
   return hechos;
@@ -139,7 +160,7 @@ std::vector<Hecho> escribir_lote(ConexionBd& s, const std::vector<Encargo*>& lot
 }  // namespace
 
 Hecho escribir_en_lote(ConexionBd& sesion, const EscrituraEnLote& escribir) {
-  Encargo yo{&escribir, &sesion, puro::tiempo::hora_fija_del_hilo(), std::nullopt};
+  Encargo yo{&escribir, &sesion, puro::tiempo::hora_fija_del_hilo(), std::nullopt, {}};
   Espera& f = espera_de(sesion.ruta.native());
   std::unique_lock l(f.m);
   f.encargos.push_back(&yo);
@@ -161,13 +182,17 @@ Hecho escribir_en_lote(ConexionBd& sesion, const EscrituraEnLote& escribir) {
     }
     f.en_curso = lote.size();
     l.unlock();
+    NotasDelHilo propias = tomar_notas_del_hilo();
     std::vector<Hecho> hechos = escribir_lote(sesion, lote);
+    notas_del_hilo() = std::move(propias);
     l.lock();
     for (std::size_t i = 0; i < lote.size(); ++i) lote[i]->resultado = std::move(hechos[i]);
     f.en_curso = 0;
     f.escribiendo = false;
     f.cambio.notify_all();
   }
+  l.unlock();
+  sumar_notas_del_hilo(std::move(yo.notas));
   return std::move(*yo.resultado);
 }
 

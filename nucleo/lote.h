@@ -12,7 +12,11 @@
 // - no write answers before the COMMIT that keeps it is done;
 // - when that COMMIT fails (or a failure took the whole transaction), each
 //   write it held runs again alone, in a transaction of its own, so that
-//   none fails for another's fault.
+//   none fails for another's fault;
+// - what the batch's thread noted while it ran a write (a full disk, a
+//   damaged file, an internal failure's text: nucleo/notas_del_hilo.h) is
+//   noted on the write's own thread when it answers, with the answer it goes
+//   with; the batch's thread keeps only its own notes.
 // Only writes of threads with the same fixed clock (puro::tiempo's
 // HoraFijaDelHilo, none in the running server) share a batch: the writer's
 // thread is the batch's clock.

@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "nucleo/error_sqlite.h"
+#include "nucleo/notas_del_hilo.h"
+#include "nucleo/respuesta_error.h"
 #include "pruebas/apoyo.h"
 
 namespace nucleo {
@@ -46,6 +51,39 @@ std::string texto(sqlite3* db, const char* sql) {
   return r;
 }
 
+void crear_base(const std::filesystem::path& ruta) {
+  auto s = abrir_conexion(ruta);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->conexion.ejecutar_lote(
+      "PRAGMA journal_mode = WAL; CREATE TABLE t (n INTEGER PRIMARY KEY, propia INTEGER); CREATE TABLE padre "
+      "(id INTEGER PRIMARY KEY); CREATE TABLE hijo (id INTEGER PRIMARY KEY, padre INTEGER REFERENCES padre (id) "
+      "DEFERRABLE INITIALLY DEFERRED)"));
+  ASSERT_TRUE(cerrar_conexion(std::move(s).valor(), true));
+}
+
+// Runs escribir(0) .. escribir(n - 1), each on a thread of its own, with
+// the lock held elsewhere: the first waits for it at the head of a batch of
+// its own, and the others queue behind it, in their order, to share the
+// next one.
+void en_fila(const std::filesystem::path& ruta, std::size_t n, const std::function<void(std::size_t)>& escribir) {
+  auto otra = abrir_conexion(ruta);
+  ASSERT_TRUE(otra && iniciar_escritura(*otra));
+  std::vector<std::thread> hilos;
+  hilos.emplace_back(escribir, 0);
+  const auto esperar = [&](std::size_t cuantas) {
+    for (int k = 0; k < 10000 && escrituras_en_espera(ruta) < cuantas; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return escrituras_en_espera(ruta);
+  };
+  // One at a time, so that they queue in their order.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) hilos.emplace_back(escribir, i);
+    EXPECT_EQ(esperar(i + 1), i + 1);
+  }
+  EXPECT_TRUE(cerrar_conexion(std::move(otra).valor(), true));
+  for (auto& h : hilos) h.join();
+}
+
 TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSola) {
   const Caso casos[] = {
       {"todas bien", {Tipo::Bien, Tipo::Bien, Tipo::Bien, Tipo::Bien}, "0,1,2,3,4", {"", "", "", ""}, 1},
@@ -63,15 +101,7 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
     SCOPED_TRACE(c.nombre);
     pruebas::CarpetaTemporal dir;
     const auto ruta = dir / "lote.db";
-    {
-      auto s = abrir_conexion(ruta);
-      ASSERT_TRUE(s);
-      ASSERT_TRUE(s->conexion.ejecutar_lote(
-          "PRAGMA journal_mode = WAL; CREATE TABLE t (n INTEGER PRIMARY KEY, propia INTEGER); CREATE TABLE padre "
-          "(id INTEGER PRIMARY KEY); CREATE TABLE hijo (id INTEGER PRIMARY KEY, padre INTEGER REFERENCES padre (id) "
-          "DEFERRABLE INITIALLY DEFERRED)"));
-      ASSERT_TRUE(cerrar_conexion(std::move(s).valor(), true));
-    }
+    crear_base(ruta);
     std::vector<Tipo> tipos{Tipo::Bien};
     tipos.insert(tipos.end(), c.en_espera.begin(), c.en_espera.end());
     const std::size_t n = tipos.size();
@@ -104,25 +134,8 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
       visible[i] = std::stoi(texto(otra, ("SELECT count(*) FROM t WHERE n = " + std::to_string(i)).c_str()));
       sqlite3_close(otra);
     };
-    // The lock held elsewhere: the first write waits for it at the head of
-    // its batch, and the others queue behind it.
-    auto otra = abrir_conexion(ruta);
-    ASSERT_TRUE(otra && iniciar_escritura(*otra));
     const std::uint64_t lotes = lotes_confirmados();
-    std::vector<std::thread> hilos;
-    hilos.emplace_back(escribir, 0);
-    const auto esperar = [&](std::size_t cuantas) {
-      for (int k = 0; k < 10000 && escrituras_en_espera(ruta) < cuantas; ++k)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      return escrituras_en_espera(ruta);
-    };
-    // One at a time, so that they queue in their order.
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i > 0) hilos.emplace_back(escribir, i);
-      EXPECT_EQ(esperar(i + 1), i + 1);
-    }
-    EXPECT_TRUE(cerrar_conexion(std::move(otra).valor(), true));
-    for (auto& h : hilos) h.join();
+    en_fila(ruta, n, escribir);
 
     EXPECT_EQ(errores[0], "");
     EXPECT_EQ(std::vector<std::string>(errores.begin() + 1, errores.end()), c.errores);
@@ -144,6 +157,65 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
       EXPECT_EQ(corridas[i], c.corridas_de_las_buenas) << "escritura " << i;
       EXPECT_EQ(visible[i], 1) << "escritura " << i;
     }
+  }
+}
+
+std::string mostrar(const NotasDelHilo& n) {
+  return std::string(n.disco_lleno ? "disco lleno; " : "") + (n.dano_visto ? "daño; " : "") +
+         (n.falla_interna ? "falla: " + *n.falla_interna : "");
+}
+
+// What the batch's thread notes while it runs a write (the disk full, a
+// damaged file, an internal failure's text) is noted on the write's own
+// thread when it answers, whichever of them led the batch, in the shared
+// transaction or again alone after its COMMIT failed; what a thread had
+// noted before stays, and nothing of the others' reaches it.
+TEST(EscrituraEnLote, LoQueAnotaUnaEscrituraLlegaASuPropioHilo) {
+  struct Escritura {
+    NotasDelHilo antes;    // what its thread had noted before
+    int codigo;            // the SQLite failure it reads, and answers (0: none)
+    const char* texto;     // an internal failure's text it notes, or none
+    NotasDelHilo despues;  // what its thread holds once it answers
+  };
+  const NotasDelHilo nada;
+  const Escritura escrituras[] = {
+      {nada, 0, nullptr, nada},  // alone, ahead of the batch
+      {nada, SQLITE_FULL, "database or disk is full", {true, false, "database or disk is full"}},
+      {nada, SQLITE_CORRUPT, nullptr, {false, true, std::nullopt}},
+      {{true, false, std::nullopt}, 0, nullptr, {true, false, std::nullopt}},
+      {{false, false, "una anterior"}, 0, "la de la 4", {false, false, "la de la 4"}},
+      {nada, 0, nullptr, nada},
+  };
+  constexpr std::size_t n = std::size(escrituras);
+  for (const bool falla_el_commit : {false, true}) {
+    SCOPED_TRACE(falla_el_commit ? "el COMMIT compartido falla" : "en el lote");
+    pruebas::CarpetaTemporal dir;
+    const auto ruta = dir / "lote.db";
+    crear_base(ruta);
+    std::vector<NotasDelHilo> notas(n);
+    const auto escribir = [&](std::size_t i) {
+      const Escritura& e = escrituras[i];
+      auto s = abrir_conexion(ruta);
+      if (!s) return;
+      const EscrituraEnLote w = [&, i](ConexionBd& sesion, bool) -> puro::Resultado<Nada, ErrorNegocio> {
+        Conexion* cx = PROBAR(iniciar_escritura(sesion));
+        const std::string sql = "INSERT INTO t VALUES (" + std::to_string(i) + ", 0)" +
+                                (falla_el_commit && i + 1 == n ? "; INSERT INTO hijo (padre) VALUES (99)" : "");
+        if (auto r = cx->ejecutar_lote(sql); !r) return falla(ErrorNegocio(r.error()));
+        if (e.texto) anotar_falla_interna(e.texto);
+        if (e.codigo != 0) return falla(ErrorNegocio(leer_error_sqlite(nullptr, e.codigo)));
+        return Nada{};
+      };
+      notas_del_hilo() = e.antes;
+      (void)escribir_en_lote(*s, w);
+      notas[i] = tomar_notas_del_hilo();
+      (void)cerrar_conexion(std::move(s).valor(), true);
+    };
+    const std::uint64_t lotes = lotes_confirmados();
+    en_fila(ruta, n, escribir);
+    EXPECT_EQ(lotes_confirmados(), lotes + (falla_el_commit ? 0 : 1));
+    for (std::size_t i = 0; i < n; ++i)
+      EXPECT_EQ(mostrar(notas[i]), mostrar(escrituras[i].despues)) << "escritura " << i;
   }
 }
 

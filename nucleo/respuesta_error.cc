@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "nucleo/notas_del_hilo.h"
+
 namespace nucleo {
 
 namespace {
@@ -15,17 +17,15 @@ constexpr std::string_view kPagina500 =
     "server is overloaded or there is an error in the application.</p>\n";
 static_assert(kPagina500.size() == 265);
 
-// A request's handler runs on one thread of the pool from its dispatch to
-// its answer.
-thread_local std::optional<std::string> falla_interna;
-
 }  // namespace
 
 std::string_view pagina_error_interno() { return kPagina500; }
 
-void anotar_falla_interna(std::string_view texto) { falla_interna = std::string(texto); }
+void anotar_falla_interna(std::string_view texto) { notas_del_hilo().falla_interna = std::string(texto); }
 
-std::optional<std::string> tomar_falla_interna() { return std::exchange(falla_interna, std::nullopt); }
+std::optional<std::string> tomar_falla_interna() {
+  return std::exchange(notas_del_hilo().falla_interna, std::nullopt);
+}
 
 RespuestaApi respuesta_json_error(int estado, std::string mensaje) {
   ValorRespuesta::Dict d;

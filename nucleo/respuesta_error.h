@@ -25,8 +25,9 @@ RespuestaApi respuesta_json_error(int estado, std::string mensaje);
 std::string_view pagina_error_interno();
 
 // The text of the last internal failure answered with that page on this
-// thread (respuesta_error notes Interno's own): the page never shows it, so
-// the dispatch takes it, once, to log it with the request's route.
+// thread (respuesta_error notes Interno's own), among the thread's notes
+// (nucleo/notas_del_hilo.h): the page never shows it, so the dispatch takes
+// it, once, to log it with the request's route.
 void anotar_falla_interna(std::string_view texto);
 std::optional<std::string> tomar_falla_interna();
 

@@ -1,9 +1,8 @@
 #include "servidor/app/despacho.h"
 
 #include "nucleo/cerrojos.h"
-#include "nucleo/disco_lleno.h"
 #include "nucleo/error_sqlite.h"
-#include "nucleo/respuesta_error.h"
+#include "nucleo/notas_del_hilo.h"
 #include "servidor/acceso_http/api.h"
 #include "servidor/app/estaticos.h"
 #include "servidor/app/fallas.h"
@@ -225,9 +224,7 @@ Respuesta despachar_sin_anotar(const main::EstadoServidor& estado, PedidoEntrant
 Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& pedido,
                            const std::optional<acceso_http::AparatoFirmante>& firmante) {
   // Nothing of an earlier request on this thread.
-  (void)nucleo::tomar_falla_interna();
-  (void)nucleo::tomar_disco_lleno();
-  (void)nucleo::tomar_dano_visto();
+  (void)nucleo::tomar_notas_del_hilo();
   Respuesta r = despachar_sin_anotar(estado, pedido, firmante);
   // A damaged database answers as the recovery mode it leads to, already
   // for the request that found it.

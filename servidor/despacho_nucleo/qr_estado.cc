@@ -36,8 +36,11 @@ bool host_entre_corchetes_valido(std::string_view h) {
     while (i < h.size() && es_hex(h[i])) ++i;
     return i > 1 && i < h.size() && h[i] == '.' && i + 1 < h.size();
   }
+  const std::string_view direccion = h.substr(0, h.find('%'));
+  // The parser reads a C string: past a NUL it would judge only the start.
+  if (direccion.find('\0') != std::string_view::npos) return false;
   boost::system::error_code ec;
-  boost::asio::ip::make_address_v6(std::string(h.substr(0, h.find('%'))), ec);
+  boost::asio::ip::make_address_v6(std::string(direccion), ec);
   return !ec;
 }
 

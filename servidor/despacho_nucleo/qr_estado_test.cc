@@ -15,6 +15,7 @@ namespace servidor::despacho_nucleo {
 namespace {
 
 using servidor::ServiciosDePrueba;
+using namespace std::string_view_literals;
 
 void ejecutar(const std::filesystem::path& base, const char* sql) {
   sqlite3* db = nullptr;
@@ -60,6 +61,11 @@ TEST(HostDeUrl, ComoUrlsplit) {
       {"http://[::1]x", ""},
       {"http://[v.x]", ""},
       {"http://[v1.]", ""},
+      // The address stops at no NUL; past the "%" the zone is any text.
+      {"http://[::1\x00zz]:80/"sv, ""},
+      {"http://[::1\x00]"sv, ""},
+      {"http://[fe80::1\x00x%eth0]"sv, ""},
+      {"http://[fe80::1%et\x00h]"sv, "fe80::1%et\x00h"sv},
       {"   ", ""},
       {"", ""},
       {"mailto:alguien", "mailto"},  // read as "//mailto:alguien"

@@ -1263,9 +1263,10 @@ std::string valor_en(const std::string& json, const std::string& clave) {
 // The data folder on a small file system of its own (a tmpfs in a private
 // mount namespace) that fills up: every write of the staff's screens
 // answers that the disk is full, in Spanish, not "session expired" nor an
-// internal error, and stores nothing of itself; pos.log, on the full disk
-// too, tells of it once a minute; once there is room again the same session
-// orders.
+// internal error, and stores nothing of itself, also when eight waiters
+// order at once (their orders then share transactions, run by one of
+// their threads); pos.log, on the full disk too, tells of it once a
+// minute; once there is room again the same session orders.
 TEST(VelmoRs, UnDiscoLlenoLoDiceYNoCierraLaSesion) {
   Lugar l;
   // A dish with its recipe, and no backup at start: the database is copied
@@ -1318,9 +1319,17 @@ TEST(VelmoRs, UnDiscoLlenoLoDiceYNoCierraLaSesion) {
   r = pedir("POST", "/api/mesa/5/abrir", R"({"etiqueta":"Luz"})", token);
   ASSERT_EQ(r.result_int(), 201) << r.body();
   const std::string ruta = "/api/sesion/" + valor_en(r.body(), "id_sesion") + "/pedido";
-  const auto pedido = [&](const std::string& clave) {
-    return pedir("POST", ruta, R"({"idempotency_key":")" + clave + R"(","items":[{"id_producto":1,"cantidad":1}]})", token);
+  const auto pedido_en = [&](const std::string& en, const std::string& clave) {
+    return pedir("POST", en, R"({"idempotency_key":")" + clave + R"(","items":[{"id_producto":1,"cantidad":1}]})", token);
   };
+  const auto pedido = [&](const std::string& clave) { return pedido_en(ruta, clave); };
+  constexpr int kMozos = 8;
+  std::vector<std::string> rutas_de_mozos;
+  for (int i = 0; i < kMozos; ++i) {
+    r = pedir("POST", "/api/mesa/" + std::to_string(11 + i) + "/abrir", "{}", token);
+    ASSERT_EQ(r.result_int(), 201) << r.body();
+    rutas_de_mozos.push_back("/api/sesion/" + valor_en(r.body(), "id_sesion") + "/pedido");
+  }
   r = pedido("antes");
   ASSERT_LT(r.result_int(), 300) << r.body();
 
@@ -1365,6 +1374,27 @@ TEST(VelmoRs, UnDiscoLlenoLoDiceYNoCierraLaSesion) {
     r = e.pedir();
     EXPECT_EQ(r.result_int(), 500) << e.que << ": " << r.body();
     EXPECT_EQ(r.body(), lleno) << e.que;
+  }
+  {
+    // Each waiter's answers other than the sentence, counted by their text.
+    std::vector<std::map<std::string, int>> otras(kMozos);
+    std::vector<std::thread> mozos;
+    for (int i = 0; i < kMozos; ++i)
+      mozos.emplace_back([&, i] {
+        for (int k = 0; k < 40; ++k) {
+          std::string otra;
+          try {
+            auto a = pedido_en(rutas_de_mozos[i], "lleno-m" + std::to_string(i) + "-" + std::to_string(k));
+            if (a.result_int() != 500 || a.body() != lleno) otra = std::to_string(a.result_int()) + " " + a.body();
+          } catch (const std::exception& x) {
+            otra = std::string("sin respuesta: ") + x.what();
+          }
+          if (!otra.empty()) ++otras[i][otra];
+        }
+      });
+    for (auto& m : mozos) m.join();
+    for (int i = 0; i < kMozos; ++i)
+      for (const auto& [otra, veces] : otras[i]) ADD_FAILURE() << "mozo " << i << ", " << veces << " vez/veces: " << otra;
   }
   EXPECT_EQ(contar(), antes);
   const std::string log = pruebas::leer_archivo(casa / "pos.log");
