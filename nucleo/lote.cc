@@ -80,6 +80,8 @@ Hecho correr(const Encargo& e, ConexionBd& s) {
     return (*e.escribir)(s, e.propia == &s);
   } catch (const std::exception& x) {
     return falla(ErrorNegocio::Interno(x.what()));
+  } catch (...) {
+    return falla(ErrorNegocio::Interno("falla desconocida"));
   }
 }
 
@@ -183,7 +185,23 @@ Hecho escribir_en_lote(ConexionBd& sesion, const EscrituraEnLote& escribir) {
     f.en_curso = lote.size();
     l.unlock();
     NotasDelHilo propias = tomar_notas_del_hilo();
-    std::vector<Hecho> hechos = escribir_lote(sesion, lote);
+    std::vector<Hecho> hechos;
+    try {
+      hechos = escribir_lote(sesion, lote);
+    } catch (...) {
+      // The batch's own bookkeeping failed (memory): its writes go back to
+      // the head of the line for the next writer, this one answers the
+      // failure; otherwise they would wait for ever for a writer gone.
+      l.lock();
+      for (auto it = lote.rbegin(); it != lote.rend(); ++it)
+        if (*it != &yo) f.encargos.push_front(*it);
+      f.en_curso = 0;
+      f.escribiendo = false;
+      f.cambio.notify_all();
+      l.unlock();
+      notas_del_hilo() = std::move(propias);
+      throw;
+    }
     notas_del_hilo() = std::move(propias);
     l.lock();
     for (std::size_t i = 0; i < lote.size(); ++i) lote[i]->resultado = std::move(hechos[i]);

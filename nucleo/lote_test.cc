@@ -28,8 +28,8 @@ using puro::Nada;
 // failure, an insert whose deferred foreign key fails only at COMMIT, or an
 // insert whose first run loses the whole transaction (as a disk error
 // makes SQLite roll it back) and whose later runs commit, or an insert and
-// then a throw.
-enum class Tipo { Bien, Falla, FallaAlConfirmar, PierdeLaTransaccion, Lanza };
+// then a throw (of an exception, or of something else).
+enum class Tipo { Bien, Falla, FallaAlConfirmar, PierdeLaTransaccion, Lanza, LanzaOtraCosa };
 
 struct Caso {
   const char* nombre;
@@ -96,6 +96,8 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
       {"una falla se lleva la transacción", {Tipo::Bien, Tipo::Bien, Tipo::PierdeLaTransaccion}, "0,1,2,3",
        {"", "", ""}, 2},
       {"una lanza", {Tipo::Bien, Tipo::Lanza, Tipo::Bien}, "0,1,3", {"", "Interno(\"sin memoria\")", ""}, 1},
+      {"una lanza otra cosa", {Tipo::Bien, Tipo::LanzaOtraCosa, Tipo::Bien}, "0,1,3",
+       {"", "Interno(\"falla desconocida\")", ""}, 1},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -119,6 +121,7 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
         if (auto r = cx->ejecutar_lote(sql); !r) return falla(ErrorNegocio(r.error()));
         if (tipos[i] == Tipo::Falla) return falla(ErrorNegocio::Valor("la escritura " + std::to_string(i) + " falló"));
         if (tipos[i] == Tipo::Lanza) throw std::runtime_error("sin memoria");
+        if (tipos[i] == Tipo::LanzaOtraCosa) throw 42;
         if (tipos[i] == Tipo::PierdeLaTransaccion && corridas[i] == 1) {
           (void)cx->ejecutar_lote("ROLLBACK");
           return falla(ErrorNegocio::Interno("disk I/O error"));
