@@ -335,27 +335,52 @@ puro::Resultado<Nada, ErrorLecturaPaquete> leer_paquete(const Ruta& ruta_paquete
   return r;
 }
 
-std::optional<std::string> verificar_respaldo(const Ruta& ruta_paquete) {
+namespace {
+
+// Why a package is no good, and whether it is because a database in it is
+// damaged (its integrity_check did not answer "ok").
+struct FallaDeVerificacion {
+  std::string motivo;
+  bool danada = false;
+};
+
+std::optional<FallaDeVerificacion> verificar(const Ruta& ruta_paquete) {
   auto temporal = crear_carpeta_temporal("velmo-verificar");
-  if (!temporal) return temporal.error().descripcion;
-  std::optional<std::string> motivo;
+  if (!temporal) return FallaDeVerificacion{temporal.error().descripcion};
+  std::optional<FallaDeVerificacion> falla;
   if (auto leido = leer_paquete(ruta_paquete, temporal->ruta()); !leido) {
-    motivo = mostrar_error_lectura(leido.error());
+    falla = FallaDeVerificacion{mostrar_error_lectura(leido.error())};
   } else {
     for (std::string_view nombre : {kPos, kKelp}) {
       auto informe = integridad_de_copia(temporal->ruta() / nombre);
       if (!informe) {
-        motivo = informe.error();
+        falla = FallaDeVerificacion{informe.error()};
         break;
       }
       if (*informe != "ok") {
-        motivo = "El backup " + ruta_paquete.string() + " NO pasó integrity_check: " + *informe + " (" +
-                 std::string(nombre) + ")";
+        falla = FallaDeVerificacion{"El backup " + ruta_paquete.string() + " NO pasó integrity_check: " + *informe +
+                                        " (" + std::string(nombre) + ")",
+                                    true};
         break;
       }
     }
   }
-  return motivo;
+  return falla;
+}
+
+}  // namespace
+
+std::optional<std::string> verificar_respaldo(const Ruta& ruta_paquete) {
+  auto falla = verificar(ruta_paquete);
+  if (!falla) return std::nullopt;
+  return std::move(falla->motivo);
+}
+
+std::optional<std::string> verificar_copia_de_los_datos(const Ruta& ruta_paquete) {
+  auto falla = verificar(ruta_paquete);
+  if (!falla) return std::nullopt;
+  if (falla->danada) nucleo::anotar_dano_visto();
+  return std::move(falla->motivo);
 }
 
 std::string comprobar_integridad(const Ruta& ruta_base) {
@@ -421,7 +446,7 @@ caja::configuracion::Empaquetado empaquetado_de_respaldos() {
             if (e.tipo == ErrorArmadoPaquete::Tipo::Io) return FallaDePaquete{FallaDePaquete::Tipo::Archivo, "", e.io};
             return FallaDePaquete{FallaDePaquete::Tipo::Mensaje, e.mensaje, {}};
           },
-          [](const Ruta& paquete) { return verificar_respaldo(paquete); }};
+          [](const Ruta& paquete) { return verificar_copia_de_los_datos(paquete); }};
 }
 
 CarpetaTemporal::~CarpetaTemporal() {

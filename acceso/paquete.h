@@ -87,6 +87,13 @@ puro::Resultado<puro::Nada, ErrorLecturaPaquete> leer_paquete(const Ruta& ruta_p
 // otherwise why not. The package stays in place.
 std::optional<std::string> verificar_respaldo(const Ruta& ruta_paquete);
 
+// verificar_respaldo of a package just made from the live databases. A
+// database in it that fails integrity_check means the live one is damaged:
+// this thread then notes it as it notes SQLite's own "malformed"
+// (nucleo::tomar_dano_visto), so the request that made the package leads to
+// the whole check of the live data.
+std::optional<std::string> verificar_copia_de_los_datos(const Ruta& ruta_paquete);
+
 // The first row of "PRAGMA integrity_check" ("ok" for a sound database), or
 // the text of the error that prevented the check. Opens read-only with the
 // usual locking, so it may check a database in use; on a WAL database the
@@ -131,8 +138,8 @@ puro::Resultado<CarpetaTemporal, plataforma::archivos::ErrorSo> crear_carpeta_te
 // lower-case hexadecimal digits.
 bool es_carpeta_temporal(std::string_view nombre);
 
-// armar_paquete and verificar_respaldo as the cash desk's backups use them
-// (caja::configuracion::usar_empaquetado, once at start-up).
+// armar_paquete and verificar_copia_de_los_datos as the cash desk's backups
+// use them (caja::configuracion::usar_empaquetado, once at start-up).
 caja::configuracion::Empaquetado empaquetado_de_respaldos();
 
 }  // namespace acceso::paquete

@@ -51,6 +51,8 @@ ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo) {
 
 bool tomar_dano_visto() { return std::exchange(notas_del_hilo().dano_visto, false); }
 
+void anotar_dano_visto() { notas_del_hilo().dano_visto = true; }
+
 ErrorSqlite error_de_uso(std::string texto) { return ErrorSqlite{SQLITE_MISUSE, std::move(texto)}; }
 
 bool es_restriccion(const ErrorSqlite& e) { return (e.codigo & 0xff) == SQLITE_CONSTRAINT; }

@@ -41,6 +41,11 @@ bool deja_sospechosa(int codigo);
 // into once rather than failing request after request.
 bool tomar_dano_visto();
 
+// Notes on this thread, as a damaged file read through leer_error_sqlite
+// does, damage that SQLite reported otherwise: a copy of a live database
+// whose integrity_check did not answer "ok".
+void anotar_dano_visto();
+
 // A refusal of the statement layer that SQLite itself never reported.
 ErrorSqlite error_de_uso(std::string texto);
 

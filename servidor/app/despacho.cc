@@ -8,6 +8,7 @@
 #include "servidor/app/fallas.h"
 #include "servidor/app/paginas.h"
 #include "servidor/app/respuestas.h"
+#include "servidor/datos/rutas.h"
 #include "servidor/despacho_nucleo/despacho.h"
 #include "servidor/main/estado.h"
 #include "servidor/recuperacion/acciones.h"
@@ -227,10 +228,13 @@ Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& p
   (void)nucleo::tomar_notas_del_hilo();
   Respuesta r = despachar_sin_anotar(estado, pedido, firmante);
   // A damaged database answers as the recovery mode it leads to, already
-  // for the request that found it.
-  if (nucleo::tomar_dano_visto() && recuperacion::revisar_base_danada(estado))
-    if (auto desvio = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, std::nullopt))
+  // for the request that found it; a download says why it sent no copy.
+  if (nucleo::tomar_dano_visto() && recuperacion::revisar_base_danada(estado)) {
+    if (auto copia = datos::respuesta_de_copia_danada(pedido.etiqueta.texto))
+      r = std::move(*copia);
+    else if (auto desvio = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, std::nullopt))
       r = std::move(*desvio);
+  }
   if (auto lleno = responder_disco_lleno(pedido, r)) return std::move(*lleno);
   anotar_falla_del_pedido(pedido, r);
   return r;

@@ -65,6 +65,9 @@ puro::Resultado<DescargaPreparada, std::string> preparar_descarga(const fs::path
     if (auto hecho = acceso::paquete::armar_paquete(ruta_base, d.paquete); !hecho)
       error = acceso::paquete::mostrar_error_paquete(hecho.error());
   }
+  // Checked as every backup is: the owner keeps this file as one, and a
+  // copy the restore would refuse must never leave as if it were good.
+  if (!error) error = acceso::paquete::verificar_copia_de_los_datos(d.paquete);
   if (!error) {
     if (auto ahora = caja::reloj::ahora_local()) {
       const auto& t = *ahora;
@@ -80,6 +83,12 @@ puro::Resultado<DescargaPreparada, std::string> preparar_descarga(const fs::path
 
 app::Respuesta responder_error_descarga(std::string_view texto) {
   return app::respuesta_error_json(500, "No se pudieron preparar los datos: " + std::string(texto));
+}
+
+std::optional<app::Respuesta> respuesta_de_copia_danada(std::string_view regla) {
+  if (regla == "/api/admin/datos/descargar") return responder_error_descarga(kDatosDanados);
+  if (regla == "/api/admin/backup/descargar") return app::respuesta_error_json(500, std::string(kDatosDanados));
+  return std::nullopt;
 }
 
 app::Respuesta descargar_datos(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,25 @@ struct DescargaPreparada {
 };
 
 // The package of `ruta_base` and its kelp.db, made under the copy lock in a
-// new temporary folder "velmo-descarga-…"; on failure that folder is gone
-// and the text says why.
+// new temporary folder "velmo-descarga-…" and verified as every backup is
+// (acceso::paquete::verificar_copia_de_los_datos); on failure that folder is
+// gone and the text says why.
 puro::Resultado<DescargaPreparada, std::string> preparar_descarga(const std::filesystem::path& ruta_base);
 
 // 500 {"error": "No se pudieron preparar los datos: {texto}"}.
 app::Respuesta responder_error_descarga(std::string_view texto);
+
+inline constexpr std::string_view kDatosDanados =
+    "Los datos de esta PC están dañados, y una copia de ellos no serviría para restaurar. Qué hacer: restaurá una "
+    "copia anterior desde la carpeta de las copias; antes de reemplazarlos, el POS guarda aparte los datos dañados "
+    "tal como están.";
+
+// What a download of the data answers when it met damage that put the server
+// into recovery: not the recovery's 503, but why no copy went out. The data
+// download: responder_error_descarga(kDatosDanados); the backup download:
+// 500 {"error": kDatosDanados} (its failure record keeps its own reason).
+// None for any other route (`regla`: the route's rule).
+std::optional<app::Respuesta> respuesta_de_copia_danada(std::string_view regla);
 
 // GET "/api/admin/datos/descargar": the package streamed as
 // application/x-tar; its temporary folder goes with the answer.

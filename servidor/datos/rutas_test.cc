@@ -5,13 +5,16 @@
 #include <regex>
 
 #include "acceso/paquete.h"
+#include "caja/configuracion/copias.h"
 #include "nucleo/cerrojos.h"
 #include "nucleo/conexion.h"
 #include "plataforma/escritorio.h"
+#include "pruebas/bases.h"
 #include "pruebas/entorno.h"
 #include "puro/tiempo.h"
 #include "servidor/acceso_http/apoyo_pruebas.h"
 #include "servidor/datos/apoyo_pruebas.h"
+#include "servidor/recuperacion/danada.h"
 
 namespace servidor::datos {
 namespace {
@@ -24,6 +27,7 @@ using apoyo::entradas;
 using Lista = std::vector<std::string>;
 
 constexpr std::string_view kDescargar = "/api/admin/datos/descargar";
+constexpr std::string_view kRespaldar = "/api/admin/backup/descargar";
 constexpr std::string_view kEliminar = "/api/admin/datos/eliminar";
 
 using pruebas::TemporalPropio;
@@ -105,6 +109,54 @@ TEST(DescargaDeDatos, UnClienteQueCuelgaANoDejaNada) {
   }
   s.close();
   EXPECT_EQ(descargas_que_quedan(tmp), 0u);
+}
+
+// Damage a failing disk leaves under the running server, in either
+// database: neither download hands out a copy the restore would refuse. The
+// answer says what it means before a byte of a copy goes out, and the server
+// goes into recovery, as any request that meets the damage does.
+TEST(DescargaDeDatos, ConLosDatosDanadosNoSaleUnaCopiaQueNoSirva) {
+  const std::string kDanados =
+      "Los datos de esta PC est\\u00e1n da\\u00f1ados, y una copia de ellos no servir\\u00eda para restaurar. "
+      "Qu\\u00e9 hacer: restaur\\u00e1 una copia anterior desde la carpeta de las copias; antes de reemplazarlos, el "
+      "POS guarda aparte los datos da\\u00f1ados tal como est\\u00e1n.";
+  struct Caso {
+    const char* base;
+    const char* tabla;
+  };
+  for (const Caso c : {Caso{"pos.db", "ventas"}, Caso{"kelp.db", "kelp_corte"}})
+    for (const std::string_view ruta : {kDescargar, kRespaldar}) {
+      SCOPED_TRACE(std::string(c.base) + " " + std::string(ruta));
+      recuperacion::olvidar_revision_para_pruebas();
+      TemporalPropio tmp;
+      Local l;
+      const std::string admin = l.primer_admin();
+      const fs::path datos = l.t / "data";
+      nucleo::vaciar_todas_las_conexiones();
+      pruebas::danar_base(datos / c.base, pruebas::Dano::UnaPagina, c.tabla);
+      const auto danada = pruebas::archivos_de_base(datos / c.base);
+
+      auto r = l.pedir("127.0.0.1", "GET", ruta, {{"X-Auth-Token", admin}});
+      EXPECT_EQ(r.result_int(), 500);
+      // Never a copy's bytes: the first of them would already be out.
+      const std::string delante = ruta == kDescargar ? "No se pudieron preparar los datos: " : "";
+      EXPECT_EQ(r.body().substr(0, 1000), "{\"error\":\"" + delante + kDanados + "\"}\n");
+      const auto problema = l.estado->problema();
+      EXPECT_TRUE(problema && problema->texto.ends_with(" Base: " + (datos / c.base).string()))
+          << (problema ? problema->texto : "not in recovery");
+      EXPECT_EQ(l.como(admin, "GET", "/api/backup/estado").first, 503);
+      EXPECT_EQ(pruebas::archivos_de_base(datos / c.base), danada) << "nothing wrote to it since";
+      EXPECT_EQ(tmp.que_quedan("velmo-", 5s), 0u);
+      if (fs::exists(datos / "backups")) {
+        EXPECT_EQ(entradas(datos / "backups"), Lista{});
+      }
+      if (ruta == kRespaldar) {
+        // The record keeps its own reason: the copy could not be kept.
+        const auto falla = caja::configuracion::leer_ultima_falla_backup(datos.string());
+        EXPECT_EQ(falla.value_or(nullptr)["motivo"], "No se pudo guardar la copia en esa carpeta.");
+      }
+    }
+  recuperacion::olvidar_revision_para_pruebas();
 }
 
 TEST(PrepararDescarga, NombreDeLaHoraLocalYNadaQuedaSiFalla) {

@@ -279,6 +279,8 @@ TEST(DatosYBackups, UnBackupQueFallaContestaSuMotivo) {
   EXPECT_GT(r.second.size(), 12u) << r.second;
   EXPECT_EQ(archivos_en(carpeta_de_backups(o.l)), 0u);
   EXPECT_EQ(o.pedir("GET", "/api/backup/estado").second.find("en_curso"), std::string::npos);
+  // The copy's own trouble, not damaged data: the server goes on serving.
+  EXPECT_FALSE(o.l.estado->en_recuperacion());
 }
 
 TEST(CuentasYGastos, AltasListadosYRechazos) {
