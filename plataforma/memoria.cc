@@ -1,6 +1,9 @@
 #include "plataforma/memoria.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>  // defines __GLIBC__ under glibc
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -8,13 +11,59 @@
 
 namespace plataforma::memoria {
 
+namespace {
+
+// Sequentially consistent throughout: a work that ends reads `pendiente`
+// after lowering `en_obra`, and a quiet call reads `en_obra` after raising
+// `pendiente`, so at least one of the two sees the other and the hand-back
+// is never lost between them.
+std::atomic<std::int64_t> en_obra{0};
+std::atomic<bool> pendiente{false};
+std::atomic<std::uint64_t> hechas{0};
+
+// Hands the free memory back when it is asked for and no work is under way.
+// Whoever takes the request and then finds work under way gives it back for
+// that work's end; and looks once more, since that end may have come before
+// the request was back.
+void devolver_si_toca() {
+  while (pendiente.exchange(false)) {
+    if (en_obra.load() != 0) {
+      pendiente.store(true);
+      if (en_obra.load() != 0) return;
+      continue;
+    }
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    hechas.fetch_add(1);
+    return;
+  }
+}
+
+}  // namespace
+
 void retener_montones() {
 #if defined(__GLIBC__)
   constexpr int kBloqueMapeado = 4 << 20;
   constexpr int kTopeRetenido = 8 << 20;
   mallopt(M_MMAP_THRESHOLD, kBloqueMapeado);
   mallopt(M_TRIM_THRESHOLD, kTopeRetenido);
+  const int procesadores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  mallopt(M_ARENA_MAX, kMontonesPorProcesador * procesadores);
 #endif
 }
+
+EnObra::EnObra() { en_obra.fetch_add(1); }
+
+EnObra::~EnObra() {
+  if (en_obra.fetch_sub(1) == 1 && pendiente.load()) devolver_si_toca();
+}
+
+void devolver_en_reposo() {
+  pendiente.store(true);
+  if (en_obra.load() == 0) devolver_si_toca();
+}
+
+std::uint64_t devoluciones() { return hechas.load(); }
 
 }  // namespace plataforma::memoria
