@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>  // defines __GLIBC__ under glibc
 #include <thread>
 
@@ -21,6 +22,13 @@ std::atomic<std::int64_t> en_obra{0};
 std::atomic<bool> pendiente{false};
 std::atomic<std::uint64_t> hechas{0};
 
+using Reloj = std::chrono::steady_clock;
+Reloj::rep ahora() { return Reloj::now().time_since_epoch().count(); }
+// The last hand-back (the start, before the first), and how long a busy
+// server goes without one.
+std::atomic<Reloj::rep> ultima{ahora()};
+std::atomic<Reloj::rep> plazo{std::chrono::duration_cast<Reloj::duration>(kPlazoEntreDevoluciones).count()};
+
 // Hands the free memory back when it is asked for and no work is under way.
 // Whoever takes the request and then finds work under way gives it back for
 // that work's end; and looks once more, since that end may have come before
@@ -35,6 +43,7 @@ void devolver_si_toca() {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+    ultima.store(ahora());
     hechas.fetch_add(1);
     return;
   }
@@ -56,12 +65,25 @@ void retener_montones() {
 EnObra::EnObra() { en_obra.fetch_add(1); }
 
 EnObra::~EnObra() {
-  if (en_obra.fetch_sub(1) == 1 && pendiente.load()) devolver_si_toca();
+  if (en_obra.fetch_sub(1) != 1) return;
+  if (!pendiente.load()) {
+    // No quiet asked for: only the time since the last hand-back may ask,
+    // and one thread alone takes each turn.
+    Reloj::rep antes = ultima.load();
+    const Reloj::rep hoy = ahora();
+    if (hoy - antes < plazo.load() || !ultima.compare_exchange_strong(antes, hoy)) return;
+    pendiente.store(true);
+  }
+  devolver_si_toca();
 }
 
 void devolver_en_reposo() {
   pendiente.store(true);
   if (en_obra.load() == 0) devolver_si_toca();
+}
+
+void fijar_plazo_entre_devoluciones(std::chrono::milliseconds p) {
+  plazo.store(std::chrono::duration_cast<Reloj::duration>(p).count());
 }
 
 std::uint64_t devoluciones() { return hechas.load(); }

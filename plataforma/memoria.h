@@ -6,14 +6,16 @@
 // and maps every larger block afresh, so each such answer faulted all its
 // pages in again and unmapped them (a fifth of the menu's time).
 //
-// Kept memory has two bounds: the number of heaps, and the quiet. Left to
-// itself glibc gives threads up to eight heaps per processor, each holding
-// the high-water mark of the largest answers built on it; and free memory
-// inside a heap, below its top, goes back only when asked for. So the
-// process's size followed the largest answers it ever built, times the
-// heaps, and never came down while the server idled.
+// Left to itself glibc also gives threads up to eight heaps per processor,
+// each holding the high-water mark of the largest answers built on it, and
+// free memory inside a heap, below its top, goes back only when asked for:
+// the process's size followed the largest answers it ever built, times the
+// heaps, and never came down while the server idled. So the heaps are
+// bounded, and their free memory is asked back when the server goes quiet
+// and, on a server that never does, every few minutes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace plataforma::memoria {
@@ -53,9 +55,19 @@ class EnObra {
 // the free memory of every heap goes back to the system, now when no work
 // is under way, else when the last work under way ends, on that thread.
 // Calls made before that hand it back once. Handing back walks every heap,
-// taking each one's lock in turn for a few milliseconds: work that starts
-// meanwhile only waits for the heap it allocates from.
+// taking each one's lock in turn: work that starts meanwhile only waits for
+// the heap it allocates from.
 void devolver_en_reposo();
+
+// How long a server that never goes quiet keeps its free memory at most: a
+// station screen left open reads its board every few seconds all night, so
+// the files never rest. When a work ends with no other under way and this
+// long has passed since the last hand-back, the memory goes back then, on
+// that thread. Once in so long, the pages a heap gave back fault in again
+// when it next uses them.
+inline constexpr std::chrono::minutes kPlazoEntreDevoluciones{5};
+// Another length of that wait, for tests.
+void fijar_plazo_entre_devoluciones(std::chrono::milliseconds plazo);
 
 // How many times free memory was handed back (for tests).
 std::uint64_t devoluciones();

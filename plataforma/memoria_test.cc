@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <chrono>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -25,6 +26,20 @@ TEST(Memoria, LoLibreVuelveEnElReposoYNuncaConObraEnCurso) {
   EXPECT_EQ(devoluciones(), antes + 2) << "al terminar la última, una vez por los dos pedidos";
   { EnObra mas; }
   EXPECT_EQ(devoluciones(), antes + 2) << "una obra después no devuelve otra vez";
+}
+
+TEST(Memoria, SinReposoVuelvePasadoElPlazoAlTerminarLaUltimaObra) {
+  const std::uint64_t antes = devoluciones();
+  { EnObra una; }
+  EXPECT_EQ(devoluciones(), antes) << "dentro del plazo, nada";
+  fijar_plazo_entre_devoluciones(std::chrono::milliseconds(0));
+  {
+    std::optional<EnObra> una(std::in_place), otra(std::in_place);
+    una.reset();
+    EXPECT_EQ(devoluciones(), antes) << "queda otra obra";
+  }
+  EXPECT_EQ(devoluciones(), antes + 1) << "pasado el plazo, al terminar la última";
+  fijar_plazo_entre_devoluciones(kPlazoEntreDevoluciones);
 }
 
 TEST(Memoria, UnReposoQueSeCruzaConElFinDeLasObrasNoSePierde) {
