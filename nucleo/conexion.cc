@@ -20,6 +20,7 @@
 #include "nucleo/reloj.h"
 #include "nucleo/sello_archivo.h"
 #include "plataforma/hilos.h"
+#include "plataforma/memoria.h"
 #include "puro/utf8.h"
 
 namespace nucleo {
@@ -381,6 +382,10 @@ void segar() {
       cerrar_vigias(en_reposo);
       en_reposo.clear();
       cerrar_todas(std::move(a_cerrar));
+      // A file at rest is the server gone quiet: what the answers of the
+      // evening and these connections' caches left free in the heaps goes
+      // back to the system.
+      plataforma::memoria::devolver_en_reposo();
       l.lock();
       continue;
     }

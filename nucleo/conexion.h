@@ -220,10 +220,11 @@ inline constexpr std::size_t kOciosasPorBase = 512;
 
 // How long a file's pool stays idle (nothing lent or returned) before its
 // connections are closed: a quiet restaurant's files then look as they do
-// with no connection open, the write-ahead log folded in and gone. A thread
-// of the pools' own, started with the first idle connection, closes them;
-// while no thread can be started nothing is kept idle. A process that ends
-// normally closes what is idle then.
+// with no connection open, the write-ahead log folded in and gone, and the
+// process's free memory is handed back (plataforma::memoria::
+// devolver_en_reposo). A thread of the pools' own, started with the first
+// idle connection, closes them; while no thread can be started nothing is
+// kept idle. A process that ends normally closes what is idle then.
 inline constexpr std::chrono::milliseconds kReposoConexiones{30000};
 // Another length of that wait, for tests.
 void fijar_reposo_conexiones(std::chrono::milliseconds reposo);

@@ -14,6 +14,7 @@
 
 #include "nucleo/sello_archivo.h"
 #include "nucleo/solo_lectura.h"
+#include "plataforma/memoria.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
 
@@ -564,6 +565,7 @@ TEST_F(Reservas, TrasElReposoLosArchivosQuedanComoSinConexiones) {
     ASSERT_TRUE(cerrar_conexion(std::move(mira), true).ok());
   }
   EXPECT_TRUE(std::filesystem::exists(ruta_.string() + "-wal"));
+  const std::uint64_t devueltas = plataforma::memoria::devoluciones();
   fijar_reposo_conexiones(std::chrono::milliseconds(50));
   // The pool lets its connections go first, and closes them after.
   for (int i = 0; i < 500 && std::filesystem::exists(ruta_.string() + "-wal"); ++i)
@@ -573,6 +575,10 @@ TEST_F(Reservas, TrasElReposoLosArchivosQuedanComoSinConexiones) {
   EXPECT_FALSE(std::filesystem::exists(ruta_.string() + "-wal"));
   EXPECT_FALSE(std::filesystem::exists(ruta_.string() + "-shm"));
   EXPECT_EQ(contar(ruta_, "t"), 1);
+  // And the memory the process no longer uses goes back, after the closing.
+  for (int i = 0; i < 500 && plataforma::memoria::devoluciones() == devueltas; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GT(plataforma::memoria::devoluciones(), devueltas);
 }
 
 TEST(Reserva, UnaBaseProtegidaNoSeGuarda) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "nucleo/conexion.h"
+#include "plataforma/memoria.h"
 
 namespace servidor::ejecucion {
 
@@ -76,6 +77,14 @@ struct PoolBloqueo::Estado {
 
 namespace {
 
+// Runs a piece of work, and frees it, counted as work under way: the
+// allocator's free memory is not handed back meanwhile.
+void correr_en_obra(std::unique_ptr<PoolBloqueo::TrabajoBase> trabajo) {
+  plataforma::memoria::EnObra obra;
+  trabajo->correr();
+  trabajo.reset();
+}
+
 void entregar(Obrero& o, std::unique_ptr<PoolBloqueo::TrabajoBase> trabajo) {
   o.trabajo = std::move(trabajo);
   // Notified under the lock: once the thread has seen its work it may run it
@@ -109,10 +118,7 @@ void hilo_del_pool(std::shared_ptr<PoolBloqueo::Estado> e, std::unique_ptr<PoolB
   std::unique_ptr<PoolBloqueo::TrabajoBase> trabajo = std::move(primero);
   std::unique_lock lock(e->m, std::defer_lock);
   while (true) {
-    if (trabajo) {
-      trabajo->correr();
-      trabajo.reset();
-    }
+    if (trabajo) correr_en_obra(std::move(trabajo));
     lock.lock();
     if (!e->cola.empty()) {
       trabajo = std::move(e->cola.front());
@@ -221,7 +227,7 @@ void PoolBloqueo::encolar(std::unique_ptr<TrabajoBase> trabajo) {
       auto aqui = std::move(estado_->cola.front());
       estado_->cola.pop_front();
       lock.unlock();
-      if (aqui) aqui->correr();
+      if (aqui) correr_en_obra(std::move(aqui));
       lock.lock();
     }
   }

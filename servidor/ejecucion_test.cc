@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "plataforma/memoria.h"
+
 namespace servidor::ejecucion {
 namespace {
 
@@ -100,6 +102,33 @@ TEST(PoolBloqueo, UnHiloQueNoArrancaNoDejaElTrabajoSinHacer) {
     pool.enviar([&] { donde = std::this_thread::get_id(); });
     EXPECT_EQ(donde, std::this_thread::get_id());
     EXPECT_EQ(pool.hilos(), 0u);
+  }
+}
+
+TEST(PoolBloqueo, NadaVuelveAlSistemaMientrasCorreUnTrabajo) {
+  // A quiet moment that comes while a piece of work runs hands the free
+  // memory back once the work has ended, on the pool's thread or on the
+  // sender that ran it for want of one.
+  for (const bool con_hilos : {true, false}) {
+    SCOPED_TRACE(con_hilos ? "en un hilo del pool" : "en el remitente, sin hilos");
+    PoolBloqueo::Arrancador arrancar;
+    if (!con_hilos)
+      arrancar = [](std::function<void()>) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      };
+    PoolBloqueo pool(4, 300ms, arrancar);
+    const std::uint64_t antes = plataforma::memoria::devoluciones();
+    std::promise<std::uint64_t> durante;
+    std::promise<void> soltar;
+    pool.enviar([&] {
+      plataforma::memoria::devolver_en_reposo();
+      durante.set_value(plataforma::memoria::devoluciones());
+      if (con_hilos) soltar.get_future().wait();
+    });
+    EXPECT_EQ(durante.get_future().get(), antes);
+    if (con_hilos) soltar.set_value();
+    for (int i = 0; i < 500 && plataforma::memoria::devoluciones() == antes; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(plataforma::memoria::devoluciones(), antes + 1);
   }
 }
 
