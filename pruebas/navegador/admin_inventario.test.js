@@ -9,7 +9,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, grabar } = require("./pagina");
+const { texto, esperar, toastEs, grabar, desviar } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
@@ -109,15 +109,13 @@ describe("ajuste a la cantidad contada", () => {
     const p = await abrirLista();
     const ruta = `/api/admin/inventario/${queso.id}/ajuste`;
     const envios = grabar(p, ruta);
-    await p.route(l.servidor.url + ruta, async (r) => {
-      await r.fetch();
-      await r.abort();
-    }, { times: 1 });
+    const perdida = (await desviar(p, l.servidor.url + ruta, "POST")).perder();
     await p.click(`[data-ajustar="${queso.id}"]`);
     await p.waitForSelector("#modalAdmin[open] #ajCantidad");
     await p.fill("#ajCantidad", "1,75");
     await p.selectOption("#ajQuePaso", "correccion_conteo");
     await p.click("#ajGuardar");
+    assert.strictEqual((await perdida).status(), 200);
     await esperar(p, () => /Se cortó la conexión/.test(document.getElementById("ajError").textContent));
     assert.strictEqual(await texto(p, "#ajError"), "Se cortó la conexión. Tocá «Guardar ajuste» de nuevo: no se anota dos veces.");
     await p.click("#ajGuardar");

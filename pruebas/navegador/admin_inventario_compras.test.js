@@ -208,13 +208,11 @@ describe("agregar o ajustar", () => {
     it("registrada con la respuesta perdida: se encuentra en la lista y no se manda otra", async () => {
       const p = await abrirAgregar();
       const envios = grabar(p, "/api/admin/compras");
-      await p.route(rutaCompras(), async (r) => {
-        await r.fetch();
-        await r.abort();
-      }, { times: 1 });
+      const perdida = (await desviar(p, rutaCompras(), "POST")).perder();
       const antes = cuantasCompras();
       await unaCompra(p, "1");
       await p.click("#compraRegistrar");
+      assert.strictEqual((await perdida).status(), 201);
       await esperar(p, () => /registrada/.test(document.getElementById("compraResultado").textContent));
       const ultima = (await compras())[0];
       assert.deepStrictEqual(await p.$$eval("#compraResultado p", (ps) => ps.map((x) => x.textContent)),
@@ -231,10 +229,11 @@ describe("agregar o ajustar", () => {
     it("no llegó al servidor: se dice, y el reenvío la registra una sola vez", async () => {
       const p = await abrirAgregar();
       const envios = grabar(p, "/api/admin/compras");
-      await p.route(rutaCompras(), (r) => r.abort(), { times: 1 });
+      const cortada = (await desviar(p, rutaCompras(), "POST")).cortar();
       const antes = cuantasCompras();
       await unaCompra(p, "2");
       await p.click("#compraRegistrar");
+      await cortada;
       await esperar(p, () => document.getElementById("compraError").textContent !== "");
       assert.strictEqual(await texto(p, "#compraError"),
         "Se cortó la conexión y la compra no llegó a registrarse. Tocá «Registrar compra» para mandarla de nuevo.");

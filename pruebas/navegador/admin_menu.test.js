@@ -9,7 +9,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, grabar, toastEs, perderRespuestas, pc } = require("./pagina");
+const { texto, esperar, grabar, toastEs, desviar, perderRespuestas, pc } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
@@ -330,12 +330,13 @@ describe("fotos", () => {
     const id = await nuevoProducto("Lomito", 45000);
     const p = await abrirPlatos(l.admin, "admin");
     await abrirHoja(p, id);
-    await p.route(new RegExp(`/api/admin/productos/${id}/foto/mini\\?`), (r) => r.fulfill({
+    const rechazo = (await desviar(p, new RegExp(`/api/admin/productos/${id}/foto/mini\\?`), "POST")).responder({
       status: 409, contentType: "application/json",
       body: JSON.stringify({ error: "La foto del plato cambió mientras se hacía la miniatura: no se guardó (la próxima vez se hace de la foto nueva)" }),
-    }), { times: 1 });
+    });
     const subidas = grabar(p, `/api/admin/productos/${id}/foto/mini`);
     await p.setInputFiles("#fotoArchivo", await imagen(p, 400, 400, "image/png"));
+    await rechazo;
     await esperar(p, () => /^Foto guardada/.test(document.getElementById("fotoMensaje").textContent));
     assert.strictEqual(await texto(p, "#fotoMensaje"), "Foto guardada (400 × 400 px). La miniatura no se guardó porque la foto " +
       "cambió mientras tanto: se hace sola de la foto nueva.");
@@ -346,10 +347,11 @@ describe("fotos", () => {
     assert.strictEqual(sql(`SELECT m.ancho || 'x' || m.alto || '|' || (m.version_foto = f.version) FROM fotos_producto f ` +
       `JOIN miniaturas_producto m USING (id_producto) WHERE id_producto = ${id}`), "288x288|1");
 
-    await p.route(l.servidor.url + `/api/admin/productos/${id}/foto`, (r) => r.fulfill({
+    const demasiado = (await desviar(p, l.servidor.url + `/api/admin/productos/${id}/foto`, "POST")).responder({
       status: 413, contentType: "text/plain", body: "413 Request Entity Too Large",
-    }), { times: 1 });
+    });
     await p.setInputFiles("#fotoArchivo", await imagen(p, 500, 500, "image/png"));
+    await demasiado;
     await esperar(p, () => /pesa demasiado/.test(document.getElementById("fotoMensaje").textContent));
     assert.strictEqual(await texto(p, "#fotoMensaje"), "La foto pesa demasiado para mandarla desde este aparato: subila desde la " +
       "PC o desde un celular vinculado.");

@@ -42,19 +42,27 @@ function anotar(p, metodo, patron) {
 // when given); the others pass untouched. perder(): the next one reaches
 // the server and its answer is lost on the way back (the write happened,
 // the page never hears of it); cortar(): the next one never reaches the
-// server. Each answers a promise that settles once that request has been
-// dealt with (perder's with the server's answer), so that the test waits
-// for that, however long the server takes, and bounds only what the page
-// does next.
+// server; responder(respuesta): the next one gets `respuesta` (route.fulfill's
+// options) and never reaches the server. Each answers a promise that
+// settles once that request has been dealt with (perder's with the
+// server's answer), so that the test waits for that, however long the
+// server takes, and bounds only what the page does next.
 // The route stays on: a route of one use ends by turning the page's
-// interception off, and a route added while that is still under way can be
-// dropped (playwright-core 1.61), so that its request reaches the server.
+// interception off (playwright-core 1.61), and while that is under way a
+// route added meanwhile can be dropped, so that its request reaches the
+// server, and a request the page sends meanwhile (its read-back of what
+// happened, a millisecond later) can be held for ever.
 async function desviar(p, patron, metodo) {
   const turnos = [];
   await p.route(patron, async (r) => {
     const turno = !metodo || r.request().method() === metodo ? turnos.shift() : undefined;
     if (!turno) return r.continue();
     try {
+      if (turno.respuesta) {
+        await r.fulfill(turno.respuesta);
+        turno.listo(null);
+        return;
+      }
       const respuesta = turno.perder ? await r.fetch() : null;
       await r.abort("connectionreset");
       turno.listo(respuesta);
@@ -62,8 +70,12 @@ async function desviar(p, patron, metodo) {
       turno.fallo(e);
     }
   });
-  const pedir = (perder) => new Promise((listo, fallo) => turnos.push({ perder, listo, fallo }));
-  return { perder: () => pedir(true), cortar: () => pedir(false) };
+  const pedir = (turno) => new Promise((listo, fallo) => turnos.push({ ...turno, listo, fallo }));
+  return {
+    perder: () => pedir({ perder: true }),
+    cortar: () => pedir({}),
+    responder: (respuesta) => pedir({ respuesta }),
+  };
 }
 
 // The next `n` requests to `patron` (of `metodo`, when given) have their

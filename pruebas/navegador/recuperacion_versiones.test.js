@@ -11,6 +11,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { arrancar, abrirNavegador, abrirPagina } = require("./velmora");
+const { desviar } = require("./pagina");
 
 describe("pantalla de recuperación con versiones anteriores", () => {
   let servidor, navegador, activa;
@@ -64,15 +65,11 @@ describe("pantalla de recuperación con versiones anteriores", () => {
     // The server writes the version, and its answer is lost on the way back.
     const enviados = [];
     p.on("request", (r) => { if (r.url().endsWith("/recuperacion/volver")) enviados.push(r.postData()); });
-    let respondida = null;
-    await p.route(servidor.url + "/recuperacion/volver", async (r) => {
-      const a = await r.fetch();
-      respondida = { estado: a.status(), datos: await a.json() };
-      await r.abort();
-    }, { times: 1 });
+    const perdida = (await desviar(p, servidor.url + "/recuperacion/volver", "POST")).perder();
     await boton.click();
+    const respondida = await perdida;
+    assert.deepEqual({ estado: respondida.status(), datos: await respondida.json() }, { estado: 200, datos: { version: "1.3.0" } });
     await p.waitForFunction(() => !document.getElementById("resultado").hidden);
-    assert.deepEqual(respondida, { estado: 200, datos: { version: "1.3.0" } });
     assert.equal(fs.readFileSync(activa, "utf8"), "1.3.0");
     assert.equal(await p.locator("#resultado").textContent(), "El POS dejó de responder. Cerrá Velmora y volvé a abrirlo.");
     assert.equal(await boton.textContent(), "Volver a la versión 1.3.0");
