@@ -166,6 +166,12 @@ Hecho escribir_en_lote(ConexionBd& sesion, const EscrituraEnLote& escribir) {
   Espera& f = espera_de(sesion.ruta.native());
   std::unique_lock l(f.m);
   f.encargos.push_back(&yo);
+  // The writer's turn ends (under the lock): the line may choose another.
+  const auto soltar = [&f] {
+    f.en_curso = 0;
+    f.escribiendo = false;
+    f.cambio.notify_all();
+  };
   while (!yo.resultado) {
     if (f.escribiendo) {
       f.cambio.wait(l);
@@ -191,13 +197,14 @@ Hecho escribir_en_lote(ConexionBd& sesion, const EscrituraEnLote& escribir) {
     } catch (...) {
       // The batch's own bookkeeping failed (memory): its writes go back to
       // the head of the line for the next writer, this one answers the
-      // failure; otherwise they would wait for ever for a writer gone.
+      // failure; otherwise they would wait for ever for a writer gone. This
+      // thread's own write leaves with it, also when the batch was full
+      // before it and it was still in the line.
       l.lock();
+      std::erase(f.encargos, &yo);
       for (auto it = lote.rbegin(); it != lote.rend(); ++it)
         if (*it != &yo) f.encargos.push_front(*it);
-      f.en_curso = 0;
-      f.escribiendo = false;
-      f.cambio.notify_all();
+      soltar();
       l.unlock();
       notas_del_hilo() = std::move(propias);
       throw;
@@ -205,9 +212,7 @@ Hecho escribir_en_lote(ConexionBd& sesion, const EscrituraEnLote& escribir) {
     notas_del_hilo() = std::move(propias);
     l.lock();
     for (std::size_t i = 0; i < lote.size(); ++i) lote[i]->resultado = std::move(hechos[i]);
-    f.en_curso = 0;
-    f.escribiendo = false;
-    f.cambio.notify_all();
+    soltar();
   }
   l.unlock();
   sumar_notas_del_hilo(std::move(yo.notas));
