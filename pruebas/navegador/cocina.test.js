@@ -224,8 +224,13 @@ describe("tiempos del tablero", () => {
 
   it("ámbar a los 19 min; a los 20 rojo, con demora y parpadeando 25 s; una falla deja el último tablero", async () => {
     let t;
-    const p = await conSesion(cocinero, "produccion", { antes: async (q) => { t = await tableroFijo(q); } });
-    t.estado = 500;
+    // The first load fails from the start: the page asks for the board as
+    // soon as it knows its station, which can be before goto returns, and
+    // on the paused clock a first board that came back whole is never asked
+    // for again.
+    const p = await conSesion(cocinero, "produccion", {
+      antes: async (q) => { t = await tableroFijo(q); t.estado = 500; },
+    });
     await esperar(p, () => /No pude traer las comandas\./.test(document.getElementById("tarjetasMias").textContent));
     const falla = "No pude traer las comandas. La PC de la caja contestó con un problema (código 500). Probá de nuevo en un momento.";
     assert.strictEqual(await texto(p, "#tarjetasMias"), falla);
