@@ -19,7 +19,9 @@ const sql = (texto) => velmora.sql(l.servidor, texto);
 // The page's clock, stopped before it loads: the polls never fire.
 const quieto = async (p) => {
   const t0 = new Date("2026-06-01T15:00:00Z").getTime();
-  await p.clock.install({ time: t0 });
+  // Installed a minute before the pause: the installed clock runs until
+  // then, and a pause it has already gone past fails.
+  await p.clock.install({ time: t0 - 59000 });
   await p.clock.pauseAt(t0 + 1000);
 };
 

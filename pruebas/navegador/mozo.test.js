@@ -20,7 +20,9 @@ const TXT_SIN_CONEXION = "No encuentro la PC de la caja. ¿Está prendida y con 
 const telefono = async (p) => {
   await p.setViewportSize({ width: 390, height: 844 });
   const t0 = new Date("2026-06-01T15:00:00Z").getTime();
-  await p.clock.install({ time: t0 });
+  // Installed a minute before the pause: the installed clock runs until
+  // then, and a pause it has already gone past fails.
+  await p.clock.install({ time: t0 - 59000 });
   await p.clock.pauseAt(t0 + 1000);
 };
 
