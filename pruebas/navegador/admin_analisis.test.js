@@ -353,6 +353,11 @@ describe("Margen en baja en el resumen del menú", () => {
       const llega = p.waitForResponse((x) => new URL(x.url()).pathname === "/api/admin/menu/margen-en-baja");
       await p.evaluate(() => { location.hash = "#menu/resumen"; });
       await llega;
+      // The page draws after it has read the body: wait for what it must
+      // show, and give the cases that show nothing a moment to go wrong.
+      await p.waitForFunction(([oculta, n, t]) => document.getElementById("menuMargenBaja").hidden === oculta &&
+        document.querySelectorAll("#menuMargenBajaFilas .adm-fila-texto").length >= n &&
+        document.getElementById("toast").textContent === t, [filas === null, filas ? filas.length : 0, aviso]);
       await p.waitForTimeout(100);
       assert.strictEqual(await p.locator("#menuMargenBaja").isHidden(), filas === null);
       if (filas) assert.deepStrictEqual(await p.$$eval("#menuMargenBajaFilas .adm-fila-texto", (fs) => fs.map((f) => f.textContent)), filas);

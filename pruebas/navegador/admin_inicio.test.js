@@ -31,6 +31,10 @@ async function abrir(ruta = "/admin", opciones) {
 
 const textos = (p, s) => p.$$eval(s, (xs) => xs.map((x) => x.textContent.trim()));
 
+// Today's reasons are a request of their own, sent beside the inbox's and
+// free to answer after it; until then the card holds its skeleton.
+const motivosLeidos = (p) => esperar(p, () => !document.querySelector("#motivosCaja .adm-esqueleto"));
+
 const ingrediente = (...a) => datos.ingrediente(l, ...a);
 
 // "Hours ago" inside the restaurant's today: just after midnight in Asunción
@@ -60,6 +64,7 @@ describe("vacía, fallida y el aviso de la puesta en marcha", () => {
     await p.waitForSelector("#avisoPuesta:not([hidden])");
     assert.strictEqual(await texto(p, "#avisoPuestaTexto"), "Todavía te faltan cosas para el primer día. Mirá cuáles, sin apuro.");
     assert.strictEqual(await p.getAttribute("#avisoPuestaVer", "href"), "/puesta-en-marcha");
+    await motivosLeidos(p);
     assert.strictEqual(await texto(p, "#motivosCaja"), "Hoy todavía no hay motivos escritos.");
     assert.deepStrictEqual(p.errores, []);
     await p.context().close();
@@ -259,6 +264,7 @@ describe("con cosas para hacer", () => {
     const hoy = hoyPY();
     const motivos = (await api(`/api/admin/motivos?desde=${hoy}&hasta=${hoy}`, undefined, l.admin)).datos;
     assert.strictEqual(motivos.length, 2);
+    await motivosLeidos(p);
     const filas = await p.$$eval("#motivosCaja tbody tr", (ts) => ts.map((t) => Array.from(t.querySelectorAll("td div, td"), (x) => x.textContent)));
     const hora = (m) => p.evaluate((h) => fmtHoraDe(h), m.hora);
     assert.deepStrictEqual(filas.map((f) => f.slice(1)), [
@@ -283,7 +289,7 @@ describe("con cosas para hacer", () => {
           if (icu) await icu72(x);
         },
       });
-      await esperar(p, () => !document.querySelector("#motivosCaja .adm-esqueleto"));
+      await motivosLeidos(p);
       const hoy = hoyPY();
       assert.deepStrictEqual(pedidos, [`?desde=${hoy}&hasta=${hoy}`]);
       vistas.push(await texto(p, "#motivosCaja"));

@@ -35,7 +35,7 @@ async function mover(id, clase, cantidad) {
 
 async function abrirLista(token = l.admin, rol = "admin") {
   const p = await l.conSesion(token, rol, "/admin#inventario/lista");
-  await p.waitForSelector("#listaIngredientes [data-ingrediente], #listaIngredientes .adm-vacio:not(:empty)");
+  await p.waitForSelector("#listaIngredientes [data-ingrediente], #listaIngredientes .adm-vacio:not(:has-text('Cargando'))");
   return p;
 }
 

@@ -41,7 +41,7 @@ async function contar(token, cantidades) {
 
 async function abrirConteos(token = l.admin, rol = "admin", antes) {
   const p = await l.conSesion(token, rol, "/admin#inventario/conteos", { antes });
-  await p.waitForSelector("#listaConteos [data-conteo], #listaConteos .adm-vacio:not(:empty)");
+  await p.waitForSelector("#listaConteos [data-conteo], #listaConteos .adm-vacio:not(:has-text('Cargando'))");
   return p;
 }
 

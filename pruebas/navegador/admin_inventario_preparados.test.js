@@ -21,7 +21,7 @@ const preparado = async (nombre) => (await preparados()).find((x) => x.nombre ==
 
 async function abrirPreparados(token = l.admin, rol = "admin") {
   const p = await l.conSesion(token, rol, "/admin#inventario/preparados");
-  await p.waitForSelector("#listaPreparados [data-preparado], #listaPreparados .adm-vacio:not(:empty)");
+  await p.waitForSelector("#listaPreparados [data-preparado], #listaPreparados .adm-vacio:not(:has-text('Cargando'))");
   return p;
 }
 
@@ -29,7 +29,8 @@ async function abrirHoja(p, id) {
   await p.click(`#listaPreparados [data-preparado="${id}"]`);
   await esperar(p, (i) => document.getElementById("hojaPreparado").open &&
     document.getElementById("hojaPreparado").getAttribute("data-id") === String(i), id);
-  await p.waitForSelector("#prepReceta table, #prepReceta .adm-nota:not(:empty)");
+  // The recipe or its empty line (a <p>), not the span it shows while it loads.
+  await p.waitForSelector("#prepReceta table, #prepReceta p.adm-nota");
 }
 
 async function agregarLinea(p, valor, cantidad, merma) {
@@ -64,7 +65,7 @@ describe("preparados", () => {
     assert.deepStrictEqual(altas, [["POST", { nombre: "Salsa de tomate", unidad_medida: "litro" }]]);
     await esperar(p, (i) => document.getElementById("hojaPreparado").getAttribute("data-id") === String(i), salsa.id);
     assert.strictEqual(await texto(p, "#prepTitulo"), "Salsa de tomate");
-    await p.waitForSelector("#prepReceta .adm-nota");
+    await p.waitForSelector("#prepReceta p.adm-nota");
     assert.strictEqual(await texto(p, "#prepReceta"), "Sin receta todavía: agregá lo que lleva.");
     // It is not offered as its own component.
     assert.strictEqual(await p.locator(`#prepRecComponente option[value="p:${salsa.id}"]`).count(), 0);

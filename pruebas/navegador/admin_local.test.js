@@ -125,9 +125,15 @@ describe("pruebas de impresión", () => {
     await caja.getByLabel("IP").fill("127.0.0.1");
     await caja.getByLabel("Puerto").fill(String(impresora.puerto));
     await caja.getByLabel("Papel").selectOption("58");
+    // The test page is held until the line under way has been read: saved
+    // and printed first, it would be gone before the test looked.
+    let soltar;
+    const retenida = new Promise((s) => { soltar = s; });
+    await p.route("**/api/admin/impresora/prueba", async (r) => { await retenida; await r.continue(); });
     const respuesta = p.waitForResponse((x) => new URL(x.url()).pathname === "/api/admin/impresora/prueba");
     await caja.getByRole("button", { name: "Imprimir prueba" }).click();
     assert.strictEqual(await texto(p, "#impresoraCaja [role=status]"), "Guardando y mandando la hoja de prueba…");
+    soltar();
     const contestada = await (await respuesta).json();
     await esperar(p, () => document.querySelector("#impresoraCaja [role=status]").textContent !== "Guardando y mandando la hoja de prueba…");
     assert.strictEqual(await texto(p, "#impresoraCaja [role=status]"), contestada.mensaje);

@@ -109,7 +109,8 @@ describe("cuentas de cobro", () => {
 
 describe("gastos", () => {
   it("categorías y gastos: el nombre repetido, el monto con coma que no se manda, el bueno con sus seis claves, y el cajón sin turno", async () => {
-    const p = await abrir("gastos", "#listaGastos .adm-vacio");
+    // The empty list's line, not the one it shows while it loads.
+    const p = await abrir("gastos", "#listaGastos .adm-vacio:not(:has-text('Cargando'))");
     assert.strictEqual(await texto(p, "#listaGastos"), "Ningún gasto en los últimos 30 días.");
     for (const toast of ["Categoría agregada: Alquiler", "Ya existe una categoría de gasto llamada «Alquiler»"]) {
       await p.click("#btnNuevaCategoria");

@@ -294,6 +294,11 @@ describe("con ingredientes bajo el mínimo", () => {
     assert.strictEqual(await texto(p, `${fila} .adm-fila-detalle`), sopa.motivo);
     assert.strictEqual(await texto(p, "#menuAgotados"), "No hay platos agotados.");
     const borrar = anotar(p, "DELETE", /^\/api\/admin\/productos\/\d+$/);
+    // The 3 s to confirm run on a paused clock: a loaded machine can take
+    // that long between two steps. A pause the running clock has already
+    // passed fails, so it is a few seconds ahead.
+    const ahora = await p.evaluate(() => Date.now());
+    await p.clock.pauseAt(ahora + 5000);
     await p.click(`${fila} >> text=Archivar`);
     assert.strictEqual(await texto(p, `${fila} button`), "¿Confirmar?");
     await p.clock.runFor(3000);

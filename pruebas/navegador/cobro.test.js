@@ -76,7 +76,8 @@ describe("turno de caja en /cajero", () => {
     const p = await l.conSesion(cajero, "cajero", "/cajero", { antes: async (q) => { await q.setViewportSize({ width: 1366, height: 768 }); await quieto(q); } });
     await p.waitForFunction(() => document.getElementById("estadoTurno").textContent === "Caja cerrada");
     assert.strictEqual(await p.isHidden("#abrirCierre"), true, "no closing without a shift");
-    assert.strictEqual(await p.locator("#tablero > li").count(), 40);
+    // The board is a load of its own beside the shift's.
+    await p.waitForFunction(() => document.querySelectorAll("#tablero > li").length === 40);
     assert.strictEqual((await p.locator("#barraTurno").boundingBox()).y, 0);
 
     await p.fill("#montoApertura", "100.000");

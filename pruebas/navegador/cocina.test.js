@@ -360,6 +360,8 @@ describe("tiempos del tablero", () => {
 
     // "Volvió" proposes without acknowledging; later loads sound nothing more.
     await p.click('.coc-cancelada[data-linea="21"] >> text=Volvió');
+    // The click returns before its request need have reached the route.
+    await hasta(() => sugerencias.length === 1);
     await esperar(p, (n) => document.querySelectorAll(".coc-cancelada").length === n, 2);
     assert.deepStrictEqual(sugerencias, [["/api/linea/21/sugerencia-cancelacion", { gasto_insumo: false }]]);
     await p.clock.runFor(5000);

@@ -191,9 +191,13 @@ describe("la puerta de la pantalla", () => {
     // A cook's session kept on this device (the station screen's) is left
     // alone: the screen says who counts and offers its door.
     const cocinero = await l.persona("Prodi", "produccion");
-    const q = await abrir(cocinero, "produccion", "/conteo", pc);
+    // Listened to from before the page loads, so that what it asks on
+    // loading is seen.
     const pedidos = [];
-    q.on("request", (x) => { if (new URL(x.url()).pathname.startsWith("/api/conteo")) pedidos.push(x.url()); });
+    const q = await abrir(cocinero, "produccion", "/conteo", async (x) => {
+      await pc(x);
+      x.on("request", (r) => { if (new URL(r.url()).pathname.startsWith("/api/conteo")) pedidos.push(r.url()); });
+    });
     await q.waitForSelector("#ingreso:not([hidden])");
     assert.strictEqual(await mensaje(q), SOLO_ELLOS);
     assert.ok(!(await visible(q, "#inicio")) && !(await visible(q, "#hoja")));
