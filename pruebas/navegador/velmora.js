@@ -189,7 +189,10 @@ async function reabrir(servidor, opciones = {}) {
 }
 
 // Debian's chromium, headless; the sandbox needs an unprivileged user, so it
-// is turned off only when the tests run as root (as CI does).
+// is turned off only when the tests run as root (as CI does). It runs in a
+// UTF-8 locale, as a browser in anyone's desktop session does: started from
+// a shell with none (a bare system's root, env -i), chromium saves a file
+// whose name is not ASCII as "download".
 async function abrirNavegador() {
   const { chromium } = require("playwright-core");
   const argumentos = [];
@@ -197,6 +200,7 @@ async function abrirNavegador() {
   return chromium.launch({
     executablePath: process.env.VELMORA_CHROMIUM || "/usr/bin/chromium",
     args: argumentos,
+    env: Object.assign({}, process.env, { LC_ALL: "C.UTF-8" }),
     headless: true,
   });
 }
