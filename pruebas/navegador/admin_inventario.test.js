@@ -9,7 +9,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, grabar, desviar } = require("./pagina");
+const { texto, esperar, toastEs, grabar, desviar, listaCargada } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
@@ -35,7 +35,7 @@ async function mover(id, clase, cantidad) {
 
 async function abrirLista(token = l.admin, rol = "admin") {
   const p = await l.conSesion(token, rol, "/admin#inventario/lista");
-  await p.waitForSelector("#listaIngredientes [data-ingrediente], #listaIngredientes .adm-vacio:not(:has-text('Cargando'))");
+  await p.waitForSelector(listaCargada("#listaIngredientes", "[data-ingrediente]"));
   return p;
 }
 

@@ -9,7 +9,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, desviar } = require("./pagina");
+const { texto, esperar, desviar, listaCargada } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
@@ -41,7 +41,7 @@ async function contar(token, cantidades) {
 
 async function abrirConteos(token = l.admin, rol = "admin", antes) {
   const p = await l.conSesion(token, rol, "/admin#inventario/conteos", { antes });
-  await p.waitForSelector("#listaConteos [data-conteo], #listaConteos .adm-vacio:not(:has-text('Cargando'))");
+  await p.waitForSelector(listaCargada("#listaConteos", "[data-conteo]"));
   return p;
 }
 

@@ -8,7 +8,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, grabar } = require("./pagina");
+const { texto, esperar, toastEs, grabar, listaCargada } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
@@ -21,7 +21,7 @@ const preparado = async (nombre) => (await preparados()).find((x) => x.nombre ==
 
 async function abrirPreparados(token = l.admin, rol = "admin") {
   const p = await l.conSesion(token, rol, "/admin#inventario/preparados");
-  await p.waitForSelector("#listaPreparados [data-preparado], #listaPreparados .adm-vacio:not(:has-text('Cargando'))");
+  await p.waitForSelector(listaCargada("#listaPreparados", "[data-preparado]"));
   return p;
 }
 

@@ -11,7 +11,7 @@ const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, grabar, perderRespuestas } = require("./pagina");
+const { texto, esperar, grabar, desviar, perderRespuestas } = require("./pagina");
 
 const l = personal.local();
 const api = (...a) => l.api(...a);
@@ -127,9 +127,7 @@ describe("pruebas de impresión", () => {
     await caja.getByLabel("Papel").selectOption("58");
     // The test page is held until the line under way has been read: saved
     // and printed first, it would be gone before the test looked.
-    let soltar;
-    const retenida = new Promise((s) => { soltar = s; });
-    await p.route("**/api/admin/impresora/prueba", async (r) => { await retenida; await r.continue(); });
+    const soltar = (await desviar(p, "**/api/admin/impresora/prueba")).retener();
     const respuesta = p.waitForResponse((x) => new URL(x.url()).pathname === "/api/admin/impresora/prueba");
     await caja.getByRole("button", { name: "Imprimir prueba" }).click();
     assert.strictEqual(await texto(p, "#impresoraCaja [role=status]"), "Guardando y mandando la hoja de prueba…");

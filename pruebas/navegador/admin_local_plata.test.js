@@ -10,7 +10,7 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, grabar, perderRespuestas, conRelojDeFilas } = require("./pagina");
+const { texto, esperar, toastEs, grabar, perderRespuestas, conRelojDeFilas, listaCargada } = require("./pagina");
 
 const l = personal.local();
 const api = (...a) => l.api(...a);
@@ -109,8 +109,7 @@ describe("cuentas de cobro", () => {
 
 describe("gastos", () => {
   it("categorías y gastos: el nombre repetido, el monto con coma que no se manda, el bueno con sus seis claves, y el cajón sin turno", async () => {
-    // The empty list's line, not the one it shows while it loads.
-    const p = await abrir("gastos", "#listaGastos .adm-vacio:not(:has-text('Cargando'))");
+    const p = await abrir("gastos", listaCargada("#listaGastos"));
     assert.strictEqual(await texto(p, "#listaGastos"), "Ningún gasto en los últimos 30 días.");
     for (const toast of ["Categoría agregada: Alquiler", "Ya existe una categoría de gasto llamada «Alquiler»"]) {
       await p.click("#btnNuevaCategoria");

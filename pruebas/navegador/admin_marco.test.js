@@ -7,6 +7,7 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const { abrirPagina } = require("./velmora");
 const personal = require("./personal");
+const { pararReloj } = require("./pagina");
 
 const l = personal.local();
 
@@ -143,10 +144,7 @@ describe("piezas del marco", () => {
     assert.strictEqual(await p.evaluate(() => window.hechas), 1);
     // The toast's 2.6 s are counted on a paused clock: left running, the
     // installed clock adds whatever a loaded machine takes between steps.
-    // The pause is a few seconds ahead, as one the clock has already passed
-    // fails, and short of the page's request timeouts.
-    const ahora = await p.evaluate(() => Date.now());
-    await p.clock.pauseAt(ahora + 5000);
+    await pararReloj(p);
     await p.evaluate(() => { window.terminar(); window.toast("Guardado.", false); });
     assert.ok(await p.locator("#toast").isVisible());
     assert.strictEqual(await p.evaluate(() => document.getElementById("toast").matches(":popover-open")), true);

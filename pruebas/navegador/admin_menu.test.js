@@ -9,7 +9,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, grabar, toastEs, desviar, perderRespuestas, pc } = require("./pagina");
+const { texto, esperar, grabar, toastEs, desviar, perderRespuestas, pc, listaCargada } = require("./pagina");
 
 const l = personal.local();
 const sql = (texto) => velmora.sql(l.servidor, texto);
@@ -28,7 +28,7 @@ async function nuevoProducto(nombre, precio, extra = {}) {
 
 async function abrirPlatos(token, rol, antes) {
   const p = await l.conSesion(token, rol, "/admin#menu/productos", { antes });
-  await p.waitForSelector("#listaProductos [data-producto], #listaProductos .adm-vacio:not(:has-text('Cargando'))");
+  await p.waitForSelector(listaCargada("#listaProductos", "[data-producto]"));
   return p;
 }
 
@@ -453,7 +453,7 @@ describe("receta, precios por canal y gerencia", () => {
 describe("las otras pestañas", () => {
   it("categorías: alta, subtipo, orden entre hermanas y orden de los platos", async () => {
     const p = await l.conSesion(l.admin, "admin", "/admin#menu/categorias");
-    await p.waitForSelector("#listaCategorias .adm-vacio:not(:has-text('Cargando')), #listaCategorias [data-categoria]");
+    await p.waitForSelector(listaCargada("#listaCategorias", "[data-categoria]"));
     for (const [nombre, padre] of [["Bebidas", ""], ["Postres", ""]]) {
       await p.fill("#catNombre", nombre);
       if (padre) await p.selectOption("#catPadre", padre);
@@ -561,7 +561,7 @@ describe("las otras pestañas", () => {
 
     // Suppliers: empty fields are not sent; an edit sends the field touched.
     await p.evaluate(() => { location.hash = "#menu/proveedores"; });
-    await p.waitForSelector("#listaProveedores .adm-vacio:not(:has-text('Cargando')), #listaProveedores [data-proveedor]");
+    await p.waitForSelector(listaCargada("#listaProveedores", "[data-proveedor]"));
     const altas = grabar(p, "/api/admin/proveedores");
     await p.fill("#provNombre", "Distribuidora Central");
     await p.click("#provCrear");

@@ -11,7 +11,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, anotar, pc, hoyPY, icu72 } = require("./pagina");
+const { texto, esperar, toastEs, anotar, pc, hoyPY, icu72, pararReloj } = require("./pagina");
 const datos = require("./inventario_datos");
 
 const l = personal.local();
@@ -295,10 +295,8 @@ describe("con ingredientes bajo el mínimo", () => {
     assert.strictEqual(await texto(p, "#menuAgotados"), "No hay platos agotados.");
     const borrar = anotar(p, "DELETE", /^\/api\/admin\/productos\/\d+$/);
     // The 3 s to confirm run on a paused clock: a loaded machine can take
-    // that long between two steps. A pause the running clock has already
-    // passed fails, so it is a few seconds ahead.
-    const ahora = await p.evaluate(() => Date.now());
-    await p.clock.pauseAt(ahora + 5000);
+    // that long between two steps.
+    await pararReloj(p);
     await p.click(`${fila} >> text=Archivar`);
     assert.strictEqual(await texto(p, `${fila} button`), "¿Confirmar?");
     await p.clock.runFor(3000);

@@ -10,20 +10,14 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { perderRespuestas } = require("./pagina");
+const { perderRespuestas, relojParado } = require("./pagina");
 
 const l = personal.local();
 const api = (...a) => l.api(...a);
 const sql = (texto) => velmora.sql(l.servidor, texto);
 
 // The page's clock, stopped before it loads: the polls never fire.
-const quieto = async (p) => {
-  const t0 = new Date("2026-06-01T15:00:00Z").getTime();
-  // Installed a minute before the pause: the installed clock runs until
-  // then, and a pause it has already gone past fails.
-  await p.clock.install({ time: t0 - 59000 });
-  await p.clock.pauseAt(t0 + 1000);
-};
+const quieto = (p) => relojParado(p, new Date("2026-06-01T15:00:01Z").getTime());
 
 // Every figure the closing document shows, checked against `doc` (the
 // stored document as the viewer sees it): a cell naming its key shows that

@@ -8,6 +8,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const { puertoLibre, sql } = require("./velmora");
 const personal = require("./personal");
+const { relojParado } = require("./pagina");
 
 const l = personal.local();
 let servidor;
@@ -32,15 +33,7 @@ async function entrar(nombre, extra = {}) {
 function conSesion(token, rol, { reloj = true, antes } = {}) {
   return personal.conSesion(navegador, servidor.url, token, rol, "/cocina", {
     antes: async (p) => {
-      // Installed and paused: the page's time moves only when the test says.
-      if (reloj) {
-        // Installed a minute early: the installed clock runs on until the
-        // pause, and a pause at the very moment it was installed at fails as
-        // soon as one millisecond has gone by.
-        const inicio = new Date("2026-12-27T12:00:00Z");
-        await p.clock.install({ time: new Date(inicio.getTime() - 60000) });
-        await p.clock.pauseAt(inicio);
-      }
+      if (reloj) await relojParado(p, new Date("2026-12-27T12:00:00Z").getTime());
       if (antes) await antes(p);
     },
   });

@@ -10,7 +10,7 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { perderRespuestas } = require("./pagina");
+const { perderRespuestas, relojParado } = require("./pagina");
 
 const l = personal.local();
 const api = (...a) => l.api(...a);
@@ -19,11 +19,7 @@ const TXT_SIN_CONEXION = "No encuentro la PC de la caja. ¿Está prendida y con 
 
 const telefono = async (p) => {
   await p.setViewportSize({ width: 390, height: 844 });
-  const t0 = new Date("2026-06-01T15:00:00Z").getTime();
-  // Installed a minute before the pause: the installed clock runs until
-  // then, and a pause it has already gone past fails.
-  await p.clock.install({ time: t0 - 59000 });
-  await p.clock.pauseAt(t0 + 1000);
+  await relojParado(p, new Date("2026-06-01T15:00:01Z").getTime());
 };
 
 // The order's lines of a session, "producto×cantidad@diner" in order.

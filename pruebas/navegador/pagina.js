@@ -1,7 +1,8 @@
 // What the administration page tests do with a page: read a text, wait for
 // a condition in the page, record what the page writes to a path, open a
-// page that times its first painted rows, restore a copy, and give the page
-// an old ICU's date layouts; and today's date in Paraguay.
+// page that times its first painted rows, restore a copy, wait for a list
+// to load, stop the page's clock, and give the page an old ICU's date
+// layouts; and today's date in Paraguay.
 "use strict";
 
 const { abrirPagina } = require("./velmora");
@@ -43,7 +44,10 @@ function anotar(p, metodo, patron) {
 // the server and its answer is lost on the way back (the write happened,
 // the page never hears of it); cortar(): the next one never reaches the
 // server; responder(respuesta): the next one gets `respuesta` (route.fulfill's
-// options) and never reaches the server. Each answers a promise that
+// options) and never reaches the server; retener(): the next one waits
+// until the function it answers is called, then reaches the server (what
+// the page shows while a request is under way, read before it ends). Each
+// of the others answers a promise that
 // settles once that request has been dealt with (perder's with the
 // server's answer), so that the test waits for that, however long the
 // server takes, and bounds only what the page does next.
@@ -58,6 +62,12 @@ async function desviar(p, patron, metodo) {
     const turno = !metodo || r.request().method() === metodo ? turnos.shift() : undefined;
     if (!turno) return r.continue();
     try {
+      if (turno.suelta) {
+        await turno.suelta;
+        await r.continue();
+        turno.listo(null);
+        return;
+      }
       if (turno.respuesta) {
         await r.fulfill(turno.respuesta);
         turno.listo(null);
@@ -75,6 +85,12 @@ async function desviar(p, patron, metodo) {
     perder: () => pedir({ perder: true }),
     cortar: () => pedir({}),
     responder: (respuesta) => pedir({ respuesta }),
+    retener: () => {
+      let soltar;
+      const suelta = new Promise((s) => { soltar = s; });
+      pedir({ suelta });
+      return soltar;
+    },
   };
 }
 
@@ -113,6 +129,29 @@ async function restaurarCopia(p, copia) {
   return respuesta;
 }
 
+// A selector for a list of the administration page once it has loaded: a
+// row matching `fila`, when given, or the list's empty line, which is not
+// the line it shows while it loads ("Cargando …", also an .adm-vacio).
+const listaCargada = (lista, fila) =>
+  (fila ? `${lista} ${fila}, ` : "") + `${lista} .adm-vacio:not(:has-text('Cargando'))`;
+
+// The page's clock stopped at `momento` (ms), for a page about to open: its
+// time then moves only when the test says. Installed a minute before, as
+// the installed clock runs until the pause, and a pause it has already
+// passed fails.
+async function relojParado(p, momento) {
+  await p.clock.install({ time: momento - 60000 });
+  await p.clock.pauseAt(momento);
+}
+
+// An installed clock that runs stopped from now on, a few seconds ahead of
+// the page's time: ahead, as a pause already passed fails; only a few, well
+// short of the page's request timeouts (a timer due by then fires once).
+async function pararReloj(p) {
+  const ahora = await p.evaluate(() => Date.now());
+  await p.clock.pauseAt(ahora + 5000);
+}
+
 // The owner's PC screen, for a page about to open (an `antes` hook).
 const pc = (p) => p.setViewportSize({ width: 1366, height: 768 });
 
@@ -145,5 +184,6 @@ function comoICU72() {
 const icu72 = (p) => p.context().addInitScript(comoICU72);
 
 module.exports = {
-  texto, esperar, toastEs, grabar, anotar, desviar, perderRespuestas, conRelojDeFilas, restaurarCopia, pc, relojPY, hoyPY, comoICU72, icu72,
+  texto, esperar, toastEs, grabar, anotar, desviar, perderRespuestas, conRelojDeFilas, restaurarCopia, listaCargada, relojParado,
+  pararReloj, pc, relojPY, hoyPY, comoICU72, icu72,
 };
