@@ -42,6 +42,12 @@ std::string a_hex(std::span<const unsigned char> bytes) {
   return r;
 }
 
+bool es_hex_de(std::string_view texto, std::size_t bytes) {
+  return texto.size() == 2 * bytes && std::all_of(texto.begin(), texto.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 std::string a_base64url(std::span<const unsigned char> bytes) {
   static constexpr char kAlfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
   std::string r;

@@ -37,6 +37,10 @@ puro::Resultado<std::string, SinAzar> codigo_crockford(std::size_t n);
 // Lower-case hexadecimal, two digits per byte, the high nibble first.
 std::string a_hex(std::span<const unsigned char> bytes);
 
+// Whether `texto` is a text a_hex gives for `bytes` bytes: exactly 2 × bytes
+// lower-case hexadecimal digits.
+bool es_hex_de(std::string_view texto, std::size_t bytes);
+
 // Base64url (RFC 4648 section 5) without "=" padding.
 std::string a_base64url(std::span<const unsigned char> bytes);
 

@@ -32,6 +32,8 @@ namespace {
 constexpr std::size_t kBloque = 512;
 constexpr std::string_view kPos = "pos.db";
 constexpr std::string_view kKelp = "kelp.db";
+// Random bytes in a working folder's name, after its stem.
+constexpr std::size_t kBytesDeCarpeta = 8;
 
 ErrorSo del_errno() { return ErrorSo::de_errno(errno); }
 
@@ -456,15 +458,15 @@ CarpetaTemporal::~CarpetaTemporal() {
   std::filesystem::remove_all(ruta_, ec);
 }
 
-puro::Resultado<CarpetaTemporal, ErrorSo> crear_carpeta_temporal(std::string_view raiz) {
+puro::Resultado<CarpetaTemporal, ErrorSo> crear_carpeta_temporal(RaizTemporal raiz) {
   std::error_code ec;
   const Ruta sistema = std::filesystem::temp_directory_path(ec);
   if (ec) return falla(ErrorSo::de_errno(ec.value()));
   for (int intento = 0; intento < 100; ++intento) {
-    unsigned char bytes[8];
+    unsigned char bytes[kBytesDeCarpeta];
     if (!plataforma::azar::llenar(bytes))
       return falla(ErrorSo::sin_codigo("el sistema operativo no dio bytes aleatorios"));
-    Ruta carpeta = sistema / (std::string(raiz) + "-" + azar::a_hex(bytes));
+    Ruta carpeta = sistema / (std::string(raiz.texto()) + "-" + azar::a_hex(bytes));
     auto marca = plataforma::en_uso::crear_carpeta(carpeta.string());
     if (marca) return CarpetaTemporal(std::move(carpeta), std::move(marca).valor());
     if (!marca.error().ya_existe) return falla(std::move(marca).error());
@@ -473,14 +475,11 @@ puro::Resultado<CarpetaTemporal, ErrorSo> crear_carpeta_temporal(std::string_vie
 }
 
 bool es_carpeta_temporal(std::string_view nombre) {
-  constexpr std::string_view kPrefijo = "velmo-";
-  constexpr std::size_t kHex = 16;
-  if (!nombre.starts_with(kPrefijo) || nombre.size() < kPrefijo.size() + 2 + kHex) return false;
-  const std::string_view raiz = nombre.substr(kPrefijo.size(), nombre.size() - kPrefijo.size() - kHex - 1);
-  const std::string_view hex = nombre.substr(nombre.size() - kHex);
-  return nombre[nombre.size() - kHex - 1] == '-' &&
-         std::all_of(raiz.begin(), raiz.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; }) &&
-         std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  const std::size_t guion = nombre.rfind('-');
+  return guion != std::string_view::npos &&
+         std::find(kRaicesTemporales.begin(), kRaicesTemporales.end(), nombre.substr(0, guion)) !=
+             kRaicesTemporales.end() &&
+         azar::es_hex_de(nombre.substr(guion + 1), kBytesDeCarpeta);
 }
 
 }  // namespace acceso::paquete

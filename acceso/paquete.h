@@ -9,6 +9,7 @@
 // same time as the others; each works in a temporary folder of its own.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -130,12 +131,43 @@ class CarpetaTemporal {
   plataforma::en_uso::Marca marca_;
 };
 
+// Every stem of this program's working folders. The system's temporary
+// folder is shared with other programs (another product's "velmo-..."
+// folders too), and the start-up sweep removes only folders named with one
+// of these: a stem that is not here does not compile as a
+// crear_carpeta_temporal argument, so none can be used and then forgotten
+// by the sweep.
+inline constexpr std::array<std::string_view, 8> kRaicesTemporales = {
+    "velmo-paquete",      // armar_paquete
+    "velmo-verificar",    // verificar_respaldo
+    "velmo-descarga",     // the data download
+    "velmo-metricas",     // the response-metrics download
+    "velmo-restaurar",    // the restore of an uploaded copy
+    "velmo-recuperacion", // the recovery screen's restore of a copy
+    "velmo-salvaguarda",  // the recovery screen's reading of a safety copy
+    "velmo-oferta",       // the recovery screen's check of a copy it offers
+};
+
+// One of kRaicesTemporales, checked while compiling; made from the stem's
+// literal at the call.
+class RaizTemporal {
+ public:
+  consteval RaizTemporal(const char* texto) : texto_(texto) {
+    if (std::find(kRaicesTemporales.begin(), kRaicesTemporales.end(), texto_) == kRaicesTemporales.end())
+      throw "no es una raíz de kRaicesTemporales";
+  }
+  std::string_view texto() const { return texto_; }
+
+ private:
+  std::string_view texto_;
+};
+
 // A new folder "{raiz}-{16 hex digits}" in the system's temporary folder; a
 // name already there is never shared (another is drawn, up to 100).
-puro::Resultado<CarpetaTemporal, plataforma::archivos::ErrorSo> crear_carpeta_temporal(std::string_view raiz);
+puro::Resultado<CarpetaTemporal, plataforma::archivos::ErrorSo> crear_carpeta_temporal(RaizTemporal raiz);
 
-// The name is one crear_carpeta_temporal gives: "velmo-", a stem, "-" and 16
-// lower-case hexadecimal digits.
+// The name is one crear_carpeta_temporal gives: a stem of
+// kRaicesTemporales, "-" and 16 lower-case hexadecimal digits.
 bool es_carpeta_temporal(std::string_view nombre);
 
 // armar_paquete and verificar_copia_de_los_datos as the cash desk's backups

@@ -384,33 +384,44 @@ TEST(Paquete, LosBackupsDeLaCajaConElPaqueteVerdadero) {
 TEST(Paquete, CarpetaTemporal) {
   std::optional<CarpetaTemporal> a, b;
   {
-    auto ca = crear_carpeta_temporal("velmo-prueba");
-    auto cb = crear_carpeta_temporal("velmo-prueba");
+    auto ca = crear_carpeta_temporal("velmo-verificar");
+    auto cb = crear_carpeta_temporal("velmo-verificar");
     ASSERT_TRUE(ca && cb);
     a.emplace(std::move(ca).valor());
     b.emplace(std::move(cb).valor());
   }
   EXPECT_NE(a->ruta(), b->ruta());
   const std::string n = a->ruta().filename().string();
-  EXPECT_EQ(n.size(), std::string("velmo-prueba-").size() + 16);
-  EXPECT_TRUE(n.starts_with("velmo-prueba-"));
-  EXPECT_EQ(n.find_first_not_of("0123456789abcdef", 13), std::string::npos);
+  const std::string raiz = "velmo-verificar-";
+  EXPECT_EQ(n.size(), raiz.size() + 16);
+  EXPECT_TRUE(n.starts_with(raiz));
+  EXPECT_EQ(n.find_first_not_of("0123456789abcdef", raiz.size()), std::string::npos);
   EXPECT_TRUE(es_carpeta_temporal(n));
   const fs::path ruta = a->ruta();
   // Other users of the PC see the shared temporary folder, not what is in it.
   EXPECT_EQ(fs::status(ruta).permissions() & fs::perms::all, fs::perms::owner_all);
   pruebas::escribir_archivo(ruta / "pos.db", "x");
-  EXPECT_FALSE(plataforma::en_uso::borrar_si_abandonado(ruta.string()));
+  EXPECT_FALSE(plataforma::en_uso::borrar_si_abandonado(ruta.string(), plataforma::en_uso::Tipo::Carpeta));
   EXPECT_TRUE(fs::exists(ruta / "pos.db"));
   a.reset();
   EXPECT_FALSE(fs::exists(ruta));
   b.reset();
 }
 
+// Only this program's stems are its folders: the temporary folder is shared
+// with other programs, whose "velmo-..." folders the sweep must leave.
 TEST(Paquete, NombresDeCarpetaTemporal) {
+  for (std::string_view raiz : kRaicesTemporales)
+    EXPECT_TRUE(es_carpeta_temporal(std::string(raiz) + "-0123456789abcdef")) << raiz;
   const std::pair<const char*, bool> casos[] = {
       {"velmo-paquete-0123456789abcdef", true},
       {"velmo-recuperacion-fedcba9876543210", true},
+      {"velmo-otraapp-0123456789abcdef", false},  // another program's stem
+      {"velmo-prueba-0123456789abcdef", false},
+      {"velmo-paquete-extra-0123456789abcdef", false},
+      {"velmo-0123456789abcdef", false},
+      {"-0123456789abcdef", false},
+      {"0123456789abcdef", false},
       {"velmo-paquete-0123456789ABCDEF", false},  // upper case is never drawn
       {"velmo-paquete-0123456789abcde", false},
       {"velmo-paquete-0123456789abcdef0", false},

@@ -32,6 +32,8 @@ bool sigue_en(int fd, const std::string& ruta) {
   return abierto.st_dev == nombrado.st_dev && abierto.st_ino == nombrado.st_ino && abierto.st_nlink > 0;
 }
 
+constexpr int kBloqueadoPorOtro = 33;
+
 ErrorSo nombre_tomado() {
   ErrorSo e = ErrorSo::de_errno(EEXIST);
   e.ya_existe = true;
@@ -70,17 +72,20 @@ puro::Resultado<Marca, ErrorSo> marcar_archivo(const std::string& ruta) {
   for (int intento = 0; intento < 3; ++intento) {
     Descriptor fd(::open(ruta.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd.abierto()) return falla(ErrorSo::de_errno(errno));
-    if (!tomar(fd.get())) return falla(ErrorSo::de_errno(errno));
+    if (!tomar(fd.get()))
+      return falla(errno == EWOULDBLOCK ? ErrorSo::de_codigo(kBloqueadoPorOtro) : ErrorSo::de_errno(errno));
     if (sigue_en(fd.get(), ruta)) return Marca(std::move(fd));
   }
   return falla(nombre_tomado());
 }
 
-bool borrar_si_abandonado(const std::string& ruta) {
+bool lo_marca_otro(const ErrorSo& e) { return e.codigo_windows == kBloqueadoPorOtro; }
+
+bool borrar_si_abandonado(const std::string& ruta, Tipo tipo) {
   struct stat st {};
   if (::lstat(ruta.c_str(), &st) != 0) return false;
-  const bool carpeta = S_ISDIR(st.st_mode);
-  if ((!carpeta && !S_ISREG(st.st_mode)) || st.st_uid != ::geteuid()) return false;
+  const bool carpeta = tipo == Tipo::Carpeta;
+  if (!(carpeta ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) || st.st_uid != ::geteuid()) return false;
   const int modo = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (carpeta ? O_DIRECTORY : 0);
   Descriptor fd(::open(ruta.c_str(), modo));
   if (!fd.abierto() || !tomar(fd.get()) || !sigue_en(fd.get(), ruta)) return false;

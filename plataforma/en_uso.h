@@ -36,12 +36,21 @@ puro::Resultado<Marca, archivos::ErrorSo> crear_carpeta(const std::string& ruta)
 puro::Resultado<Marca, archivos::ErrorSo> crear_archivo(const std::string& ruta);
 
 // Marks the file at `ruta`, made empty when missing (an existing one keeps
-// its content). Fails when it cannot be opened or another holder marks it.
+// its content). Fails when it cannot be opened, or when another holder marks
+// it: then with an error lo_marca_otro tells, and the file as it was.
 puro::Resultado<Marca, archivos::ErrorSo> marcar_archivo(const std::string& ruta);
 
-// Removes the regular file, or the folder with everything in it, at `ruta`
-// when no process marks it; true when it is gone. A link, an entry of
-// another user and anything marked are left alone.
-bool borrar_si_abandonado(const std::string& ruta);
+// The failure is marcar_archivo's for a file another holder marks (with the
+// code Windows gives a file another process has locked, 33).
+bool lo_marca_otro(const archivos::ErrorSo& e);
+
+enum class Tipo { Archivo, Carpeta };
+
+// Removes the entry at `ruta` when it is of the kind `tipo` (a regular file;
+// a folder, with everything in it) and no process marks it; true when it is
+// gone. An entry of the other kind, a link, anything else, an entry of
+// another user and anything marked are left alone: a name alone does not
+// make an entry this program's.
+bool borrar_si_abandonado(const std::string& ruta, Tipo tipo);
 
 }  // namespace plataforma::en_uso

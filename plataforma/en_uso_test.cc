@@ -48,8 +48,15 @@ TEST(EnUso, LoMarcadoQuedaYLoAbandonadoSeBorra) {
       marca.emplace(std::move(m).valor());
     }
     EXPECT_TRUE(marca->puesta());
+    const Tipo tipo = c.carpeta ? Tipo::Carpeta : Tipo::Archivo;
     if (c.carpeta) pruebas::escribir_archivo(ruta / "pos.db", "copia");
-    EXPECT_FALSE(borrar_si_abandonado(ruta.string()));
+    EXPECT_FALSE(borrar_si_abandonado(ruta.string(), tipo));
+    if (!c.carpeta) {
+      // A second writer of the same file learns that another holds it.
+      auto otra = marcar_archivo(ruta.string());
+      ASSERT_FALSE(otra);
+      EXPECT_TRUE(lo_marca_otro(otra.error())) << otra.error().descripcion;
+    }
     EXPECT_TRUE(fs::exists(ruta));
     if (c.carpeta) {
       EXPECT_TRUE(fs::exists(ruta / "pos.db"));
@@ -57,7 +64,7 @@ TEST(EnUso, LoMarcadoQuedaYLoAbandonadoSeBorra) {
       EXPECT_EQ(pruebas::leer_archivo(ruta), "lo que ya tenía");
     }
     marca.reset();
-    EXPECT_TRUE(borrar_si_abandonado(ruta.string()));
+    EXPECT_TRUE(borrar_si_abandonado(ruta.string(), tipo));
     EXPECT_FALSE(fs::exists(ruta));
   }
 }
@@ -80,15 +87,15 @@ TEST(EnUso, LaMarcaSeVaConElProcesoMuerto) {
   ASSERT_EQ(::read(tubo[0], &listo, 1), 1);
   ::close(tubo[0]);
   EXPECT_EQ(listo, 's');
-  EXPECT_FALSE(borrar_si_abandonado(ruta.string()));
+  EXPECT_FALSE(borrar_si_abandonado(ruta.string(), Tipo::Carpeta));
   ::kill(hijo, SIGKILL);
   int estado = 0;
   ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
-  EXPECT_TRUE(borrar_si_abandonado(ruta.string()));
+  EXPECT_TRUE(borrar_si_abandonado(ruta.string(), Tipo::Carpeta));
   EXPECT_FALSE(fs::exists(ruta));
 }
 
-TEST(EnUso, UnNombreTomadoNoSeComparteYLoQueNoEsArchivoNiCarpetaQueda) {
+TEST(EnUso, UnNombreTomadoNoSeComparteYSoloSeBorraLoDelTipoPedido) {
   pruebas::CarpetaTemporal t;
   fs::create_directory(t / "carpeta");
   pruebas::escribir_archivo(t / "archivo", "x");
@@ -103,17 +110,30 @@ TEST(EnUso, UnNombreTomadoNoSeComparteYLoQueNoEsArchivoNiCarpetaQueda) {
   }
   EXPECT_EQ(pruebas::leer_archivo(t / "archivo"), "x");
 
-  // A link is never followed: neither the link nor what it names goes.
+  // Only the kind asked for goes: a folder is not taken for a file, nor a
+  // file for a folder. A link is never followed: neither the link nor what
+  // it names goes.
+  pruebas::escribir_archivo(t / "carpeta" / "datos", "de otro");
   fs::create_directory(t / "ajena");
   pruebas::escribir_archivo(t / "ajena" / "datos", "de otro");
   fs::create_directory_symlink(t / "ajena", t / "enlace");
-  EXPECT_FALSE(borrar_si_abandonado((t / "enlace").string()));
-  EXPECT_TRUE(fs::is_symlink(t / "enlace"));
-  EXPECT_EQ(pruebas::leer_archivo(t / "ajena" / "datos"), "de otro");
+  fs::create_symlink(t / "archivo", t / "enlace-a-archivo");
   ASSERT_EQ(::mkfifo((t / "tubo").c_str(), 0600), 0);
-  EXPECT_FALSE(borrar_si_abandonado((t / "tubo").string()));
+  const std::pair<const char*, Tipo> quedan[] = {
+      {"carpeta", Tipo::Archivo},         {"archivo", Tipo::Carpeta},         {"enlace", Tipo::Carpeta},
+      {"enlace", Tipo::Archivo},          {"enlace-a-archivo", Tipo::Archivo}, {"tubo", Tipo::Archivo},
+      {"tubo", Tipo::Carpeta},            {"no-esta", Tipo::Archivo},
+  };
+  for (const auto& [nombre, tipo] : quedan)
+    EXPECT_FALSE(borrar_si_abandonado((t / nombre).string(), tipo)) << nombre << " " << static_cast<int>(tipo);
+  EXPECT_EQ(pruebas::leer_archivo(t / "carpeta" / "datos"), "de otro");
+  EXPECT_EQ(pruebas::leer_archivo(t / "archivo"), "x");
+  EXPECT_TRUE(fs::is_symlink(t / "enlace"));
+  EXPECT_TRUE(fs::is_symlink(t / "enlace-a-archivo"));
+  EXPECT_EQ(pruebas::leer_archivo(t / "ajena" / "datos"), "de otro");
   EXPECT_TRUE(fs::exists(t / "tubo"));
-  EXPECT_FALSE(borrar_si_abandonado((t / "no-esta").string()));
+  EXPECT_TRUE(borrar_si_abandonado((t / "carpeta").string(), Tipo::Carpeta));
+  EXPECT_TRUE(borrar_si_abandonado((t / "archivo").string(), Tipo::Archivo));
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ constexpr std::string_view kTextoRotacionOmitida =
 constexpr std::string_view kSinComprobar = "no se pudo comprobar el estado del respaldo";
 constexpr std::string_view kHoraMal = "la hora de la PC parece mal";
 
+std::string texto_parcial_de_otro(std::string_view temporal) {
+  return "No se hizo esta copia: otro programa está escribiendo el archivo " + std::string(temporal) +
+         " (puede ser otra instalación de Velmora que guarda sus copias en esta misma carpeta, con el mismo nombre "
+         "de local). No se tocó ese archivo. Qué hacer: volvé a hacer la copia dentro de un minuto; si vuelve a "
+         "pasar, elegí para esta instalación otra carpeta de copias.";
+}
+
 // Process-wide state, never destroyed: the automatic job may still run on
 // its detached thread while main returns.
 struct Compartido {
@@ -98,6 +105,18 @@ std::string nombre_de_archivo(std::string_view slug, const puro::tiempo::FechaHo
   std::snprintf(b, sizeof b, "_%04d-%02d-%02d_%02dh%02d.tar", t.fecha.anio, t.fecha.mes, t.fecha.dia, t.segundos / 3600,
                 t.segundos / 60 % 60);
   return std::string(slug) + b;
+}
+
+// A name escribir_backup gives its ".parcial": a slug, "_", the local time
+// as "%Y-%m-%d_%Hh%M", ".tar" and ".parcial".
+bool es_parcial_de_backup(std::string_view nombre) {
+  constexpr std::string_view kFin = ".tar.parcial";
+  constexpr std::string_view kHora = "_9999-99-99_99h99";  // a 9 stands for any digit
+  if (!nombre.ends_with(kFin) || nombre.size() <= kHora.size() + kFin.size()) return false;
+  const std::string_view hora = nombre.substr(nombre.size() - kFin.size() - kHora.size(), kHora.size());
+  for (size_t i = 0; i < kHora.size(); ++i)
+    if (kHora[i] == '9' ? hora[i] < '0' || hora[i] > '9' : hora[i] != kHora[i]) return false;
+  return true;
 }
 
 struct Candidato {
@@ -244,9 +263,9 @@ std::vector<std::string> borrar_parciales_abandonados(const std::string& carpeta
   const auto* nombres = std::get_if<std::vector<std::string>>(&lista);
   if (!nombres) return borrados;
   for (const std::string& nombre : *nombres) {
-    if (!nombre.ends_with(".tar.parcial")) continue;
+    if (!es_parcial_de_backup(nombre)) continue;
     const std::string ruta = unir(carpeta, nombre);
-    if (plataforma::en_uso::borrar_si_abandonado(ruta)) borrados.push_back(ruta);
+    if (plataforma::en_uso::borrar_si_abandonado(ruta, plataforma::en_uso::Tipo::Archivo)) borrados.push_back(ruta);
   }
   return borrados;
 }
@@ -270,9 +289,13 @@ ResultadoBackup escribir_backup(const std::filesystem::path& ruta_bd, const std:
   if (!paquete.armar || !paquete.verificar)
     return resultado_de_falla("el programa no tiene con qué armar el paquete de respaldo");
   // The mark follows the file through the rename and goes when this returns.
-  // Without it (the folder refuses the file, say) the writer's own failure
-  // tells.
+  // Another installation sharing the folder, with the same local's name,
+  // may be writing this minute's ".parcial": that file is its, and stays as
+  // it is. Without the mark for another reason (the folder refuses the
+  // file, say) the writer's own failure tells.
   const auto en_uso = plataforma::en_uso::marcar_archivo(temporal);
+  if (!en_uso && plataforma::en_uso::lo_marca_otro(en_uso.error()))
+    return resultado_de_falla(texto_parcial_de_otro(temporal));
   if (auto falla = paquete.armar(ruta_bd, temporal)) {
     (void)a.borrar(temporal);
     switch (falla->tipo) {

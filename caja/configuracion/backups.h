@@ -92,11 +92,13 @@ puro::Resultado<std::optional<UltimoBackup>, nucleo::ErrorNegocio> ultimo_backup
 // Removes the ".tar.parcial" files of the backup folder `carpeta` that no
 // live process is writing (a backup cut short by the end of its process:
 // kill -9, a power cut), whichever installation sharing the folder left
-// them; gives their paths.
+// them; only regular files named as escribir_backup names them. Gives their
+// paths.
 std::vector<std::string> borrar_parciales_abandonados(const std::string& carpeta);
 
 // One backup and its rotation, keeping `conservar` archives. The ".parcial"
-// file is marked as in use while it is written.
+// file is marked as in use while it is written; when another holder marks
+// it, the backup fails and leaves that file alone.
 ResultadoBackup escribir_backup(const std::filesystem::path& ruta_bd, const std::optional<std::string>& backup_dir,
                                 std::string_view slug, int conservar);
 

@@ -274,7 +274,8 @@ TEST(Backups, ElParcialEnUsoQuedaYElAbandonadoSeBorra) {
   std::vector<bool> barrido_durante;
   usar_empaquetado({[&](const fs::path&, const fs::path& destino) -> std::optional<FallaDePaquete> {
                       pruebas::escribir_archivo(destino, "paquete");
-                      barrido_durante.push_back(plataforma::en_uso::borrar_si_abandonado(destino.string()));
+                      barrido_durante.push_back(
+                          plataforma::en_uso::borrar_si_abandonado(destino.string(), plataforma::en_uso::Tipo::Archivo));
                       return std::nullopt;
                     },
                     [](const fs::path&) { return std::optional<std::string>(); }});
@@ -293,6 +294,10 @@ TEST(Backups, ElParcialEnUsoQuedaYElAbandonadoSeBorra) {
     tocar(carpeta / "pos_restaurante_2024-01-01_10h00.tar.parcial", 0s);
     tocar(carpeta / "pos_restaurante_2024-01-01_09h00.tar", 0s);
     tocar(carpeta / "notas.parcial", 0s);
+    // Not what a backup leaves: another program's file, and a folder.
+    tocar(carpeta / "fotos.tar.parcial", 0s);
+    fs::create_directories(carpeta / "pos_restaurante_2024-01-01_11h00.tar.parcial");
+    tocar(carpeta / "pos_restaurante_2024-01-01_11h00.tar.parcial" / "datos", 0s);
   }
   auto marca = plataforma::en_uso::marcar_archivo((pendrive / "Otro_local_2024-01-01_10h00.tar.parcial").string());
   ASSERT_TRUE(marca);
@@ -307,11 +312,55 @@ TEST(Backups, ElParcialEnUsoQuedaYElAbandonadoSeBorra) {
             "INFO:configuracion:Se borró lo que dejaron backups cortados a medias: " +
                 (pendrive / "pos_restaurante_2024-01-01_10h00.tar.parcial").string() + "\n");
   ASSERT_TRUE(inicio && !*inicio);
-  EXPECT_EQ(nombres(pendrive), (std::vector<std::string>{"Otro_local_2024-01-01_10h00.tar.parcial", "notas.parcial",
-                                                         "pos_restaurante_2024-01-01_09h00.tar"}));
+  EXPECT_EQ(nombres(pendrive),
+            (std::vector<std::string>{"Otro_local_2024-01-01_10h00.tar.parcial", "fotos.tar.parcial", "notas.parcial",
+                                      "pos_restaurante_2024-01-01_09h00.tar",
+                                      "pos_restaurante_2024-01-01_11h00.tar.parcial"}));
+  EXPECT_EQ(pruebas::leer_archivo(pendrive / "pos_restaurante_2024-01-01_11h00.tar.parcial" / "datos"), "viejo");
   EXPECT_EQ(nombres(propia), antes_propia);
   EXPECT_EQ(borrar_parciales_abandonados(propia.string()),
             std::vector<std::string>{(propia / "pos_restaurante_2024-01-01_10h00.tar.parcial").string()});
+}
+
+// Two installations with the same local's name share a backup folder, and
+// back up in the same minute: this minute's ".parcial" is the other's while
+// it writes it. This backup then fails, saying so, and leaves that file as
+// it is; once the other is done, a backup goes through.
+TEST(Backups, UnParcialQueOtroEscribeNoSeToca) {
+  apoyo::BaseDePrueba b;
+  PaqueteDePrueba paquete;
+  const std::string datos = b.ruta().parent_path().string();
+  const fs::path carpeta = b.ruta().parent_path() / "backups";
+  fs::create_directories(carpeta);
+  const fs::path parcial = carpeta / "pos_restaurante_2024-05-01_13h05.tar.parcial";
+  pruebas::escribir_archivo(parcial, "la copia del otro, a medias");
+  std::optional<plataforma::en_uso::Marca> del_otro;
+  {
+    auto m = plataforma::en_uso::marcar_archivo(parcial.string());
+    ASSERT_TRUE(m);
+    del_otro.emplace(std::move(m).valor());
+  }
+  puro::tiempo::HoraFijaDelHilo hora(puro::tiempo::FechaHora{{2024, 5, 1}, 17 * 3600 + 5 * 60, 0});  // 13:05 in Paraguay (UTC-4)
+
+  auto r = hacer_backup_ahora(b.ruta(), datos);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->ok);
+  EXPECT_EQ(r->error, "No se hizo esta copia: otro programa está escribiendo el archivo " + parcial.string() +
+                          " (puede ser otra instalación de Velmora que guarda sus copias en esta misma carpeta, con el "
+                          "mismo nombre de local). No se tocó ese archivo. Qué hacer: volvé a hacer la copia dentro de "
+                          "un minuto; si vuelve a pasar, elegí para esta instalación otra carpeta de copias.");
+  EXPECT_FALSE(r->es_error_so);
+  EXPECT_EQ(pruebas::leer_archivo(parcial), "la copia del otro, a medias");
+  EXPECT_EQ(nombres(carpeta), std::vector<std::string>{parcial.filename().string()});
+  EXPECT_TRUE(paquete.verificados.empty());
+  EXPECT_EQ((*leer_ultima_falla_backup(datos))["motivo"], kMotivoGeneral);
+  EXPECT_EQ(contar_copias_en_curso(), 0);
+
+  del_otro.reset();
+  auto despues = hacer_backup_ahora(b.ruta(), datos);
+  ASSERT_TRUE(despues && despues->ok) << (despues ? despues->error : "");
+  EXPECT_EQ(nombres(carpeta), std::vector<std::string>{"pos_restaurante_2024-05-01_13h05.tar"});
+  EXPECT_FALSE(leer_ultima_falla_backup(datos));
 }
 
 // A backup whose job had started but not yet counted itself when the

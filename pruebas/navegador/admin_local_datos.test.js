@@ -11,13 +11,13 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const velmora = require("./velmora");
 const personal = require("./personal");
-const { texto, esperar, toastEs, grabar, perderRespuestas, restaurarCopia } = require("./pagina");
+const { texto, esperar, toastEs, grabar, perderRespuestas, restaurarCopia, relojPY } = require("./pagina");
 
 const l = personal.local();
 const api = (...a) => l.api(...a);
 
-async function abrirDatos(antes) {
-  const p = await l.conSesion(l.admin, "admin", "/admin#local/datos", { antes });
+async function abrirDatos(antes, contexto) {
+  const p = await l.conSesion(l.admin, "admin", "/admin#local/datos", { antes, contexto });
   await p.waitForSelector("#datosTarjetas:not([hidden]), #datosCarga .adm-falla");
   return p;
 }
@@ -90,18 +90,22 @@ describe("carga de la pestaña", () => {
     await p.context().close();
   });
 
-  it("un respaldo que falló se ve con su edad y su motivo, como texto", async () => {
-    const hace = new Date(Date.now() - 3 * 3600 * 1000);
-    const dos = (n) => String(n).padStart(2, "0");
-    // The server writes the failure's date as local time, without offset.
-    const fecha = `${hace.getFullYear()}-${dos(hace.getMonth() + 1)}-${dos(hace.getDate())}T${dos(hace.getHours())}:${dos(hace.getMinutes())}:${dos(hace.getSeconds())}`;
-    const p = await abrirDatos((q) => contestar(q, "/api/backup/estado", 200,
-      { ultimo: null, ultima_falla: { fecha, motivo: "<b>Sin lugar</b> en el pendrive" }, salud: "atencion", salud_motivo: "x" }));
-    assert.strictEqual(await texto(p, "#respaldoInsignia"), "Nunca se hizo un respaldo");
-    assert.strictEqual(await texto(p, "#respaldoFalla strong"), "Un respaldo falló hace 3 h.");
-    assert.strictEqual(await texto(p, "#respaldoFalla p"), "<b>Sin lugar</b> en el pendrive");
-    assert.strictEqual(await p.locator("#respaldoFalla b").count(), 0);
-    await p.context().close();
+  it("un respaldo que falló se ve con su edad y su motivo, como texto, en la zona horaria que tenga el navegador", async () => {
+    // The server writes the failure's date as Paraguay's local time, without
+    // an offset (microseconds when there are any): the age is the
+    // restaurant's wherever the browser's clock is set.
+    const fecha = new Date(relojPY().getTime() - 3 * 3600 * 1000).toISOString().slice(0, 19) + ".250000";
+    for (const zona of ["America/Asuncion", "Asia/Tokyo", "America/Los_Angeles", undefined]) {
+      const p = await abrirDatos((q) => contestar(q, "/api/backup/estado", 200,
+        { ultimo: null, ultima_falla: { fecha, motivo: "<b>Sin lugar</b> en el pendrive" }, salud: "atencion", salud_motivo: "x" }),
+      { timezoneId: zona });
+      if (zona) assert.strictEqual(await p.evaluate(() => Intl.DateTimeFormat().resolvedOptions().timeZone), zona);
+      assert.strictEqual(await texto(p, "#respaldoInsignia"), "Nunca se hizo un respaldo");
+      assert.strictEqual(await texto(p, "#respaldoFalla strong"), "Un respaldo falló hace 3 h.", zona);
+      assert.strictEqual(await texto(p, "#respaldoFalla p"), "<b>Sin lugar</b> en el pendrive");
+      assert.strictEqual(await p.locator("#respaldoFalla b").count(), 0);
+      await p.context().close();
+    }
   });
 });
 

@@ -150,6 +150,28 @@ describe("formatos de números y fechas", () => {
   });
 });
 
+describe("segundosDeHoraPY", () => {
+  it("lee la hora sin desfase que escribe el servidor como hora de Paraguay, no del navegador", () => {
+    const casos = [
+      // Summer: Asunción is UTC-3 then under old and new zone data.
+      ["2026-12-28T12:00:00", "2026-12-28T15:00:00.000Z"],
+      ["2026-12-31T23:59:59.500000", "2027-01-01T02:59:59.500Z"],
+      ["2026-02-05T00:00:00.000001", "2026-02-05T03:00:00.000Z"],
+      // Either side of the clocks going forward at midnight on 1 October
+      // 2023, from UTC-4 to UTC-3.
+      ["2023-09-30T23:30:00", "2023-10-01T03:30:00.000Z"],
+      ["2023-10-01T01:30:00", "2023-10-01T04:30:00.000Z"],
+    ];
+    for (const preludio of [null, comoICU72]) {
+      const { g } = cargarMarco(html, { preludio });
+      for (const [texto, instante] of casos)
+        assert.strictEqual(new Date(g.segundosDeHoraPY(texto) * 1000).toISOString(), instante, texto);
+      for (const malo of ["", "x", "2026-12-28 12:00:00", "2026-12-28T12:00", "2026-12-28T12:00:00Z", null, undefined])
+        assert.ok(Number.isNaN(g.segundosDeHoraPY(malo)), String(malo));
+    }
+  });
+});
+
 describe("íconos dibujados por script", () => {
   it("dan el mismo marcado que el servidor", () => {
     const { g, registro } = cargarMarco(html);

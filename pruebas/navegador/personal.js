@@ -25,9 +25,10 @@ async function persona(api, admin, nombre, rol) {
 // A page of a new context opened at `ruta`; with a token, its storage holds
 // that session once per tab, so a later page load sees what the page left
 // (a session it cleared stays cleared). `antes` runs before the page opens:
-// the routes a test serves itself, a clock.
-async function conSesion(navegador, url, token, rol, ruta, { antes } = {}) {
-  const p = await abrirPagina(navegador, null);
+// the routes a test serves itself, a clock. `contexto`: the new context's
+// options (a browser in another time zone, say).
+async function conSesion(navegador, url, token, rol, ruta, { antes, contexto } = {}) {
+  const p = await abrirPagina(navegador, null, contexto);
   if (token) {
     await p.context().addInitScript(([t, r]) => {
       if (sessionStorage.getItem("sembrada")) return;

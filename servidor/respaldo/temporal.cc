@@ -1,6 +1,6 @@
 #include "servidor/respaldo/temporal.h"
 
-#include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "acceso/azar.h"
@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view kPrefijoSubida = "restaurar_subido_";
 constexpr std::string_view kExtensionSubida = ".db";
+constexpr std::size_t kBytesDeSubida = 4;
 
 }  // namespace
 
@@ -23,7 +24,7 @@ puro::Resultado<ArchivoDeSubida, ErrorSo> crear_temporal_unico() {
   const std::filesystem::path carpeta = std::filesystem::temp_directory_path(ec);
   if (ec) return puro::falla(ErrorSo::de_errno(ec.value()));
   for (int intento = 0; intento < 100; ++intento) {
-    unsigned char bytes[4];
+    unsigned char bytes[kBytesDeSubida];
     if (!plataforma::azar::llenar(bytes)) return puro::falla(ErrorSo::sin_codigo("el sistema operativo no dio bytes aleatorios"));
     auto ruta = carpeta / (std::string(kPrefijoSubida) + acceso::azar::a_hex(bytes) + std::string(kExtensionSubida));
     auto marca = plataforma::en_uso::crear_archivo(ruta.string());
@@ -34,11 +35,12 @@ puro::Resultado<ArchivoDeSubida, ErrorSo> crear_temporal_unico() {
 }
 
 bool es_archivo_de_subida(std::string_view nombre) {
-  if (nombre.size() != kPrefijoSubida.size() + 8 + kExtensionSubida.size() || !nombre.starts_with(kPrefijoSubida) ||
-      !nombre.ends_with(kExtensionSubida))
+  if (!nombre.starts_with(kPrefijoSubida) || !nombre.ends_with(kExtensionSubida) ||
+      nombre.size() < kPrefijoSubida.size() + kExtensionSubida.size())
     return false;
-  const std::string_view hex = nombre.substr(kPrefijoSubida.size(), 8);
-  return std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return acceso::azar::es_hex_de(
+      nombre.substr(kPrefijoSubida.size(), nombre.size() - kPrefijoSubida.size() - kExtensionSubida.size()),
+      kBytesDeSubida);
 }
 
 std::vector<std::string> borrar_temporales_abandonados(const std::filesystem::path& carpeta) {
@@ -47,8 +49,12 @@ std::vector<std::string> borrar_temporales_abandonados(const std::filesystem::pa
   std::filesystem::directory_iterator it(carpeta, ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::string nombre = it->path().filename().string();
-    if (!acceso::paquete::es_carpeta_temporal(nombre) && !es_archivo_de_subida(nombre)) continue;
-    if (plataforma::en_uso::borrar_si_abandonado(it->path().string())) borrados.push_back(nombre);
+    // Each name is taken only as the kind this program makes under it.
+    using plataforma::en_uso::Tipo;
+    std::optional<Tipo> tipo;
+    if (acceso::paquete::es_carpeta_temporal(nombre)) tipo = Tipo::Carpeta;
+    if (es_archivo_de_subida(nombre)) tipo = Tipo::Archivo;
+    if (tipo && plataforma::en_uso::borrar_si_abandonado(it->path().string(), *tipo)) borrados.push_back(nombre);
   }
   return borrados;
 }

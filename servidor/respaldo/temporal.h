@@ -32,7 +32,9 @@ bool es_archivo_de_subida(std::string_view nombre);
 
 // Removes from `carpeta` (the system's temporary folder) the working folders
 // and upload files of a process that was cut short: those that no live
-// process marks, whichever installation made them. Gives their names.
+// process marks, whichever installation made them. Only the names this
+// program gives, as the kind it makes under each (a working folder, an
+// upload's regular file). Gives their names.
 std::vector<std::string> borrar_temporales_abandonados(const std::filesystem::path& carpeta);
 
 }  // namespace servidor::respaldo

@@ -72,11 +72,6 @@
     return (Date.now() / 1000 - segundos) / 3600 > BACKUP_VIEJO_HORAS;
   }
 
-  // An ISO date and time without offset is read as local time.
-  function segundosDeIso(texto) {
-    return new Date(String(texto)).getTime() / 1000;
-  }
-
   var NOMBRE_DISPARADOR = { inicio: "al iniciar", cierre_caja: "al cerrar caja" };
 
   function textoDisparadores(config) {
@@ -414,7 +409,7 @@
     }
     var f = estado && estado.ultima_falla;
     falla.hidden = !f;
-    if (f) falla.replaceChildren(el("strong", "", "Un respaldo falló " + haceCuanto(segundosDeIso(f.fecha)) + "."),
+    if (f) falla.replaceChildren(el("strong", "", "Un respaldo falló " + haceCuanto(segundosDeHoraPY(f.fecha)) + "."),
       el("p", "", f.motivo === undefined || f.motivo === null ? "" : String(f.motivo)));
     else falla.replaceChildren();
   }
