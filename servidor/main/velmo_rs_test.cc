@@ -966,6 +966,28 @@ void un_archivo_completo(const fs::path& backups) {
             std::vector<std::string>{});
 }
 
+// What root writes of the close, each checked by its beginning.
+const char* const kApagadoEspera =
+    "INFO:root:Apagado: hay un respaldo, una descarga o una restauración en curso; se espera a que termine (hasta "
+    "1800 s).";
+const char* const kApagadoNada = "INFO:root:Apagado: ya no hay nada en curso (esperó ";
+const char* const kApagadoFin = "INFO:root:Apagado de Velmora terminado.";
+const char* const kSalirPedido = "INFO:root:Salir: se pidió cerrar Velmora desde el ícono.";
+const char* const kSalirEspera = "INFO:root:Salir: hay una copia de seguridad en curso; se espera a que termine.";
+const char* const kSalirNada = "INFO:root:Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.";
+
+// What root tells of the close on the standard error stream ("Salir",
+// "Apagado", a download cut, any error), in order, against `esperados`.
+void cierre_contado(const std::string& error, const std::vector<std::string>& esperados) {
+  std::vector<std::string> registros;
+  for (const auto& linea : pruebas::lineas(error))
+    if (linea.starts_with("INFO:root:Salir") || linea.starts_with("INFO:root:Apagado") ||
+        linea.starts_with("WARNING:root:Se cortó") || linea.starts_with("ERROR:root:"))
+      registros.push_back(linea);
+  ASSERT_EQ(registros.size(), esperados.size()) << error;
+  for (std::size_t i = 0; i < registros.size(); ++i) EXPECT_TRUE(registros[i].starts_with(esperados[i])) << registros[i];
+}
+
 // A stop (SIGTERM, as the service manager or Ctrl+C sends, or SIGHUP, as
 // closing the terminal the program was started from does) while the
 // start-up backup is at work ends the process only once the archive is
@@ -976,22 +998,13 @@ TEST(VelmoRs, UnaParadaDuranteElRespaldoDeArranqueEsperaAQueTermine) {
     const char* que;
     std::vector<std::string> argumentos;
     int senal;
-    std::vector<std::string> registros;  // of root at INFO and ERROR, each by its beginning
+    std::vector<std::string> registros;  // as cierre_contado reads them
   };
-  const std::vector<std::string> sin_icono = {
-      "INFO:root:Apagado: hay un respaldo, una descarga o una restauración en curso; se espera a que termine "
-      "(hasta 1800 s).",
-      "INFO:root:Apagado: ya no hay nada en curso (esperó ", "INFO:root:Apagado de Velmora terminado."};
+  const std::vector<std::string> sin_icono = {kApagadoEspera, kApagadoNada, kApagadoFin};
   const Caso casos[] = {
       {"sin ícono", {}, SIGTERM, sin_icono},
       {"sin ícono, la terminal cerrada", {}, SIGHUP, sin_icono},
-      {"con ícono",
-       {"--con-icono"},
-       SIGTERM,
-       {"INFO:root:Salir: se pidió cerrar Velmora desde el ícono.",
-        "INFO:root:Salir: hay una copia de seguridad en curso; se espera a que termine.",
-        "INFO:root:Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.",
-        "INFO:root:Apagado de Velmora terminado."}},
+      {"con ícono", {"--con-icono"}, SIGTERM, {kSalirPedido, kSalirEspera, kSalirNada, kApagadoFin}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.que);
@@ -1007,13 +1020,7 @@ TEST(VelmoRs, UnaParadaDuranteElRespaldoDeArranqueEsperaAQueTermine) {
     EXPECT_EQ(s.esperar_fin(), 0) << s.error();
     un_archivo_completo(l.casa / "backups");
     EXPECT_EQ(nombres_en(l.t.ruta(), es_de_una_copia), std::vector<std::string>{});
-    std::vector<std::string> registros;
-    for (const auto& linea : pruebas::lineas(s.error()))
-      if (linea.starts_with("INFO:root:Salir") || linea.starts_with("INFO:root:Apagado") ||
-          linea.starts_with("ERROR:root:"))
-        registros.push_back(linea);
-    ASSERT_EQ(registros.size(), c.registros.size()) << s.error();
-    for (std::size_t i = 0; i < registros.size(); ++i) EXPECT_TRUE(registros[i].starts_with(c.registros[i])) << registros[i];
+    cierre_contado(s.error(), c.registros);
   }
 }
 
@@ -1314,24 +1321,13 @@ TEST(VelmoRs, UnaDescargaQueNadieLeeNoDetieneElCierre) {
     const char* que;
     std::vector<std::string> argumentos;
     bool con_lenta;  // a slow download beside the stalled one
-    std::vector<std::string> registros;  // of root, each by its beginning
+    std::vector<std::string> registros;  // as cierre_contado reads them
   };
   const std::string cortada =
       "WARNING:root:Se cortó una descarga: su cliente no recibió nada en 30 s y Velmora se está cerrando.";
   const Caso casos[] = {
-      {"sin ícono",
-       {},
-       true,
-       {"INFO:root:Apagado: hay un respaldo, una descarga o una restauración en curso; se espera a que termine "
-        "(hasta 1800 s).",
-        cortada, "INFO:root:Apagado: ya no hay nada en curso (esperó ", "INFO:root:Apagado de Velmora terminado."}},
-      {"con ícono",
-       {"--con-icono"},
-       false,
-       {"INFO:root:Salir: se pidió cerrar Velmora desde el ícono.",
-        "INFO:root:Salir: hay una copia de seguridad en curso; se espera a que termine.", cortada,
-        "INFO:root:Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.",
-        "INFO:root:Apagado de Velmora terminado."}},
+      {"sin ícono", {}, true, {kApagadoEspera, cortada, kApagadoNada, kApagadoFin}},
+      {"con ícono", {"--con-icono"}, false, {kSalirPedido, kSalirEspera, cortada, kSalirNada, kApagadoFin}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.que);
@@ -1396,13 +1392,7 @@ TEST(VelmoRs, UnaDescargaQueNadieLeeNoDetieneElCierre) {
     ASSERT_TRUE(termino) << s.error();
     EXPECT_EQ(s.esperar_fin(), 0) << s.error();
     EXPECT_EQ(nombres_en(l.t.ruta(), es_de_una_copia), std::vector<std::string>{});
-    std::vector<std::string> registros;
-    for (const auto& linea : pruebas::lineas(s.error()))
-      if (linea.starts_with("INFO:root:Salir") || linea.starts_with("INFO:root:Apagado") ||
-          linea.starts_with("WARNING:root:Se cortó") || linea.starts_with("ERROR:root:"))
-        registros.push_back(linea);
-    ASSERT_EQ(registros.size(), c.registros.size()) << s.error();
-    for (std::size_t i = 0; i < registros.size(); ++i) EXPECT_TRUE(registros[i].starts_with(c.registros[i])) << registros[i];
+    cierre_contado(s.error(), c.registros);
   }
 }
 
