@@ -12,6 +12,7 @@
 
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -22,7 +23,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "plataforma/tcp.h"
 #include "servidor/app/fallas.h"
+#include "transversal/log.h"
 
 namespace servidor::http {
 namespace {
@@ -83,6 +86,87 @@ class Plazo {
     std::uint64_t vuelta = 0;
     bool vencido = false;
   };
+  std::shared_ptr<Estado> e_;
+};
+
+// ---- a streamed file's client ------------------------------------------------
+
+// Set once the end of the process waits for what is at work.
+std::atomic<bool> cortando_trabados{false};
+
+// Watches the client of a streamed file: since when it has taken nothing
+// while bytes wait for it, by the bytes the system has seen it acknowledge.
+// Once cortar_envios_trabados was called, a silence of `limite` cuts the
+// connection: reset (what the kernel still holds of the file is dropped
+// rather than trickled out after the process) and its pending operations
+// cancelled. Used only on the connection's executor, where its timer's
+// handler runs too; the handler holds the state, as Plazo's does.
+class VigiaDeEnvio {
+ public:
+  VigiaDeEnvio(tcp::socket& socket, std::chrono::milliseconds limite)
+      : e_(std::make_shared<Estado>(socket, limite)) {
+    revisar_luego(e_);
+  }
+  ~VigiaDeEnvio() {
+    e_->socket = nullptr;
+    e_->reloj.cancel();
+  }
+  VigiaDeEnvio(const VigiaDeEnvio&) = delete;
+  VigiaDeEnvio& operator=(const VigiaDeEnvio&) = delete;
+
+  // Around each write to the client: while one is pending, bytes wait for
+  // the client; once it completes, the client has taken them all. Between
+  // writes (the next piece being read from the disk) the silence is the
+  // server's own and does not count.
+  void escribiendo(bool si) {
+    e_->escribiendo = si;
+    if (!si) e_->desde = std::chrono::steady_clock::now();
+  }
+  bool cortado() const { return e_->cortado; }
+
+ private:
+  struct Estado {
+    Estado(tcp::socket& s, std::chrono::milliseconds l)
+        : reloj(s.get_executor()), socket(&s), limite(l), desde(std::chrono::steady_clock::now()) {}
+    asio::steady_timer reloj;
+    tcp::socket* socket;
+    std::chrono::milliseconds limite;
+    bool escribiendo = false;
+    std::optional<std::uint64_t> confirmados;
+    std::chrono::steady_clock::time_point desde;
+    bool cortado = false;
+  };
+
+  static void revisar_luego(const std::shared_ptr<Estado>& e) {
+    using std::chrono::milliseconds;
+    e->reloj.expires_after(std::clamp(e->limite / 5, milliseconds(10), milliseconds(1000)));
+    e->reloj.async_wait([e](error_code ec) {
+      if (ec || !e->socket) return;  // the body is over
+      revisar(e);
+    });
+  }
+
+  static void revisar(const std::shared_ptr<Estado>& e) {
+    const auto ahora = std::chrono::steady_clock::now();
+    const int descriptor = e->socket->native_handle();
+    const auto confirmados = plataforma::tcp::bytes_confirmados(descriptor);
+    if (!e->escribiendo || confirmados != e->confirmados) {
+      e->confirmados = confirmados;
+      e->desde = ahora;
+    } else if (cortando_trabados.load() && ahora - e->desde >= e->limite) {
+      e->cortado = true;
+      const linger sin_espera{1, 0};
+      ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &sin_espera, sizeof sin_espera);
+      error_code ignorado;
+      e->socket->cancel(ignorado);
+      const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(e->limite).count();
+      transversal::log_advertencia("root", "Se cortó una descarga: su cliente no recibió nada en " +
+                                               std::to_string(segundos) + " s y Velmora se está cerrando.");
+      return;
+    }
+    revisar_luego(e);
+  }
+
   std::shared_ptr<Estado> e_;
 };
 
@@ -222,12 +306,19 @@ std::optional<std::uint64_t> largo_del_llamador(const app::Respuesta& r) {
   return n;
 }
 
+template <class Flujo>
+tcp::socket& socket_de(Flujo& flujo) {
+  if constexpr (std::is_same_v<Flujo, tcp::socket>) return flujo;
+  else return flujo.next_layer();
+}
+
 // Writes the answer; false when the connection can no longer be used (a write
-// failed, or a streamed file broke off mid-transfer). `mantener` may be
-// turned off here when the framing forces a close.
+// failed, or a streamed file broke off mid-transfer or was cut). `mantener`
+// may be turned off here when the framing forces a close. `trabado`: the
+// service's envio_trabado.
 template <class Flujo>
 asio::awaitable<bool> escribir(Flujo& flujo, app::Respuesta& r, unsigned version, bool es_head, bool& mantener,
-                               ejecucion::PoolBloqueo* bloqueo) {
+                               ejecucion::PoolBloqueo* bloqueo, std::chrono::milliseconds trabado) {
   app::poner_cabeceras_seguridad(r);
   bool sin_cuerpo = es_head || sin_cuerpo_por_estado(r.estado);
 
@@ -237,7 +328,11 @@ asio::awaitable<bool> escribir(Flujo& flujo, app::Respuesta& r, unsigned version
     if (!largo && version == 10) mantener = false;
     auto res = armar_cabecera(r, version, mantener, largo, version != 10);
     bhttp::response_serializer<bhttp::buffer_body> sr{res};
-    if (auto [ec, n] = co_await bhttp::async_write_header(flujo, sr, kComoTupla); ec) co_return false;
+    VigiaDeEnvio vigia(socket_de(flujo), trabado);
+    vigia.escribiendo(true);
+    auto [ec_cabeza, n_cabeza] = co_await bhttp::async_write_header(flujo, sr, kComoTupla);
+    vigia.escribiendo(false);
+    if (ec_cabeza || vigia.cortado()) co_return false;
     if (sin_cuerpo) co_return true;
     while (true) {
       puro::Resultado<std::optional<std::string>, std::string> trozo = puro::falla(std::string());
@@ -252,9 +347,11 @@ asio::awaitable<bool> escribir(Flujo& flujo, app::Respuesta& r, unsigned version
       res.body().data = datos ? const_cast<char*>(datos->data()) : nullptr;
       res.body().size = datos ? datos->size() : 0;
       res.body().more = datos.has_value();
+      vigia.escribiendo(true);
       auto [ec, n] = co_await bhttp::async_write(flujo, sr, kComoTupla);
+      vigia.escribiendo(false);
       if (ec == bhttp::error::need_buffer) ec = {};
-      if (ec) co_return false;
+      if (ec || vigia.cortado()) co_return false;
       if (!datos) co_return true;
     }
   }
@@ -290,12 +387,6 @@ asio::awaitable<app::Respuesta> llamar(const app::Manejador& manejador, app::Ped
   ruta = ruta.substr(0, std::min(ruta.find('?'), kLargoDeRutaEnLog));
   app::anotar_500(pedido.metodo, ruta, "el manejador del pedido terminó por una excepción: " + falla);
   co_return app::error_interno();
-}
-
-template <class Flujo>
-tcp::socket& socket_de(Flujo& flujo) {
-  if constexpr (std::is_same_v<Flujo, tcp::socket>) return flujo;
-  else return flujo.next_layer();
 }
 
 template <class Flujo>
@@ -347,7 +438,7 @@ asio::awaitable<void> servir(Flujo& flujo, const tcp::endpoint& cliente, const S
         app::Respuesta refusal;
         refusal.estado = ec == bhttp::error::header_limit ? 431 : 400;
         bool mantener = false;
-        co_await escribir(flujo, refusal, 11, false, mantener, servicio.bloqueo);
+        co_await escribir(flujo, refusal, 11, false, mantener, servicio.bloqueo, servicio.plazos.envio_trabado);
       }
       break;
     }
@@ -375,7 +466,8 @@ asio::awaitable<void> servir(Flujo& flujo, const tcp::endpoint& cliente, const S
     app::Respuesta respuesta = co_await llamar(servicio.manejador, pedido);
     // A body the handler left unread cannot be skipped safely: close instead.
     bool mantener = quiere_seguir && lector.terminado() && !ficha.cierre_pedido();
-    bool escrita = co_await escribir(flujo, respuesta, version, es_head, mantener, servicio.bloqueo);
+    bool escrita =
+        co_await escribir(flujo, respuesta, version, es_head, mantener, servicio.bloqueo, servicio.plazos.envio_trabado);
     if (!escrita || !mantener) break;
   }
 }
@@ -514,6 +606,8 @@ std::size_t desalojar_en_espera(std::size_t cuantas) {
   for (std::size_t i = 0; i < cuantas; ++i) en_espera[i].second->pedir_cierre();
   return cuantas;
 }
+
+void cortar_envios_trabados() { cortando_trabados.store(true); }
 
 std::optional<std::size_t> tope_de_conexiones() {
   rlimit l{};

@@ -21,16 +21,38 @@
 
 namespace servidor::http {
 
+// How long a streamed file (a download of the data, of a backup, of the
+// metrics) may leave its client with bytes waiting and take nothing, once
+// the end of the process waits for what is at work. A client that reads at
+// any pace, however slow, has its bytes acknowledged many times a second on
+// a local network, and a phone that changes access point is back within a
+// few seconds; 30 s is the same silence a body being received is allowed.
+// With the tasks' 10 s after it, the close still ends well inside the 120 s
+// a new start waits for the one that is closing.
+inline constexpr std::chrono::seconds kPlazoEnvioTrabado{30};
+
 // How long a connection may keep the server waiting for its client: to
 // complete a request head (counted from the accept for a connection's first
 // request, from the first byte for later ones), between requests on a
 // keep-alive connection, and for each piece of a request body. A limit that
-// passes closes the connection without an answer.
+// passes closes the connection without an answer. And, once
+// cortar_envios_trabados was called, how long a streamed file may wait for
+// a client that takes nothing: the connection is then cut.
 struct Plazos {
   std::chrono::milliseconds cabeza = std::chrono::seconds(10);
   std::chrono::milliseconds ocio = std::chrono::seconds(60);
   std::chrono::milliseconds cuerpo = app::kPlazoLecturaCuerpo;
+  std::chrono::milliseconds envio_trabado = kPlazoEnvioTrabado;
 };
+
+// The end of the process has begun to wait for the copies at work (the
+// tray's "Salir", the shutdown). From now on a streamed file whose client
+// has taken nothing for its service's `envio_trabado`, with bytes waiting
+// for it, is cut: its connection is reset and its body dropped, and with
+// the body what it holds (the copy in progress it counts, its temporary
+// folder). The silence counts from the client's last byte, before the call
+// too. Process-wide, for good.
+void cortar_envios_trabados();
 
 // What serves the requests of one listener: the program's request handler,
 // the door mark it attaches to each request (none without a staff port), the

@@ -334,6 +334,116 @@ TEST(ServirHttp, PlazosDeLaConexion) {
   }
 }
 
+// A client with a receive buffer of `buffer` bytes that asked for
+// `objetivo` and has read nothing of the answer yet.
+tcp::socket cliente_que_no_lee(asio::io_context& io, int puerto, const std::string& objetivo, int buffer = 4096) {
+  auto s = pruebas::conectar(io, puerto);
+  s.set_option(asio::socket_base::receive_buffer_size(buffer));
+  const std::string pedido = "GET " + objetivo + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  asio::write(s, asio::buffer(pedido));
+  return s;
+}
+
+// Whether the server reset the connection within `plazo`.
+bool reseteada(tcp::socket& s, std::chrono::milliseconds plazo) {
+  pollfd p{s.native_handle(), POLLRDHUP, 0};
+  return ::poll(&p, 1, static_cast<int>(plazo.count())) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+// Once the end of the process waits, a streamed file whose client takes
+// nothing is cut after the limit of silence (counted from its last byte,
+// before the wait too), and its body let go; one whose client rests less
+// than that each time gets the whole file however long it takes. Before
+// the wait nobody is cut.
+TEST(ServirHttp, UnArchivoQueSuClienteNoLeeSeCortaCuandoSeEsperaElCierre) {
+  pruebas::CarpetaTemporal carpeta;
+  ASSERT_TRUE(transversal::registrar_log((carpeta / "pos.db").string()));
+  // Far more than the sockets' buffers hold.
+  std::string contenido;
+  for (int i = 0; contenido.size() < (8u << 20); ++i) contenido += std::to_string(i) + ",";
+  pruebas::escribir_archivo(carpeta / "datos.bin", contenido);
+  std::mutex m;
+  std::map<std::string, int> tomadas;  // the bodies' guards held, by target
+  const auto tomada = [&](const std::string& objetivo) {
+    std::lock_guard l(m);
+    return tomadas[objetivo] > 0;
+  };
+  ejecucion::Runtime otro{1};
+  Plazos plazos;
+  plazos.envio_trabado = 1500ms;
+  Banco banco(manejador_de(otro.bloqueo(),
+                           [&](app::Pedido& p) {
+                             {
+                               std::lock_guard l(m);
+                               ++tomadas[p.objetivo];
+                             }
+                             std::shared_ptr<void> guardia(nullptr, [&m, &tomadas, o = p.objetivo](void*) {
+                               std::lock_guard l(m);
+                               --tomadas[o];
+                             });
+                             app::Respuesta r;
+                             r.cabeceras.poner("content-length", std::to_string(contenido.size()));
+                             r.cuerpo = *app::CuerpoDeArchivo::abrir(carpeta / "datos.bin", guardia);
+                             return r;
+                           }),
+              plazos);
+  const auto esperar_suelta = [&](const std::string& objetivo, std::chrono::seconds hasta) {
+    const auto fin = std::chrono::steady_clock::now() + hasta;
+    while (tomada(objetivo) && std::chrono::steady_clock::now() < fin) std::this_thread::sleep_for(10ms);
+    return !tomada(objetivo);
+  };
+
+  asio::io_context io;
+  auto antes = cliente_que_no_lee(io, banco.puerto, "/antes");
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_TRUE(tomada("/antes")) << "se cortó sin que se esperara el cierre";
+
+  // Rests 400 ms after every MiB, over a transfer several limits long.
+  auto lenta = std::async(std::launch::async, [&] {
+    asio::io_context io_lenta;
+    auto s = cliente_que_no_lee(io_lenta, banco.puerto, "/lenta", 65536);
+    pruebas::con_plazo(s, 10);
+    std::string todo;
+    std::vector<char> b(65536);
+    std::size_t desde_la_pausa = 0;
+    for (ssize_t n; (n = ::recv(s.native_handle(), b.data(), b.size(), 0)) > 0;) {
+      todo.append(b.data(), static_cast<std::size_t>(n));
+      desde_la_pausa += static_cast<std::size_t>(n);
+      if (desde_la_pausa >= (1u << 20)) {
+        desde_la_pausa = 0;
+        std::this_thread::sleep_for(400ms);
+      }
+      const auto cabeza = todo.find("\r\n\r\n");
+      if (cabeza != std::string::npos && todo.size() - cabeza - 4 >= contenido.size()) return todo.substr(cabeza + 4);
+    }
+    return todo;
+  });
+  std::this_thread::sleep_for(200ms);
+
+  cortar_envios_trabados();
+  const auto corte = std::chrono::steady_clock::now();
+  auto despues = cliente_que_no_lee(io, banco.puerto, "/despues");
+  // Silent for longer than the limit already: cut at the next look.
+  EXPECT_TRUE(esperar_suelta("/antes", 3s));
+  EXPECT_LT(std::chrono::steady_clock::now() - corte, 1000ms);
+  EXPECT_TRUE(reseteada(antes, 1000ms));
+  // Silent from the start of the wait: the whole limit, then cut.
+  EXPECT_TRUE(esperar_suelta("/despues", 6s));
+  const auto tardo = std::chrono::steady_clock::now() - corte;
+  EXPECT_GE(tardo, 1400ms);
+  EXPECT_LT(tardo, 3500ms);
+  EXPECT_TRUE(reseteada(despues, 1000ms));
+
+  EXPECT_TRUE(lenta.get() == contenido) << "la lectura lenta no recibió el archivo entero";
+  EXPECT_TRUE(esperar_suelta("/lenta", 3s));
+  const std::string log = pruebas::leer_archivo(carpeta / "pos.log");
+  const std::string linea = " WARNING root: Se cortó una descarga: su cliente no recibió nada en 1 s y Velmora se está "
+                            "cerrando.\n";
+  std::size_t veces = 0;
+  for (auto i = log.find(linea); i != std::string::npos; i = log.find(linea, i + 1)) ++veces;
+  EXPECT_EQ(veces, 2u) << log;
+}
+
 TEST(ServirHttp, SinDescriptoresSeCierranLasQueMasEsperan) {
   std::promise<void> soltar;
   std::shared_future<void> soltado = soltar.get_future().share();

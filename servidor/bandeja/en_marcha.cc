@@ -6,6 +6,7 @@
 
 #include "caja/configuracion/copias.h"
 #include "servidor/gestion/revisor_firewall.h"
+#include "servidor/http.h"
 #include "servidor/main/estado.h"
 #include "transversal/log.h"
 
@@ -53,7 +54,10 @@ BandejaEnMarcha iniciar_bandeja(std::shared_ptr<const main::EstadoServidor> esta
       [debil](std::string_view texto) {
         if (auto v = debil.lock()) v->aviso("Velmora", texto, true);
       },
-      [reloj, inicio = b.inicio] { return reloj->ahora() - inicio; });
+      [reloj, inicio = b.inicio] { return reloj->ahora() - inicio; },
+      // From "Salir" on, a download whose client takes nothing is not
+      // worth the wait, as in the shutdown that follows.
+      http::cortar_envios_trabados);
 
   b.control = std::make_shared<ControlPrincipal>();
   b.control->estado = vista_del_servidor(estado, opciones.sonda_ip);

@@ -11,6 +11,7 @@ void ControlSalida::pedir() {
     inicio_espera_ = reloj_();
   }
   transversal::log_info("root", "Salir: se pidió cerrar Velmora desde el ícono.");
+  if (al_esperar_) al_esperar_();
   if (hay_copia_()) {
     transversal::log_info("root", "Salir: hay una copia de seguridad en curso; se espera a que termine.");
     avisar_("Hay una copia de seguridad en curso. Velmora se cierra solo apenas termine.");

@@ -18,13 +18,16 @@ class ControlSalida {
   using Duracion = std::chrono::steady_clock::duration;
 
   // `reloj`: the time since the tray's start; `avisar`: a warning balloon
-  // with the given text; `cerrar`: closes the tray.
+  // with the given text; `cerrar`: closes the tray; `al_esperar` (when set):
+  // what the close's wait begins with, before its first look for a copy.
   ControlSalida(std::function<bool()> hay_copia, std::function<void()> cerrar,
-                std::function<void(std::string_view)> avisar, std::function<Duracion()> reloj)
+                std::function<void(std::string_view)> avisar, std::function<Duracion()> reloj,
+                std::function<void()> al_esperar = {})
       : hay_copia_(std::move(hay_copia)),
         cerrar_(std::move(cerrar)),
         avisar_(std::move(avisar)),
-        reloj_(std::move(reloj)) {}
+        reloj_(std::move(reloj)),
+        al_esperar_(std::move(al_esperar)) {}
 
   // The user chose "Salir".
   void pedir();
@@ -43,6 +46,7 @@ class ControlSalida {
   std::function<void()> cerrar_;
   std::function<void(std::string_view)> avisar_;
   std::function<Duracion()> reloj_;
+  std::function<void()> al_esperar_;
 
   mutable std::mutex m_;
   std::optional<Duracion> inicio_espera_;

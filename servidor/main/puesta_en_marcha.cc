@@ -16,6 +16,7 @@
 #include "servidor/bandeja/en_marcha.h"
 #include "servidor/bandeja/ventana.h"
 #include "servidor/datos/vaciado.h"
+#include "servidor/http.h"
 #include "servidor/lanzador/escritorio.h"
 #include "servidor/lanzador/fatal.h"
 #include "servidor/lanzador/sondas.h"
@@ -97,10 +98,11 @@ void borrar_temporales_de_copias_cortadas() {
 }
 
 // The shutdown in order: the signal, the tasks' 10 s and the wait for a copy
-// at work; from its first look with none at work no copy begins. A summary
-// run cut short by the end of the process would meet what the end has
-// already destroyed: asked to stop at its next day, it is waited for with
-// the tasks (their 10 s at most).
+// at work; from its first look with none at work no copy begins. A download
+// whose client takes nothing is not worth the wait: cut after its silence,
+// it no longer counts. A summary run cut short by the end of the process
+// would meet what the end has already destroyed: asked to stop at its next
+// day, it is waited for with the tasks (their 10 s at most).
 void apagar_en_orden(const bandeja::SenalApagado& senal, const std::vector<ejecucion::ManijaTarea>& tareas,
                      std::optional<std::chrono::steady_clock::time_point> inicio_copia) {
   const auto terminadas = [&tareas] {
@@ -108,6 +110,7 @@ void apagar_en_orden(const bandeja::SenalApagado& senal, const std::vector<ejecu
       if (!t.terminada()) return false;
     return !caja::precalculo::hay_corridas();
   };
+  http::cortar_envios_trabados();
   caja::precalculo::pedir_que_paren();
   bandeja::apagar(senal, terminadas, caja::configuracion::hay_copia_al_apagar, inicio_copia,
                   bandeja::reloj_del_sistema());
@@ -212,8 +215,9 @@ int poner_en_marcha(Arranque& arranque, ejecucion::Runtime& runtime) {
   const std::shared_ptr<EstadoServidor> e = *estado;
 
   // From the first copy on, the end of the process waits for a copy at work:
-  // on Linux SIGTERM and SIGINT stand for the tray's "Salir" and ask for the
-  // shutdown in order, with the tray or without it.
+  // on Linux SIGTERM, SIGINT and SIGHUP (the terminal it was started from
+  // closed) stand for the tray's "Salir" and ask for the shutdown in order,
+  // with the tray or without it.
   ejecucion::Aviso fin;
   plataforma::senales::PedidoDeFin senales([fin]() mutable { fin.dar(); });
   borrar_temporales_de_copias_cortadas();

@@ -20,6 +20,7 @@
 #include <optional>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -81,6 +82,9 @@ std::optional<Hijo> iniciar(const fs::path& programa, const std::vector<std::str
   envp.push_back(nullptr);
   pid_t hijo = ::fork();
   if (hijo == 0) {
+    // As a terminal's child has it, whatever the test runner was started
+    // with (nohup).
+    ::signal(SIGHUP, SIG_DFL);
     if (red_propia) {
       if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) ::_exit(122);
       if (std::system("ip link set lo up >/dev/null 2>&1") != 0) ::_exit(123);
@@ -962,7 +966,30 @@ void un_archivo_completo(const fs::path& backups) {
             std::vector<std::string>{});
 }
 
-// A stop (SIGTERM, as the service manager or Ctrl+C sends) while the
+// What root writes of the close, each checked by its beginning.
+const char* const kApagadoEspera =
+    "INFO:root:Apagado: hay un respaldo, una descarga o una restauración en curso; se espera a que termine (hasta "
+    "1800 s).";
+const char* const kApagadoNada = "INFO:root:Apagado: ya no hay nada en curso (esperó ";
+const char* const kApagadoFin = "INFO:root:Apagado de Velmora terminado.";
+const char* const kSalirPedido = "INFO:root:Salir: se pidió cerrar Velmora desde el ícono.";
+const char* const kSalirEspera = "INFO:root:Salir: hay una copia de seguridad en curso; se espera a que termine.";
+const char* const kSalirNada = "INFO:root:Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.";
+
+// What root tells of the close on the standard error stream ("Salir",
+// "Apagado", a download cut, any error), in order, against `esperados`.
+void cierre_contado(const std::string& error, const std::vector<std::string>& esperados) {
+  std::vector<std::string> registros;
+  for (const auto& linea : pruebas::lineas(error))
+    if (linea.starts_with("INFO:root:Salir") || linea.starts_with("INFO:root:Apagado") ||
+        linea.starts_with("WARNING:root:Se cortó") || linea.starts_with("ERROR:root:"))
+      registros.push_back(linea);
+  ASSERT_EQ(registros.size(), esperados.size()) << error;
+  for (std::size_t i = 0; i < registros.size(); ++i) EXPECT_TRUE(registros[i].starts_with(esperados[i])) << registros[i];
+}
+
+// A stop (SIGTERM, as the service manager or Ctrl+C sends, or SIGHUP, as
+// closing the terminal the program was started from does) while the
 // start-up backup is at work ends the process only once the archive is
 // complete, verified and in place, with nothing left in the temporary
 // folder; with the tray the stop is its "Salir", which waits as well.
@@ -970,20 +997,14 @@ TEST(VelmoRs, UnaParadaDuranteElRespaldoDeArranqueEsperaAQueTermine) {
   struct Caso {
     const char* que;
     std::vector<std::string> argumentos;
-    std::vector<std::string> registros;  // of root at INFO and ERROR, each by its beginning
+    int senal;
+    std::vector<std::string> registros;  // as cierre_contado reads them
   };
+  const std::vector<std::string> sin_icono = {kApagadoEspera, kApagadoNada, kApagadoFin};
   const Caso casos[] = {
-      {"sin ícono",
-       {},
-       {"INFO:root:Apagado: hay un respaldo, una descarga o una restauración en curso; se espera a que termine "
-        "(hasta 1800 s).",
-        "INFO:root:Apagado: ya no hay nada en curso (esperó ", "INFO:root:Apagado de Velmora terminado."}},
-      {"con ícono",
-       {"--con-icono"},
-       {"INFO:root:Salir: se pidió cerrar Velmora desde el ícono.",
-        "INFO:root:Salir: hay una copia de seguridad en curso; se espera a que termine.",
-        "INFO:root:Salir: no queda nada en curso; se cierra el ícono y se apaga el servidor.",
-        "INFO:root:Apagado de Velmora terminado."}},
+      {"sin ícono", {}, SIGTERM, sin_icono},
+      {"sin ícono, la terminal cerrada", {}, SIGHUP, sin_icono},
+      {"con ícono", {"--con-icono"}, SIGTERM, {kSalirPedido, kSalirEspera, kSalirNada, kApagadoFin}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.que);
@@ -995,17 +1016,11 @@ TEST(VelmoRs, UnaParadaDuranteElRespaldoDeArranqueEsperaAQueTermine) {
     ASSERT_TRUE(esperar_que([&] {
       return !nombres_en(l.casa / "backups", [](const std::string& n) { return n.ends_with(".parcial"); }).empty();
     })) << s.error();
-    ::kill(s.pid(), SIGTERM);
+    ::kill(s.pid(), c.senal);
     EXPECT_EQ(s.esperar_fin(), 0) << s.error();
     un_archivo_completo(l.casa / "backups");
     EXPECT_EQ(nombres_en(l.t.ruta(), es_de_una_copia), std::vector<std::string>{});
-    std::vector<std::string> registros;
-    for (const auto& linea : pruebas::lineas(s.error()))
-      if (linea.starts_with("INFO:root:Salir") || linea.starts_with("INFO:root:Apagado") ||
-          linea.starts_with("ERROR:root:"))
-        registros.push_back(linea);
-    ASSERT_EQ(registros.size(), c.registros.size()) << s.error();
-    for (std::size_t i = 0; i < registros.size(); ++i) EXPECT_TRUE(registros[i].starts_with(c.registros[i])) << registros[i];
+    cierre_contado(s.error(), c.registros);
   }
 }
 
@@ -1242,6 +1257,143 @@ TEST(VelmoRs, LasConexionesNoSeQuedanConSuLugar) {
   EXPECT_EQ(salida_de("curl -s --max-time 5 -o /dev/null -w '%{http_code}' http://127.0.0.1:" + std::to_string(puerto) +
                       "/api/menu"),
             "200");
+}
+
+// A download of the data on a raw client with a receive buffer of `buffer`
+// bytes: the request sent and the answer's head arrived (peeked, so nothing
+// of it is taken). -1 when the head did not come.
+int pedir_descarga_sin_leer(int puerto, int buffer) {
+  const int fd = conectar_crudo(puerto);
+  if (fd < 0) return -1;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+  constexpr std::string_view kPedido = "GET /api/admin/datos/descargar HTTP/1.1\r\nHost: localhost\r\n\r\n";
+  char cabeza[12];
+  pollfd p{fd, POLLIN, 0};
+  if (::send(fd, kPedido.data(), kPedido.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(kPedido.size()) ||
+      ::poll(&p, 1, 120000) != 1 || ::recv(fd, cabeza, sizeof cabeza, MSG_PEEK | MSG_WAITALL) != sizeof cabeza ||
+      std::string_view(cabeza, sizeof cabeza) != "HTTP/1.1 200") {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The body of the answer on `fd`, read at about 640 KB/s with a rest of 10 s
+// halfway: a slow client, but one that keeps reading.
+std::string leer_despacio(int fd) {
+  timeval t{60, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  std::string todo;
+  std::optional<std::size_t> cuerpo, largo;
+  bool descanso = false;
+  std::vector<char> b(65536);
+  for (ssize_t n; (n = ::recv(fd, b.data(), b.size(), 0)) > 0;) {
+    todo.append(b.data(), static_cast<std::size_t>(n));
+    if (!cuerpo) {
+      const auto fin = todo.find("\r\n\r\n");
+      const auto campo = todo.find("content-length: ");
+      if (fin == std::string::npos || campo == std::string::npos || campo > fin) continue;
+      cuerpo = fin + 4;
+      largo = std::stoul(todo.substr(campo + 16));
+    }
+    if (todo.size() - *cuerpo >= *largo) break;
+    if (!descanso && todo.size() - *cuerpo >= *largo / 2) {
+      descanso = true;
+      std::this_thread::sleep_for(10s);
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return cuerpo ? todo.substr(*cuerpo) : std::string();
+}
+
+// The working folders of downloads of the data in the temporary folder.
+std::vector<std::string> descargas_en(const Lugar& l) {
+  return nombres_en(l.t.ruta(), [](const std::string& n) { return n.starts_with("velmo-descarga-"); });
+}
+
+// A client that asked for the data and stopped reading (a paused download,
+// a phone gone from the Wi-Fi) does not hold the close: once the close
+// waits, 30 s of nothing taken cut it, its connection reset and its folder
+// gone, while a download that keeps moving, however slowly, gets the whole
+// package and is waited for. With the tray the same holds from "Salir".
+TEST(VelmoRs, UnaDescargaQueNadieLeeNoDetieneElCierre) {
+  struct Caso {
+    const char* que;
+    std::vector<std::string> argumentos;
+    bool con_lenta;  // a slow download beside the stalled one
+    std::vector<std::string> registros;  // as cierre_contado reads them
+  };
+  const std::string cortada =
+      "WARNING:root:Se cortó una descarga: su cliente no recibió nada en 30 s y Velmora se está cerrando.";
+  const Caso casos[] = {
+      {"sin ícono", {}, true, {kApagadoEspera, cortada, kApagadoNada, kApagadoFin}},
+      {"con ícono", {"--con-icono"}, false, {kSalirPedido, kSalirEspera, cortada, kSalirNada, kApagadoFin}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    Lugar l;
+    base_con_respaldo_largo(l);
+    pruebas::ejecutar_en_base(l.casa / "pos.db", "UPDATE configuracion_local SET backup_disparadores = ''");
+    auto entorno = l.solo_local();
+    entorno["POS_SIN_AUTH"] = "1";
+    const int puerto = pruebas::puerto_libre();
+    auto argumentos = c.argumentos;
+    argumentos.insert(argumentos.end(), {"--puerto", std::to_string(puerto)});
+    EnMarcha s(VELMO_RS, argumentos, entorno, l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando en http://127.0.0.1:")) << s.error();
+
+    const int muda = pedir_descarga_sin_leer(puerto, 4096);
+    ASSERT_GE(muda, 0) << s.error();
+    struct Cerrar {
+      int fd;
+      ~Cerrar() { ::close(fd); }
+    } cerrar_muda{muda};
+    const auto de_la_muda = descargas_en(l);
+    ASSERT_EQ(de_la_muda.size(), 1u);
+    int lenta = -1;
+    std::future<std::string> recibido;
+    if (c.con_lenta) {
+      lenta = pedir_descarga_sin_leer(puerto, 262144);
+      ASSERT_GE(lenta, 0) << s.error();
+      recibido = std::async(std::launch::async, [lenta] { return leer_despacio(lenta); });
+    }
+    struct CerrarLenta {
+      int fd;
+      ~CerrarLenta() {
+        if (fd >= 0) ::close(fd);
+      }
+    } cerrar_lenta{lenta};
+
+    ::kill(s.pid(), SIGTERM);
+    const auto pedido = std::chrono::steady_clock::now();
+    // The stalled one goes, while the slow one is still at it. A close it
+    // held would last 1800 s: the test does not wait for that.
+    const bool se_fue = esperar_que([&] {
+      const auto quedan = descargas_en(l);
+      return std::find(quedan.begin(), quedan.end(), de_la_muda[0]) == quedan.end();
+    });
+    if (!se_fue) s.matar();
+    ASSERT_TRUE(se_fue) << s.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - pedido, 45s);
+    if (c.con_lenta) {
+      EXPECT_EQ(recibido.wait_for(0s), std::future_status::timeout) << "la lenta terminó antes del corte";
+    }
+    pollfd p{muda, POLLRDHUP, 0};
+    EXPECT_EQ(::poll(&p, 1, 5000), 1);
+    EXPECT_NE(p.revents & (POLLERR | POLLHUP), 0) << "la conexión cortada no se cerró";
+    if (c.con_lenta) {
+      const std::string paquete = recibido.get();
+      pruebas::escribir_archivo(l.t / "recibido.tar", paquete);
+      EXPECT_GT(paquete.size(), 20u << 20);
+      EXPECT_EQ(acceso::paquete::verificar_respaldo(l.t / "recibido.tar"), std::nullopt);
+    }
+    const bool termino = s.esperar_error("INFO:root:Apagado de Velmora terminado.", 60s);
+    if (!termino) s.matar();
+    ASSERT_TRUE(termino) << s.error();
+    EXPECT_EQ(s.esperar_fin(), 0) << s.error();
+    EXPECT_EQ(nombres_en(l.t.ruta(), es_de_una_copia), std::vector<std::string>{});
+    cierre_contado(s.error(), c.registros);
+  }
 }
 
 }  // namespace
