@@ -78,16 +78,17 @@ std::optional<std::uint64_t> largo_declarado(const Cabeceras& cabeceras) {
 // The meter that records the request's answer: none for a static file,
 // when the system has no meter, or when the client has gone already (its
 // answer is not one anybody got).
-metricas::MedidorRespuesta* medidor_del_pedido(const main::EstadoServidor& estado, const PedidoEntrante& e) {
+std::shared_ptr<metricas::MedidorRespuesta> medidor_del_pedido(const main::EstadoServidor& estado,
+                                                               const PedidoEntrante& e) {
   if (e.etiqueta.tipo == TipoEtiqueta::Estatico || !estado.registro_metricas) return nullptr;
   if (e.cliente_se_fue && e.cliente_se_fue()) return nullptr;
-  return estado.registro_metricas.get();
+  return estado.registro_metricas;
 }
 
 // Records the answer, when it is recorded. Blocking: on the pool only.
 void registrar(const main::EstadoServidor& estado, const PedidoEntrante& e, reloj::time_point inicio,
                std::uint16_t codigo) {
-  if (auto* medidor = medidor_del_pedido(estado, e))
+  if (auto medidor = medidor_del_pedido(estado, e))
     metricas::registrar_respuesta(*medidor, inicio, e.metodo, e.etiqueta.texto, codigo, e.ip_cliente);
 }
 
@@ -100,14 +101,14 @@ auto en_bloqueo_y_registrar(ejecucion::PoolBloqueo& bloqueo, const main::EstadoS
                             const PedidoEntrante& e, reloj::time_point inicio, F f) {
   return ejecucion::en_bloqueo_y_luego(
       bloqueo, std::move(f), [&estado, &e, inicio](puro::Resultado<Respuesta, std::string> r, auto fin) {
-        auto* medidor = medidor_del_pedido(estado, e);
+        auto medidor = medidor_del_pedido(estado, e);
         if (!r || !medidor) {
           fin(std::move(r));
           return;
         }
         const std::uint16_t codigo = r->estado;
         metricas::registrar_respuesta(
-            *medidor, inicio, e.metodo, e.etiqueta.texto, codigo, e.ip_cliente,
+            std::move(medidor), inicio, e.metodo, e.etiqueta.texto, codigo, e.ip_cliente,
             [fin = std::move(fin), r = std::make_shared<decltype(r)>(std::move(r))]() mutable { fin(std::move(*r)); });
       });
 }

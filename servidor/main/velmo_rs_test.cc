@@ -1170,6 +1170,29 @@ TEST(VelmoRs, ConIconoLasSubidasCortadasNoDemoranLaSalida) {
   }
 }
 
+TEST(VelmoRs, UnaParadaBajoCargaTerminaEnOrden) {
+  // The stop comes while four clients keep asking. The last answers go out
+  // and let the server's state go while the threads that wrote their
+  // metrics rows are still looking for more: the process ends in order,
+  // with nothing for the sanitizers to report, round after round.
+  Lugar l;
+  base_sin_respaldo_al_arrancar(l);
+  for (int ronda = 1; ronda <= 3; ++ronda) {
+    const int puerto = pruebas::puerto_libre();
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando en http://127.0.0.1:")) << s.error();
+    Carga carga(puerto, 4);
+    for (int i = 0; i < 1000 && carga.atendidos() < 200; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_GT(carga.atendidos(), 0) << "ronda " << ronda;
+    EXPECT_EQ(s.detener(), 0) << "ronda " << ronda << "\n" << s.error();
+    const std::string error = s.error();
+    EXPECT_NE(error.find("INFO:root:Apagado de Velmora terminado."), std::string::npos) << error;
+    EXPECT_EQ(error.find("Sanitizer"), std::string::npos) << "ronda " << ronda << "\n" << error;
+    EXPECT_EQ(error.find("runtime error:"), std::string::npos) << "ronda " << ronda << "\n" << error;
+  }
+  EXPECT_GT(filas_de_metricas(l, "/api/salud"), 0u);
+}
+
 // A free descriptor budget for the test's own clients.
 void descriptores_para(rlim_t n) {
   rlimit l{};

@@ -557,13 +557,11 @@ void escribir_mientras_haya(MedidorRespuesta& m) {
   }
 }
 
-}  // namespace
-
-MedidorRespuesta::~MedidorRespuesta() = default;
-
-void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::string_view metodo,
-                         std::string_view etiqueta, std::uint16_t estado, std::string_view ip,
-                         std::function<void()> hecha) {
+// The row's turn, with `hecha` told once it is in the file, lost or
+// dropped. The caller holds the meter until this returns.
+void registrar_en_turno(MedidorRespuesta& m, reloj::time_point inicio, std::string_view metodo,
+                        std::string_view etiqueta, std::uint16_t estado, std::string_view ip,
+                        std::function<void()> hecha) {
   Fila f;
   try {
     // 1. The duration and the instant, before anything else.
@@ -610,6 +608,16 @@ void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::str
   escribir_mientras_haya(m);
 }
 
+}  // namespace
+
+MedidorRespuesta::~MedidorRespuesta() = default;
+
+void registrar_respuesta(std::shared_ptr<MedidorRespuesta> medidor, reloj::time_point inicio,
+                         std::string_view metodo, std::string_view etiqueta, std::uint16_t estado,
+                         std::string_view ip, std::function<void()> hecha) {
+  registrar_en_turno(*medidor, inicio, metodo, etiqueta, estado, ip, std::move(hecha));
+}
+
 void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::string_view metodo,
                          std::string_view etiqueta, std::uint16_t estado, std::string_view ip) {
   // The row is usually written within microseconds, sooner than a sleeping
@@ -625,7 +633,9 @@ void registrar_respuesta(MedidorRespuesta& m, reloj::time_point inicio, std::str
     std::condition_variable cv;
     bool avisado = false;
   } espera;
-  registrar_respuesta(m, inicio, metodo, etiqueta, estado, ip, [&espera] {
+  // The caller keeps the meter until this returns, whatever the rows this
+  // thread writes meanwhile tell their owners.
+  registrar_en_turno(m, inicio, metodo, etiqueta, estado, ip, [&espera] {
     if (espera.estado.exchange(kLista) != kDurmiendo) return;  // `espera` may be gone from here
     std::lock_guard l(espera.m);
     espera.avisado = true;

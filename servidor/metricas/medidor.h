@@ -98,8 +98,11 @@ void registrar_respuesta(MedidorRespuesta& medidor, std::chrono::steady_clock::t
 // (and goes on while it finds more); when another writer holds it, that one
 // takes the row in; when another holder has it, one thread waits for the
 // meter for the waiting rows, this one if none does yet. Call it on the pool
-// for blocking work too.
-void registrar_respuesta(MedidorRespuesta& medidor, std::chrono::steady_clock::time_point inicio,
+// for blocking work too. The call holds the meter until it returns: after
+// telling `hecha` it may go on writing the rows that came meanwhile, and by
+// then the row's owner may have let the meter go (at the end of the process
+// the last answer lets the server's state go, and its meter with it).
+void registrar_respuesta(std::shared_ptr<MedidorRespuesta> medidor, std::chrono::steady_clock::time_point inicio,
                          std::string_view metodo, std::string_view etiqueta, std::uint16_t estado,
                          std::string_view ip, std::function<void()> hecha);
 

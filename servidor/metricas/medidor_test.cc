@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -279,7 +282,8 @@ TEST(Metricas, MuchosHilosDejanUnArchivoBienFormado) {
   // whole, and every row either written or counted as dropped exactly once.
   Banco b;
   const Fecha dia{2026, 5, 20};
-  MedidorRespuesta m(b.casa.ruta(), {3, 4});
+  const auto medidor = std::make_shared<MedidorRespuesta>(b.casa.ruta(), std::array<std::uint64_t, 2>{3, 4});
+  MedidorRespuesta& m = *medidor;
   constexpr int kHilos = 24, kFilasPorHilo = 400;
   std::atomic<bool> listos{false};
   std::vector<std::optional<bool>> encontradas(kHilos * kFilasPorHilo);
@@ -303,7 +307,7 @@ TEST(Metricas, MuchosHilosDejanUnArchivoBienFormado) {
         else {
           // Without waiting: the thread only learns that the row is done.
           std::promise<void> hecha;
-          registrar_respuesta(m, reloj::now(), "POST", ruta, 201, "10.0.0.1", [&, i] {
+          registrar_respuesta(medidor, reloj::now(), "POST", ruta, 201, "10.0.0.1", [&, i] {
             // Done means written (or dropped): a row is never found missing
             // and then written later.
             if (i % 40 == 0) encontradas[h * kFilasPorHilo + i] = pruebas::leer_archivo(b.archivo(dia)).find(ruta + ",") != std::string::npos;
@@ -368,7 +372,9 @@ struct OtroDueno {
 
 // Rows made by one thread without waiting for them, each at its own fixed
 // time; another thread's row, made first, is the one that writes them.
-void filas_que_esperan(MedidorRespuesta& m, const std::vector<std::pair<FechaHora, std::string>>& filas) {
+void filas_que_esperan(const std::shared_ptr<MedidorRespuesta>& medidor,
+                       const std::vector<std::pair<FechaHora, std::string>>& filas) {
+  MedidorRespuesta& m = *medidor;
   std::thread primera([&] {
     puro::tiempo::HoraFijaDelHilo hora(filas.front().first);
     registrar_respuesta(m, reloj::now(), "GET", filas.front().second, 200, "10.0.0.2");
@@ -377,7 +383,7 @@ void filas_que_esperan(MedidorRespuesta& m, const std::vector<std::pair<FechaHor
   while (filas_en_espera(m) == 0) std::this_thread::sleep_for(1ms);
   for (std::size_t i = 1; i < filas.size(); ++i) {
     puro::tiempo::HoraFijaDelHilo hora(filas[i].first);
-    registrar_respuesta(m, reloj::now(), "GET", filas[i].second, 200, "10.0.0.2", [] {});
+    registrar_respuesta(medidor, reloj::now(), "GET", filas[i].second, 200, "10.0.0.2", [] {});
   }
   primera.join();
 }
@@ -387,15 +393,16 @@ TEST(Metricas, LasFilasQueEsperaronJuntasVanEnOrdenASusDias) {
   // it is free: in the order they came, each in the file of its own day
   // (each file with its header), the first one carrying the drops.
   Banco b;
-  MedidorRespuesta m(b.casa.ruta());
+  const auto medidor = std::make_shared<MedidorRespuesta>(b.casa.ruta());
+  MedidorRespuesta& m = *medidor;
   m.descartadas = 5;
   {
     OtroDueno otro(m, 30ms);
-    filas_que_esperan(m, {{utc({2026, 7, 2}, 2, 59, 59, 990), "/uno"},
-                          {utc({2026, 7, 2}, 3, 0, 0, 5), "/dos"},
-                          {utc({2026, 7, 2}, 2, 59, 59, 999), "/tres"},
-                          {utc({2026, 7, 2}, 3, 0, 1), "/cuatro"},
-                          {utc({2026, 7, 2}, 2, 59, 59, 999), "/cinco"}});
+    filas_que_esperan(medidor, {{utc({2026, 7, 2}, 2, 59, 59, 990), "/uno"},
+                                {utc({2026, 7, 2}, 3, 0, 0, 5), "/dos"},
+                                {utc({2026, 7, 2}, 2, 59, 59, 999), "/tres"},
+                                {utc({2026, 7, 2}, 3, 0, 1), "/cuatro"},
+                                {utc({2026, 7, 2}, 2, 59, 59, 999), "/cinco"}});
   }
   const auto viejo = lineas(b.archivo({2026, 7, 1}));
   const auto nuevo = lineas(b.archivo({2026, 7, 2}));
@@ -422,11 +429,12 @@ TEST(Metricas, ElTopeCaeEnMedioDeUnaTanda) {
   Banco b;
   const Fecha dia{2026, 5, 20};
   b.casi_lleno(dia, 150);
-  MedidorRespuesta m(b.casa.ruta());
+  const auto medidor = std::make_shared<MedidorRespuesta>(b.casa.ruta());
+  MedidorRespuesta& m = *medidor;
   {
     OtroDueno otro(m, 30ms);
     const FechaHora hora = utc(dia, 15, 0, 0);
-    filas_que_esperan(m, {{hora, "/primera"}, {hora, "/segunda"}, {hora, "/tercera"}});
+    filas_que_esperan(medidor, {{hora, "/primera"}, {hora, "/segunda"}, {hora, "/tercera"}});
   }
   EXPECT_LE(fs::file_size(b.archivo(dia)), kTopeArchivo);
   const std::string cola = b.cola(dia, 200);
@@ -435,6 +443,56 @@ TEST(Metricas, ElTopeCaeEnMedioDeUnaTanda) {
   EXPECT_EQ(cola.find("/segunda"), std::string::npos) << cola;
   EXPECT_EQ(cola.find("/tercera"), std::string::npos) << cola;
   EXPECT_EQ(m.archivo_lleno, b.archivo(dia));
+}
+
+TEST(Metricas, QuienEscribeNoPierdeElMedidorQueSueltanLosAvisados) {
+  // A row's owner may let the meter go as soon as it is told its row is
+  // done: the request's answer goes out and, at the end of the process, the
+  // last request lets the server's state go, meter and all. The thread that
+  // wrote the row goes on looking for more after telling it, and must still
+  // find the meter. Here only the rows' owners hold it, and each lets go
+  // when told.
+  struct Caso {
+    const char* que;
+    int filas;
+    bool otro_dueno;  // the rows wait together while another holds the meter
+  } casos[] = {
+      {"la fila de quien la escribe", 1, false},
+      {"las filas que esperaron juntas, escritas o descartadas por un hilo", 6, true},
+  };
+  for (const auto& c : casos) {
+    Banco b;
+    auto medidor = std::make_shared<MedidorRespuesta>(b.casa.ruta());
+    std::optional<OtroDueno> otro;
+    if (c.otro_dueno) otro.emplace(*medidor, 30ms);
+    std::vector<std::thread> hilos;
+    std::atomic<int> terminados{0};
+    std::promise<void> largada;
+    std::shared_future<void> a_correr = largada.get_future().share();
+    for (int i = 0; i < c.filas; ++i)
+      hilos.emplace_back([&, mio = medidor, i]() mutable {
+        a_correr.wait();
+        std::promise<void> hecha;
+        registrar_respuesta(mio, reloj::now(), "GET", "/fila/" + std::to_string(i), 200, "10.0.0.3", [&] {
+          mio.reset();
+          hecha.set_value();
+        });
+        hecha.get_future().wait();
+        ++terminados;
+      });
+    medidor.reset();
+    largada.set_value();
+    const auto limite = reloj::now() + 30s;
+    while (terminados.load() < c.filas && reloj::now() < limite) std::this_thread::sleep_for(1ms);
+    if (terminados.load() < c.filas) {
+      // The writing thread waits for ever on the freed meter's lock: its
+      // thread cannot be joined.
+      ADD_FAILURE() << c.que << ": quien escribía quedó trabado en el medidor ya liberado";
+      std::fflush(stdout);
+      std::_Exit(1);
+    }
+    for (auto& h : hilos) h.join();
+  }
 }
 
 }  // namespace
