@@ -174,7 +174,7 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
     if (!std::filesystem::is_regular_file(archivo, ec)) continue;
     std::string informe = acceso::paquete::comprobar_integridad(archivo);
     if (informe == "ok") continue;
-    nucleo::proteger_base(archivo);
+    nucleo::proteger_base(archivo, [&] { apartar_registro_de_base_danada(archivo.string(), informe); });
     return ProblemaArranque{ClaseProblema::Base,
                             mostrar_error_base_arranque(ErrorArranque{ErrorArranque::DeBase{
                                 archivo.string(), base::ErrorBase{base::ErrorBase::Danada{std::move(informe)}}}}),

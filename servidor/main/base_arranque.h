@@ -75,7 +75,8 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
 // for the first one SQLite cannot read whole, the start-up problem that
 // says so (class Base, no version: a number read from a damaged file proves
 // nothing), that file being kept from every write of this process from
-// then on. None when both pass, or are missing.
+// then on, its open connections included, and its log kept aside before
+// any of them closes. None when both pass, or are missing.
 std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta);
 
 // "ARRANQUE: no había base; se creó una nueva en la versión 115: {ruta}"

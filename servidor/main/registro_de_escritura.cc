@@ -223,4 +223,15 @@ std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& 
          " transacciones confirmadas. SQLite recupera sólo lo anterior a ese marco.";
 }
 
+void apartar_registro_de_base_danada(const std::string& ruta, const std::string& informe) {
+  std::error_code ec;
+  const auto tamano = fs::file_size(ruta + "-wal", ec);
+  if (ec || tamano <= kCabecera) return;  // no frame that could be folded
+  (void)apartar_registro(ruta, "danada", "_registro",
+                         "La base " + fs::path(ruta).filename().string() + " está dañada (" + informe +
+                             "), así que su registro de escritura (" + nombres_del_registro(ruta) +
+                             ") ya no se pliega en ella: las conexiones que la tenían abierta se cierran sin tocarlo.",
+                         Arreglo::Dejar);
+}
+
 }  // namespace servidor::main

@@ -81,6 +81,13 @@ bool apartar_registro(const std::string& ruta, std::string_view prefijo, std::st
 // naming the -wal file of `ruta`.
 std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& lectura);
 
+// A database found damaged while serving, protected already and its open
+// connections not closed yet (nucleo::proteger_base): none of them folds its
+// log into it any more, so the log stays beside it as it is, and is kept
+// aside (backups/danada_{fecha}_registro, Dejar), `informe` saying what is
+// damaged. Nothing when the -wal holds no frame.
+void apartar_registro_de_base_danada(const std::string& ruta, const std::string& informe);
+
 // The log files beside the database at `ruta` that are there, by name
 // ("pos.db-wal, pos.db-shm"); empty when there are none.
 std::string nombres_del_registro(const std::string& ruta);
