@@ -35,8 +35,9 @@ struct LecturaDelRegistro {
   std::uint32_t pagina = 0;            // the log's page size, 0 without a header SQLite takes
   std::uint32_t pagina_de_la_base = 0;  // the database's, 0 when its header does not say
   std::uint64_t transacciones = 0;     // committed transactions SQLite replays
-  // DanadoEnMedio: the frame (counted from 1) where replay stops, where it
-  // begins in the -wal, and the commits of this pass of the log after it.
+  // The frame (counted from 1) that fails and stops replay, 0 when none
+  // does; where it begins in the -wal; and the commits of this pass of the
+  // log from it on, itself included.
   std::uint64_t marco = 0;
   std::uint64_t posicion = 0;
   std::uint64_t confirmadas_despues = 0;
