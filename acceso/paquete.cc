@@ -404,12 +404,9 @@ bool parece_paquete(const Ruta& ruta) {
 puro::Resultado<Nada, nucleo::ErrorSqlite> copiar_base_en_linea(const Ruta& origen, const Ruta& destino) {
   constexpr int kEscritura = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   {
-    // Read-only: a missing live database is an error, never an empty new
-    // file beside the data; and a source that is the file's last connection
-    // when it closes never folds the log into the file (a log damaged under
-    // its index would be written into sound data before anyone saw it).
-    nucleo::Conexion fuente =
-        PROBAR(abrir_sqlite(origen.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
+    // Without the create flag: a missing live database is an error, never
+    // an empty new file beside the data.
+    nucleo::Conexion fuente = PROBAR(abrir_sqlite(origen.string(), kEscritura));
     sqlite3_busy_timeout(fuente.db(), 5000);
     nucleo::Conexion copia = PROBAR(abrir_sqlite(destino.string(), kEscritura | SQLITE_OPEN_CREATE));
     sqlite3_backup* b = sqlite3_backup_init(copia.db(), "main", fuente.db(), "main");

@@ -110,8 +110,7 @@ bool parece_paquete(const Ruta& ruta);
 
 // A consistent copy of the live database `origen` into `destino` with
 // SQLite's online backup, retried while the source is busy (up to 300 steps,
-// 100 ms apart), left in rollback-journal mode. `origen` must exist; it is
-// only read (never folded into by this copy's connection).
+// 100 ms apart), left in rollback-journal mode. `origen` must exist.
 puro::Resultado<puro::Nada, nucleo::ErrorSqlite> copiar_base_en_linea(const Ruta& origen, const Ruta& destino);
 
 // A working folder of this process in the system's temporary folder,

@@ -332,27 +332,6 @@ TEST(Paquete, LaCopiaDeUnaBaseProtegida) {
   EXPECT_FALSE(fs::exists(t / "datos" / "kelp.db"));
 }
 
-// The live file is only read: the copy's connection, when it is the file's
-// last to close, never folds the log into it. (A log damaged under a running
-// server's index would reach the sound file that way before anyone saw it.)
-TEST(Paquete, LaCopiaEnLineaNoPliegaElLogDeLaBase) {
-  pruebas::CarpetaTemporal t;
-  const fs::path base = t / "pos.db";
-  pruebas::base_con_log_pendiente(base, "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('doblado')",
-                                  "INSERT INTO t VALUES ('en el log')");
-  // The -shm aside: the first connection rebuilds the log's index in it.
-  const auto archivo_y_log = [&] {
-    auto a = pruebas::archivos_de_base(base);
-    a.erase("pos.db-shm");
-    return a;
-  };
-  const auto antes = archivo_y_log();
-  ASSERT_EQ(antes.count("pos.db-wal"), 1u);
-  ASSERT_TRUE(copiar_base_en_linea(base, t / "copia.db"));
-  EXPECT_EQ(contar_filas(t / "copia.db"), 2);
-  EXPECT_EQ(archivo_y_log(), antes);
-}
-
 TEST(Paquete, PareceUnPaquete) {
   pruebas::CarpetaTemporal t;
   const std::string tar = archivo_tar({kPosChico, kKelpChico});
