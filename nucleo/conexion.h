@@ -210,7 +210,8 @@ puro::Resultado<puro::Nada, ErrorNegocio> cerrar_conexion(ConexionBd sesion, boo
 void vaciar_conexiones(const std::filesystem::path& ruta);
 
 // vaciar_conexiones for every file: at shutdown, where the last connection
-// of each file to close folds its write-ahead log into the file.
+// of each file to close folds its write-ahead log into the file (never into
+// a protected one, nucleo/solo_lectura.h).
 void vaciar_todas_las_conexiones();
 
 // Idle connections kept per pool at most: the threads of the blocking pool

@@ -45,7 +45,14 @@ ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo) {
   if (texto == nullptr || *texto == '\0') texto = sqlite3_errstr(codigo);
   if (db != nullptr && deja_sospechosa(extendido)) sqlite3_set_clientdata(db, kSospechosa, &g_marca, nullptr);
   if (es_disco_lleno(db, extendido)) anotar_disco_lleno();
-  if ((extendido & 0xFF) == SQLITE_CORRUPT || (extendido & 0xFF) == SQLITE_NOTADB) notas_del_hilo().dano_visto = true;
+  if ((extendido & 0xFF) == SQLITE_CORRUPT || (extendido & 0xFF) == SQLITE_NOTADB) {
+    notas_del_hilo().dano_visto = true;
+    // What is damaged may be the log, whose index still points at frames
+    // that no longer hold what was written: this connection, which may be
+    // its file's last when it closes (a suspect one is never pooled), must
+    // not fold it into the file before the damage is judged.
+    if (db != nullptr) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  }
   return ErrorSqlite{extendido, texto != nullptr ? texto : "unknown error"};
 }
 

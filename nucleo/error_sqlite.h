@@ -21,7 +21,9 @@ struct ErrorSqlite {
 };
 
 // The connection's message for `codigo` when it has one, else SQLite's
-// description of the code. `db` may be null.
+// description of the code. `db` may be null. A connection that read that a
+// file is damaged or not a database no longer folds its write-ahead log
+// into the file when it closes.
 ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo);
 
 // Whether a failure read on `db` through leer_error_sqlite was of a class

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -96,6 +97,11 @@ std::string base_de(std::string_view nombre) {
 struct Envoltura {
   sqlite3_file base;
   sqlite3_file* interno;  // the machine's file, right after this object
+  // A file opened while not protected: its identity, looked up when a lock
+  // that writes or folds is asked for (none when it could not be read).
+  bool con_identidad;
+  dev_t dispositivo;
+  ino_t nodo;
 };
 
 sqlite3_file* interno(sqlite3_file* f) { return reinterpret_cast<Envoltura*>(f)->interno; }
@@ -167,6 +173,79 @@ const sqlite3_io_methods kProtegido = {
     p_shm_map,   p_shm_lock,    p_shm_barrera, p_shm_unmap, p_traer,      p_soltar,
 };
 
+// --- A database file opened before it was protected --------------------------
+//
+// Connections opened before a file is protected (the pooled ones of a file
+// found damaged while serving, one lent out at that moment, the pool's
+// watcher) keep their read-write handle until they close. Their file goes
+// through these methods, which pass everything on until the file is
+// protected; from then on they refuse what would write its log or fold the
+// log into it: a lock of the file above SHARED (so the last of them to close
+// leaves the -wal and -shm as they are), the writer's lock of the log's index
+// (a write fails as on a read-only file), and the checkpointer's (no
+// checkpoint runs, asked for or after a commit). A damaged log, whose index
+// still points at frames that no longer hold what was written, is never
+// copied into the file that way. Locks already held are let go as usual.
+
+bool protegida_ahora(sqlite3_file* f) {
+  const auto* e = reinterpret_cast<const Envoltura*>(f);
+  if (!e->con_identidad || !hay_protegidas.load(std::memory_order_acquire)) return false;
+  struct stat st {};
+  st.st_dev = e->dispositivo;
+  st.st_ino = e->nodo;
+  std::lock_guard l(protegidas().m);
+  const Identidad* i = entrada_de(st);
+  return i != nullptr && i->vigente;
+}
+
+// The log's index locks: the writer's and the checkpointer's (SQLite's own
+// numbering of the slots of the -shm file).
+constexpr int kCerrojoEscritor = 0;
+constexpr int kCerrojoPlegado = 1;
+
+int w_escribir(sqlite3_file* f, const void* b, int n, sqlite3_int64 d) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xWrite(i, b, n, d);
+}
+int w_truncar(sqlite3_file* f, sqlite3_int64 t) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xTruncate(i, t);
+}
+int w_sincronizar(sqlite3_file* f, int banderas) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xSync(i, banderas);
+}
+int w_bloquear(sqlite3_file* f, int nivel) {
+  if (nivel > SQLITE_LOCK_SHARED && protegida_ahora(f)) return SQLITE_BUSY;
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xLock(i, nivel);
+}
+int w_shm_map(sqlite3_file* f, int region, int tamano, int extender, void volatile** pp) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xShmMap(i, region, tamano, extender, pp);
+}
+int w_shm_lock(sqlite3_file* f, int desde, int n, int banderas) {
+  if (banderas == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) && n == 1 &&
+      (desde == kCerrojoEscritor || desde == kCerrojoPlegado) && protegida_ahora(f))
+    return desde == kCerrojoEscritor ? SQLITE_READONLY : SQLITE_BUSY;
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xShmLock(i, desde, n, banderas);
+}
+void w_shm_barrera(sqlite3_file* f) {
+  sqlite3_file* i = interno(f);
+  i->pMethods->xShmBarrier(i);
+}
+int w_shm_unmap(sqlite3_file* f, int borrar) {
+  sqlite3_file* i = interno(f);
+  return i->pMethods->xShmUnmap(i, borrar);
+}
+
+const sqlite3_io_methods kVigilado = {
+    3,          p_cerrar,      p_leer,      w_escribir, w_truncar,  w_sincronizar, p_tamano,
+    w_bloquear, p_desbloquear, p_reservado, p_control,  p_sector,   p_caracteristicas,
+    w_shm_map,  w_shm_lock,    w_shm_barrera, w_shm_unmap, p_traer, p_soltar,
+};
+
 // --- The missing log of a protected database ------------------------------
 //
 // A database in write-ahead mode whose -wal file is not there reads as one
@@ -206,6 +285,24 @@ constexpr int kDeLaBase = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL | SQLITE_OPEN_MA
 int abrir(sqlite3_vfs* vfs, sqlite3_filename nombre, sqlite3_file* f, int banderas, int* salida) {
   const bool proteger =
       nombre != nullptr && (banderas & kDeLaBase) != 0 && (protege_todos(vfs) || esta_protegido(base_de(nombre).c_str()));
+  if (!proteger && nombre != nullptr && (banderas & SQLITE_OPEN_MAIN_DB)) {
+    auto* e = reinterpret_cast<Envoltura*>(f);
+    e->base.pMethods = nullptr;
+    e->interno = reinterpret_cast<sqlite3_file*>(e + 1);
+    const int rc = g_sistema->xOpen(g_sistema, nombre, e->interno, banderas, salida);
+    if (rc != SQLITE_OK) return rc;
+    if (e->interno->pMethods == nullptr || e->interno->pMethods->iVersion < 3) {
+      // A machine's layer without the log's shared memory: nothing to watch.
+      if (e->interno->pMethods) e->interno->pMethods->xClose(e->interno);
+      return g_sistema->xOpen(g_sistema, nombre, f, banderas, salida);
+    }
+    struct stat st {};
+    e->con_identidad = ::stat(nombre, &st) == 0;
+    e->dispositivo = st.st_dev;
+    e->nodo = st.st_ino;
+    e->base.pMethods = &kVigilado;
+    return SQLITE_OK;
+  }
   if (!proteger) return g_sistema->xOpen(g_sistema, nombre, f, banderas, salida);
 
   const int lectura = (banderas & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE |
@@ -215,6 +312,7 @@ int abrir(sqlite3_vfs* vfs, sqlite3_filename nombre, sqlite3_file* f, int bander
     auto* e = reinterpret_cast<Envoltura*>(f);
     e->base.pMethods = nullptr;
     e->interno = reinterpret_cast<sqlite3_file*>(e + 1);
+    e->con_identidad = false;
     const int rc = g_sistema->xOpen(g_sistema, nombre, e->interno, lectura, salida);
     if (rc == SQLITE_OK) e->base.pMethods = &kProtegido;
     return rc;
@@ -258,13 +356,10 @@ bool instalar() {
 
 }  // namespace
 
-void proteger_base(const std::filesystem::path& ruta) {
-  instalar();
-  if (esta_protegido(ruta.c_str())) return;
-  // Pooled connections were opened read-write; none may serve again. They
-  // close while the file is not protected yet, so that closing one is as it
-  // was before the refusal.
-  vaciar_conexiones(ruta);
+namespace {
+
+// Puts the file at `ruta` on the list; whether it is protected now.
+bool anotar_protegida(const std::filesystem::path& ruta) {
   struct stat st {};
   {
     // Protected once before: its descriptor is still held.
@@ -272,18 +367,31 @@ void proteger_base(const std::filesystem::path& ruta) {
     if (Identidad* i = ::stat(ruta.c_str(), &st) == 0 ? entrada_de(st) : nullptr) {
       i->vigente = true;
       recontar();
-      return;
+      return true;
     }
   }
   // Held open for the life of the process, so that its inode number cannot
   // pass to another file. Never closed: closing any descriptor of a file
   // drops the locks that SQLite holds on it.
   const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fstat(fd, &st) != 0) return;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return false;
   std::lock_guard l(protegidas().m);
   if (Identidad* i = entrada_de(st)) i->vigente = true;  // another call got here first
   else protegidas().archivos.push_back({st.st_dev, st.st_ino, true});
   recontar();
+  return true;
+}
+
+}  // namespace
+
+void proteger_base(const std::filesystem::path& ruta, const std::function<void()>& antes_de_cerrarlas) {
+  instalar();
+  if (esta_protegido(ruta.c_str())) return;
+  if (anotar_protegida(ruta) && antes_de_cerrarlas) antes_de_cerrarlas();
+  // Pooled connections were opened read-write; none may serve again. They
+  // close once the file is protected, so that none of them folds the log
+  // into it.
+  vaciar_conexiones(ruta);
 }
 
 bool levantar_proteccion(const std::filesystem::path& ruta) {

@@ -7,10 +7,13 @@
 // file-system layer below, which opens such a file read-only and never
 // writes, creates or deletes anything of it. A read of a write-ahead log
 // builds its index in private memory instead of the -shm file, and no
-// connection to such a file ever folds the log into the database.
+// connection to such a file ever folds the log into the database: neither
+// one opened afterwards nor one that was open already (a file found damaged
+// while serving), however and whenever it closes.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 struct sqlite3_vfs;
 
@@ -22,10 +25,16 @@ namespace nucleo {
 // file: the file itself is recognised, and kept open so that its identity
 // cannot pass to another file. Another file put at the path later (a
 // restored copy) is not covered. A path that names no file is ignored.
-// Connections to the file idle in a pool are closed first, and one lent out
-// is closed when it comes back (nucleo::vaciar_conexiones); the read-only
-// ones opened from now on are never pooled.
-void proteger_base(const std::filesystem::path& ruta);
+// Connections opened before keep their handle until they close, but from
+// now on write nothing either: a write fails as on a read-only file, and no
+// checkpoint runs, so their log stays beside the file as it is when the last
+// of them closes. Then `antes_de_cerrarlas` runs (the caller keeps the log
+// files aside there, before any of those connections closes), and the
+// connections to the file idle in a pool are closed; one lent out is closed
+// when it comes back (nucleo::vaciar_conexiones). The read-only ones opened
+// from now on are never pooled. Nothing of this is done again for a file
+// protected now.
+void proteger_base(const std::filesystem::path& ruta, const std::function<void()>& antes_de_cerrarlas = {});
 
 // Lets connections opened from now on write the protected file at `ruta`
 // again: for the restore, which replaces its content while it holds the

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include <functional>
+
 #include "nucleo/conexion.h"
+#include "nucleo/sello_archivo.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
 
@@ -147,6 +150,95 @@ TEST(BaseProtegida, SeLevantaParaReemplazarlaYVuelve) {
   sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   EXPECT_EQ(consultar(db, "SELECT group_concat(x) FROM t"), "doblado,en el log,si");
   sqlite3_close(db);
+}
+
+// A log damaged under a running program: another process committed an
+// update of every page of t and left it in the -wal, whose frames a
+// failing disk then wrote noise over, the index in the -shm still pointing
+// at them. Whichever connection of this process is the file's last to
+// close, the noise is never folded into the sound file: not the one that
+// read the damage, nor any that was open when the file was then protected.
+TEST(BaseProtegida, NingunaConexionPliegaUnLogDanado) {
+  struct Caso {
+    const char* nombre;
+    // With `antes` open (one session, read before the damage), after the
+    // damage: whatever makes the file's last connection close.
+    std::function<void(const fs::path&, ConexionBd antes)> cerrar;
+  };
+  const auto leer_todo = [](ConexionBd& s) { return s.conexion.ejecutar_lote("SELECT sum(length(x)) FROM t"); };
+  const Caso casos[] = {
+      {"la que leyó el daño, sin proteger nada",
+       [&](const fs::path&, ConexionBd s) {
+         auto r = leer_todo(s);
+         ASSERT_FALSE(r.ok());
+         EXPECT_EQ(r.error().codigo & 0xFF, SQLITE_CORRUPT) << r.error().texto;
+         (void)cerrar_conexion(std::move(s), false);
+       }},
+      {"ociosa en la reserva",
+       [](const fs::path& ruta, ConexionBd s) {
+         ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+         ASSERT_EQ(conexiones_ociosas(ruta), 1u);
+         proteger_base(ruta);
+       }},
+      {"con la vigía de la reserva",
+       [](const fs::path& ruta, ConexionBd s) {
+         ASSERT_TRUE(sello_del_archivo(s.conexion).has_value());
+         ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+         proteger_base(ruta);
+       }},
+      {"prestada, que quiere escribir y vuelve",
+       [](const fs::path& ruta, ConexionBd s) {
+         proteger_base(ruta);
+         auto escritura = iniciar_escritura(s);
+         ASSERT_FALSE(escritura.ok());
+         EXPECT_NE(mostrar_error_negocio(escritura.error()).find("attempt to write a readonly database"),
+                   std::string::npos);
+         (void)cerrar_conexion(std::move(s), false);
+       }},
+      {"prestada hasta después de cerrar todas, como al salir",
+       [](const fs::path& ruta, ConexionBd s) {
+         proteger_base(ruta);
+         vaciar_todas_las_conexiones();
+         ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+       }},
+      {"de otro código, por la capa de SQLite",
+       [](const fs::path& ruta, ConexionBd s) {
+         sqlite3* otra = nullptr;
+         ASSERT_EQ(sqlite3_open_v2(ruta.c_str(), &otra, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+         EXPECT_EQ(consultar(otra, "SELECT count(*) FROM sqlite_master"), "1");
+         ASSERT_TRUE(cerrar_conexion(std::move(s), true).ok());
+         proteger_base(ruta);
+         EXPECT_EQ(sqlite3_exec(otra, "PRAGMA wal_checkpoint", nullptr, nullptr, nullptr), SQLITE_OK);
+         sqlite3_close(otra);
+       }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    pruebas::CarpetaTemporal t;
+    const fs::path ruta = t / "pos.db";
+    pruebas::base_con_log_pendiente(
+        ruta,
+        "CREATE TABLE t(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO t SELECT hex(randomblob(100)) FROM n",
+        "SELECT 1");
+    auto s = abrir_conexion(ruta);
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_EQ(consultar(s->conexion.db(), "SELECT count(*) FROM t"), "300");
+    pruebas::confirmar_sin_plegar(ruta, "UPDATE t SET x = lower(x)");
+    pruebas::pisar_marcos_con_ruido(ruta);
+    // Readers may still mark in the -shm where they read up to.
+    const auto archivo_y_log = [&] {
+      auto a = pruebas::archivos_de_base(ruta);
+      EXPECT_EQ(a.erase("pos.db-shm"), 1u);
+      return a;
+    };
+    const auto danados = archivo_y_log();
+    ASSERT_EQ(danados.count("pos.db-wal"), 1u);
+
+    c.cerrar(ruta, std::move(*s));
+    EXPECT_EQ(archivo_y_log(), danados);
+    EXPECT_EQ(pruebas::integridad_sin_el_log(ruta), "ok");
+  }
 }
 
 TEST(BaseProtegida, LaCapaDeSoloLecturaNoCreaNiCambiaNada) {

@@ -49,6 +49,19 @@ void base_con_log_pendiente(const std::filesystem::path& ruta, std::string_view 
   sqlite3_close(db);
 }
 
+void confirmar_sin_plegar(const std::filesystem::path& ruta, std::string_view sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("no se pudo abrir " + ruta.string());
+  }
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  ejecutar(db, "PRAGMA wal_autocheckpoint = 0");
+  ejecutar(db, sql);
+  sqlite3_close(db);
+}
+
 const char* nombre_de_dano(Dano dano) {
   switch (dano) {
     case Dano::Texto: return "texto";
@@ -95,11 +108,42 @@ void danar_base(const std::filesystem::path& ruta, Dano dano, std::string_view t
   escribir_archivo(ruta, bytes);
 }
 
+namespace {
+
+std::string ruido(std::size_t bytes) {
+  std::mt19937 azar(7);
+  std::string r(bytes, '\0');
+  for (char& c : r) c = static_cast<char>(azar() & 0xFF);
+  return r;
+}
+
+}  // namespace
+
 void pisar_log_con_ruido(const std::filesystem::path& ruta, std::size_t bytes) {
-  std::mt19937 ruido(7);
-  std::string log(bytes, '\0');
-  for (char& c : log) c = static_cast<char>(ruido() & 0xFF);
-  escribir_archivo(ruta.string() + "-wal", log);
+  escribir_archivo(ruta.string() + "-wal", ruido(bytes));
+}
+
+void pisar_marcos_con_ruido(const std::filesystem::path& ruta) {
+  const std::filesystem::path wal = ruta.string() + "-wal";
+  std::string log = leer_archivo(wal);
+  if (log.size() <= 32) throw std::runtime_error("no hay marcos en " + wal.string());
+  log.replace(32, log.size() - 32, ruido(log.size() - 32));
+  escribir_archivo(wal, log);
+}
+
+std::string integridad_sin_el_log(const std::filesystem::path& ruta) {
+  sqlite3* db = nullptr;
+  const std::string uri = "file:" + std::filesystem::absolute(ruta).string() + "?immutable=1";
+  std::string r;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, "unix") == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    r = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  else
+    r = sqlite3_errmsg(db);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return r;
 }
 
 std::map<std::string, std::string> archivos_de_base(const std::filesystem::path& ruta) {

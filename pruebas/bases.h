@@ -20,6 +20,12 @@ void base_con_log_pendiente(const std::filesystem::path& ruta, std::string_view 
 // connection of its own. Throws when SQLite fails.
 void ejecutar_en_base(const std::filesystem::path& ruta, std::string_view sql);
 
+// Runs the statements on the database at `ruta` on a connection of its own
+// that never folds the log into the file (no checkpoint after a commit, nor
+// when it closes): what they commit stays in the -wal, as another program's
+// work left beside a running one. Throws when SQLite fails.
+void confirmar_sin_plegar(const std::filesystem::path& ruta, std::string_view sql);
+
 // How a database file is found spoiled (a power cut while writing, a
 // failing disk, another program's output written over it).
 enum class Dano {
@@ -39,6 +45,18 @@ void danar_base(const std::filesystem::path& ruta, Dano dano, std::string_view t
 // database at `ruta`, as a failing disk or another program leaves it: a log
 // whose header SQLite does not recognise. The -shm, when there is one, stays.
 void pisar_log_con_ruido(const std::filesystem::path& ruta, std::size_t bytes = 64 * 1024);
+
+// Writes noise (the same on every call) over every byte of the -wal of the
+// database at `ruta` after its 32-byte header, as a failing disk leaves it
+// under a running program: the header still reads as the log's, and the
+// index in the -shm still points at frames that no longer hold what was
+// written.
+void pisar_marcos_con_ruido(const std::filesystem::path& ruta);
+
+// The first row of PRAGMA integrity_check on the database file at `ruta`
+// alone, whatever log lies beside it (read immutable: its -wal and -shm
+// unread); SQLite's message when it cannot be read.
+std::string integridad_sin_el_log(const std::filesystem::path& ruta);
 
 // The files of the database at `ruta` (the file, its -wal, -shm and
 // -journal) that exist, by name, with their size and SHA-256 sum.

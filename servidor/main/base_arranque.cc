@@ -1,12 +1,7 @@
 #include "servidor/main/base_arranque.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <system_error>
 
@@ -15,11 +10,9 @@
 #include "acceso/sqlite_directo.h"
 #include "base/nueva.h"
 #include "base/version.h"
-#include "caja/reloj.h"
 #include "nucleo/conexion.h"
 #include "nucleo/solo_lectura.h"
-#include "servidor/respaldo/restaurar.h"
-#include "transversal/log.h"
+#include "servidor/main/registro_de_escritura.h"
 
 namespace servidor::main {
 namespace {
@@ -33,37 +26,6 @@ bool hay_archivo_con_datos(const std::string& ruta) {
   if (ec || !std::filesystem::exists(estado) || std::filesystem::is_directory(estado)) return false;
   auto tamano = std::filesystem::file_size(ruta, ec);
   return !ec && tamano != 0;
-}
-
-// SQLite is built to read "file:" names as URIs; a plain name must stay a
-// plain name, so a relative one that looks like a URI is spelled "./...".
-std::string nombre_para_sqlite(const std::string& ruta) { return ruta.starts_with("file:") ? "./" + ruta : ruta; }
-
-std::uint32_t entero_de(const unsigned char* bytes) {
-  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-// Whether a reader that builds the log's index in private memory, as the
-// probe does, can never start on this -wal. SQLite ignores a log unless it
-// holds more than its 32-byte header and that header has the log's mark and
-// a page size SQLite can use; such a reader then finds the salt of the index
-// it built (zero) unlike the file's, retries for about ten seconds and ends
-// with "locking protocol". Known from the header, the same answer comes
-// without the wait.
-bool log_que_no_deja_leer(const std::string& ruta_wal) {
-  const int fd = ::open(ruta_wal.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::array<unsigned char, 32> cabecera{};
-  struct stat st {};
-  const bool leida = ::fstat(fd, &st) == 0 && ::pread(fd, cabecera.data(), cabecera.size(), 0) == 32;
-  ::close(fd);
-  if (!leida) return false;
-  const bool sin_sal = std::all_of(cabecera.begin() + 16, cabecera.begin() + 24, [](unsigned char b) { return b == 0; });
-  if (sin_sal) return false;
-  const std::uint32_t marca = entero_de(cabecera.data()), pagina = entero_de(cabecera.data() + 8);
-  const bool tomada = st.st_size > 32 && (marca & 0xFFFFFFFE) == 0x377f0682 && pagina >= 512 && pagina <= 65536 &&
-                      (pagina & (pagina - 1)) == 0;
-  return !tomada;
 }
 
 // The probe's reading of an error of the schema version: the two that say
@@ -100,54 +62,25 @@ bool puede_ser_del_log(const base::ErrorBase& e) {
   return primario == SQLITE_PROTOCOL || primario == SQLITE_IOERR || primario == SQLITE_CANTOPEN;
 }
 
-// An ordinary connection, the first one to the file: SQLite rebuilds the
-// log's index from what it can check in the -wal (every transaction whose
-// frames and checksums are whole) and, on closing, folds that into the file
-// and removes both log files. What it could not take is already kept aside.
-void rehacer_log(const std::string& ruta) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(nombre_para_sqlite(ruta).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 5000);
-    (void)sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  }
-  sqlite3_close(db);
-}
-
-// The probe failed with `error` while the file has log files beside it.
-// When the file alone reads a version, the log files are the trouble: they
-// are kept aside byte for byte in backups/arranque_{fecha}_registro_ilegible
-// beside the data (said in the log), rebuilt by SQLite, and the probe's
-// answer then is the result. The file's own failure when it reads no better
-// alone; `error` when the log files could not be kept aside (then untouched).
-puro::Resultado<std::int64_t, base::ErrorBase> leer_tras_rehacer_log(const std::string& ruta,
-                                                                    base::ErrorBase error) {
-  std::vector<std::filesystem::path> log;
-  std::string nombres;
-  for (const char* fin : {"-wal", "-shm"}) {
-    std::filesystem::path archivo = ruta + fin;
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(archivo, ec))) continue;
-    nombres += (nombres.empty() ? "" : ", ") + archivo.filename().string();
-    log.push_back(std::move(archivo));
-  }
-  if (log.empty()) return puro::falla(std::move(error));
+// The probe failed with `error`, or the log beside the file is another
+// database's, while the file has log files beside it. When the file alone
+// reads a version, the log files are the trouble: they are kept aside byte
+// for byte (said in the log) and mended, and the probe's answer then is the
+// result. The file's own failure when it reads no better alone; `error`
+// when the log files could not be kept aside (then untouched).
+puro::Resultado<std::int64_t, base::ErrorBase> leer_tras_apartar_registro(const std::string& ruta,
+                                                                         const LecturaDelRegistro& registro,
+                                                                         base::ErrorBase error) {
+  const std::string nombres = nombres_del_registro(ruta);
+  if (nombres.empty()) return puro::falla(std::move(error));
   if (auto sola = leer_version_sin_log(ruta); !sola) return sola;
-
-  const std::filesystem::path ruta_base(ruta);
-  const std::filesystem::path datos = ruta_base.has_parent_path() ? ruta_base.parent_path() : ".";
-  const auto ahora = caja::reloj::ahora_local();
-  const std::string nombre = "arranque" + (ahora ? "_" + respaldo::sello(*ahora) : std::string());
-  const std::string que = "SQLite no puede usar el registro de escritura de la base (" + nombres +
-                          "): " + base::mostrar_error(error) + ".";
-  auto aparte = respaldo::guardar_tal_cual(datos / "backups", nombre, "_registro_ilegible", log);
-  if (!aparte) {
-    transversal::log_advertencia("__main__", que + " No se pudo guardar tal cual (" + aparte.error() +
-                                                 "), así que no se tocó. Base: " + ruta);
+  const bool ajeno = registro.estado == LecturaDelRegistro::Estado::Ajeno;
+  const std::string porque = ajeno ? por_que_no_sirve(ruta, registro)
+                                   : "SQLite no puede usar el registro de escritura de la base (" + nombres +
+                                         "): " + base::mostrar_error(error) + ".";
+  if (!apartar_registro(ruta, "arranque", ajeno ? "_registro_ajeno" : "_registro_ilegible", porque,
+                        ajeno ? Arreglo::Quitar : Arreglo::Rehacer))
     return puro::falla(std::move(error));
-  }
-  transversal::log_advertencia("__main__", que + " Se guardó tal cual en " + aparte->string() +
-                                               ", y SQLite lo rehace con lo que pueda comprobar de él. Base: " + ruta);
-  rehacer_log(ruta);
   return leer_version_de_archivo(ruta);
 }
 
@@ -170,7 +103,7 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
   if (ruta.find('\0') != std::string::npos)
     return puro::falla(base::ErrorBase{nucleo::error_de_uso("la ruta de la base tiene un carácter nulo")});
   const std::string nombre = nombre_para_sqlite(ruta);
-  if (log_que_no_deja_leer(nombre + "-wal"))
+  if (registro_que_no_deja_leer(nombre + "-wal"))
     return puro::falla(base::ErrorBase{nucleo::leer_error_sqlite(nullptr, SQLITE_PROTOCOL)});
   // Read-only, and through the layer that writes nothing of a database: not
   // even its -shm file, which a plain read-only connection would rebuild.
@@ -201,9 +134,19 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
       return r;
     }
   }
+  // The log beside an existing file, looked at before anything reads the
+  // file through it: one SQLite would take only in part is kept aside first.
+  const LecturaDelRegistro registro = existia ? leer_registro(ruta) : LecturaDelRegistro{};
+  if (registro.estado == LecturaDelRegistro::Estado::DanadoEnMedio)
+    (void)apartar_registro(ruta, "arranque", "_registro_danado", por_que_no_sirve(ruta, registro), Arreglo::Dejar);
   auto version = leer_version_de_archivo(ruta);
-  if (!version && existia && puede_ser_del_log(version.error()))
-    version = leer_tras_rehacer_log(ruta, std::move(version).error());
+  if (existia && registro.estado == LecturaDelRegistro::Estado::Ajeno)
+    version = leer_tras_apartar_registro(
+        ruta, registro,
+        version ? base::ErrorBase{base::ErrorBase::NoEsBase{"su registro de escritura es de otra base"}}
+                : std::move(version).error());
+  else if (!version && existia && puede_ser_del_log(version.error()))
+    version = leer_tras_apartar_registro(ruta, registro, std::move(version).error());
   puro::Resultado<std::int64_t, base::ErrorBase> comprobada =
       version ? base::version::comprobar_version(*version) : puro::falla(version.error());
   if (comprobada) {
@@ -231,7 +174,7 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
     if (!std::filesystem::is_regular_file(archivo, ec)) continue;
     std::string informe = acceso::paquete::comprobar_integridad(archivo);
     if (informe == "ok") continue;
-    nucleo::proteger_base(archivo);
+    nucleo::proteger_base(archivo, [&] { apartar_registro_de_base_danada(archivo.string(), informe); });
     return ProblemaArranque{ClaseProblema::Base,
                             mostrar_error_base_arranque(ErrorArranque{ErrorArranque::DeBase{
                                 archivo.string(), base::ErrorBase{base::ErrorBase::Danada{std::move(informe)}}}}),

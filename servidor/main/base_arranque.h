@@ -51,12 +51,18 @@ std::vector<std::string> preparar_casas(ConfigArranque& config, transversal::pos
                                         transversal::pos_paths::PermisosCarpeta& permisos);
 
 // Decides about the database at `ruta`. An existing file is only ever opened
-// read-only, with one exception: when that look fails because of the log
-// files (the -wal and -shm beside it) while the file alone reads a version,
-// they are copied byte for byte into backups/arranque_{fecha}_registro_ilegible
-// beside the data (the log says so) and an ordinary connection lets SQLite
-// rebuild them from what it can check; the look is then repeated. Every
-// refused file is kept from writes of this process from then on.
+// read-only, with exceptions for its log files (the -wal and -shm beside
+// it, servidor/main/registro_de_escritura.h), each kept aside byte for byte
+// in backups/ beside the data first, the log saying so:
+// - when the look fails because of them while the file alone reads a
+//   version (backups/arranque_{fecha}_registro_ilegible), an ordinary
+//   connection lets SQLite rebuild them from what it can check, and the look
+//   is repeated;
+// - a log of another database (committed pages of another size) goes the
+//   same way (…_registro_ajeno), removed instead, so the file opens alone;
+// - a log damaged in the middle (…_registro_danado) is only kept: the
+//   server's first connection replays what SQLite can check of it.
+// Every refused file is kept from writes of this process from then on.
 ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta);
 
 // The schema version of the file, opened read-only (never written, never
@@ -69,7 +75,8 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
 // for the first one SQLite cannot read whole, the start-up problem that
 // says so (class Base, no version: a number read from a damaged file proves
 // nothing), that file being kept from every write of this process from
-// then on. None when both pass, or are missing.
+// then on, its open connections included, and its log kept aside before
+// any of them closes. None when both pass, or are missing.
 std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta);
 
 // "ARRANQUE: no había base; se creó una nueva en la versión 115: {ruta}"

@@ -130,33 +130,71 @@ TEST(AbrirOCrearBase, LosArchivosDelLogNoLlevanARecuperacionUnaBaseSana) {
   const std::string en_log =
       "INSERT INTO ventas(total) VALUES (40); INSERT INTO ventas(total) VALUES (50); "
       "INSERT INTO ventas(total) VALUES (60);";
-  enum class Log { Ruido, RuidoConSuShm, RuidoConShmAjeno, UltimoMarcoCortado, ShmAjeno };
+  enum class Log {
+    Ruido,
+    RuidoConSuShm,
+    RuidoConShmAjeno,
+    UltimoMarcoCortado,
+    ShmAjeno,
+    MarcoDanadoEnMedio,
+    VueltaAnterior,
+    DeOtraBase
+  };
+  const std::string ilegible = "SQLite no puede usar el registro de escritura de la base (";
   struct Caso {
     const char* nombre;
     Log log;
     std::string filas;                // the ids SQLite reads afterwards
     std::vector<std::string> aparte;  // the files kept aside
+    std::string fin = "_registro_ilegible";  // of their folder's name
+    std::string aviso = "";                  // the WARNING's beginning
   };
   const Caso casos[] = {
       // The noise took the place of the last three transactions.
-      {"ruido sin -shm", Log::Ruido, "1,2,3", {"pos.db-wal"}},
-      {"ruido con su -shm", Log::RuidoConSuShm, "1,2,3", {"pos.db-wal", "pos.db-shm"}},
-      {"ruido con el -shm de otra base", Log::RuidoConShmAjeno, "1,2,3", {"pos.db-wal", "pos.db-shm"}},
+      {"ruido sin -shm", Log::Ruido, "1,2,3", {"pos.db-wal"}, "_registro_ilegible", ilegible + "pos.db-wal"},
+      {"ruido con su -shm", Log::RuidoConSuShm, "1,2,3", {"pos.db-wal", "pos.db-shm"}, "_registro_ilegible",
+       ilegible + "pos.db-wal"},
+      {"ruido con el -shm de otra base", Log::RuidoConShmAjeno, "1,2,3", {"pos.db-wal", "pos.db-shm"},
+       "_registro_ilegible", ilegible + "pos.db-wal"},
       // The last transaction was being written: every one before it is back.
       {"el último marco cortado", Log::UltimoMarcoCortado, "1,2,3,4,5", {}},
       {"el -shm de otra base", Log::ShmAjeno, "1,2,3,4,5,6", {}},
+      // The second of three transactions damaged after it was written: the
+      // third is lost to SQLite, but not to whoever looks at the copy.
+      {"un marco dañado en medio", Log::MarcoDanadoEnMedio, "1,2,3,4", {"pos.db-wal", "pos.db-shm"},
+       "_registro_danado",
+       "El registro de escritura de la base (pos.db-wal) está dañado en el medio: el marco 2 (desde el byte 4152) no "
+       "pasa su suma de control, y después de él hay 2 transacciones confirmadas. SQLite recupera sólo lo anterior "
+       "a ese marco. Se guardó tal cual en "},
+      // Started over after a checkpoint: the earlier pass's frames after
+      // the new one have other salts.
+      {"marcos de una vuelta anterior", Log::VueltaAnterior, "1,2,3,4,5,6,7", {}},
+      {"el -wal de otra base", Log::DeOtraBase, "1,2,3", {"pos.db-wal", "pos.db-shm"}, "_registro_ajeno",
+       "El registro de escritura de la base (pos.db-wal) es de otra base: sus páginas son de 1024 bytes y las de la "
+       "base de 4096, y una base en ese modo no cambia el tamaño de sus páginas. Se guardó tal cual en "},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     pruebas::CarpetaTemporal t;
     const fs::path ruta = t / "pos.db";
     const fs::path wal = ruta.string() + "-wal", shm = ruta.string() + "-shm";
-    pruebas::base_con_log_pendiente(ruta, base_sana, en_log);
+    pruebas::base_con_log_pendiente(
+        ruta, base_sana,
+        c.log == Log::VueltaAnterior ? en_log + " PRAGMA wal_checkpoint; INSERT INTO ventas(total) VALUES (70);"
+                                     : en_log);
     if (c.log == Log::RuidoConShmAjeno || c.log == Log::ShmAjeno) {
       pruebas::base_con_log_pendiente(t / "otra.db", "CREATE TABLE gastos(x)",
                                       "INSERT INTO gastos VALUES (1); INSERT INTO gastos VALUES (2); "
                                       "INSERT INTO gastos VALUES (3); INSERT INTO gastos VALUES (4);");
       fs::copy_file(t / "otra.db-shm", shm, fs::copy_options::overwrite_existing);
+    }
+    if (c.log == Log::DeOtraBase) {
+      // Committed, of 1024-byte pages, beside a file of 4096-byte ones.
+      pruebas::ejecutar_en_base(t / "otra.db", "PRAGMA page_size = 1024; CREATE TABLE gastos(x)");
+      pruebas::base_con_log_pendiente(t / "otra.db", "SELECT 1", "INSERT INTO gastos VALUES (1)");
+      for (const fs::path& de : {wal, shm})
+        fs::copy_file(t / ("otra.db" + de.string().substr(ruta.string().size())), de,
+                      fs::copy_options::overwrite_existing);
     }
     switch (c.log) {
       case Log::Ruido:
@@ -170,7 +208,15 @@ TEST(AbrirOCrearBase, LosArchivosDelLogNoLlevanARecuperacionUnaBaseSana) {
       case Log::UltimoMarcoCortado:
         fs::resize_file(wal, fs::file_size(wal) - 1000);
         break;
+      case Log::MarcoDanadoEnMedio: {
+        std::string bytes = pruebas::leer_archivo(wal);
+        bytes.replace(32 + (24 + 4096) + 24 + 1000, 200, 200, '\xA5');
+        pruebas::escribir_archivo(wal, bytes);
+        break;
+      }
       case Log::ShmAjeno:
+      case Log::VueltaAnterior:
+      case Log::DeOtraBase:
         break;
     }
     const auto antes = pruebas::archivos_de_base(ruta);
@@ -194,16 +240,17 @@ TEST(AbrirOCrearBase, LosArchivosDelLogNoLlevanARecuperacionUnaBaseSana) {
       EXPECT_EQ(guardadas.size(), 1u);
       const fs::path carpeta = guardadas.empty() ? t / "backups" / "(ninguna)" : guardadas.front();
       const std::string nombre = carpeta.filename().string();
-      EXPECT_TRUE(nombre.starts_with("arranque_") && nombre.ends_with("_registro_ilegible")) << nombre;
+      EXPECT_TRUE(nombre.starts_with("arranque_") && nombre.ends_with(c.fin)) << nombre;
       std::map<std::string, std::string> esperados;
       for (const auto& archivo : c.aparte) esperados[archivo] = antes.at(archivo);
       EXPECT_EQ(pruebas::archivos_de_base(carpeta / "pos.db"), esperados);
       const std::string log = pruebas::leer_archivo(t / "pos.log");
-      EXPECT_NE(log.find(" WARNING __main__: SQLite no puede usar el registro de escritura de la base (" +
-                         c.aparte.front()),
-                std::string::npos)
-          << log;
-      EXPECT_NE(log.find("Se guardó tal cual en " + carpeta.string() + ", "), std::string::npos) << log;
+      EXPECT_NE(log.find(" WARNING __main__: " + c.aviso), std::string::npos) << log;
+      EXPECT_NE(log.find("Se guardó tal cual en " + carpeta.string()), std::string::npos) << log;
+      // Another database's log goes: the file opens alone. One damaged in
+      // the middle stays for SQLite to replay what it can check.
+      if (c.log == Log::DeOtraBase) EXPECT_FALSE(fs::exists(wal));
+      if (c.log == Log::MarcoDanadoEnMedio) EXPECT_EQ(despues, antes);
     }
     EXPECT_EQ(sql(ruta, "SELECT group_concat(id) FROM ventas"), c.filas);
   }

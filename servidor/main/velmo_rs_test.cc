@@ -686,6 +686,102 @@ TEST(VelmoRs, UnaBaseSanaConRuidoEnSusLogsAtiendeYLosGuardaAparte) {
   EXPECT_EQ(log.find("ARRANQUE:"), std::string::npos) << log;
 }
 
+// What follows `clave` in a JSON text: a number, or a text without escapes.
+std::string valor_en(const std::string& json, const std::string& clave) {
+  const std::string marca = "\"" + clave + "\":";
+  const auto i = json.find(marca);
+  if (i == std::string::npos) return "";
+  auto desde = i + marca.size();
+  if (json[desde] == '"') return json.substr(desde + 1, json.find('"', desde + 1) - desde - 1);
+  return json.substr(desde, json.find_first_of(",}", desde) - desde);
+}
+
+// Another program commits an update of every product and leaves it in the
+// log while the server serves; a failing disk then writes noise over the
+// log's frames, the index in the -shm still pointing at them. A request
+// meets the damage and the server goes into recovery, as it should; the
+// sound file never gets the noise, right after that answer, at the exit,
+// or ever: the log is kept aside as it was, and the next start serves the
+// file as it was before the update.
+TEST(VelmoRs, UnLogDanadoMientrasAtiendeNoSePliegaEnLaBase) {
+  const struct {
+    const char* ruta;
+    int codigo;
+    std::string cuerpo;  // its beginning
+  } casos[] = {
+      {"/api/admin/datos/descargar", 500,
+       "{\"error\":\"No se pudieron preparar los datos: Los datos de esta PC est\\u00e1n da\\u00f1ados, y una copia "
+       "de ellos no servir\\u00eda para restaurar."},
+      {"/api/admin/productos", 503, kRecuperacion},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.ruta);
+    Lugar l;
+    const fs::path base = l.casa / "pos.db";
+    ASSERT_TRUE(base::nueva::crear_desde_contrato(base).ok());
+    pruebas::ejecutar_en_base(base,
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                              "INSERT INTO productos (nombre_plato, precio_venta, descripcion) "
+                              "SELECT 'Plato ' || i, 1000 * i, hex(randomblob(150)) FROM n; "
+                              "UPDATE configuracion_local SET backup_disparadores = ''");
+    // The file and its log, without the -shm, where readers mark how far
+    // they read.
+    const auto archivo_y_log = [&] {
+      auto a = pruebas::archivos_de_base(base);
+      a.erase("pos.db-shm");
+      return a;
+    };
+    const int puerto = pruebas::puerto_libre();
+    std::map<std::string, std::string> danados;
+    {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      auto r = pruebas::pedir(puerto, "POST", "/api/bootstrap-admin", {{"content-type", "application/json"}},
+                              R"({"nombre":"admin","pin":"Clave1"})");
+      ASSERT_EQ(r.result_int(), 201) << r.body();
+      const std::string token = valor_en(r.body(), "token");
+      pruebas::confirmar_sin_plegar(base, "UPDATE productos SET descripcion = lower(descripcion)");
+      pruebas::pisar_marcos_con_ruido(base);
+      danados = archivo_y_log();
+      ASSERT_EQ(danados.count("pos.db-wal"), 1u);
+
+      r = pruebas::pedir(puerto, "GET", c.ruta, {{"x-auth-token", token}}, "");
+      EXPECT_EQ(r.result_int(), c.codigo);
+      EXPECT_EQ(r.body().substr(0, c.cuerpo.size()), c.cuerpo);
+      EXPECT_EQ(salud(puerto), kRecuperacion);
+      EXPECT_EQ(pruebas::integridad_sin_el_log(base), "ok");
+      EXPECT_EQ(archivo_y_log(), danados);
+      std::vector<fs::path> aparte;
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(l.casa / "backups", ec))
+        if (e.path().filename().string().starts_with("danada_")) aparte.push_back(e.path());
+      ASSERT_EQ(aparte.size(), 1u);
+      EXPECT_TRUE(aparte.front().filename().string().ends_with("_registro")) << aparte.front();
+      EXPECT_EQ(pruebas::archivos_de_base(aparte.front() / "pos.db").at("pos.db-wal"), danados.at("pos.db-wal"));
+      EXPECT_TRUE(fs::exists(aparte.front() / "pos.db-shm"));
+      const std::string log = pruebas::leer_archivo(l.casa / "pos.log");
+      EXPECT_NE(log.find(" WARNING __main__: La base pos.db está dañada ("), std::string::npos) << log;
+      EXPECT_NE(log.find("), así que su registro de escritura (pos.db-wal, pos.db-shm) ya no se pliega en ella: las "
+                         "conexiones que la tenían abierta se cierran sin tocarlo. Se guardó tal cual en " +
+                         aparte.front().string() + ". Base: " + base.string() + "\n"),
+                std::string::npos)
+          << log;
+      EXPECT_EQ(s.detener(), 0);
+    }
+    // Nor at the exit.
+    EXPECT_EQ(pruebas::integridad_sin_el_log(base), "ok");
+    EXPECT_EQ(archivo_y_log(), danados);
+    {
+      // The next start meets the sound file beside a log it cannot use.
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+    }
+    EXPECT_EQ(integridad(base), "ok");
+    EXPECT_EQ(uno_en_base(base, "SELECT count(*) FROM productos WHERE descripcion = upper(descripcion)"), "1500");
+  }
+}
+
 // Two starts on one data folder, each with a temporary folder of its own
 // (as a service manager's private /tmp would give them): the lock is the
 // machine's, so the second waits while the first serves, and serves once
@@ -1424,16 +1520,6 @@ TEST(VelmoRs, UnaDescargaQueNadieLeeNoDetieneElCierre) {
 
 namespace servidor::main {
 namespace {
-
-// What follows `clave` in a JSON text: a number, or a text without escapes.
-std::string valor_en(const std::string& json, const std::string& clave) {
-  const std::string marca = "\"" + clave + "\":";
-  const auto i = json.find(marca);
-  if (i == std::string::npos) return "";
-  auto desde = i + marca.size();
-  if (json[desde] == '"') return json.substr(desde + 1, json.find('"', desde + 1) - desde - 1);
-  return json.substr(desde, json.find_first_of(",}", desde) - desde);
-}
 
 // The data folder on a small file system of its own (a tmpfs in a private
 // mount namespace) that fills up: every write of the staff's screens
