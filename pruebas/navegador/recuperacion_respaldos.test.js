@@ -17,11 +17,10 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { execFileSync } = require("node:child_process");
 const { arrancar, reabrir, abrirNavegador, abrirPagina, primerAdmin, pedirApi, sql } = require("./velmora");
 const personal = require("./personal");
+const { sqlEn, tomarModelo, danar } = require("./datos_danados");
 
-const sqlEn = (archivo, texto) => execFileSync(process.env.VELMORA_SQL, [archivo, texto]).toString("utf8").trim();
 const NOMBRE = "Bar de la copia";
 const PREFIJO = "Bar_de_la_copia_";
 const HORA = 3600 * 1000;
@@ -77,30 +76,6 @@ function filasDelPaquete(paquete, nombre) {
   }
 }
 
-// The database file at `archivo` spoiled as a failing disk leaves it, out
-// of write-ahead mode so that what SQLite reads is the damage: without
-// `tabla`, text where it was; with it, the root page of that table
-// overwritten; with "*", every page after the first. The bytes spoiled,
-// [from, to): the server may still write the rest (a page it never reads,
-// the header) before it meets the damage.
-function danar(archivo, tabla) {
-  for (const f of ["-wal", "-shm"]) fs.rmSync(archivo + f, { force: true });
-  if (!tabla) {
-    fs.writeFileSync(archivo, "Esto no es una base de datos: lo escribió otro programa encima.\n");
-    return [0, fs.statSync(archivo).size];
-  }
-  const raiz = tabla === "*" ? 2 : Number(sqlEn(archivo, "SELECT rootpage FROM sqlite_master WHERE name = '" + tabla + "'"));
-  assert.ok(raiz > 1, tabla);
-  for (const f of ["-wal", "-shm"]) fs.rmSync(archivo + f, { force: true });
-  const bytes = fs.readFileSync(archivo);
-  const pagina = bytes.readUInt16BE(16) === 1 ? 65536 : bytes.readUInt16BE(16);
-  bytes[18] = bytes[19] = 1;
-  const rango = [(raiz - 1) * pagina, tabla === "*" ? bytes.length : raiz * pagina];
-  bytes.fill(0xa5, ...rango);
-  fs.writeFileSync(archivo, bytes);
-  return rango;
-}
-
 // "dd/mm/aaaa" and "HH:MM" of an instant in Paraguay (UTC-3 all year).
 function fechaPY(ms) {
   const d = new Date(ms - 3 * HORA);
@@ -125,14 +100,7 @@ before(async () => {
     assert.strictEqual(r.status, 200);
     respaldos.push(Buffer.from(await r.arrayBuffer()));
   }
-  const fin = new Promise((res) => primero.proceso.once("exit", res));
-  primero.proceso.kill("SIGTERM");
-  await fin;
-  modelo = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-modelo-"));
-  for (const f of ["data", "host"]) fs.cpSync(path.join(primero.carpeta, f), path.join(modelo, f), { recursive: true });
-  fs.rmSync(path.join(modelo, "data", "backups"), { recursive: true, force: true });
-  for (const f of ["pos.db", "kelp.db"]) sqlEn(path.join(modelo, "data", f), "SELECT 1");
-  await primero.parar();
+  modelo = await tomarModelo(primero);
 });
 
 after(async () => {

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <string_view>
 
-#include "acceso/kelpdb.h"
 #include "acceso/paquete.h"
 #include "acceso/sqlite_directo.h"
 #include "base/version.h"

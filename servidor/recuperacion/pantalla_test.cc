@@ -12,20 +12,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace apoyo = respaldo::apoyo;
 
-// A text as the page writes it (the templates escape "/" too).
-std::string en_html(std::string t) {
+// A text as the page writes it.
+std::string en_html(const std::string& t) {
   std::string r;
-  for (char c : t) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      case '\'': r += "&#x27;"; break;
-      case '/': r += "&#x2f;"; break;
-      default: r += c;
-    }
-  }
+  plantillas::formatear_valor(jinja::Valor::de_texto(t), /*escapar=*/true, r);
   return r;
 }
 
@@ -40,9 +30,9 @@ struct Pantalla : apoyo::Instalacion {
     fs::create_directories(datos() / "backups");
   }
   fs::path backups() const { return datos() / "backups"; }
-  void respaldo() {
-    const fs::path r = backups() / "pos_restaurante_2026-01-03_22h00.tar";
-    ASSERT_TRUE(acceso::paquete::armar_paquete(copia() / "pos.db", r));
+  void respaldo(const fs::path& carpeta) {
+    fs::create_directories(carpeta);
+    ASSERT_TRUE(acceso::paquete::armar_paquete(copia() / "pos.db", carpeta / "pos_restaurante_2026-01-03_22h00.tar"));
   }
   std::string html(std::optional<main::ArchivoDanado> danado, std::optional<std::int64_t> version,
                    std::string detalle) {
@@ -68,8 +58,8 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
       "<title>Los datos de esta computadora están dañados — Velmo-lab</title>",
       ">Los datos de esta computadora están dañados</h1>",
       "Suele pasar por un corte de luz mientras el POS guardaba algo, o por una falla del disco de la computadora.",
-      "Si guardaste un backup en otro lado (un pendrive, otra computadora), copiá el más nuevo a esa carpeta y volvé "
-      "a cargar esta página: si pasa la revisión, aparece acá.",
+      "Si guardaste un backup en otro lado (un pendrive, otra computadora), copiá el más nuevo a ",
+      " y volvé a cargar esta página: si pasa la revisión, aparece acá.",
       "La carpeta de las copias y los backups",
       "Los archivos, para llevártelos",
   };
@@ -82,6 +72,7 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
     main::ArchivoDanado danado;
     bool con_respaldo;
     std::vector<std::string> dice;
+    bool en_backup_dir = false;  // the backup in the folder the settings name
   };
   const Caso casos[] = {
       {"pos.db, con un backup", main::ArchivoDanado::Pos, true,
@@ -90,7 +81,7 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
         "pos_restaurante_2026-01-03_22h00.tar</span>), el más nuevo de los que el POS guardó que pasa la revisión.",
         "Lo que se registró después (ventas, cobros, pedidos, movimientos de caja y de stock) no está en ella y se "
         "pierde",
-        "Qué hacer: tocá «Restaurar la copia» y confirmalo con un segundo toque.",
+        "Qué hacer: en la computadora donde corre el POS, tocá «Restaurar la copia» y confirmalo con un segundo toque.",
         "data-hecho=\"Tu base volvió al backup del {fecha}, y la que tenías quedó guardada aparte en la carpeta de "
         "copias.\""}},
       {"sólo kelp.db, con un backup", main::ArchivoDanado::Kelp, true,
@@ -105,18 +96,25 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
         "Mientras tanto no sigas usando el POS: cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o "
         "con «python app.py»). Si no tenés ningún backup, llevale los archivos de acá abajo a alguien que sepa de "
         "computadoras"}},
+      {"con el backup en la carpeta de backup_dir", main::ArchivoDanado::Pos, true,
+       {"Restaurar el backup del", "copiá el más nuevo a una de esas carpetas", "La carpeta de los backups que elegiste"},
+       true},
   };
   for (const Caso& c : casos) {
     Pantalla s;
     if (c.danado == main::ArchivoDanado::Kelp) pruebas::danar_base(s.datos() / "kelp.db", pruebas::Dano::Texto);
-    if (c.con_respaldo) s.respaldo();
+    const fs::path otra = s.t() / "pendrive";
+    if (c.en_backup_dir)
+      pruebas::ejecutar_en_base(s.pos(), "UPDATE configuracion_local SET backup_dir = '" + otra.string() + "';");
+    if (c.con_respaldo) s.respaldo(c.en_backup_dir ? otra : s.backups());
     const std::string h = s.html(c.danado, std::nullopt, sqlite_dice + " Base: " + s.pos().string());
     const std::string caja = "<summary class=\"font-semibold\">Qué contestó SQLite</summary><p class=\"mt-1 "
                              "whitespace-pre-line\">" + sqlite_dice + " Base: " + en_html(s.pos().string()) +
                              "</p></details>";
     EXPECT_NE(h.find(caja), std::string::npos) << c.nombre << ": sin «" << caja << "»";
-    const std::string donde =
-        "El POS buscó las copias en <span class=\"font-mono break-all\">" + en_html(s.backups().string()) + "</span>.";
+    const std::string carpeta = "<span class=\"font-mono break-all\">";
+    const std::string donde = "El POS buscó las copias en " + carpeta + en_html(s.backups().string()) + "</span>" +
+                              (c.en_backup_dir ? " y en " + carpeta + en_html(otra.string()) + "</span>" : "") + ".";
     EXPECT_NE(h.find(donde), std::string::npos) << c.nombre << ": sin «" << donde << "»";
     for (const std::string& esperado : comunes)
       EXPECT_NE(h.find(esperado), std::string::npos) << c.nombre << ": sin «" << esperado << "»";
@@ -129,7 +127,7 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
 
   // An update that stopped keeps its own screen, dead end included.
   Pantalla s;
-  s.respaldo();
+  s.respaldo(s.backups());
   const std::string h = s.html(std::nullopt, 114, "falló la migración 115");
   for (const char* esperado :
        {"<title>No pudimos actualizar la base — Velmo-lab</title>", "Qué frenó la actualización",

@@ -221,18 +221,18 @@ SalidasEvaluadas evaluar_salidas(const EstadoRecuperacion& r, std::chrono::milli
   if (auto t = salida_tomada()) {
     const auto texto = ValorRespuesta::texto(*t);
     return {ValorRespuesta::dict({{"volver", nulo},
-                                 {"sin_volver", texto},
-                                 {"restaurar", nulo},
-                                 {"sin_restaurar", texto},
-                                 {"restaurar_y_volver", nulo},
-                                 {"sin_restaurar_y_volver", texto},
-                                 {"actualizar", nulo},
-                                 {"sin_actualizar", texto},
-                                 {"tomada", texto},
-                                 {"alguna", ValorRespuesta::booleano(false)},
-                                 {"orden", ValorRespuesta::lista({})},
-                                 {"restaurar_primero", ValorRespuesta::booleano(false)}}),
-            std::nullopt};
+                                  {"sin_volver", texto},
+                                  {"restaurar", nulo},
+                                  {"sin_restaurar", texto},
+                                  {"restaurar_y_volver", nulo},
+                                  {"sin_restaurar_y_volver", texto},
+                                  {"actualizar", nulo},
+                                  {"sin_actualizar", texto},
+                                  {"tomada", texto},
+                                  {"alguna", ValorRespuesta::booleano(false)},
+                                  {"orden", ValorRespuesta::lista({})},
+                                  {"restaurar_primero", ValorRespuesta::booleano(false)}}),
+           std::nullopt};
   }
   // The listing runs the older programs: once for both ways out that need it.
   const Anteriores anteriores = r.motivo == "casa" ? Anteriores(falla(std::string(kCasa))) : anteriores_de(r, limite);
