@@ -75,15 +75,6 @@ int64_t ahora_en_segundos() {
   return s < 0 ? 0 : s;
 }
 
-// A name of this system's archives: the prefix, a decimal digit, and one of
-// the endings.
-bool es_nombre_de_backup(std::string_view nombre, std::string_view prefijo, bool acepta_db) {
-  if (nombre.size() <= prefijo.size() || !nombre.starts_with(prefijo)) return false;
-  if (!nombre.ends_with(".tar") && !(acepta_db && nombre.ends_with(".db"))) return false;
-  const puro::pytexto::Caracter c = puro::pytexto::decodificar(nombre, prefijo.size());
-  return c.valido && puro::pytexto::valor_de_digito(c.punto).has_value();
-}
-
 std::optional<std::string> backup_dir_de(const ConfiguracionLocal& c) {
   const std::string* t = c.celda("backup_dir").si_texto();
   if (t && !t->empty()) return *t;
@@ -187,6 +178,25 @@ ValorRespuesta falla_como_valor(const std::string& texto) {
 }
 
 }  // namespace
+
+bool es_nombre_de_backup(std::string_view nombre, std::string_view prefijo, bool acepta_db) {
+  if (nombre.size() <= prefijo.size() || !nombre.starts_with(prefijo)) return false;
+  if (!nombre.ends_with(".tar") && !(acepta_db && nombre.ends_with(".db"))) return false;
+  const puro::pytexto::Caracter c = puro::pytexto::decodificar(nombre, prefijo.size());
+  return c.valido && puro::pytexto::valor_de_digito(c.punto).has_value();
+}
+
+bool lleva_sello_de_backup(std::string_view nombre) {
+  // "_AAAA-MM-DD_HHhMM.tar" after at least one character of the slug.
+  constexpr std::string_view kMolde = "_0000-00-00_00h00.tar";
+  if (nombre.size() <= kMolde.size()) return false;
+  const std::string_view cola = nombre.substr(nombre.size() - kMolde.size());
+  for (size_t i = 0; i < kMolde.size(); ++i) {
+    const bool digito = cola[i] >= '0' && cola[i] <= '9';
+    if (kMolde[i] == '0' ? !digito : cola[i] != kMolde[i]) return false;
+  }
+  return true;
+}
 
 void usar_empaquetado(Empaquetado empaquetado) {
   std::lock_guard l(compartido().m);

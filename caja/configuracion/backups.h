@@ -61,6 +61,16 @@ inline constexpr int kArchivosConservados = 60;
 // space as one "_"; "pos_restaurante" when nothing is left.
 std::string slug_del_local(std::string_view nombre);
 
+// A name of this system's archives: `prefijo` (the slug and "_"), a
+// decimal digit, ".tar" at the end (or ".db", an older backup, with
+// `acepta_db`).
+bool es_nombre_de_backup(std::string_view nombre, std::string_view prefijo, bool acepta_db);
+
+// Whether the name ends as an archive's does after any slug,
+// "_{AAAA-MM-DD}_{HH}h{MM}.tar": for a folder whose restaurant's name is
+// not known.
+bool lleva_sello_de_backup(std::string_view nombre);
+
 // The setting backup_dir when it is a non-empty text, else "backups" beside
 // the database file ("backups" alone when its path has no folder part).
 std::string carpeta_de_backups(const std::filesystem::path& ruta_bd, const std::optional<std::string>& backup_dir,

@@ -11,39 +11,13 @@
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const os = require("node:os");
 const path = require("node:path");
-const { execFileSync } = require("node:child_process");
 const { arrancar, reabrir, abrirNavegador, abrirPagina, primerAdmin, pedirApi } = require("./velmora");
 const personal = require("./personal");
 const { texto, esperar, restaurarCopia } = require("./pagina");
+const { sqlEn, tomarModelo, danar, TEXTO } = require("./datos_danados");
 
-const sqlEn = (archivo, sql) => execFileSync(process.env.VELMORA_SQL, [archivo, sql]).toString("utf8").trim();
 const NOMBRE = "Bar de la copia";
-const TEXTO = "Esto no es una base de datos: lo escribió otro programa encima.\n";
-
-// Spoils the database file at `archivo` as a failing disk leaves it: the
-// root page of `tabla` overwritten (the file first out of write-ahead mode,
-// so that the damage is what SQLite reads); without a table, text where the
-// database was. The bytes spoiled: [from, to).
-function danar(archivo, tabla) {
-  if (!tabla) {
-    for (const f of ["-wal", "-shm"]) fs.rmSync(archivo + f, { force: true });
-    fs.writeFileSync(archivo, TEXTO);
-    return;
-  }
-  const raiz = Number(sqlEn(archivo, "SELECT rootpage FROM sqlite_master WHERE name = '" + tabla + "'"));
-  assert.ok(raiz > 1, tabla);
-  // The last connection folded the log in: the file is marked out of
-  // write-ahead mode (bytes 18 and 19 of the header) and the page spoiled.
-  for (const f of ["-wal", "-shm"]) fs.rmSync(archivo + f, { force: true });
-  const bytes = fs.readFileSync(archivo);
-  const pagina = bytes.readUInt16BE(16) === 1 ? 65536 : bytes.readUInt16BE(16);
-  bytes[18] = bytes[19] = 1;
-  bytes.fill(0xa5, (raiz - 1) * pagina, raiz * pagina);
-  fs.writeFileSync(archivo, bytes);
-  return [(raiz - 1) * pagina, raiz * pagina];
-}
 
 // The folders of the backups folder that keep replaced files as they were.
 function ilegibles(servidor) {
@@ -63,15 +37,7 @@ before(async () => {
   const r = await fetch(primero.url + "/api/admin/datos/descargar", { headers: { "X-Auth-Token": admin } });
   assert.strictEqual(r.status, 200);
   paquete = { name: "copia.tar", mimeType: "application/x-tar", buffer: Buffer.from(await r.arrayBuffer()) };
-  const fin = new Promise((res) => primero.proceso.once("exit", res));
-  primero.proceso.kill("SIGTERM");
-  await fin;
-  modelo = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-modelo-"));
-  for (const f of ["data", "host"]) fs.cpSync(path.join(primero.carpeta, f), path.join(modelo, f), { recursive: true });
-  fs.rmSync(path.join(modelo, "data", "backups"), { recursive: true, force: true });
-  // The last connection to close folds what is left of the log in.
-  for (const f of ["pos.db", "kelp.db"]) sqlEn(path.join(modelo, "data", f), "SELECT 1");
-  await primero.parar();
+  modelo = await tomarModelo(primero);
 });
 
 after(async () => {

@@ -28,6 +28,8 @@ bool hay_archivo_con_datos(const std::string& ruta) {
   return !ec && tamano != 0;
 }
 
+constexpr const char* kNoEsSqlite = "no es una base de SQLite";
+
 // The probe's reading of an error of the schema version: the two that say
 // the file is not this system's database get their short reason, damage is
 // Danada, the rest as they came.
@@ -35,10 +37,18 @@ base::ErrorBase como_error_del_archivo(base::ErrorBase e) {
   if (e.como<base::ErrorBase::SinTablaVersion>())
     return base::ErrorBase{base::ErrorBase::NoEsBase{"no tiene la tabla schema_version"}};
   if (auto* s = e.como<base::ErrorBase::Sqlite>(); s && (s->codigo & 0xff) == SQLITE_NOTADB)
-    return base::ErrorBase{base::ErrorBase::NoEsBase{"no es una base de SQLite"}};
+    return base::ErrorBase{base::ErrorBase::NoEsBase{kNoEsSqlite}};
   if (auto* s = e.como<base::ErrorBase::Sqlite>(); s && (s->codigo & 0xff) == SQLITE_CORRUPT)
     return base::ErrorBase{base::ErrorBase::Danada{s->texto}};
   return e;
+}
+
+// Damage as SQLite tells it: a malformed file, or one that is no database
+// at all. Another program's sound database is not damage.
+bool es_dano(const base::ErrorBase& e) {
+  if (e.como<base::ErrorBase::Danada>()) return true;
+  const auto* no_es = e.como<base::ErrorBase::NoEsBase>();
+  return no_es && no_es->texto == kNoEsSqlite;
 }
 
 // The schema version of the database file alone, its -wal and -shm left
@@ -159,6 +169,7 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
     nucleo::proteger_base(ruta);
     r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
     r.mensaje = mostrar_error_base_arranque(ErrorArranque{ErrorArranque::DeBase{ruta, comprobada.error()}});
+    r.danada = es_dano(comprobada.error());
     if (auto otra_vez = leer_version_de_archivo(ruta)) r.version = *otra_vez;
     return r;
   }
@@ -178,7 +189,7 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
     return ProblemaArranque{ClaseProblema::Base,
                             mostrar_error_base_arranque(ErrorArranque{ErrorArranque::DeBase{
                                 archivo.string(), base::ErrorBase{base::ErrorBase::Danada{std::move(informe)}}}}),
-                            std::nullopt};
+                            std::nullopt, archivo == ruta ? ArchivoDanado::Pos : ArchivoDanado::Kelp};
   }
   return std::nullopt;
 }

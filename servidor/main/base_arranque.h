@@ -41,6 +41,7 @@ struct ResultadoBaseArranque {
   std::optional<std::int64_t> version;
   std::string mensaje;  // the error's text, " Base: " and the path
   std::optional<ErrorArranque> error;
+  bool danada = false;  // refused because SQLite finds it damaged or no database at all
 };
 
 // With a business home that resolved: creates it (and the host home) with
@@ -74,9 +75,10 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
 // The whole check of the business database at `ruta` and of its kelp.db:
 // for the first one SQLite cannot read whole, the start-up problem that
 // says so (class Base, no version: a number read from a damaged file proves
-// nothing), that file being kept from every write of this process from
-// then on, its open connections included, and its log kept aside before
-// any of them closes. None when both pass, or are missing.
+// nothing, and which file is damaged), that file being kept from every
+// write of this process from then on, its open connections included, and
+// its log kept aside before any of them closes. None when both pass, or are
+// missing.
 std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta);
 
 // "ARRANQUE: no había base; se creó una nueva en la versión 115: {ruta}"

@@ -345,5 +345,52 @@ TEST(PrepararCasas, SoloConCasaDelNegocioYSinError) {
   }
 }
 
+// Damage is what SQLite says of the file itself (malformed, or no database
+// at all), at the start's look or in the whole check; its way out is a
+// sound copy. A sound database that is not this program's, or of another
+// version, is not damage: nothing would be restored over it.
+TEST(AbrirOCrearBase, SoloLoQueSQLiteNoPuedeLeerEsDano) {
+  struct Caso {
+    const char* nombre;
+    std::string lote;  // empty: a text file
+    bool danada;
+    bool pagina_danada = false;  // the root page of schema_version overwritten
+  };
+  const Caso casos[] = {
+      {"texto", "", true},
+      {"schema_version dañada", "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (115);",
+       true, true},
+      {"SQLite sin schema_version", "CREATE TABLE otra(x);", false},
+      {"versión 116", "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (116);", false},
+      {"versión 114", "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (114);", false},
+  };
+  for (const auto& c : casos) {
+    pruebas::CarpetaTemporal t;
+    const fs::path ruta = t / "pos.db";
+    if (c.lote.empty()) pruebas::escribir_archivo(ruta, "cuentas de la semana\n");
+    else sql(ruta, c.lote);
+    if (c.pagina_danada) pruebas::danar_base(ruta, pruebas::Dano::UnaPagina, "schema_version");
+    auto r = abrir_o_crear_base(ruta.string());
+    EXPECT_EQ(r.tipo, Tipo::Recuperacion) << c.nombre;
+    EXPECT_EQ(r.danada, c.danada) << c.nombre;
+  }
+
+  // The whole check names the file: pos.db first, kelp.db only beside a
+  // sound pos.db.
+  pruebas::CarpetaTemporal t;
+  const fs::path pos = t / "pos.db", kelp = t / "kelp.db";
+  sql(pos, "CREATE TABLE a(x); INSERT INTO a VALUES (1);");
+  sql(kelp, "CREATE TABLE kelp_corte(fecha TEXT); INSERT INTO kelp_corte VALUES ('2026-01-01');");
+  EXPECT_FALSE(problema_de_base_danada(pos));
+  pruebas::danar_base(kelp, pruebas::Dano::UnaPagina, "kelp_corte");
+  auto problema = problema_de_base_danada(pos);
+  ASSERT_TRUE(problema);
+  EXPECT_EQ(problema->danado, ArchivoDanado::Kelp);
+  pruebas::danar_base(pos, pruebas::Dano::Texto);
+  problema = problema_de_base_danada(pos);
+  ASSERT_TRUE(problema);
+  EXPECT_EQ(problema->danado, ArchivoDanado::Pos);
+}
+
 }  // namespace
 }  // namespace servidor::main

@@ -31,11 +31,18 @@ namespace servidor::main {
 
 enum class ClaseProblema { Casa, Base, Restauracion };
 
+// The business file SQLite found damaged (malformed, or not a database at
+// all). `Kelp`: only kelp.db, pos.db having passed the same whole check.
+enum class ArchivoDanado { Pos, Kelp };
+
 // Its presence is recovery mode: the recovery screen and the tray show it.
 struct ProblemaArranque {
   ClaseProblema clase;
   std::string texto;
   std::optional<std::int64_t> version;  // read from a refused database
+  // Set only for damage, whose way out is the newest sound copy; a sound
+  // database that is not this program's is no damage.
+  std::optional<ArchivoDanado> danado = std::nullopt;
 };
 
 struct HttpsActivo {

@@ -1,5 +1,6 @@
 #include "servidor/recuperacion/acciones.h"
 
+#include <cstdio>
 #include <iostream>
 #include <mutex>
 
@@ -11,10 +12,12 @@
 #include "caja/reloj.h"
 #include "plataforma/archivos.h"
 #include "plataforma/errores_so.h"
+#include "puro/tiempo.h"
 #include "servidor/acceso_http/cuerpos.h"
 #include "servidor/main/estado.h"
 #include "servidor/respaldo/memoria.h"
 #include "servidor/respaldo/restaurar.h"
+#include "transversal/log.h"
 
 namespace servidor::recuperacion {
 namespace {
@@ -77,8 +80,20 @@ std::optional<plataforma::archivos::ErrorSo> escribir_version_activa(const main:
   return std::nullopt;
 }
 
+std::optional<std::string> fecha_de_copia(const CopiaRecuperacion& copia) {
+  const auto sys = std::chrono::file_clock::to_sys(copia.modificada);
+  const auto segundos = std::chrono::floor<std::chrono::seconds>(sys).time_since_epoch().count();
+  auto utc = puro::tiempo::fecha_hora_de_segundos(segundos, 0);
+  if (!utc) return std::nullopt;
+  auto local = puro::tiempo::utc_a_paraguay(*utc);
+  if (!local) return std::nullopt;
+  char hora[8];
+  std::snprintf(hora, sizeof hora, "%02d:%02d", local->local.segundos / 3600, local->local.segundos / 60 % 60);
+  return puro::tiempo::fecha_dd_mm_aaaa(local->local.fecha) + " " + hora;
+}
+
 Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const EstadoRecuperacion& r,
-                                 const fs::path& copia, std::int64_t esperada) {
+                                 const CopiaRecuperacion& copia, std::int64_t esperada) {
   // Counted from the unpacking on: a shutdown waits for the whole restore.
   caja::configuracion::CopiaEnCurso en_curso;
   if (!en_curso.admitida())
@@ -86,7 +101,7 @@ Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const Estad
                  " No se restauró nada: tu base quedó exactamente como estaba.");
   auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-recuperacion");
   if (!carpeta) return falla(std::string(kEsa));
-  auto origen = respaldo::preparar_origen_por_extension(copia, carpeta->ruta(), estado.ruta_base);
+  auto origen = preparar_copia(copia, carpeta->ruta(), estado.ruta_base);
   if (!origen || origen->version != esperada) return falla(std::string(kEsa));
   auto ahora = caja::reloj::ahora_local();
   if (!ahora) return falla(std::string(kEsa));
@@ -117,6 +132,12 @@ Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const Estad
                                                      salvaguarda.filename().string() + "\n"))
     std::cerr << "RECUPERACIÓN: no se pudo anotar la base descartada; se podría ofrecer como copia ("
               << e->descripcion << ")\n";
+  if (copia.solo_kelp)
+    transversal::log_advertencia(
+        "__main__", "kelp.db estaba dañado y se puso en su lugar el del backup del " +
+                        fecha_de_copia(copia).value_or("(fecha desconocida)") + " (" + copia.ruta.string() +
+                        "); pos.db quedó como estaba. El kelp.db dañado quedó guardado aparte en " +
+                        salvaguarda.string());
   return salvaguarda;
 }
 
@@ -140,7 +161,7 @@ ResultadoAccion aplicar_restaurar(const main::EstadoServidor& estado, const Esta
   if (auto t = salida_tomada()) return Rechazo{*t};
   auto copia = salida_restaurar(r);
   if (!copia) return Rechazo{copia.error()};
-  auto hecho = restaurar_copia(estado, r, copia->ruta, base::version::VERSION_ESQUEMA);
+  auto hecho = restaurar_copia(estado, r, *copia, base::version::VERSION_ESQUEMA);
   if (!hecho) return Fallo{hecho.error()};
   tomar_salida(kTomada);
   return copia_respondida(*copia, "salvaguarda",
@@ -154,7 +175,7 @@ ResultadoAccion aplicar_restaurar_y_volver(const main::EstadoServidor& estado, c
   if (!oferta) return Rechazo{oferta.error()};
   auto elegida = elegir_version(version, oferta->versiones);
   if (!elegida) return Rechazo{elegida.error()};
-  auto hecho = restaurar_copia(estado, r, oferta->copia.ruta, oferta->copia.version);
+  auto hecho = restaurar_copia(estado, r, oferta->copia, oferta->copia.version);
   if (!hecho) return Fallo{hecho.error()};
   if (escribir_version_activa(estado, *elegida)) {
     tomar_salida(

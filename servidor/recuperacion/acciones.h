@@ -52,10 +52,16 @@ ResultadoAccion aplicar_restaurar_y_volver(const main::EstadoServidor& estado, c
 Salida<std::string> elegir_version(const std::optional<puro::ValorPy>& version,
                                    const std::vector<std::string>& ofrecidas);
 
-// Restores `copia` (prepared at `esperada`) over the business data, keeping
-// a safety copy; its path, or the failure text.
+// Restores `copia` (prepared as preparar_copia does, at `esperada`) over
+// the business data, keeping a safety copy; its path, or the failure text.
+// Only a kelp.db put in beside the live pos.db is told in the log, with the
+// backup's date and where the damaged one was kept.
 Salida<std::filesystem::path> restaurar_copia(const main::EstadoServidor& estado, const EstadoRecuperacion& r,
-                                              const std::filesystem::path& copia, std::int64_t esperada);
+                                              const CopiaRecuperacion& copia, std::int64_t esperada);
+
+// The copy's modification time as the screen shows it, "dd/mm/aaaa HH:MM"
+// in Paraguay; none outside the calendar.
+std::optional<std::string> fecha_de_copia(const CopiaRecuperacion& copia);
 
 // Writes the version text (no line end) as the launcher's active version:
 // a temporary flushed to disk, renamed over the file, the folder flushed.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "acceso/paquete.h"
 #include "nucleo/json_respuesta.h"
 #include "nucleo/solo_lectura.h"
 #include "plataforma/archivos.h"
@@ -173,6 +174,63 @@ TEST(AccionesRecuperacion, RestaurarReemplazaUnaBaseQueSQLiteNoLee) {
   }
 }
 
+// Damaged data and only the program's dated backup beside them: the
+// restore brings the backup back whole, or, for a damaged kelp.db beside a
+// sound pos.db, only its kelp.db; either way what was damaged is kept
+// aside byte for byte and never offered back.
+TEST(AccionesRecuperacion, ConDatosDanadosVuelveElBackupYLoDanadoQuedaAparte) {
+  struct Caso {
+    main::ArchivoDanado danado;
+    const char* archivo;
+    const char* queda;  // apoyo::lado_de afterwards
+  };
+  for (const Caso& c : {Caso{main::ArchivoDanado::Pos, "pos.db", "nuevo"},
+                        Caso{main::ArchivoDanado::Kelp, "kelp.db", "pos.db viejo y kelp.db nuevo"}}) {
+    Acciones s;
+    const fs::path danado = s.datos() / c.archivo;
+    pruebas::danar_base(danado, pruebas::Dano::UnaPagina, c.danado == main::ArchivoDanado::Pos ? "lado" : "kelp_corte");
+    const std::string bytes_danados = pruebas::leer_archivo(danado);
+    // As the whole check leaves it: recovery, the damaged file kept from
+    // every write of the process.
+    nucleo::proteger_base(danado);
+    s.estado->fijar_problema(main::ProblemaArranque{main::ClaseProblema::Base, "La base está dañada", std::nullopt,
+                                                    c.danado});
+    const fs::path respaldo = s.datos() / "backups" / "pos_restaurante_2026-01-03_22h00.tar";
+    ASSERT_TRUE(::acceso::paquete::armar_paquete(s.copia() / "pos.db", respaldo));
+    fs::last_write_time(respaldo, fs::file_time_type::clock::now() - std::chrono::hours(24));
+
+    testing::internal::CaptureStderr();
+    auto r = s.pedir("/recuperacion/restaurar", "{}");
+    const std::string errores = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(r.estado, 200) << c.archivo << ": " << Acciones::cuerpo(r) << errores;
+    EXPECT_EQ(Acciones::cuerpo(r), "{\"copia\":\"" + respaldo.string() + "\",\"origen\":115,\"salvaguarda\":false}\n");
+    EXPECT_EQ(apoyo::lado_de(s.pos()), c.queda) << c.archivo;
+    EXPECT_EQ(apoyo::celda(s.pos(), "PRAGMA integrity_check"), "ok") << c.archivo;
+
+    const std::string descartadas = pruebas::leer_archivo(s.datos() / "backups" / kArchivoDescartadas);
+    ASSERT_TRUE(descartadas.ends_with("_base_ilegible\n")) << c.archivo << ": " << descartadas;
+    const fs::path aparte = s.datos() / "backups" / descartadas.substr(0, descartadas.size() - 1);
+    EXPECT_EQ(pruebas::leer_archivo(aparte / c.archivo), bytes_danados) << c.archivo;
+    const bool contado = errores.find("WARNING:__main__:kelp.db estaba dañado y se puso en su lugar el del backup del " +
+                                      *fecha_de_copia(CopiaRecuperacion{ClaseCopia::Respaldo, 0, respaldo, 115,
+                                                                        fs::last_write_time(respaldo)}) +
+                                      " (" + respaldo.string() + "); pos.db quedó como estaba. El kelp.db dañado "
+                                      "quedó guardado aparte en " + aparte.string() + "\n") != std::string::npos;
+    EXPECT_EQ(contado, c.danado == main::ArchivoDanado::Kelp) << errores;
+    EXPECT_EQ(s.pedir("/recuperacion/restaurar", "{}").estado, 409) << c.archivo;
+  }
+}
+
+TEST(AccionesRecuperacion, LaFechaDeUnaCopiaEnLaHoraDelLocal) {
+  const auto en = [](std::int64_t segundos) {
+    return fecha_de_copia(CopiaRecuperacion{
+        ClaseCopia::Respaldo, 0, {}, 115,
+        std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(segundos)))});
+  };
+  EXPECT_EQ(en(1767477600), "03/01/2026 19:00");  // 2026-01-03 22:00 UTC, -03
+  EXPECT_EQ(en(0), "31/12/1969 20:00");
+}
+
 // The list of discarded databases is written through the file layer: the
 // disk that goes as the name is added leaves the list as it was and says so
 // on the error stream, and the restore, already done, still counts.
@@ -203,7 +261,8 @@ TEST(AccionesRecuperacion, UnaCopiaQueNoEsLaEsperadaNoTocaNada) {
   s.en_recuperacion(114);
   const fs::path copia = s.datos() / "backups" / "pre_destructiva_a.db";
   fs::copy_file(s.copia() / "pos.db", copia);
-  auto hecho = restaurar_copia(*s.estado, estado_recuperacion(*s.estado, *s.estado->problema()), copia, 114);
+  auto hecho = restaurar_copia(*s.estado, estado_recuperacion(*s.estado, *s.estado->problema()),
+                               CopiaRecuperacion{ClaseCopia::Salvaguarda, 0, copia, 115, {}}, 114);
   ASSERT_FALSE(hecho);
   EXPECT_EQ(hecho.error(), "Esa copia no se pudo usar, así que no se restauró nada: tu base quedó exactamente como estaba.");
   EXPECT_EQ(apoyo::lado_de(s.pos()), "viejo");

@@ -8,9 +8,10 @@
 
 #include "acceso/paquete.h"
 #include "acceso/sqlite_directo.h"
+#include "base/version.h"
+#include "caja/configuracion/backups.h"
 #include "puro/pytexto.h"
 #include "servidor/recuperacion/versiones.h"
-#include "servidor/respaldo/origen.h"
 
 namespace servidor::recuperacion {
 namespace {
@@ -74,6 +75,53 @@ void listar(const fs::path& ruta_backups, bool salvaguardas, std::vector<CopiaRe
   }
 }
 
+// The settings that place and name the backups, read-only from a database
+// that may be damaged: none when the row cannot be read.
+struct AjustesDeRespaldo {
+  std::string nombre_local;
+  std::optional<std::string> backup_dir;
+};
+std::optional<AjustesDeRespaldo> leer_ajustes_de_respaldo(const fs::path& ruta_base) {
+  std::error_code ec;
+  if (!fs::is_regular_file(ruta_base, ec)) return std::nullopt;
+  auto c = acceso::abrir_sqlite(ruta_base.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!c) return std::nullopt;
+  auto s = c->preparar("SELECT nombre_local, backup_dir FROM configuracion_local WHERE id = 1");
+  if (!s) return std::nullopt;
+  const int rc = sqlite3_step(s->get());
+  AjustesDeRespaldo a;
+  if (rc == SQLITE_DONE) return a;  // no row: the settings' fallbacks
+  if (rc != SQLITE_ROW) return std::nullopt;
+  const auto texto = [&](int i) -> std::optional<std::string> {
+    if (sqlite3_column_type(s->get(), i) != SQLITE_TEXT) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s->get(), i)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(s->get(), i)));
+  };
+  a.nombre_local = texto(0).value_or("");
+  if (auto d = texto(1); d && !d->empty()) a.backup_dir = *d;
+  return a;
+}
+
+void listar_respaldos(const fs::path& carpeta, const std::optional<std::string>& prefijo, bool solo_kelp,
+                      std::vector<CopiaRecuperacion>& copias) {
+  std::error_code ec;
+  fs::directory_iterator it(carpeta, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string nombre = it->path().filename().string();
+    const bool es_respaldo = prefijo ? caja::configuracion::es_nombre_de_backup(nombre, *prefijo, false)
+                                     : caja::configuracion::lleva_sello_de_backup(nombre);
+    std::error_code ec_archivo;
+    if (es_respaldo && it->is_regular_file(ec_archivo)) {
+      const auto modificada = fs::last_write_time(it->path(), ec_archivo);
+      if (!ec_archivo)
+        copias.push_back(CopiaRecuperacion{ClaseCopia::Respaldo, 0, it->path(), base::version::VERSION_ESQUEMA,
+                                           modificada, solo_kelp});
+    }
+    if (ec) break;
+  }
+}
+
 void ordenar(std::vector<CopiaRecuperacion>& copias) {
   std::stable_sort(copias.begin(), copias.end(), [](const CopiaRecuperacion& a, const CopiaRecuperacion& b) {
     return a.version != b.version ? a.version < b.version : a.modificada < b.modificada;
@@ -91,6 +139,60 @@ std::optional<std::int64_t> esquema_de_base(const std::filesystem::path& ruta, b
   auto v = acceso::consultar_entero(*c, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
   if (!v) return std::nullopt;
   return *v;
+}
+
+LugarDeRespaldos lugar_de_respaldos(const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_backups) {
+  LugarDeRespaldos lugar{{ruta_backups}, std::nullopt};
+  const auto ajustes = leer_ajustes_de_respaldo(ruta_base);
+  if (!ajustes) return lugar;
+  lugar.prefijo = caja::configuracion::slug_del_local(ajustes->nombre_local) + "_";
+  if (ajustes->backup_dir) {
+    std::error_code ec;
+    fs::path otra = fs::absolute(*ajustes->backup_dir, ec);
+    if (ec) otra = *ajustes->backup_dir;
+    if (otra.lexically_normal() != ruta_backups.lexically_normal() && !fs::equivalent(otra, ruta_backups, ec))
+      lugar.carpetas.push_back(std::move(otra));
+  }
+  return lugar;
+}
+
+std::vector<CopiaRecuperacion> respaldos_fechados(const LugarDeRespaldos& lugar, bool solo_kelp) {
+  std::vector<CopiaRecuperacion> copias;
+  for (const fs::path& carpeta : lugar.carpetas) listar_respaldos(carpeta, lugar.prefijo, solo_kelp, copias);
+  return copias;
+}
+
+std::optional<std::filesystem::file_time_type> ultima_restauracion(const std::filesystem::path& ruta_backups) {
+  std::optional<fs::file_time_type> ultima;
+  std::error_code ec;
+  fs::directory_iterator it(ruta_backups, ec);
+  if (ec) return ultima;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (it->path().filename().string().starts_with(kPrefijoSalvaguarda)) {
+      std::error_code ec_tiempo;
+      const auto t = fs::last_write_time(it->path(), ec_tiempo);
+      if (!ec_tiempo && (!ultima || t > *ultima)) ultima = t;
+    }
+    if (ec) break;
+  }
+  return ultima;
+}
+
+respaldo::Revision<respaldo::OrigenRestauracion> preparar_copia(const CopiaRecuperacion& copia,
+                                                                const std::filesystem::path& carpeta,
+                                                                const std::filesystem::path& ruta_base) {
+  if (!copia.solo_kelp) return respaldo::preparar_origen_por_extension(copia.ruta, carpeta, ruta_base);
+  if (auto leido = acceso::paquete::leer_paquete(copia.ruta, carpeta); !leido)
+    return puro::falla("El backup " + copia.ruta.string() + " no se puede usar: " +
+                       acceso::paquete::mostrar_error_lectura(leido.error()));
+  respaldo::OrigenRestauracion o{ruta_base, carpeta / "kelp.db", 0};
+  PROBAR(respaldo::validar_kelpdb_del_respaldo(*o.ruta_kelp));
+  // The live pos.db goes in again as it is; the restore checks it whole.
+  auto version = esquema_de_base(ruta_base, /*copia=*/false);
+  if (!version) return puro::falla("No se pudo leer la versión de " + ruta_base.string());
+  o.version = *version;
+  PROBAR(respaldo::comprobar_tamano_de_pagina(o, ruta_base));
+  return o;
 }
 
 std::vector<CopiaRecuperacion> copias_pre_migracion(const std::filesystem::path& ruta_backups) {
@@ -114,11 +216,12 @@ std::vector<std::string> leer_descartadas(const std::filesystem::path& ruta_back
 std::optional<CopiaRecuperacion> buscar_copia(const std::filesystem::path& ruta_base,
                                               const std::filesystem::path& ruta_backups,
                                               const std::function<bool(const CopiaRecuperacion&)>& condicion,
-                                              bool con_salvaguardas) {
+                                              bool con_salvaguardas, const std::vector<CopiaRecuperacion>& respaldos) {
   const std::vector<std::string> descartadas = leer_descartadas(ruta_backups);
   std::vector<CopiaRecuperacion> copias;
   listar(ruta_backups, false, copias);
   if (con_salvaguardas) listar(ruta_backups, true, copias);
+  copias.insert(copias.end(), respaldos.begin(), respaldos.end());
   ordenar(copias);
   for (auto it = copias.rbegin(); it != copias.rend(); ++it) {
     const std::string nombre = it->ruta.filename().string();
@@ -127,7 +230,7 @@ std::optional<CopiaRecuperacion> buscar_copia(const std::filesystem::path& ruta_
       continue;
     auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-oferta");
     if (!carpeta) continue;
-    auto origen = respaldo::preparar_origen_por_extension(it->ruta, carpeta->ruta(), ruta_base);
+    auto origen = preparar_copia(*it, carpeta->ruta(), ruta_base);
     if (origen && origen->version == it->version) return *it;
   }
   return std::nullopt;

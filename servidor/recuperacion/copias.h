@@ -2,8 +2,9 @@
 // restore: the safety copies a restore kept ("pre_destructiva_", a plain
 // database or a backup package) and the copies taken before an update of
 // the earlier edition ("pre-migracion-v"), in the backups folder beside the
-// database. A copy is offered only once it was prepared exactly as a
-// restore would prepare it.
+// database; for damaged data also the program's own dated backup archives.
+// A copy is offered only once it was prepared exactly as a restore would
+// prepare it.
 #pragma once
 
 #include <chrono>
@@ -14,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "servidor/respaldo/origen.h"
+
 namespace servidor::recuperacion {
 
-enum class ClaseCopia { Salvaguarda, PreMigracion };
+// Respaldo: one of the dated backup archives the program writes.
+enum class ClaseCopia { Salvaguarda, PreMigracion, Respaldo };
 
 struct CopiaRecuperacion {
   ClaseCopia clase;
@@ -24,7 +28,41 @@ struct CopiaRecuperacion {
   std::filesystem::path ruta;
   std::int64_t version = 0;
   std::filesystem::file_time_type modificada;
+  // Only the kelp.db of this backup goes in, beside the live pos.db, which
+  // stays as it is (a damaged kelp.db beside a sound pos.db).
+  bool solo_kelp = false;
 };
+
+// Where the program's dated backups lie and how they are named, as far as
+// the settings of the business database can still be read: the folder
+// "backups" beside it, then the folder of backup_dir when that is another;
+// the archives' prefix (the restaurant's slug and "_"), none when
+// nombre_local cannot be read.
+struct LugarDeRespaldos {
+  std::vector<std::filesystem::path> carpetas;
+  std::optional<std::string> prefijo;
+};
+LugarDeRespaldos lugar_de_respaldos(const std::filesystem::path& ruta_base,
+                                    const std::filesystem::path& ruta_backups);
+
+// The dated backup archives in those folders (of the prefix, or any
+// "…_{AAAA-MM-DD}_{HH}h{MM}.tar" without one), expected at this program's
+// schema version, which only their preparation proves; `solo_kelp` as
+// given.
+std::vector<CopiaRecuperacion> respaldos_fechados(const LugarDeRespaldos& lugar, bool solo_kelp = false);
+
+// The newest modification time of anything a restore left in the backups
+// folder (a name beginning "pre_destructiva_", package or folder): after
+// it, the data are no longer those the older backups were taken of.
+std::optional<std::filesystem::file_time_type> ultima_restauracion(const std::filesystem::path& ruta_backups);
+
+// The copy as its restore prepares it, in `carpeta` (which the caller
+// removes): by its name, as any copy chosen on the recovery screen; with
+// `solo_kelp`, the package's kelp.db, checked, beside the live pos.db at
+// the version it reads now.
+respaldo::Revision<respaldo::OrigenRestauracion> preparar_copia(const CopiaRecuperacion& copia,
+                                                                const std::filesystem::path& carpeta,
+                                                                const std::filesystem::path& ruta_base);
 
 // The schema version of a database file (COALESCE(MAX(version), 0) of
 // schema_version); none on any failure. `copia`: a file nothing else uses,
@@ -44,10 +82,12 @@ inline constexpr const char* kArchivoDescartadas = "descartadas-por-recuperacion
 // The newest copy (by version, then modification time) that satisfies
 // `condicion`, was not discarded by a recovery and prepares for a restore
 // at its own schema version; safety copies take part only with
-// `con_salvaguardas`.
+// `con_salvaguardas`, and `respaldos` (dated backups) beside the copies of
+// the backups folder.
 std::optional<CopiaRecuperacion> buscar_copia(const std::filesystem::path& ruta_base,
                                               const std::filesystem::path& ruta_backups,
                                               const std::function<bool(const CopiaRecuperacion&)>& condicion,
-                                              bool con_salvaguardas);
+                                              bool con_salvaguardas,
+                                              const std::vector<CopiaRecuperacion>& respaldos = {});
 
 }  // namespace servidor::recuperacion

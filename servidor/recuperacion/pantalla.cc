@@ -11,6 +11,26 @@ using nucleo::ValorRespuesta;
 
 ValorRespuesta texto_de_ruta(const fs::path& ruta) { return ValorRespuesta::texto(ruta.string()); }
 
+// What the screen tells of damage: which file, where copies were looked
+// for, and what the offered copy is; null for every other problem.
+ValorRespuesta dano_en_pantalla(const EstadoRecuperacion& r, const std::optional<CopiaRecuperacion>& oferta) {
+  if (!r.danado) return ValorRespuesta::nulo();
+  ValorRespuesta::Lista carpetas;
+  for (const fs::path& c : r.respaldos.carpetas) carpetas.push_back(texto_de_ruta(c));
+  ValorRespuesta copia = ValorRespuesta::nulo();
+  if (oferta)
+    copia = ValorRespuesta::dict({
+        {"respaldo", ValorRespuesta::booleano(oferta->clase == ClaseCopia::Respaldo)},
+        {"nombre", ValorRespuesta::texto(oferta->ruta.filename().string())},
+        {"solo_kelp", ValorRespuesta::booleano(oferta->solo_kelp)},
+    });
+  return ValorRespuesta::dict({
+      {"archivo", ValorRespuesta::texto(*r.danado == main::ArchivoDanado::Kelp ? "kelp.db" : "pos.db")},
+      {"carpetas", ValorRespuesta::lista(std::move(carpetas))},
+      {"copia", std::move(copia)},
+  });
+}
+
 }  // namespace
 
 app::Respuesta mostrar_pantalla_recuperacion(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
@@ -31,6 +51,7 @@ app::Respuesta mostrar_pantalla_recuperacion(const main::EstadoServidor& estado,
   }
   const bool desde_la_maquina = acceso_http::es_ip_de_esta_pc(pedido.ip_cliente);
   const std::string como_reabrir = redactar("{Salir}, y abrilo de nuevo desde {abrir}.");
+  SalidasEvaluadas evaluadas = evaluar_salidas(r);
   app::Contexto contexto{
       {"motivo", ValorRespuesta::texto(r.motivo)},
       {"adelantada", ValorRespuesta::booleano(r.adelantada)},
@@ -41,10 +62,11 @@ app::Respuesta mostrar_pantalla_recuperacion(const main::EstadoServidor& estado,
       {"detalle", r.detalle ? ValorRespuesta::texto(*r.detalle) : ValorRespuesta::nulo()},
       {"db_existe", ValorRespuesta::booleano(fs::is_regular_file(r.ruta_db, ec))},
       {"backups_existe", ValorRespuesta::booleano(fs::is_directory(r.ruta_backups, ec))},
-      {"salidas", salidas(r)},
+      {"salidas", std::move(evaluadas.salidas)},
       {"como_reabrir", ValorRespuesta::texto(como_reabrir)},
       {"como_salir", ValorRespuesta::texto(std::string(como_salir()))},
       {"desde_la_maquina", ValorRespuesta::booleano(desde_la_maquina)},
+      {"dano", dano_en_pantalla(r, evaluadas.restaurar)},
   };
   return app::responder_plantilla(estado, "recuperacion.html", contexto, 200);
 }

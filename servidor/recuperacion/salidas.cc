@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <mutex>
 
 #include "base/version.h"
@@ -17,6 +18,9 @@ using puro::falla;
 constexpr std::string_view kCasa =
     "Esto no es una actualización que frenó: el POS no llegó a abrir la carpeta de tus datos, así que no hay "
     "versión ni copia que cambiar.";
+constexpr std::string_view kSinCopiaSana =
+    "No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS guardó pasa la "
+    "revisión, o no hay ninguno.";
 constexpr std::string_view kSinComprobar =
     "No se pudo comprobar que la versión {} del POS entienda tu base tal como está hoy, así que no se ofrece "
     "volver a ella.";
@@ -71,6 +75,8 @@ EstadoRecuperacion estado_recuperacion(const main::EstadoServidor& estado, const
   r.adelantada = problema.clase == main::ClaseProblema::Base && r.version_base &&
                  *r.version_base > base::version::VERSION_ESQUEMA;
   r.carpeta_programa = estado.carpeta_arranque;
+  r.danado = problema.danado;
+  if (r.danado) r.respaldos = lugar_de_respaldos(r.ruta_db, r.ruta_backups);
   return r;
 }
 
@@ -93,6 +99,33 @@ Salida<std::vector<std::string>> salida_volver(const EstadoRecuperacion& r, cons
       {v.texto, std::to_string(r.version_base.value_or(0)), std::to_string(*v.esquema)}));
 }
 
+namespace {
+
+// For damaged data the way out is the newest sound copy: a dated backup,
+// or a safety copy that satisfies `salvaguarda_util` and is newer.
+Salida<CopiaRecuperacion> restaurar_datos_danados(
+    const EstadoRecuperacion& r, const std::function<bool(const CopiaRecuperacion&)>& salvaguarda_util) {
+  if (*r.danado == main::ArchivoDanado::Kelp) {
+    // kelp.db holds the schema's version and the cut-off date, which only a
+    // replacement of the data changes: the newest backup's kelp.db is this
+    // pos.db's unless a restore came after it, and pos.db is never rolled
+    // back to mend it.
+    auto kelp = buscar_copia(
+        r.ruta_db, r.ruta_backups, [](const CopiaRecuperacion& c) { return c.solo_kelp; }, false,
+        respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
+    const auto restaurada = ultima_restauracion(r.ruta_backups);
+    if (kelp && !(restaurada && *restaurada > kelp->modificada)) return *kelp;
+  }
+  auto copia = buscar_copia(
+      r.ruta_db, r.ruta_backups,
+      [&](const CopiaRecuperacion& c) { return c.clase == ClaseCopia::Respaldo || salvaguarda_util(c); }, true,
+      respaldos_fechados(r.respaldos));
+  if (copia) return *copia;
+  return falla(std::string(kSinCopiaSana));
+}
+
+}  // namespace
+
 Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r) {
   if (r.motivo == "casa") return falla(std::string(kCasa));
   constexpr std::int64_t kPrograma = base::version::VERSION_ESQUEMA;
@@ -107,12 +140,11 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r) {
   fs::file_time_type limite = std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point{});
   for (const auto& c : copias_pre_migracion(r.ruta_backups))
     if (c.version == kPrograma) limite = std::max(limite, c.modificada);
-  auto copia = buscar_copia(
-      r.ruta_db, r.ruta_backups,
-      [&](const CopiaRecuperacion& c) {
-        return c.clase == ClaseCopia::Salvaguarda && c.version == kPrograma && c.modificada > limite;
-      },
-      true);
+  const auto salvaguarda_util = [&](const CopiaRecuperacion& c) {
+    return c.clase == ClaseCopia::Salvaguarda && c.version == kPrograma && c.modificada > limite;
+  };
+  if (r.danado) return restaurar_datos_danados(r, salvaguarda_util);
+  auto copia = buscar_copia(r.ruta_db, r.ruta_backups, salvaguarda_util, true);
   if (copia) return *copia;
   return falla(std::string(
       "Restaurar una copia acá no resuelve nada: la única que serviría es una que el POS haya guardado aparte antes "
@@ -181,21 +213,26 @@ nucleo::ValorRespuesta copia_como_json(const CopiaRecuperacion& copia) {
 }
 
 nucleo::ValorRespuesta salidas(const EstadoRecuperacion& r, std::chrono::milliseconds limite) {
+  return evaluar_salidas(r, limite).salidas;
+}
+
+SalidasEvaluadas evaluar_salidas(const EstadoRecuperacion& r, std::chrono::milliseconds limite) {
   const auto nulo = ValorRespuesta::nulo();
   if (auto t = salida_tomada()) {
     const auto texto = ValorRespuesta::texto(*t);
-    return ValorRespuesta::dict({{"volver", nulo},
-                                 {"sin_volver", texto},
-                                 {"restaurar", nulo},
-                                 {"sin_restaurar", texto},
-                                 {"restaurar_y_volver", nulo},
-                                 {"sin_restaurar_y_volver", texto},
-                                 {"actualizar", nulo},
-                                 {"sin_actualizar", texto},
-                                 {"tomada", texto},
-                                 {"alguna", ValorRespuesta::booleano(false)},
-                                 {"orden", ValorRespuesta::lista({})},
-                                 {"restaurar_primero", ValorRespuesta::booleano(false)}});
+    return {ValorRespuesta::dict({{"volver", nulo},
+                                  {"sin_volver", texto},
+                                  {"restaurar", nulo},
+                                  {"sin_restaurar", texto},
+                                  {"restaurar_y_volver", nulo},
+                                  {"sin_restaurar_y_volver", texto},
+                                  {"actualizar", nulo},
+                                  {"sin_actualizar", texto},
+                                  {"tomada", texto},
+                                  {"alguna", ValorRespuesta::booleano(false)},
+                                  {"orden", ValorRespuesta::lista({})},
+                                  {"restaurar_primero", ValorRespuesta::booleano(false)}}),
+           std::nullopt};
   }
   // The listing runs the older programs: once for both ways out that need it.
   const Anteriores anteriores = r.motivo == "casa" ? Anteriores(falla(std::string(kCasa))) : anteriores_de(r, limite);
@@ -230,7 +267,7 @@ nucleo::ValorRespuesta salidas(const EstadoRecuperacion& r, std::chrono::millise
   const bool primero = !orden.empty() && orden.front() == "restaurar" && salvaguarda && !r.adelantada;
   d.push_back({"orden", lista_de_textos(orden)});
   d.push_back({"restaurar_primero", ValorRespuesta::booleano(primero)});
-  return ValorRespuesta::dict(std::move(d));
+  return {ValorRespuesta::dict(std::move(d)), restaurar ? std::optional(*restaurar) : std::nullopt};
 }
 
 std::optional<std::string> salida_tomada() {

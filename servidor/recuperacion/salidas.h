@@ -28,6 +28,11 @@ struct EstadoRecuperacion {
   std::string motivo;                  // "casa" or "migracion"
   bool adelantada = false;             // the database comes from a newer program
   std::filesystem::path carpeta_programa;
+  // Damage (the start-up problem's): the way out is then the newest sound
+  // copy, the program's dated backups among them, found where `respaldos`
+  // says (read only for damage).
+  std::optional<main::ArchivoDanado> danado;
+  LugarDeRespaldos respaldos;
 };
 
 std::optional<main::ProblemaArranque> leer_problema_arranque(const main::EstadoServidor& estado);
@@ -57,6 +62,14 @@ std::string salida_actualizar(const EstadoRecuperacion& r);
 
 // The ways-out object the screen draws (keys in the screen's order).
 nucleo::ValorRespuesta salidas(const EstadoRecuperacion& r, std::chrono::milliseconds limite = kLimiteEsquema);
+
+// The same object with the copy that `restaurar` offers, for the screen to
+// tell what that copy is (a dated backup, only its kelp.db).
+struct SalidasEvaluadas {
+  nucleo::ValorRespuesta salidas;
+  std::optional<CopiaRecuperacion> restaurar;
+};
+SalidasEvaluadas evaluar_salidas(const EstadoRecuperacion& r, std::chrono::milliseconds limite = kLimiteEsquema);
 
 // {"fecha_utc", "origen", "ruta", "salvaguarda"}.
 nucleo::ValorRespuesta copia_como_json(const CopiaRecuperacion& copia);

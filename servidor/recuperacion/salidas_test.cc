@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "acceso/paquete.h"
 #include "nucleo/json_respuesta.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
@@ -60,6 +62,32 @@ struct Recuperacion : apoyo::Instalacion {
   }
   EstadoRecuperacion estado_de(main::ClaseProblema clase, std::optional<std::int64_t> v) const {
     return estado_recuperacion(*estado, main::ProblemaArranque{clase, "falló la migración 115", v});
+  }
+  EstadoRecuperacion estado_danado(main::ArchivoDanado archivo) const {
+    return estado_recuperacion(*estado,
+                               main::ProblemaArranque{main::ClaseProblema::Base, "La base está dañada", std::nullopt,
+                                                      archivo});
+  }
+  // A dated backup as the program writes it, of a pair of databases saying
+  // `lado` (apoyo::par_de_bases), `horas` old; `estropear` changes the pair
+  // before it is packed.
+  fs::path respaldo(const fs::path& carpeta, const std::string& nombre, const std::string& lado, int horas,
+                    const std::function<void(const fs::path&)>& estropear = {}) {
+    const fs::path armado = t() / ("armado-" + nombre);
+    apoyo::par_de_bases(armado, lado);
+    if (estropear) estropear(armado);
+    fs::create_directories(carpeta);
+    const fs::path r = carpeta / nombre;
+    EXPECT_TRUE(acceso::paquete::armar_paquete(armado / "pos.db", r)) << nombre;
+    fs::last_write_time(r, fs::file_time_type::clock::now() - std::chrono::hours(horas));
+    return r;
+  }
+  // Three days of backups of this installation (its slug is the fallback
+  // name's, the settings holding none), the newest a day old.
+  void tres_respaldos() {
+    respaldo(backups(), "pos_restaurante_2026-01-01_22h00.tar", "uno", 72);
+    respaldo(backups(), "pos_restaurante_2026-01-02_22h00.tar", "dos", 48);
+    respaldo(backups(), "pos_restaurante_2026-01-03_22h00.tar", "tres", 24);
   }
 };
 
@@ -191,6 +219,114 @@ TEST(SalidasRecuperacion, RestaurarYVolverConLaCopiaDeAntesDeActualizar) {
   EXPECT_EQ(json(clave(d, "restaurar_y_volver")), "null");
   EXPECT_EQ(json(clave(d, "orden")), "[]");
   olvidar_salida_tomada_para_pruebas();
+}
+
+// Damaged data: the way out is the newest copy that prepares, the
+// program's dated backups among them; a damaged kelp.db beside a sound
+// pos.db takes only the backup's kelp.db, unless a restore came after that
+// backup. Every case but the last has the three days of backups.
+TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
+  using main::ArchivoDanado;
+  const auto kelp_danado = [](Recuperacion& s) { pruebas::danar_base(s.datos() / "kelp.db", pruebas::Dano::Texto); };
+  const auto otra_version_de_kelp = [](const fs::path& armado) {
+    pruebas::ejecutar_en_base(armado / "kelp.db", "UPDATE kelp_esquema SET version = 5;");
+  };
+  struct Caso {
+    const char* nombre;
+    ArchivoDanado danado;
+    std::function<void(Recuperacion&)> preparar;
+    std::string ofrecida;  // file name; empty: refused
+    bool solo_kelp = false;
+  };
+  const std::vector<Caso> casos = {
+      {"el más nuevo", ArchivoDanado::Pos, {}, "pos_restaurante_2026-01-03_22h00.tar"},
+      {"el más nuevo no pasa la revisión", ArchivoDanado::Pos,
+       [](Recuperacion& s) {
+         s.respaldo(s.backups(), "pos_restaurante_2026-01-04_22h00.tar", "cuatro", 12, [](const fs::path& armado) {
+           pruebas::danar_base(armado / "pos.db", pruebas::Dano::UnaPagina, "lado");
+         });
+       },
+       "pos_restaurante_2026-01-03_22h00.tar"},
+      {"una copia de resguardo más nueva va primero", ArchivoDanado::Pos,
+       [](Recuperacion& s) { s.guardar_copia("pre_destructiva_2026-01-03_230000.db", 115, 60); },
+       "pre_destructiva_2026-01-03_230000.db"},
+      {"una copia de resguardo más vieja no", ArchivoDanado::Pos,
+       [](Recuperacion& s) { s.guardar_copia("pre_destructiva_2025-12-31_230000.db", 115, 96 * 60); },
+       "pos_restaurante_2026-01-03_22h00.tar"},
+      {"el de otro local no, si se sabe el nombre", ArchivoDanado::Pos,
+       [](Recuperacion& s) { s.respaldo(s.backups(), "Otro_bar_2026-01-04_22h00.tar", "otro", 12); },
+       "pos_restaurante_2026-01-03_22h00.tar"},
+      {"sin poder leer el nombre, cualquiera con fecha", ArchivoDanado::Pos,
+       [](Recuperacion& s) {
+         pruebas::danar_base(s.pos(), pruebas::Dano::Texto);
+         s.respaldo(s.backups(), "Otro_bar_2026-01-04_22h00.tar", "otro", 12);
+         pruebas::escribir_archivo(s.backups() / "Otro_bar_2026-01-05_22h00.tar.parcial", "");
+         pruebas::escribir_archivo(s.backups() / "notas_2026-01-05_2200.tar", "");
+       },
+       "Otro_bar_2026-01-04_22h00.tar"},
+      {"y en la carpeta de backup_dir", ArchivoDanado::Pos,
+       [](Recuperacion& s) {
+         const fs::path otra = s.t() / "pendrive";
+         pruebas::ejecutar_en_base(s.pos(), "UPDATE configuracion_local SET backup_dir = '" + otra.string() +
+                                                "', nombre_local = ' Bar  del Puerto ' WHERE id = 1;");
+         s.respaldo(otra, "Bar_del_Puerto_2026-01-03_23h00.tar", "cinco", 6);
+         s.respaldo(otra, "pos_restaurante_2026-01-04_23h00.tar", "seis", 1);
+       },
+       "Bar_del_Puerto_2026-01-03_23h00.tar"},
+      {"sólo kelp.db: su kelp.db", ArchivoDanado::Kelp, kelp_danado, "pos_restaurante_2026-01-03_22h00.tar", true},
+      {"sólo kelp.db: el kelp.db del siguiente que pasa la revisión", ArchivoDanado::Kelp,
+       [&](Recuperacion& s) {
+         kelp_danado(s);
+         s.respaldo(s.backups(), "pos_restaurante_2026-01-04_22h00.tar", "cuatro", 12, otra_version_de_kelp);
+       },
+       "pos_restaurante_2026-01-03_22h00.tar", true},
+      // The data were replaced after the newest backup: its kelp.db need not
+      // go with them, and the whole backup comes back instead.
+      {"sólo kelp.db, con una restauración después del backup", ArchivoDanado::Kelp,
+       [&](Recuperacion& s) {
+         kelp_danado(s);
+         const fs::path guardada = s.backups() / "pre_destructiva_recuperacion_2026-01-04_100000_base_ilegible";
+         fs::create_directories(guardada);
+         fs::last_write_time(guardada, fs::file_time_type::clock::now() - std::chrono::hours(12));
+       },
+       "pos_restaurante_2026-01-03_22h00.tar"},
+  };
+  for (const auto& c : casos) {
+    Recuperacion s;
+    s.tres_respaldos();
+    if (c.preparar) c.preparar(s);
+    const auto r = s.estado_danado(c.danado);
+    const auto evaluadas = evaluar_salidas(r);
+    const auto& d = evaluadas.salidas;
+    ASSERT_NE(json(clave(d, "restaurar")), "null") << c.nombre << ": " << json(clave(d, "sin_restaurar"));
+    EXPECT_EQ(fs::path(*clave(clave(d, "restaurar"), "ruta").si_texto()).filename(), c.ofrecida) << c.nombre;
+    EXPECT_EQ(json(clave(clave(d, "restaurar"), "origen")), "115") << c.nombre;
+    EXPECT_EQ(json(clave(clave(d, "restaurar"), "salvaguarda")), c.ofrecida.starts_with("pre_") ? "true" : "false")
+        << c.nombre;
+    EXPECT_EQ(json(clave(d, "sin_restaurar")), "null") << c.nombre;
+    ASSERT_TRUE(evaluadas.restaurar) << c.nombre;
+    EXPECT_EQ(evaluadas.restaurar->solo_kelp, c.solo_kelp) << c.nombre;
+    EXPECT_EQ(json(clave(d, "alguna")), "true") << c.nombre;
+    // The action asks the same decision.
+    auto offered = salida_restaurar(r);
+    ASSERT_TRUE(offered) << c.nombre;
+    EXPECT_EQ(offered->ruta.filename(), c.ofrecida) << c.nombre;
+  }
+
+  // Without a usable copy the refusal says so; and a database refused for
+  // another reason keeps its own way out and text, backups or not.
+  Recuperacion s;
+  auto d = salidas(s.estado_danado(ArchivoDanado::Pos));
+  EXPECT_EQ(*clave(d, "sin_restaurar").si_texto(),
+            "No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS guardó pasa la "
+            "revisión, o no hay ninguno.");
+  s.tres_respaldos();
+  d = salidas(s.estado_de(main::ClaseProblema::Base, std::nullopt));
+  EXPECT_EQ(*clave(d, "sin_restaurar").si_texto(),
+            "Restaurar una copia acá no resuelve nada: la única que serviría es una que el POS haya guardado aparte "
+            "antes de reemplazar tu base, en el estado que este programa entiende y sin nada más nuevo en ese mismo "
+            "estado, y no hay ninguna así. Restaurar cualquier otra volvería a frenar en el mismo lugar.");
+  EXPECT_EQ(json(clave(d, "alguna")), "false");
 }
 
 TEST(SalidasRecuperacion, RedactarSegunElModoInstalado) {

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "acceso/paquete.h"
+#include "servidor/main/estado.h"
+#include "servidor/plantillas.h"
+#include "servidor/recuperacion/acciones.h"
+#include "servidor/respaldo/apoyo_pruebas.h"
+
+namespace servidor::recuperacion {
+namespace {
+
+namespace fs = std::filesystem;
+namespace apoyo = respaldo::apoyo;
+
+// A text as the page writes it.
+std::string en_html(const std::string& t) {
+  std::string r;
+  plantillas::formatear_valor(jinja::Valor::de_texto(t), /*escapar=*/true, r);
+  return r;
+}
+
+struct Pantalla : apoyo::Instalacion {
+  std::shared_ptr<main::EstadoServidor> estado = std::make_shared<main::EstadoServidor>();
+  Pantalla() {
+    olvidar_salida_tomada_para_pruebas();
+    estado->ruta_base = pos();
+    estado->carpeta_acceso = host();
+    estado->carpeta_arranque = t() / "Velmora" / "v1.4.2";
+    estado->plantillas = plantillas::entorno();
+    fs::create_directories(datos() / "backups");
+  }
+  fs::path backups() const { return datos() / "backups"; }
+  void respaldo(const fs::path& carpeta) {
+    fs::create_directories(carpeta);
+    ASSERT_TRUE(acceso::paquete::armar_paquete(copia() / "pos.db", carpeta / "pos_restaurante_2026-01-03_22h00.tar"));
+  }
+  std::string html(std::optional<main::ArchivoDanado> danado, std::optional<std::int64_t> version,
+                   std::string detalle) {
+    estado->fijar_problema(main::ProblemaArranque{main::ClaseProblema::Base, std::move(detalle), version, danado});
+    app::PedidoEntrante pedido;
+    pedido.metodo = "GET";
+    pedido.ruta = pedido.ruta_cruda = "/recuperacion";
+    pedido.ip_cliente = "127.0.0.1";
+    app::Respuesta r = mostrar_pantalla_recuperacion(*estado, pedido, acceso_http::OrigenIp{"127.0.0.1"});
+    EXPECT_EQ(r.estado, 200);
+    return std::get<std::string>(r.cuerpo);
+  }
+};
+
+// Damaged data are told as damage: what happened and its usual causes,
+// SQLite's own words in a box to open, what the offered backup holds and
+// what is lost since, what to do and where the copies were looked for.
+// "No vuelvas a abrirlo" stays for a dead end alone.
+TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
+  const std::string sqlite_dice =
+      "La base está dañada: SQLite no la puede leer entera (database disk image is malformed).";
+  const std::string comunes[] = {
+      "<title>Los datos de esta computadora están dañados — Velmo-lab</title>",
+      ">Los datos de esta computadora están dañados</h1>",
+      "Suele pasar por un corte de luz mientras el POS guardaba algo, o por una falla del disco de la computadora.",
+      "Si guardaste un backup en otro lado (un pendrive, otra computadora), copiá el más nuevo a ",
+      " y volvé a cargar esta página: si pasa la revisión, aparece acá.",
+      "La carpeta de las copias y los backups",
+      "Los archivos, para llevártelos",
+  };
+  const std::string de_la_actualizacion[] = {
+      "No pudimos actualizar", "se actualizó", "Qué frenó la actualización", "de antes de actualizar",
+      "la de antes de la actualización", "y no vuelvas a abrirlo",
+  };
+  struct Caso {
+    const char* nombre;
+    main::ArchivoDanado danado;
+    bool con_respaldo;
+    std::vector<std::string> dice;
+    bool en_backup_dir = false;  // the backup in the folder the settings name
+  };
+  const Caso casos[] = {
+      {"pos.db, con un backup", main::ArchivoDanado::Pos, true,
+       {"(pos.db) está dañado",
+        "<p>Restaurar el backup del <strong class=\"fecha-copia\" data-fecha=\"",
+        "pos_restaurante_2026-01-03_22h00.tar</span>), el más nuevo de los que el POS guardó que pasa la revisión.",
+        "Lo que se registró después (ventas, cobros, pedidos, movimientos de caja y de stock) no está en ella y se "
+        "pierde",
+        "Qué hacer: en la computadora donde corre el POS, tocá «Restaurar la copia» y confirmalo con un segundo toque.",
+        "data-hecho=\"Tu base volvió al backup del {fecha}, y la que tenías quedó guardada aparte en la carpeta de "
+        "copias.\""}},
+      {"sólo kelp.db, con un backup", main::ArchivoDanado::Kelp, true,
+       {"El archivo kelp.db está dañado", "y ése está sano.",
+        "<p>Poner en su lugar el kelp.db del backup del <strong class=\"fecha-copia\"",
+        "Tu pos.db está sano y no se toca: no se pierde nada de lo que registraste.",
+        "data-hecho=\"Se puso en su lugar el kelp.db del backup del {fecha}: tu pos.db quedó como estaba"}},
+      {"sin ninguna copia que sirva", main::ArchivoDanado::Pos, false,
+       {"<p>Desde esta pantalla todavía no se puede resolver.</p>",
+        "<p>No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS guardó pasa la "
+        "revisión, o no hay ninguno.</p>",
+        "Mientras tanto no sigas usando el POS: cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o "
+        "con «python app.py»). Si no tenés ningún backup, llevale los archivos de acá abajo a alguien que sepa de "
+        "computadoras"}},
+      {"con el backup en la carpeta de backup_dir", main::ArchivoDanado::Pos, true,
+       {"Restaurar el backup del", "copiá el más nuevo a una de esas carpetas", "La carpeta de los backups que elegiste"},
+       true},
+  };
+  for (const Caso& c : casos) {
+    Pantalla s;
+    if (c.danado == main::ArchivoDanado::Kelp) pruebas::danar_base(s.datos() / "kelp.db", pruebas::Dano::Texto);
+    const fs::path otra = s.t() / "pendrive";
+    if (c.en_backup_dir)
+      pruebas::ejecutar_en_base(s.pos(), "UPDATE configuracion_local SET backup_dir = '" + otra.string() + "';");
+    if (c.con_respaldo) s.respaldo(c.en_backup_dir ? otra : s.backups());
+    const std::string h = s.html(c.danado, std::nullopt, sqlite_dice + " Base: " + s.pos().string());
+    const std::string caja = "<summary class=\"font-semibold\">Qué contestó SQLite</summary><p class=\"mt-1 "
+                             "whitespace-pre-line\">" + sqlite_dice + " Base: " + en_html(s.pos().string()) +
+                             "</p></details>";
+    EXPECT_NE(h.find(caja), std::string::npos) << c.nombre << ": sin «" << caja << "»";
+    const std::string carpeta = "<span class=\"font-mono break-all\">";
+    const std::string donde = "El POS buscó las copias en " + carpeta + en_html(s.backups().string()) + "</span>" +
+                              (c.en_backup_dir ? " y en " + carpeta + en_html(otra.string()) + "</span>" : "") + ".";
+    EXPECT_NE(h.find(donde), std::string::npos) << c.nombre << ": sin «" << donde << "»";
+    for (const std::string& esperado : comunes)
+      EXPECT_NE(h.find(esperado), std::string::npos) << c.nombre << ": sin «" << esperado << "»";
+    for (const std::string& esperado : c.dice)
+      EXPECT_NE(h.find(esperado), std::string::npos) << c.nombre << ": sin «" << esperado << "»";
+    for (const std::string& ajeno : de_la_actualizacion)
+      EXPECT_EQ(h.find(ajeno), std::string::npos) << c.nombre << ": dice «" << ajeno << "»";
+    EXPECT_EQ(h.find("id=\"btnRestaurar\"") != std::string::npos, c.con_respaldo) << c.nombre;
+  }
+
+  // An update that stopped keeps its own screen, dead end included.
+  Pantalla s;
+  s.respaldo(s.backups());
+  const std::string h = s.html(std::nullopt, 114, "falló la migración 115");
+  for (const char* esperado :
+       {"<title>No pudimos actualizar la base — Velmo-lab</title>", "Qué frenó la actualización",
+        "La carpeta con las copias de antes de actualizar", ", y no vuelvas a abrirlo."})
+    EXPECT_NE(h.find(esperado), std::string::npos) << "sin «" << esperado << "»";
+  for (const char* ajeno : {"dañad", "El POS buscó las copias", "pos_restaurante_2026"})
+    EXPECT_EQ(h.find(ajeno), std::string::npos) << "dice «" << ajeno << "»";
+}
+
+}  // namespace
+}  // namespace servidor::recuperacion
