@@ -94,6 +94,20 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_tras_apartar_registro(const 
   return leer_version_de_archivo(ruta);
 }
 
+// The start-up problem of a log damaged in the middle that could not be
+// kept aside, `error` saying why.
+std::string registro_sin_guardar(const std::string& ruta, const std::string& error) {
+  const std::string wal = std::filesystem::path(ruta + "-wal").filename().string();
+  return "El registro de escritura de la base (" + wal +
+         ") tiene cambios ya guardados después de una parte dañada, que se perderían si el POS abriera ahora tus "
+         "datos: SQLite sólo recupera lo anterior a esa parte. Por eso, antes de abrirlos, el POS guarda ese "
+         "registro aparte, tal cual, en la carpeta " +
+         carpeta_de_copias(ruta).string() + ", y no pudo (" + error +
+         "). No se tocó nada: la base y su registro quedaron como estaban. Qué hacer: liberá espacio en el disco (o "
+         "arreglá esa carpeta, si no se puede escribir en ella) y volvé a abrir Velmora. Base: " +
+         ruta;
+}
+
 }  // namespace
 
 std::vector<std::string> preparar_casas(ConfigArranque& config, pp::EntornoRutas& entorno,
@@ -147,8 +161,20 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
   // The log beside an existing file, looked at before anything reads the
   // file through it: one SQLite would take only in part is kept aside first.
   const LecturaDelRegistro registro = existia ? leer_registro(ruta) : LecturaDelRegistro{};
-  if (registro.estado == LecturaDelRegistro::Estado::DanadoEnMedio)
-    (void)apartar_registro(ruta, "arranque", "_registro_danado", por_que_no_sirve(ruta, registro), Arreglo::Dejar);
+  if (registro.estado == LecturaDelRegistro::Estado::DanadoEnMedio) {
+    auto aparte =
+        apartar_registro(ruta, "arranque", "_registro_danado", por_que_no_sirve(ruta, registro), Arreglo::Dejar);
+    if (!aparte) {
+      // Any connection that writes would replay the log only up to the
+      // damage and then fold it: what was committed after it would be gone
+      // for good. Nothing opens the file until the log can be kept.
+      nucleo::proteger_base(ruta);
+      r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
+      r.clase = ClaseProblema::Casa;
+      r.mensaje = registro_sin_guardar(ruta, aparte.error());
+      return r;
+    }
+  }
   auto version = leer_version_de_archivo(ruta);
   if (existia && registro.estado == LecturaDelRegistro::Estado::Ajeno)
     version = leer_tras_apartar_registro(

@@ -42,6 +42,11 @@ struct ResultadoBaseArranque {
   std::string mensaje;  // the error's text, " Base: " and the path
   std::optional<ErrorArranque> error;
   bool danada = false;  // refused because SQLite finds it damaged or no database at all
+  // Recuperacion: the start-up problem's class. Casa for a log damaged in
+  // the middle that the data folder could not take aside: the file is not
+  // judged, the fix lies outside the program (room on the disk, a folder
+  // that takes the copy), and no copy or other version would mend it.
+  ClaseProblema clase = ClaseProblema::Base;
 };
 
 // With a business home that resolved: creates it (and the host home) with
@@ -62,7 +67,10 @@ std::vector<std::string> preparar_casas(ConfigArranque& config, transversal::pos
 // - a log of another database (committed pages of another size) goes the
 //   same way (…_registro_ajeno), removed instead, so the file opens alone;
 // - a log damaged in the middle (…_registro_danado) is only kept: the
-//   server's first connection replays what SQLite can check of it.
+//   server's first connection replays what SQLite can check of it. When it
+//   cannot be kept, the file is not even looked at: Recuperacion of class
+//   Casa, whose message says why and how to mend it, for SQLite would drop
+//   its committed transactions after the damaged part for good.
 // Every refused file is kept from writes of this process from then on.
 ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta);
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -36,6 +38,16 @@ std::string sql(const fs::path& ruta, const std::string& lote) {
       &ultimo, nullptr);
   sqlite3_close(db);
   return ultimo;
+}
+
+// Writes over the second frame of the -wal beside `ruta` (of 4096-byte
+// pages), as a failing disk leaves it after the writer went on: with three
+// transactions of one frame each, the third is committed after the damage.
+void danar_el_segundo_marco(const fs::path& ruta) {
+  const fs::path wal = ruta.string() + "-wal";
+  std::string bytes = pruebas::leer_archivo(wal);
+  bytes.replace(32 + (24 + 4096) + 24 + 1000, 200, 200, '\xA5');
+  pruebas::escribir_archivo(wal, bytes);
 }
 
 TEST(AbrirOCrearBase, FaltanteOVaciaSeCrea) {
@@ -208,12 +220,9 @@ TEST(AbrirOCrearBase, LosArchivosDelLogNoLlevanARecuperacionUnaBaseSana) {
       case Log::UltimoMarcoCortado:
         fs::resize_file(wal, fs::file_size(wal) - 1000);
         break;
-      case Log::MarcoDanadoEnMedio: {
-        std::string bytes = pruebas::leer_archivo(wal);
-        bytes.replace(32 + (24 + 4096) + 24 + 1000, 200, 200, '\xA5');
-        pruebas::escribir_archivo(wal, bytes);
+      case Log::MarcoDanadoEnMedio:
+        danar_el_segundo_marco(ruta);
         break;
-      }
       case Log::ShmAjeno:
       case Log::VueltaAnterior:
       case Log::DeOtraBase:
@@ -281,10 +290,110 @@ TEST(AbrirOCrearBase, UnLogQueNoSePuedeGuardarAparteNoSeToca) {
   EXPECT_TRUE(fs::is_empty(t / "backups")) << "nothing half kept";
   const std::string log = pruebas::leer_archivo(t / "pos.log");
   EXPECT_NE(log.find(" WARNING __main__: SQLite no puede usar el registro de escritura de la base (pos.db-wal, "
-                     "pos.db-shm): Error de SQLite: locking protocol. No se pudo guardar tal cual (" +
-                     ErrorSo::de_codigo(112).descripcion + "), así que no se tocó. Base: " + ruta.string()),
+                     "pos.db-shm): Error de SQLite: locking protocol. No se pudo guardar tal cual ([WinError 112] No "
+                     "hay espacio suficiente en el disco: '" +
+                     (t / "backups").string() + "/arranque_"),
             std::string::npos)
       << log;
+  EXPECT_NE(log.find("_registro_ilegible/pos.db-shm'), así que no se tocó. Base: " + ruta.string()), std::string::npos)
+      << log;
+}
+
+// A log damaged in the middle that cannot be kept aside: the start does not
+// even look at the file, for any connection that writes would replay the
+// log only up to the damage, fold that in and remove it, and the third
+// transaction would be gone for good. Recovery says so, the fix being
+// outside the program (room on the disk, a folder that takes the copy);
+// whatever this process opens afterwards only reads, and leaves the file
+// and its log as they were.
+TEST(AbrirOCrearBase, UnLogDanadoEnMedioQueNoSePuedeGuardarAparteNoSeToca) {
+  using plataforma::archivos::ErrorSo;
+  using plataforma::archivos::Operacion;
+  (void)nucleo::vfs_guardia();  // every connection below goes through it, as the server's do
+  struct Caso {
+    const char* nombre;
+    std::function<void(const fs::path& datos, plataforma::archivos::ArchivosConFallas&)> preparar;
+    std::string error_desde;  // the system's text, from its beginning
+    std::string error_hasta;  // and its end
+  };
+  const Caso casos[] = {
+      {"disco lleno",
+       [](const fs::path& datos, plataforma::archivos::ArchivosConFallas& a) {
+         a.fallar(Operacion::Copiar, (datos / "pos.db-wal").string(), ErrorSo::de_errno(ENOSPC));
+       },
+       "[WinError 112] No hay espacio suficiente en el disco: '", "_registro_danado/pos.db-wal'"},
+      {"un archivo donde va la carpeta de copias",
+       [](const fs::path& datos, plataforma::archivos::ArchivosConFallas&) {
+         pruebas::escribir_archivo(datos / "backups", "no es una carpeta\n");
+       },
+       "[WinError 183] No se puede crear un archivo que ya existe: '", "backups'"},
+      {"la carpeta de copias no deja crear la de esta copia",
+       [](const fs::path& datos, plataforma::archivos::ArchivosConFallas& a) {
+         fs::create_directory(datos / "backups");
+         a.fallar(Operacion::CrearCarpeta, "", ErrorSo::de_errno(EACCES));
+       },
+       "[WinError 5] Acceso denegado: '", "_registro_danado'"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    pruebas::CarpetaTemporal t;
+    const fs::path ruta = t / "pos.db";
+    pruebas::base_con_log_pendiente(
+        ruta,
+        "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (115); "
+        "CREATE TABLE ventas(id INTEGER PRIMARY KEY, total INTEGER); INSERT INTO ventas(total) VALUES (10);",
+        "INSERT INTO ventas(total) VALUES (20); INSERT INTO ventas(total) VALUES (30); "
+        "INSERT INTO ventas(total) VALUES (40);");
+    danar_el_segundo_marco(ruta);
+    ASSERT_TRUE(transversal::registrar_log(ruta.string()));
+    plataforma::archivos::ArchivosConFallas a;
+    c.preparar(t.ruta(), a);
+    const auto antes = pruebas::archivos_de_base(ruta);
+    ResultadoBaseArranque r;
+    {
+      plataforma::archivos::UsarArchivos usar(a);
+      r = abrir_o_crear_base(ruta.string());
+    }
+    EXPECT_EQ(r.tipo, Tipo::Recuperacion);
+    EXPECT_EQ(r.clase, ClaseProblema::Casa);
+    EXPECT_FALSE(r.danada);
+    EXPECT_EQ(r.version, std::nullopt);
+    const std::string desde =
+        "El registro de escritura de la base (pos.db-wal) tiene cambios ya guardados después de una parte dañada, "
+        "que se perderían si el POS abriera ahora tus datos: SQLite sólo recupera lo anterior a esa parte. Por eso, "
+        "antes de abrirlos, el POS guarda ese registro aparte, tal cual, en la carpeta " +
+        (t / "backups").string() + ", y no pudo (" + c.error_desde;
+    const std::string hasta = c.error_hasta +
+                              "). No se tocó nada: la base y su registro quedaron como estaban. Qué hacer: liberá "
+                              "espacio en el disco (o arreglá esa carpeta, si no se puede escribir en ella) y volvé a "
+                              "abrir Velmora. Base: " +
+                              ruta.string();
+    EXPECT_TRUE(r.mensaje.starts_with(desde)) << r.mensaje;
+    EXPECT_TRUE(r.mensaje.ends_with(hasta)) << r.mensaje;
+    EXPECT_TRUE(nucleo::base_protegida(ruta));
+
+    // What the server would open next: it reads what SQLite can check, and
+    // folds nothing when it closes.
+    EXPECT_EQ(sql(ruta, "SELECT group_concat(id) FROM ventas"), "1,2");
+    sql(ruta, "INSERT INTO ventas(total) VALUES (50)");
+    EXPECT_EQ(sql(ruta, "SELECT count(*) FROM ventas"), "2");
+    EXPECT_EQ(pruebas::archivos_de_base(ruta), antes);
+    if (fs::is_regular_file(t / "backups")) {
+      EXPECT_EQ(pruebas::leer_archivo(t / "backups"), "no es una carpeta\n");
+    } else {
+      EXPECT_TRUE(!fs::exists(t / "backups") || fs::is_empty(t / "backups")) << "nothing half kept";
+    }
+    const std::string log = pruebas::leer_archivo(t / "pos.log");
+    EXPECT_NE(log.find(" WARNING __main__: El registro de escritura de la base (pos.db-wal) está dañado en el medio: "
+                       "el marco 2 (desde el byte 4152) no pasa su suma de control, y después de él hay 2 "
+                       "transacciones confirmadas. SQLite recupera sólo lo anterior a ese marco. No se pudo guardar "
+                       "tal cual (" +
+                       c.error_desde),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(c.error_hasta + "), así que no se tocó. Base: " + ruta.string() + "\n"), std::string::npos)
+        << log;
+  }
 }
 
 TEST(AbrirOCrearBase, CarpetaEnLugarDeLaBaseEsErrorDeCreacion) {

@@ -179,7 +179,7 @@ std::optional<ProblemaArranque> revisar_base_al_arrancar(const ConfigArranque& c
       escribir_linea(stderr, aviso_base_creada(config.ruta_base));
       return std::nullopt;
     case ResultadoBaseArranque::Tipo::Recuperacion:
-      return ProblemaArranque{ClaseProblema::Base, r.mensaje, r.version,
+      return ProblemaArranque{r.clase, r.mensaje, r.version,
                               r.danada ? std::optional(ArchivoDanado::Pos) : std::nullopt};
     case ResultadoBaseArranque::Tipo::Error:
       break;

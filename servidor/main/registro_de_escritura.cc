@@ -183,20 +183,22 @@ std::string nombres_del_registro(const std::string& ruta) {
   return nombres;
 }
 
-bool apartar_registro(const std::string& ruta, std::string_view prefijo, std::string_view fin,
-                      const std::string& porque, Arreglo arreglo) {
-  const std::vector<fs::path> log = archivos_del_registro(ruta);
-  if (log.empty()) return false;
+fs::path carpeta_de_copias(const std::string& ruta) {
   const fs::path ruta_base(ruta);
-  const fs::path datos = ruta_base.has_parent_path() ? ruta_base.parent_path() : ".";
+  return (ruta_base.has_parent_path() ? ruta_base.parent_path() : fs::path(".")) / "backups";
+}
+
+puro::ResultadoNada<std::string> apartar_registro(const std::string& ruta, std::string_view prefijo,
+                                                  std::string_view fin, const std::string& porque, Arreglo arreglo) {
+  const std::vector<fs::path> log = archivos_del_registro(ruta);
+  if (log.empty()) return {};
   const auto ahora = caja::reloj::ahora_local();
   const std::string nombre = std::string(prefijo) + (ahora ? "_" + respaldo::sello(*ahora) : std::string());
-  auto aparte = respaldo::guardar_tal_cual(datos / "backups", nombre, fin, log);
+  auto aparte = respaldo::guardar_tal_cual(carpeta_de_copias(ruta), nombre, fin, log);
   if (!aparte) {
-    transversal::log_advertencia("__main__", porque + " No se pudo guardar tal cual (" + aparte.error() + ")" +
-                                                 (arreglo == Arreglo::Dejar ? "" : ", así que no se tocó") +
-                                                 ". Base: " + ruta);
-    return false;
+    transversal::log_advertencia("__main__", porque + " No se pudo guardar tal cual (" + aparte.error() +
+                                                 "), así que no se tocó. Base: " + ruta);
+    return puro::falla(std::move(aparte).error());
   }
   const char* luego = "";
   if (arreglo == Arreglo::Rehacer) luego = ", y SQLite lo rehace con lo que pueda comprobar de él";
@@ -208,7 +210,7 @@ bool apartar_registro(const std::string& ruta, std::string_view prefijo, std::st
     std::error_code ec;
     for (const fs::path& archivo : log) fs::remove(archivo, ec);
   }
-  return true;
+  return {};
 }
 
 std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& l) {

@@ -7,8 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "puro/resultado.h"
 
 namespace servidor::main {
 
@@ -63,20 +66,26 @@ enum class Arreglo {
   // Both are removed: the database opens alone (another database's log).
   Quitar,
   // Nothing: SQLite replays what it can check when the database is next
-  // opened for writing (a log damaged in the middle), or no connection of
-  // this process folds it again (a database found damaged while serving).
+  // opened for writing (a log damaged in the middle, opened so only once
+  // it was kept), or no connection of this process folds it again (a
+  // database found damaged while serving).
   Dejar,
 };
+
+// The folder the log files of the database at `ruta` are kept aside in:
+// backups beside the data.
+std::filesystem::path carpeta_de_copias(const std::string& ruta);
 
 // Keeps the -wal and -shm beside the database at `ruta` (those there) aside
 // byte for byte in backups/{prefijo}_{fecha}{fin} beside the data ("-2",
 // "-3"... after the date when taken), then mends them as `arreglo` says; a
 // WARNING of logger "__main__" tells `porque` (a sentence: what is wrong),
-// where they went and what was done. Whether they were kept aside: when not
-// (a full disk), the WARNING says why, and nothing was touched. False
-// without log files.
-bool apartar_registro(const std::string& ruta, std::string_view prefijo, std::string_view fin,
-                      const std::string& porque, Arreglo arreglo);
+// where they went and what was done. When they cannot be kept (a full disk,
+// a folder that refuses them) nothing is touched, and the failure's text
+// (the operating system's, as the backups tell a file failure) is the
+// answer and goes into the WARNING. Nothing to do without log files.
+puro::ResultadoNada<std::string> apartar_registro(const std::string& ruta, std::string_view prefijo,
+                                                  std::string_view fin, const std::string& porque, Arreglo arreglo);
 
 // The WARNING's first sentence for a log that is Ajeno or DanadoEnMedio,
 // naming the -wal file of `ruta`.

@@ -28,6 +28,7 @@
 #include <sqlite3.h>
 
 #include "base/nueva.h"
+#include "jinja/valor.h"
 #include "nucleo/respuesta_error.h"
 #include "caja/cola/trabajos.h"
 #include "pruebas/apoyo.h"
@@ -684,6 +685,96 @@ TEST(VelmoRs, UnaBaseSanaConRuidoEnSusLogsAtiendeYLosGuardaAparte) {
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("ARRANQUE:"), std::string::npos) << log;
+}
+
+// Writes over the first frame after the first commit of the -wal beside
+// `base`: the second transaction of the log is damaged, and the ones after
+// it were committed later. False when the log holds fewer than three
+// transactions.
+bool danar_en_medio_del_log(const fs::path& base) {
+  const fs::path wal = base.string() + "-wal";
+  std::string b = pruebas::leer_archivo(wal);
+  const auto entero = [&](std::size_t i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + i);
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+  };
+  if (b.size() < 32) return false;
+  const std::size_t marco = 24 + entero(8);
+  std::vector<std::size_t> confirmaciones;
+  for (std::size_t desde = 32; desde + marco <= b.size(); desde += marco)
+    if (entero(desde + 4) != 0) confirmaciones.push_back(desde);
+  if (confirmaciones.size() < 3) return false;
+  b.replace(confirmaciones.front() + marco + 24 + 100, 200, 200, '\xA5');
+  pruebas::escribir_archivo(wal, b);
+  return true;
+}
+
+// Three dishes a crash left in the log, whose second transaction a failing
+// disk then damaged, and no way to keep the log aside (a file where the
+// backups folder goes): the start opens nothing, serves the recovery that
+// tells why and what to do, and the file and its log stay as they were,
+// the backup at start and the exit included. Once the folder is mended the
+// next start keeps the log aside, byte for byte, and serves what SQLite can
+// check of it.
+TEST(VelmoRs, UnLogDanadoEnMedioQueNoSePuedeGuardarNoSeAbreHastaQueSePueda) {
+  Lugar l;
+  const fs::path base = l.casa / "pos.db";
+  ASSERT_TRUE(base::nueva::crear_desde_contrato(base).ok());
+  pruebas::base_con_log_pendiente(base, "SELECT 1",
+                                  "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Chipa', 5000); "
+                                  "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Sopa', 9000); "
+                                  "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Mbeju', 7000);");
+  ASSERT_TRUE(danar_en_medio_del_log(base));
+  pruebas::escribir_archivo(l.casa / "backups", "no es una carpeta\n");
+  const auto antes = pruebas::archivos_de_base(base);
+  const std::string texto =
+      "El registro de escritura de la base (pos.db-wal) tiene cambios ya guardados después de una parte dañada, que "
+      "se perderían si el POS abriera ahora tus datos: SQLite sólo recupera lo anterior a esa parte. Por eso, antes "
+      "de abrirlos, el POS guarda ese registro aparte, tal cual, en la carpeta " +
+      (l.casa / "backups").string() + ", y no pudo ([WinError 183] No se puede crear un archivo que ya existe: '" +
+      (l.casa / "backups").string() +
+      "'). No se tocó nada: la base y su registro quedaron como estaban. Qué hacer: liberá espacio en el disco (o "
+      "arreglá esa carpeta, si no se puede escribir en ella) y volvé a abrir Velmora. Base: " +
+      base.string();
+  const int puerto = pruebas::puerto_libre();
+  {
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+    EXPECT_EQ(salud(puerto), kRecuperacion);
+    const auto pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "");
+    EXPECT_EQ(pantalla.result_int(), 200);
+    std::string escapado;
+    jinja::escapar_html(texto, escapado);
+    EXPECT_NE(pantalla.body().find("<h1 class=\"text-2xl font-bold\">No pudimos preparar la carpeta de tus datos</h1>"),
+              std::string::npos)
+        << pantalla.body();
+    EXPECT_NE(pantalla.body().find(escapado), std::string::npos) << pantalla.body();
+    // The backup at start reads the file, protected, and cannot write its
+    // copy either.
+    for (int i = 0; i < 300 && !fs::exists(l.casa / "backup_ultima_falla.json"); ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(fs::exists(l.casa / "backup_ultima_falla.json")) << s.error();
+    EXPECT_EQ(pruebas::archivos_de_base(base), antes);
+  }
+  EXPECT_EQ(pruebas::archivos_de_base(base), antes);
+  EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log").find(" ERROR __main__: \nARRANQUE: " + texto + "\n"),
+            std::string::npos)
+      << pruebas::leer_archivo(l.casa / "pos.log");
+
+  fs::remove(l.casa / "backups");
+  {
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+    EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+  }
+  std::vector<fs::path> aparte;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(l.casa / "backups", ec))
+    if (e.path().filename().string().ends_with("_registro_danado")) aparte.push_back(e.path());
+  ASSERT_EQ(aparte.size(), 1u);
+  EXPECT_EQ(pruebas::archivos_de_base(aparte.front() / "pos.db"),
+            (std::map<std::string, std::string>{{"pos.db-wal", antes.at("pos.db-wal")},
+                                                {"pos.db-shm", antes.at("pos.db-shm")}}));
+  EXPECT_EQ(uno_en_base(base, "SELECT group_concat(nombre_plato) FROM productos"), "Chipa");
 }
 
 // What follows `clave` in a JSON text: a number, or a text without escapes.

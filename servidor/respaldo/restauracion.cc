@@ -84,13 +84,18 @@ std::optional<std::string> por_que_ilegible(const fs::path& ruta) {
 
 puro::Resultado<fs::path, std::string> guardar_tal_cual(const fs::path& carpeta, std::string_view nombre,
                                                         std::string_view fin, const std::vector<fs::path>& originales) {
+  // Told as every file failure of the copies is: "[WinError 112] No hay
+  // espacio suficiente en el disco: '…'".
+  const auto texto = [](const ErrorSo& e, const fs::path& ruta) {
+    return caja::configuracion::texto_de_error_so(e, ruta.string()).texto;
+  };
   if (auto e = crear_carpetas(carpeta)) return falla(*e);
   fs::path destino;
   for (int n = 1;; ++n) {
     destino = carpeta / (std::string(nombre) + (n == 1 ? "" : "-" + std::to_string(n)) + std::string(fin));
     auto e = archivos().crear_carpeta(destino.string());
     if (!e) break;
-    if (!e->ya_existe) return falla(e->descripcion);
+    if (!e->ya_existe) return falla(texto(*e, destino));
   }
   const auto copiar = [&]() -> std::optional<std::string> {
     for (const fs::path& original : originales) {
@@ -98,10 +103,10 @@ puro::Resultado<fs::path, std::string> guardar_tal_cual(const fs::path& carpeta,
       const fs::path copia = destino / original.filename();
       auto e = archivos().copiar(original.string(), copia.string());
       if (!e) e = archivos().sincronizar(copia.string());
-      if (e) return e->descripcion;
+      if (e) return texto(*e, copia);
     }
-    if (auto e = archivos().sincronizar_carpeta(destino.string())) return e->descripcion;
-    if (auto e = archivos().sincronizar_carpeta(carpeta.string())) return e->descripcion;
+    if (auto e = archivos().sincronizar_carpeta(destino.string())) return texto(*e, destino);
+    if (auto e = archivos().sincronizar_carpeta(carpeta.string())) return texto(*e, carpeta);
     return std::nullopt;
   };
   if (auto e = copiar()) {

@@ -143,8 +143,14 @@ TEST(RestaurarConMarca, UnaBaseQueSQLiteNoLeeSeGuardaTalCualYSeReemplaza) {
   }
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().tipo, TipoErrorRestauracion::Falla);
-  EXPECT_EQ(r.error().texto, "la base en uso no se puede leer (pos.db: file is not a database) y tampoco se pudo "
-                             "guardar tal cual: " + ErrorSo::de_codigo(112).descripcion);
+  // The system's text of the failure, with the file it met, as a backup
+  // tells a full disk.
+  const std::string texto = r.error().texto;
+  EXPECT_TRUE(texto.starts_with("la base en uso no se puede leer (pos.db: file is not a database) y tampoco se pudo "
+                                "guardar tal cual: [WinError 112] No hay espacio suficiente en el disco: '" +
+                                (i.datos() / "backups").string() + "/"))
+      << texto;
+  EXPECT_TRUE(texto.ends_with("_base_ilegible/kelp.db'")) << texto;
   EXPECT_EQ(pruebas::archivos_de_base(i.pos()), antes);
   EXPECT_TRUE(fs::is_empty(i.datos() / "backups"));
   EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
