@@ -72,15 +72,28 @@ bool puede_ser_del_log(const base::ErrorBase& e) {
   return primario == SQLITE_PROTOCOL || primario == SQLITE_IOERR || primario == SQLITE_CANTOPEN;
 }
 
+// The start-up problem of log files that could not be kept aside, `error`
+// saying why; `antes` tells what is wrong with them, up to "lo guarda
+// aparte, tal cual,". The data were not opened, and the fix (room on the
+// disk, a folder that takes the copy) is outside the program.
+std::string registro_sin_guardar(const std::string& ruta, const std::string& antes, const std::string& error) {
+  return antes + " en la carpeta " + carpeta_de_copias(ruta).string() + ", y no pudo (" + error +
+         "). No se tocó nada: la base y su registro quedaron como estaban. Qué hacer: liberá espacio en el disco (o "
+         "arreglá esa carpeta, si no se puede escribir en ella) y volvé a abrir Velmora. Base: " +
+         ruta;
+}
+
 // The probe failed with `error`, or the log beside the file is another
 // database's, while the file has log files beside it. When the file alone
 // reads a version, the log files are the trouble: they are kept aside byte
 // for byte (said in the log) and mended, and the probe's answer then is the
 // result. The file's own failure when it reads no better alone; `error`
-// when the log files could not be kept aside (then untouched).
+// when the log files could not be kept aside (then untouched), with
+// `sin_guardar` set to the start-up problem that says so.
 puro::Resultado<std::int64_t, base::ErrorBase> leer_tras_apartar_registro(const std::string& ruta,
                                                                          const LecturaDelRegistro& registro,
-                                                                         base::ErrorBase error) {
+                                                                         base::ErrorBase error,
+                                                                         std::optional<std::string>& sin_guardar) {
   const std::string nombres = nombres_del_registro(ruta);
   if (nombres.empty()) return puro::falla(std::move(error));
   if (auto sola = leer_version_sin_log(ruta); !sola) return sola;
@@ -88,24 +101,15 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_tras_apartar_registro(const 
   const std::string porque = ajeno ? por_que_no_sirve(ruta, registro)
                                    : "SQLite no puede usar el registro de escritura de la base (" + nombres +
                                          "): " + base::mostrar_error(error) + ".";
-  if (!apartar_registro(ruta, "arranque", ajeno ? "_registro_ajeno" : "_registro_ilegible", porque,
-                        ajeno ? Arreglo::Quitar : Arreglo::Rehacer))
+  auto aparte = apartar_registro(ruta, "arranque", ajeno ? "_registro_ajeno" : "_registro_ilegible", porque,
+                                 ajeno ? Arreglo::Quitar : Arreglo::Rehacer);
+  if (!aparte) {
+    sin_guardar = registro_sin_guardar(
+        ruta, porque + " Para abrir tus datos el POS lo deja de lado, y antes lo guarda aparte, tal cual,",
+        aparte.error());
     return puro::falla(std::move(error));
+  }
   return leer_version_de_archivo(ruta);
-}
-
-// The start-up problem of a log damaged in the middle that could not be
-// kept aside, `error` saying why.
-std::string registro_sin_guardar(const std::string& ruta, const std::string& error) {
-  const std::string wal = std::filesystem::path(ruta + "-wal").filename().string();
-  return "El registro de escritura de la base (" + wal +
-         ") tiene cambios ya guardados después de una parte dañada, que se perderían si el POS abriera ahora tus "
-         "datos: SQLite sólo recupera lo anterior a esa parte. Por eso, antes de abrirlos, el POS guarda ese "
-         "registro aparte, tal cual, en la carpeta " +
-         carpeta_de_copias(ruta).string() + ", y no pudo (" + error +
-         "). No se tocó nada: la base y su registro quedaron como estaban. Qué hacer: liberá espacio en el disco (o "
-         "arreglá esa carpeta, si no se puede escribir en ella) y volvé a abrir Velmora. Base: " +
-         ruta;
 }
 
 }  // namespace
@@ -171,18 +175,37 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
       nucleo::proteger_base(ruta);
       r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
       r.clase = ClaseProblema::Casa;
-      r.mensaje = registro_sin_guardar(ruta, aparte.error());
+      const std::string wal = std::filesystem::path(ruta + "-wal").filename().string();
+      r.mensaje = registro_sin_guardar(
+          ruta,
+          "El registro de escritura de la base (" + wal +
+              ") tiene cambios ya guardados después de una parte dañada, que se perderían si el POS abriera ahora "
+              "tus datos: SQLite sólo recupera lo anterior a esa parte. Por eso, antes de abrirlos, el POS guarda ese "
+              "registro aparte, tal cual,",
+          aparte.error());
       return r;
     }
   }
   auto version = leer_version_de_archivo(ruta);
+  std::optional<std::string> sin_guardar;
   if (existia && registro.estado == LecturaDelRegistro::Estado::Ajeno)
     version = leer_tras_apartar_registro(
         ruta, registro,
         version ? base::ErrorBase{base::ErrorBase::NoEsBase{"su registro de escritura es de otra base"}}
-                : std::move(version).error());
+                : std::move(version).error(),
+        sin_guardar);
   else if (!version && existia && puede_ser_del_log(version.error()))
-    version = leer_tras_apartar_registro(ruta, registro, std::move(version).error());
+    version = leer_tras_apartar_registro(ruta, registro, std::move(version).error(), sin_guardar);
+  if (sin_guardar) {
+    // The data were fine to open once the log files were set aside, and
+    // they could not be: the trouble is the folder, not an update or the
+    // data, and the screen says so.
+    nucleo::proteger_base(ruta);
+    r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
+    r.clase = ClaseProblema::Casa;
+    r.mensaje = std::move(*sin_guardar);
+    return r;
+  }
   puro::Resultado<std::int64_t, base::ErrorBase> comprobada =
       version ? base::version::comprobar_version(*version) : puro::falla(version.error());
   if (comprobada) {

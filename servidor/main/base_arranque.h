@@ -42,8 +42,8 @@ struct ResultadoBaseArranque {
   std::string mensaje;  // the error's text, " Base: " and the path
   std::optional<ErrorArranque> error;
   bool danada = false;  // refused because SQLite finds it damaged or no database at all
-  // Recuperacion: the start-up problem's class. Casa for a log damaged in
-  // the middle that the data folder could not take aside: the file is not
+  // Recuperacion: the start-up problem's class. Casa for log files that
+  // the data folder could not take aside: the file is not
   // judged, the fix lies outside the program (room on the disk, a folder
   // that takes the copy), and no copy or other version would mend it.
   ClaseProblema clase = ClaseProblema::Base;
@@ -71,6 +71,9 @@ std::vector<std::string> preparar_casas(ConfigArranque& config, transversal::pos
 //   cannot be kept, the file is not even looked at: Recuperacion of class
 //   Casa, whose message says why and how to mend it, for SQLite would drop
 //   its committed transactions after the damaged part for good.
+// Log files of the first two kinds that cannot be kept aside are left as
+// they are, and the start is Recuperacion of class Casa too: the folder
+// stops it, not the data.
 // Every refused file is kept from writes of this process from then on.
 ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta);
 
