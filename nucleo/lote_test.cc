@@ -94,10 +94,14 @@ struct Corrida {
   std::vector<int> visibles;
 };
 
-// Runs the writes of `tipos` through en_fila, each inserting its number;
-// `preparar` readies the sessions of those that queue behind the first.
-Corrida en_fila_de(const std::filesystem::path& ruta, const std::vector<Tipo>& tipos,
+// On a new file at `ruta`, runs through en_fila a write that commits and
+// behind it those of `en_espera`, each inserting its number; `preparar`
+// readies the sessions of those that queue.
+Corrida en_fila_de(const std::filesystem::path& ruta, const std::vector<Tipo>& en_espera,
                    const std::function<void(ConexionBd&)>& preparar = {}) {
+  crear_base(ruta);
+  std::vector<Tipo> tipos{Tipo::Bien};
+  tipos.insert(tipos.end(), en_espera.begin(), en_espera.end());
   const std::size_t n = tipos.size();
   std::vector<std::atomic<int>> corridas(n);
   Corrida c{std::vector<std::string>(n, "no corrió"), {}, std::vector<int>(n, -1)};
@@ -158,13 +162,10 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
     SCOPED_TRACE(c.nombre);
     pruebas::CarpetaTemporal dir;
     const auto ruta = dir / "lote.db";
-    crear_base(ruta);
-    std::vector<Tipo> tipos{Tipo::Bien};
-    tipos.insert(tipos.end(), c.en_espera.begin(), c.en_espera.end());
-    const std::size_t n = tipos.size();
     const std::uint64_t lotes = lotes_confirmados();
-    const Corrida hecha = en_fila_de(ruta, tipos);
+    const Corrida hecha = en_fila_de(ruta, c.en_espera);
     const auto& errores = hecha.respuestas;
+    const std::size_t n = errores.size();
 
     EXPECT_EQ(errores[0], "");
     EXPECT_EQ(std::vector<std::string>(errores.begin() + 1, errores.end()), c.errores);
@@ -316,15 +317,12 @@ TEST(EscrituraEnLote, LoQueLanzanSusPropiosPasosNoGuardaNadaDosVecesNiRespondeMa
     SCOPED_TRACE(c.nombre);
     pruebas::CarpetaTemporal dir;
     const auto ruta = dir / "lote.db";
-    crear_base(ruta);
-    std::vector<Tipo> tipos{Tipo::Bien};
-    tipos.insert(tipos.end(), c.en_espera.begin(), c.en_espera.end());
     FallasDelLote fallas;
     fallas.fallar(c.paso, c.tramo, 1, c.desde);
     Corrida hecha;
     {
       UsarFallasDelLote usar(fallas);
-      hecha = en_fila_de(ruta, tipos, [&](ConexionBd& s) {
+      hecha = en_fila_de(ruta, c.en_espera, [&](ConexionBd& s) {
         if (c.sesiones == Sesiones::SinConexion) s.conexion.descartar();
         if (c.sesiones == Sesiones::SoloLectura) {
           ASSERT_TRUE(s.conexion.ejecutar_lote("PRAGMA query_only = 1"));
@@ -339,7 +337,8 @@ TEST(EscrituraEnLote, LoQueLanzanSusPropiosPasosNoGuardaNadaDosVecesNiRespondeMa
 
     EXPECT_EQ(hecha.respuestas[0], "");
     std::vector<std::size_t> lanzaron;
-    for (std::size_t i = 1; i < tipos.size(); ++i)
+    const std::size_t n = hecha.respuestas.size();
+    for (std::size_t i = 1; i < n; ++i)
       if (hecha.respuestas[i].starts_with("lanzó")) lanzaron.push_back(i);
     EXPECT_LE(lanzaron.size(), c.lanza.empty() ? 0u : 1u);
     if (c.lanza == "*") {
@@ -353,7 +352,7 @@ TEST(EscrituraEnLote, LoQueLanzanSusPropiosPasosNoGuardaNadaDosVecesNiRespondeMa
       }
       filas = sin_la_fila(filas, i);
     }
-    for (std::size_t i = 1; i < tipos.size(); ++i) {
+    for (std::size_t i = 1; i < n; ++i) {
       if (std::find(lanzaron.begin(), lanzaron.end(), i) != lanzaron.end()) continue;
       EXPECT_EQ(hecha.respuestas[i], c.respuestas[i - 1]) << "escritura " << i;
       if (hecha.respuestas[i].empty()) {
