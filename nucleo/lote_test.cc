@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -55,7 +56,7 @@ void crear_base(const std::filesystem::path& ruta) {
   auto s = abrir_conexion(ruta);
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->conexion.ejecutar_lote(
-      "PRAGMA journal_mode = WAL; CREATE TABLE t (n INTEGER PRIMARY KEY, propia INTEGER); CREATE TABLE padre "
+      "PRAGMA journal_mode = WAL; CREATE TABLE t (n INTEGER NOT NULL, propia INTEGER); CREATE TABLE padre "
       "(id INTEGER PRIMARY KEY); CREATE TABLE hijo (id INTEGER PRIMARY KEY, padre INTEGER REFERENCES padre (id) "
       "DEFERRABLE INITIALLY DEFERRED)"));
   ASSERT_TRUE(cerrar_conexion(std::move(s).valor(), true));
@@ -84,6 +85,64 @@ void en_fila(const std::filesystem::path& ruta, std::size_t n, const std::functi
   for (auto& h : hilos) h.join();
 }
 
+// What each write of a line answered ("" for success, the error shown, or
+// "lanzó " and what it threw), how many times it ran, and whether its row
+// was there for anyone once it answered (-1: it did not answer a success).
+struct Corrida {
+  std::vector<std::string> respuestas;
+  std::vector<int> corridas;
+  std::vector<int> visibles;
+};
+
+// On a new file at `ruta`, runs through en_fila a write that commits and
+// behind it those of `en_espera`, each inserting its number; `preparar`
+// readies the sessions of those that queue.
+Corrida en_fila_de(const std::filesystem::path& ruta, const std::vector<Tipo>& en_espera,
+                   const std::function<void(ConexionBd&)>& preparar = {}) {
+  crear_base(ruta);
+  std::vector<Tipo> tipos{Tipo::Bien};
+  tipos.insert(tipos.end(), en_espera.begin(), en_espera.end());
+  const std::size_t n = tipos.size();
+  std::vector<std::atomic<int>> corridas(n);
+  Corrida c{std::vector<std::string>(n, "no corrió"), {}, std::vector<int>(n, -1)};
+  const auto escribir = [&](std::size_t i) {
+    auto s = abrir_conexion(ruta);
+    if (!s) return;
+    if (i > 0 && preparar) preparar(*s);
+    const EscrituraEnLote w = [&, i](ConexionBd& sesion, bool propia) -> puro::Resultado<Nada, ErrorNegocio> {
+      ++corridas[i];
+      Conexion* cx = PROBAR(iniciar_escritura(sesion));
+      const std::string sql = "INSERT INTO t VALUES (" + std::to_string(i) + ", " + (propia ? "1" : "0") + ")" +
+                              (tipos[i] == Tipo::FallaAlConfirmar ? "; INSERT INTO hijo (padre) VALUES (99)" : "");
+      if (auto r = cx->ejecutar_lote(sql); !r) return falla(ErrorNegocio(r.error()));
+      if (tipos[i] == Tipo::Falla) return falla(ErrorNegocio::Valor("la escritura " + std::to_string(i) + " falló"));
+      if (tipos[i] == Tipo::Lanza) throw std::runtime_error("la escritura lanzó");
+      if (tipos[i] == Tipo::LanzaOtraCosa) throw 42;
+      if (tipos[i] == Tipo::PierdeLaTransaccion && corridas[i] == 1) {
+        (void)cx->ejecutar_lote("ROLLBACK");
+        return falla(ErrorNegocio::Interno("disk I/O error"));
+      }
+      return Nada{};
+    };
+    try {
+      auto r = escribir_en_lote(*s, w);
+      c.respuestas[i] = r ? "" : mostrar_error_negocio(r.error());
+    } catch (const std::exception& x) {
+      c.respuestas[i] = std::string("lanzó ") + x.what();
+    }
+    (void)cerrar_conexion(std::move(s).valor(), true);
+    if (!c.respuestas[i].empty()) return;
+    // Once it answers, its row is there for anyone.
+    sqlite3* otra = nullptr;
+    sqlite3_open(ruta.c_str(), &otra);
+    c.visibles[i] = std::stoi(texto(otra, ("SELECT count(*) FROM t WHERE n = " + std::to_string(i)).c_str()));
+    sqlite3_close(otra);
+  };
+  en_fila(ruta, n, escribir);
+  for (const auto& k : corridas) c.corridas.push_back(k);
+  return c;
+}
+
 TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSola) {
   const Caso casos[] = {
       {"todas bien", {Tipo::Bien, Tipo::Bien, Tipo::Bien, Tipo::Bien}, "0,1,2,3,4", {"", "", "", ""}, 1},
@@ -95,7 +154,7 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
        2},
       {"una falla se lleva la transacción", {Tipo::Bien, Tipo::Bien, Tipo::PierdeLaTransaccion}, "0,1,2,3",
        {"", "", ""}, 2},
-      {"una lanza", {Tipo::Bien, Tipo::Lanza, Tipo::Bien}, "0,1,3", {"", "Interno(\"sin memoria\")", ""}, 1},
+      {"una lanza", {Tipo::Bien, Tipo::Lanza, Tipo::Bien}, "0,1,3", {"", "Interno(\"la escritura lanzó\")", ""}, 1},
       {"una lanza otra cosa", {Tipo::Bien, Tipo::LanzaOtraCosa, Tipo::Bien}, "0,1,3",
        {"", "Interno(\"falla desconocida\")", ""}, 1},
   };
@@ -103,42 +162,10 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
     SCOPED_TRACE(c.nombre);
     pruebas::CarpetaTemporal dir;
     const auto ruta = dir / "lote.db";
-    crear_base(ruta);
-    std::vector<Tipo> tipos{Tipo::Bien};
-    tipos.insert(tipos.end(), c.en_espera.begin(), c.en_espera.end());
-    const std::size_t n = tipos.size();
-    std::vector<std::atomic<int>> corridas(n);
-    std::vector<std::string> errores(n, "no corrió");
-    std::vector<int> visible(n, -1);
-    const auto escribir = [&](std::size_t i) {
-      auto s = abrir_conexion(ruta);
-      if (!s) return;
-      const EscrituraEnLote w = [&, i](ConexionBd& sesion, bool propia) -> puro::Resultado<Nada, ErrorNegocio> {
-        ++corridas[i];
-        Conexion* cx = PROBAR(iniciar_escritura(sesion));
-        const std::string sql = "INSERT INTO t VALUES (" + std::to_string(i) + ", " + (propia ? "1" : "0") + ")" +
-                                (tipos[i] == Tipo::FallaAlConfirmar ? "; INSERT INTO hijo (padre) VALUES (99)" : "");
-        if (auto r = cx->ejecutar_lote(sql); !r) return falla(ErrorNegocio(r.error()));
-        if (tipos[i] == Tipo::Falla) return falla(ErrorNegocio::Valor("la escritura " + std::to_string(i) + " falló"));
-        if (tipos[i] == Tipo::Lanza) throw std::runtime_error("sin memoria");
-        if (tipos[i] == Tipo::LanzaOtraCosa) throw 42;
-        if (tipos[i] == Tipo::PierdeLaTransaccion && corridas[i] == 1) {
-          (void)cx->ejecutar_lote("ROLLBACK");
-          return falla(ErrorNegocio::Interno("disk I/O error"));
-        }
-        return Nada{};
-      };
-      auto r = escribir_en_lote(*s, w);
-      errores[i] = r ? "" : mostrar_error_negocio(r.error());
-      (void)cerrar_conexion(std::move(s).valor(), true);
-      // Once it answers, its row is there for anyone.
-      sqlite3* otra = nullptr;
-      sqlite3_open(ruta.c_str(), &otra);
-      visible[i] = std::stoi(texto(otra, ("SELECT count(*) FROM t WHERE n = " + std::to_string(i)).c_str()));
-      sqlite3_close(otra);
-    };
     const std::uint64_t lotes = lotes_confirmados();
-    en_fila(ruta, n, escribir);
+    const Corrida hecha = en_fila_de(ruta, c.en_espera);
+    const auto& errores = hecha.respuestas;
+    const std::size_t n = errores.size();
 
     EXPECT_EQ(errores[0], "");
     EXPECT_EQ(std::vector<std::string>(errores.begin() + 1, errores.end()), c.errores);
@@ -157,8 +184,8 @@ TEST(EscrituraEnLote, LasQueEsperanJuntasSeConfirmanJuntasYCadaUnaTerminaComoSol
     sqlite3_close(db);
     for (std::size_t i = 1; i < n; ++i) {
       if (!errores[i].empty()) continue;
-      EXPECT_EQ(corridas[i], c.corridas_de_las_buenas) << "escritura " << i;
-      EXPECT_EQ(visible[i], 1) << "escritura " << i;
+      EXPECT_EQ(hecha.corridas[i], c.corridas_de_las_buenas) << "escritura " << i;
+      EXPECT_EQ(hecha.visibles[i], 1) << "escritura " << i;
     }
   }
 }
@@ -220,6 +247,127 @@ TEST(EscrituraEnLote, LoQueAnotaUnaEscrituraLlegaASuPropioHilo) {
     for (std::size_t i = 0; i < n; ++i)
       EXPECT_EQ(mostrar(notas[i]), mostrar(escrituras[i].despues)) << "escritura " << i;
   }
+}
+
+// The rows of `filas` but the one of write `i`.
+std::string sin_la_fila(const std::string& filas, std::size_t i) {
+  std::string r;
+  for (std::size_t p = 0; p < filas.size();) {
+    const std::size_t q = std::min(filas.find(',', p), filas.size());
+    if (filas.substr(p, q - p) != std::to_string(i)) r += (r.empty() ? "" : ",") + filas.substr(p, q - p);
+    p = q + 1;
+  }
+  return r;
+}
+
+// What the batch's own steps throw (memory running out), at each of them:
+// no write is stored twice, every write answers what happened to it, and
+// one that threw is rolled back. Which queued write leads their batch is
+// the scheduler's choice: its own write, when it had not ended at the
+// throw, leaves with the exception and is not stored; every other write
+// ends as it would have without the throw.
+TEST(EscrituraEnLote, LoQueLanzanSusPropiosPasosNoGuardaNadaDosVecesNiRespondeMal) {
+  using enum PasoDelLote;
+  using enum TramoDelLote;
+  constexpr Tipo B = Tipo::Bien, P = Tipo::PierdeLaTransaccion, F = Tipo::Falla, C = Tipo::FallaAlConfirmar,
+                 L = Tipo::Lanza;
+  const std::string kFk = "Interno(\"FOREIGN KEY constraint failed\")";
+  const std::string kSinMemoria = "Interno(\"sin memoria\")";
+  const std::string kSoloLectura = "Interno(\"attempt to write a readonly database\")";
+  enum class Sesiones { Listas, SinConexion, SoloLectura };  // of the queued writes
+  struct Fallo {
+    const char* nombre;
+    PasoDelLote paso;
+    TramoDelLote tramo;
+    int desde;  // counting the steps of write 0, which runs alone ahead
+    std::vector<Tipo> en_espera;
+    Sesiones sesiones;
+    std::string filas;                    // the writes stored, by number
+    std::vector<std::string> respuestas;  // each queued write's answer
+    // The writes that may leave by the exception (at most one): "*" exactly
+    // one, the leader's, since no write had ended.
+    std::string lanza;
+  };
+  const Fallo fallos[] = {
+      {"abrir la sesión del lote", AbrirConexion, Lote, 0, {B, B, B}, Sesiones::SinConexion, "0,1,2,3", {"", "", ""},
+       "*"},
+      {"abrir la sesión de una sola", AbrirConexion, Sola, 1, {P, B, B}, Sesiones::SinConexion, "0,1,2,3",
+       {"", "", ""}, "23"},
+      {"el BEGIN del lote", Empezar, Lote, 0, {B, B, B}, Sesiones::Listas, "0,1,2,3", {"", "", ""}, "*"},
+      {"el BEGIN de una sola", Empezar, Sola, 2, {P, B, B}, Sesiones::Listas, "0,1,2,3", {"", "", ""}, "23"},
+      {"el COMMIT del lote", Confirmar, Lote, 0, {B, B, B}, Sesiones::Listas, "0,1,2,3", {"", "", ""}, "*"},
+      {"el COMMIT de una sola, tras otra ya confirmada", Confirmar, Sola, 2, {P, B, B}, Sesiones::Listas, "0,1,2,3",
+       {"", "", ""}, "23"},
+      {"el ROLLBACK del lote perdido", Deshacer, Lote, 0, {B, P, B}, Sesiones::Listas, "0,1,2,3", {"", "", ""}, "*"},
+      {"el ROLLBACK de una sola que falló", Deshacer, Sola, 0, {P, F, B}, Sesiones::Listas, "0,1,3",
+       {"", "la escritura 2 falló", ""}, "23"},
+      {"el texto de lo que lanzó una del lote", TextoDeFalla, Lote, 0, {B, L, B}, Sesiones::Listas, "0,1,3",
+       {"", kSinMemoria, ""}, ""},
+      {"el texto de lo que lanzó una sola, tras dos ya confirmadas", TextoDeFalla, Sola, 0, {P, B, L},
+       Sesiones::Listas, "0,1,2", {"", "", kSinMemoria}, ""},
+      {"el texto del COMMIT del lote que falló", TextoDeFalla, Lote, 0, {B, C, B}, Sesiones::Listas, "0,1,3",
+       {"", kFk, ""}, "*"},
+      {"el texto del COMMIT de una sola que falló", TextoDeFalla, Sola, 0, {P, C, B}, Sesiones::Listas, "0,1,3",
+       {"", kFk, ""}, "23"},
+      {"el texto del BEGIN del lote que falló", TextoDeFalla, Lote, 0, {B, B, B}, Sesiones::SoloLectura, "0",
+       {kSoloLectura, kSoloLectura, kSoloLectura}, "*"},
+  };
+  std::set<std::pair<PasoDelLote, TramoDelLote>> cubiertos;
+  for (const Fallo& c : fallos) {
+    SCOPED_TRACE(c.nombre);
+    pruebas::CarpetaTemporal dir;
+    const auto ruta = dir / "lote.db";
+    FallasDelLote fallas;
+    fallas.fallar(c.paso, c.tramo, 1, c.desde);
+    Corrida hecha;
+    {
+      UsarFallasDelLote usar(fallas);
+      hecha = en_fila_de(ruta, c.en_espera, [&](ConexionBd& s) {
+        if (c.sesiones == Sesiones::SinConexion) s.conexion.descartar();
+        if (c.sesiones == Sesiones::SoloLectura) {
+          ASSERT_TRUE(s.conexion.ejecutar_lote("PRAGMA query_only = 1"));
+        }
+      });
+    }
+    // The step was reached, and threw.
+    std::string pasos;
+    for (const std::string& d : fallas.diario()) pasos += d + "; ";
+    EXPECT_EQ(fallas.lanzadas(), 1) << pasos;
+    cubiertos.insert({c.paso, c.tramo});
+
+    EXPECT_EQ(hecha.respuestas[0], "");
+    std::vector<std::size_t> lanzaron;
+    const std::size_t n = hecha.respuestas.size();
+    for (std::size_t i = 1; i < n; ++i)
+      if (hecha.respuestas[i].starts_with("lanzó")) lanzaron.push_back(i);
+    EXPECT_LE(lanzaron.size(), c.lanza.empty() ? 0u : 1u);
+    if (c.lanza == "*") {
+      EXPECT_EQ(lanzaron.size(), 1u);
+    }
+    std::string filas = c.filas;
+    for (std::size_t i : lanzaron) {
+      EXPECT_EQ(hecha.respuestas[i], "lanzó std::bad_alloc");
+      if (c.lanza != "*") {
+        EXPECT_NE(c.lanza.find(std::to_string(i)), std::string::npos) << "escritura " << i;
+      }
+      filas = sin_la_fila(filas, i);
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+      if (std::find(lanzaron.begin(), lanzaron.end(), i) != lanzaron.end()) continue;
+      EXPECT_EQ(hecha.respuestas[i], c.respuestas[i - 1]) << "escritura " << i;
+      if (hecha.respuestas[i].empty()) {
+        EXPECT_EQ(hecha.visibles[i], 1) << "escritura " << i;
+      }
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(ruta.c_str(), &db);
+    EXPECT_EQ(texto(db, "SELECT group_concat(n, ',') FROM (SELECT n FROM t ORDER BY n)"), filas);
+    EXPECT_EQ(texto(db, "SELECT count(*) FROM hijo"), "0");
+    sqlite3_close(db);
+    EXPECT_EQ(escrituras_en_espera(ruta), 0u);
+  }
+  // Every step of the batch's, in both stretches, has its row.
+  EXPECT_EQ(cubiertos.size(), 5u * 2u);
 }
 
 }  // namespace
