@@ -258,45 +258,89 @@ TEST(AbrirOCrearBase, LosArchivosDelLogNoLlevanARecuperacionUnaBaseSana) {
       EXPECT_NE(log.find("Se guardó tal cual en " + carpeta.string()), std::string::npos) << log;
       // Another database's log goes: the file opens alone. One damaged in
       // the middle stays for SQLite to replay what it can check.
-      if (c.log == Log::DeOtraBase) EXPECT_FALSE(fs::exists(wal));
-      if (c.log == Log::MarcoDanadoEnMedio) EXPECT_EQ(despues, antes);
+      if (c.log == Log::DeOtraBase) {
+        EXPECT_FALSE(fs::exists(wal));
+      }
+      if (c.log == Log::MarcoDanadoEnMedio) {
+        EXPECT_EQ(despues, antes);
+      }
     }
     EXPECT_EQ(sql(ruta, "SELECT group_concat(id) FROM ventas"), c.filas);
   }
 }
 
 // Log files that cannot be kept aside (a full disk) are not touched: the
-// start goes to recovery, as without them.
+// start goes to recovery, and says that the folder is what stops it (the
+// data open once the log files are set aside), not an update or the data.
 TEST(AbrirOCrearBase, UnLogQueNoSePuedeGuardarAparteNoSeToca) {
   using plataforma::archivos::ErrorSo;
-  pruebas::CarpetaTemporal t;
-  const fs::path ruta = t / "pos.db";
-  pruebas::base_con_log_pendiente(
-      ruta, "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (115);",
-      "INSERT INTO schema_version VALUES (115)");
-  pruebas::pisar_log_con_ruido(ruta);
-  const auto antes = pruebas::archivos_de_base(ruta);
-  ASSERT_TRUE(transversal::registrar_log(ruta.string()));
-  plataforma::archivos::ArchivosConFallas a;
-  a.fallar(plataforma::archivos::Operacion::Copiar, ruta.string() + "-shm", ErrorSo::de_codigo(112));
-  ResultadoBaseArranque r;
-  {
-    plataforma::archivos::UsarArchivos usar(a);
-    r = abrir_o_crear_base(ruta.string());
+  struct Caso {
+    const char* nombre;
+    bool de_otra_base;  // otherwise noise over the log's frames
+    std::string fin;    // of the folder's name the copy was going to
+    std::string que_pasa;
+  };
+  const Caso casos[] = {
+      {"un log que SQLite no puede usar", false, "_registro_ilegible",
+       "SQLite no puede usar el registro de escritura de la base (pos.db-wal, pos.db-shm): Error de SQLite: locking "
+       "protocol."},
+      {"el log de otra base", true, "_registro_ajeno",
+       "El registro de escritura de la base (pos.db-wal) es de otra base: sus páginas son de 1024 bytes y las de la "
+       "base de 4096, y una base en ese modo no cambia el tamaño de sus páginas."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    pruebas::CarpetaTemporal t;
+    const fs::path ruta = t / "pos.db";
+    pruebas::base_con_log_pendiente(
+        ruta, "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (115);",
+        "INSERT INTO schema_version VALUES (115)");
+    if (c.de_otra_base) {
+      pruebas::ejecutar_en_base(t / "otra.db", "PRAGMA page_size = 1024; CREATE TABLE gastos(x)");
+      pruebas::base_con_log_pendiente(t / "otra.db", "SELECT 1", "INSERT INTO gastos VALUES (1)");
+      for (const char* fin : {"-wal", "-shm"})
+        fs::copy_file(t / (std::string("otra.db") + fin), ruta.string() + fin, fs::copy_options::overwrite_existing);
+    } else {
+      pruebas::pisar_log_con_ruido(ruta);
+    }
+    const auto antes = pruebas::archivos_de_base(ruta);
+    ASSERT_TRUE(transversal::registrar_log(ruta.string()));
+    plataforma::archivos::ArchivosConFallas a;
+    a.fallar(plataforma::archivos::Operacion::Copiar, ruta.string() + "-shm", ErrorSo::de_codigo(112));
+    ResultadoBaseArranque r;
+    {
+      plataforma::archivos::UsarArchivos usar(a);
+      r = abrir_o_crear_base(ruta.string());
+    }
+    EXPECT_EQ(r.tipo, Tipo::Recuperacion);
+    EXPECT_EQ(r.clase, ClaseProblema::Casa);
+    EXPECT_FALSE(r.version);
+    EXPECT_FALSE(r.danada);
+    const std::string backups = (t / "backups").string();
+    const std::string desde = c.que_pasa +
+                              " Para abrir tus datos el POS lo deja de lado, y antes lo guarda aparte, tal cual, en la "
+                              "carpeta " +
+                              backups + ", y no pudo ([WinError 112] No hay espacio suficiente en el disco: '" +
+                              backups + "/arranque_";
+    const std::string hasta = c.fin +
+                              "/pos.db-shm'). No se tocó nada: la base y su registro quedaron como estaban. Qué "
+                              "hacer: liberá espacio en el disco (o arreglá esa carpeta, si no se puede escribir en "
+                              "ella) y volvé a abrir Velmora. Base: " +
+                              ruta.string();
+    EXPECT_TRUE(r.mensaje.starts_with(desde)) << r.mensaje;
+    EXPECT_TRUE(r.mensaje.ends_with(hasta)) << r.mensaje;
+    EXPECT_TRUE(nucleo::base_protegida(ruta));
+    EXPECT_EQ(pruebas::archivos_de_base(ruta), antes);
+    EXPECT_TRUE(fs::is_empty(t / "backups")) << "nothing half kept";
+    const std::string log = pruebas::leer_archivo(t / "pos.log");
+    EXPECT_NE(log.find(" WARNING __main__: " + c.que_pasa + " No se pudo guardar tal cual ([WinError 112] No "
+                       "hay espacio suficiente en el disco: '" +
+                       backups + "/arranque_"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(c.fin + "/pos.db-shm'), así que no se tocó. Base: " + ruta.string()), std::string::npos)
+        << log;
   }
-  EXPECT_EQ(r.tipo, Tipo::Recuperacion);
-  EXPECT_EQ(r.mensaje, "Error de SQLite: locking protocol Base: " + ruta.string());
-  EXPECT_EQ(pruebas::archivos_de_base(ruta), antes);
-  EXPECT_TRUE(fs::is_empty(t / "backups")) << "nothing half kept";
-  const std::string log = pruebas::leer_archivo(t / "pos.log");
-  EXPECT_NE(log.find(" WARNING __main__: SQLite no puede usar el registro de escritura de la base (pos.db-wal, "
-                     "pos.db-shm): Error de SQLite: locking protocol. No se pudo guardar tal cual ([WinError 112] No "
-                     "hay espacio suficiente en el disco: '" +
-                     (t / "backups").string() + "/arranque_"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("_registro_ilegible/pos.db-shm'), así que no se tocó. Base: " + ruta.string()), std::string::npos)
-      << log;
 }
 
 // A log damaged in the middle that cannot be kept aside: the start does not
