@@ -183,10 +183,10 @@ std::string nombres_del_registro(const std::string& ruta) {
   return nombres;
 }
 
-bool apartar_registro(const std::string& ruta, std::string_view prefijo, std::string_view fin,
-                      const std::string& porque, Arreglo arreglo) {
+std::optional<fs::path> apartar_registro(const std::string& ruta, std::string_view prefijo, std::string_view fin,
+                                         const std::string& porque, Arreglo arreglo) {
   const std::vector<fs::path> log = archivos_del_registro(ruta);
-  if (log.empty()) return false;
+  if (log.empty()) return std::nullopt;
   const fs::path ruta_base(ruta);
   const fs::path datos = ruta_base.has_parent_path() ? ruta_base.parent_path() : ".";
   const auto ahora = caja::reloj::ahora_local();
@@ -196,7 +196,7 @@ bool apartar_registro(const std::string& ruta, std::string_view prefijo, std::st
     transversal::log_advertencia("__main__", porque + " No se pudo guardar tal cual (" + aparte.error() + ")" +
                                                  (arreglo == Arreglo::Dejar ? "" : ", así que no se tocó") +
                                                  ". Base: " + ruta);
-    return false;
+    return std::nullopt;
   }
   const char* luego = "";
   if (arreglo == Arreglo::Rehacer) luego = ", y SQLite lo rehace con lo que pueda comprobar de él";
@@ -208,7 +208,7 @@ bool apartar_registro(const std::string& ruta, std::string_view prefijo, std::st
     std::error_code ec;
     for (const fs::path& archivo : log) fs::remove(archivo, ec);
   }
-  return true;
+  return *aparte;
 }
 
 std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& l) {
@@ -223,11 +223,11 @@ std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& 
          " transacciones confirmadas. SQLite recupera sólo lo anterior a ese marco.";
 }
 
-void apartar_registro_de_base_danada(const std::string& ruta, const std::string& informe) {
+std::optional<fs::path> apartar_registro_de_base_danada(const std::string& ruta, const std::string& informe) {
   std::error_code ec;
   const auto tamano = fs::file_size(ruta + "-wal", ec);
-  if (ec || tamano <= kCabecera) return;  // no frame that could be folded
-  (void)apartar_registro(ruta, "danada", "_registro",
+  if (ec || tamano <= kCabecera) return std::nullopt;  // no frame that could be folded
+  return apartar_registro(ruta, "danada", "_registro",
                          "La base " + fs::path(ruta).filename().string() + " está dañada (" + informe +
                              "), así que su registro de escritura (" + nombres_del_registro(ruta) +
                              ") ya no se pliega en ella: las conexiones que la tenían abierta se cierran sin tocarlo.",

@@ -37,7 +37,11 @@ bool revisar_base_danada(const main::EstadoServidor& estado) {
     ultima_sana = ahora;
     return false;
   }
-  transversal::log_error("__main__", "El POS dejó de atender: " + problema->texto);
+  std::string texto = "El POS dejó de atender: " + problema->texto;
+  if (problema->danado == main::ArchivoDanado::Registro)
+    texto += " El archivo está sano: lo dañado es sólo su registro de escritura, y al volver a abrir Velmora se abren "
+             "los datos sanos.";
+  transversal::log_error("__main__", texto);
   estado.fijar_problema(std::move(problema));
   return true;
 }

@@ -76,7 +76,10 @@ EstadoRecuperacion estado_recuperacion(const main::EstadoServidor& estado, const
                  *r.version_base > base::version::VERSION_ESQUEMA;
   r.carpeta_programa = estado.carpeta_arranque;
   r.danado = problema.danado;
-  if (r.danado) r.respaldos = lugar_de_respaldos(r.ruta_db, r.ruta_backups);
+  r.registro = problema.registro;
+  // A damaged log alone is mended by a new start, no backup needed.
+  if (r.danado && r.danado != main::ArchivoDanado::Registro)
+    r.respaldos = lugar_de_respaldos(r.ruta_db, r.ruta_backups);
   return r;
 }
 
@@ -129,6 +132,12 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
 
 Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r) {
   if (r.motivo == "casa") return falla(std::string(kCasa));
+  // The data a new start opens are sound: any copy would roll them back.
+  if (r.danado == main::ArchivoDanado::Registro)
+    return falla(std::string(
+        "No hace falta restaurar un backup: el archivo principal de tus datos está sano, y lo dañado es sólo el "
+        "archivo de los últimos cambios. Un backup te volvería a la fecha en que se hizo, y perderías lo que se "
+        "registró después."));
   constexpr std::int64_t kPrograma = base::version::VERSION_ESQUEMA;
   if (r.adelantada) {
     auto copia = buscar_copia(r.ruta_db, r.ruta_backups,

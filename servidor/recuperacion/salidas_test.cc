@@ -343,6 +343,21 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
             "antes de reemplazar tu base, en el estado que este programa entiende y sin nada más nuevo en ese mismo "
             "estado, y no hay ninguna así. Restaurar cualquier otra volvería a frenar en el mismo lugar.");
   EXPECT_EQ(json(clave(d, "alguna")), "false");
+
+  // A damaged log alone: a new start opens the sound data, which any
+  // backup would roll back; none is offered, and the refusal says why.
+  const auto registro = estado_recuperacion(
+      *s.estado, main::ProblemaArranque{main::ClaseProblema::Base, "La base está dañada", std::nullopt,
+                                        ArchivoDanado::Registro, main::RegistroDanado{s.pos(), std::nullopt}});
+  d = salidas(registro);
+  EXPECT_EQ(json(clave(d, "restaurar")), "null");
+  EXPECT_EQ(*clave(d, "sin_restaurar").si_texto(),
+            "No hace falta restaurar un backup: el archivo principal de tus datos está sano, y lo dañado es sólo el "
+            "archivo de los últimos cambios. Un backup te volvería a la fecha en que se hizo, y perderías lo que se "
+            "registró después.");
+  EXPECT_EQ(json(clave(d, "alguna")), "false");
+  EXPECT_EQ(json(clave(d, "orden")), "[]");
+  EXPECT_FALSE(salida_restaurar(registro)) << "the action asks the same decision";
 }
 
 // A dated backup is dated and ordered by the moment its name gives (the
