@@ -100,8 +100,7 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_tras_apartar_registro(const 
 // read them, every read of a protected file replaying the log from its
 // bytes into an index of its own, as the first connection of a start does.
 // So a log whose frames a failing disk spoiled under the index that served
-// them; but never at start-up, where the index is that replay already:
-// there a reopen would meet the same damage, whose way out is a copy.
+// them.
 bool dano_solo_del_registro(const std::filesystem::path& archivo) {
   return acceso::paquete::comprobar_integridad_de_copia(archivo) == "ok" &&
          acceso::paquete::comprobar_integridad(archivo) == "ok";
@@ -192,7 +191,7 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
   return r;
 }
 
-std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta) {
+std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta, bool al_arrancar) {
   for (const std::filesystem::path& archivo : {ruta, acceso::kelpdb::ruta_kelpdb(ruta)}) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(archivo, ec)) continue;
@@ -204,7 +203,10 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
                        mostrar_error_base_arranque(ErrorArranque{ErrorArranque::DeBase{
                            archivo.string(), base::ErrorBase{base::ErrorBase::Danada{std::move(informe)}}}}),
                        std::nullopt, archivo == ruta ? ArchivoDanado::Pos : ArchivoDanado::Kelp};
-    if (dano_solo_del_registro(archivo)) {
+    // A start meets the log as its replay, unless another program holds a
+    // stale index of it: either way the next start would meet the same
+    // damage, and reopening cannot be its way out.
+    if (!al_arrancar && dano_solo_del_registro(archivo)) {
       p.danado = ArchivoDanado::Registro;
       p.registro = RegistroDanado{archivo, std::move(aparte)};
     }

@@ -32,7 +32,7 @@ bool revisar_base_danada(const main::EstadoServidor& estado) {
   // nor records its own unfinished state between the judgement and this one.
   nucleo::CerrojoDeDatos::Lectura datos(nucleo::cerrojo_de_datos());
   if (estado.en_recuperacion()) return true;
-  auto problema = main::problema_de_base_danada(estado.ruta_base);
+  auto problema = main::problema_de_base_danada(estado.ruta_base, /*al_arrancar=*/false);
   if (!problema) {
     ultima_sana = ahora;
     return false;
