@@ -198,6 +198,31 @@ bool lleva_sello_de_backup(std::string_view nombre) {
   return true;
 }
 
+std::optional<puro::tiempo::FechaHora> hora_del_nombre_de_backup(std::string_view nombre,
+                                                                 std::optional<std::string_view> prefijo) {
+  constexpr std::string_view kMolde = "0000-00-00_00h00";  // a 0 stands for any digit
+  std::string_view sello;
+  if (prefijo) {
+    if (!nombre.starts_with(*prefijo)) return std::nullopt;
+    sello = nombre.substr(prefijo->size(), kMolde.size());
+  } else {
+    if (!nombre.ends_with(".tar") || nombre.size() < kMolde.size() + 4) return std::nullopt;
+    sello = nombre.substr(nombre.size() - 4 - kMolde.size(), kMolde.size());
+  }
+  if (sello.size() != kMolde.size()) return std::nullopt;
+  for (size_t i = 0; i < kMolde.size(); ++i)
+    if (kMolde[i] == '0' ? sello[i] < '0' || sello[i] > '9' : sello[i] != kMolde[i]) return std::nullopt;
+  const auto numero = [&](size_t desde, size_t largo) {
+    std::int64_t n = 0;
+    for (size_t i = desde; i < desde + largo; ++i) n = n * 10 + (sello[i] - '0');
+    return n;
+  };
+  auto fecha = puro::tiempo::fecha_py(numero(0, 4), numero(5, 2), numero(8, 2));
+  const std::int64_t hora = numero(11, 2), minuto = numero(14, 2);
+  if (!fecha || hora > 23 || minuto > 59) return std::nullopt;
+  return puro::tiempo::FechaHora{*fecha, static_cast<std::int32_t>(hora * 3600 + minuto * 60), 0};
+}
+
 void usar_empaquetado(Empaquetado empaquetado) {
   std::lock_guard l(compartido().m);
   compartido().empaquetado = std::move(empaquetado);

@@ -25,6 +25,7 @@
 #include "plataforma/archivos.h"
 #include "plataforma/carpetas.h"
 #include "puro/resultado.h"
+#include "puro/tiempo.h"
 
 namespace caja::configuracion {
 
@@ -70,6 +71,13 @@ bool es_nombre_de_backup(std::string_view nombre, std::string_view prefijo, bool
 // "_{AAAA-MM-DD}_{HH}h{MM}.tar": for a folder whose restaurant's name is
 // not known.
 bool lleva_sello_de_backup(std::string_view nombre);
+
+// The moment an archive's name says it was taken, "{AAAA-MM-DD}_{HH}h{MM}"
+// as Paraguay's wall time to the minute: right after `prefijo` when the
+// restaurant's prefix is known, else right before ".tar". None when the
+// name holds no such time (a 13th month, a 25th hour, no stamp at all).
+std::optional<puro::tiempo::FechaHora> hora_del_nombre_de_backup(std::string_view nombre,
+                                                                 std::optional<std::string_view> prefijo);
 
 // The setting backup_dir when it is a non-empty text, else "backups" beside
 // the database file ("backups" alone when its path has no folder part).

@@ -76,13 +76,6 @@ function filasDelPaquete(paquete, nombre) {
   }
 }
 
-// "dd/mm/aaaa" and "HH:MM" of an instant in Paraguay (UTC-3 all year).
-function fechaPY(ms) {
-  const d = new Date(ms - 3 * HORA);
-  const dos = (n) => String(n).padStart(2, "0");
-  return [`${dos(d.getUTCDate())}/${dos(d.getUTCMonth() + 1)}/${d.getUTCFullYear()}`, `${dos(d.getUTCHours())}:${dos(d.getUTCMinutes())}`];
-}
-
 let navegador, modelo;
 const respaldos = [];  // the packages of the three days, oldest first
 
@@ -138,11 +131,13 @@ describe("datos dañados, con sólo los backups del programa", () => {
   for (const caso of casos) {
     it(caso.nombre + ": vuelve el backup más nuevo que sirve y lo dañado queda aparte", async () => {
       const ahora = Date.now();
-      // Backups of the three days; with `roto`, a fourth from this morning
-      // that fails its check.
-      const escritos = respaldos.map((p, i) => ({ nombre: `${PREFIJO}2026-12-${25 + i}_22h00.tar`, paquete: p, cuando: ahora - (3 - i) * 24 * HORA }));
-      if (caso.roto) escritos.push({ nombre: `${PREFIJO}2026-12-28_22h00.tar`, paquete: caso.roto(respaldos[2]), cuando: ahora - 6 * HORA });
+      // Backups of the three days; with `roto`, a fourth, newer, that fails
+      // its check. Their names say when each was taken; as copied back
+      // from a pendrive, their files' times run the other way.
+      const escritos = respaldos.map((p, i) => ({ nombre: `${PREFIJO}2026-12-${25 + i}_22h00.tar`, paquete: p, cuando: ahora - i * HORA }));
+      if (caso.roto) escritos.push({ nombre: `${PREFIJO}2026-12-28_22h00.tar`, paquete: caso.roto(respaldos[2]), cuando: ahora - 3 * HORA });
       const elegido = escritos[2];
+      const [dia, hora] = ["27/12/2026", "22:00"];  // its name's, Paraguay's time
       let danado;
       const servidor = await arrancar({
         listo: caso.atendiendo ? "/api/salud" : "/recuperacion",
@@ -195,7 +190,6 @@ describe("datos dañados, con sólo los backups del programa", () => {
         // The newest backup that serves, by name and date.
         const oferta = await p.locator("[data-salida=restaurar]").textContent();
         assert.ok(oferta.includes(elegido.nombre), oferta);
-        const [dia, hora] = fechaPY(elegido.cuando);
         const fecha = await p.locator(".fecha-copia").textContent();
         assert.ok(fecha.includes(dia) && fecha.includes(hora), fecha + " ≠ " + dia + " " + hora);
         assert.match(oferta, caso.soloKelp ? /Tu pos\.db está sano y no se toca/ : /Lo que se registró después \(ventas/);

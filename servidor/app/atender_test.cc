@@ -226,15 +226,48 @@ TEST(AtenderPedido, CadenaDeRespuestasYSusFilas) {
   EXPECT_NE(filas[1][8], "");
 }
 
+// Every API call in recovery mode gets 503 and the recovery JSON, whose
+// sentence tells what stopped the server: damaged data as damage (and a
+// damaged log alone, with the reopening that mends it), anything else as
+// the update the data could not take.
 TEST(AtenderPedido, ModoRecuperacion) {
+  using main::ArchivoDanado;
+  using main::ClaseProblema;
+  const auto cuerpo = [](const std::string& error) {
+    return "{\"error\":\"" + error + "\",\"recuperacion\":\"/recuperacion\"}\n";
+  };
+  const std::string danados =
+      cuerpo("Los datos de esta PC est\\u00e1n da\\u00f1ados. El POS no atiende hasta resolverlo.");
+  const struct {
+    const char* nombre;
+    main::ProblemaArranque problema;
+    std::string cuerpo;
+  } casos[] = {
+      {"una base que no es de este programa", {ClaseProblema::Base, "no es una base", std::nullopt}, kRecuperacion},
+      {"una base de otra versión", {ClaseProblema::Base, "versión 116", 116}, kRecuperacion},
+      {"la carpeta de los datos", {ClaseProblema::Casa, "sin permiso", std::nullopt}, kRecuperacion},
+      {"una restauración sin terminar", {ClaseProblema::Restauracion, "a medias", std::nullopt}, kRecuperacion},
+      {"pos.db dañado", {ClaseProblema::Base, "dañada", std::nullopt, ArchivoDanado::Pos}, danados},
+      {"kelp.db dañado", {ClaseProblema::Base, "dañada", std::nullopt, ArchivoDanado::Kelp}, danados},
+      {"sólo su registro de escritura",
+       {ClaseProblema::Base, "dañada", std::nullopt, ArchivoDanado::Registro, main::RegistroDanado{"pos.db", {}}},
+       cuerpo("Los datos de esta PC est\\u00e1n da\\u00f1ados: hay que cerrar Velmora y volver a abrirlo. El POS "
+              "no atiende hasta entonces.")},
+  };
+  for (const auto& c : casos) {
+    Servidor s;
+    s.estado->fijar_problema(c.problema);
+    auto r = pedir("127.0.0.1", s.principal, "GET", "/api/salud");
+    EXPECT_EQ(r.result_int(), 503) << c.nombre;
+    EXPECT_EQ(r.body(), c.cuerpo) << c.nombre;
+    EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/menu").body(), c.cuerpo) << c.nombre;
+    EXPECT_EQ(pedir("127.0.0.1", s.principal, "POST", "/api/nada").body(), c.cuerpo) << c.nombre;
+    EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/mozo")["location"], "/recuperacion") << c.nombre;
+  }
+
   Servidor s;
   s.estado->fijar_problema(main::ProblemaArranque{main::ClaseProblema::Base, "no es una base", std::nullopt});
-  auto r = pedir("127.0.0.1", s.principal, "GET", "/api/salud");
-  EXPECT_EQ(r.result_int(), 503);
-  EXPECT_EQ(r.body(), kRecuperacion);
-  EXPECT_EQ(pedir("127.0.0.1", s.principal, "GET", "/api/menu").body(), kRecuperacion);
-  EXPECT_EQ(pedir("127.0.0.1", s.principal, "POST", "/api/nada").body(), kRecuperacion);
-  r = pedir("127.0.0.1", s.principal, "GET", "/mozo");
+  auto r = pedir("127.0.0.1", s.principal, "GET", "/mozo");
   EXPECT_EQ(r.result_int(), 302);
   EXPECT_EQ(r["location"], "/recuperacion");
   con_cabeceras_de_seguridad(r, "GET /mozo");

@@ -39,14 +39,29 @@ Respuesta otro_metodo() {
   return r;
 }
 
-Respuesta recuperacion_json() {
-  static const std::string kCuerpo = plantillas::json_compacto(json_objeto(
-      {{"error", json_texto("La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.")},
-       {"recuperacion", json_texto("/recuperacion")}}));
+// The recovery JSON's body for a sentence.
+std::string cuerpo_de_recuperacion(std::string_view error) {
+  return plantillas::json_compacto(
+      json_objeto({{"error", json_texto(std::string(error))}, {"recuperacion", json_texto("/recuperacion")}}));
+}
+
+// Every staff screen open shows its sentence: for damaged data, the
+// damage, not an update that never took place.
+Respuesta recuperacion_json(const std::optional<main::ProblemaArranque>& problema) {
+  static const std::string kActualizacion =
+      cuerpo_de_recuperacion("La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.");
+  static const std::string kDanados =
+      cuerpo_de_recuperacion("Los datos de esta PC están dañados. El POS no atiende hasta resolverlo.");
+  static const std::string kRegistro = cuerpo_de_recuperacion(
+      "Los datos de esta PC están dañados: hay que cerrar Velmora y volver a abrirlo. El POS no atiende hasta "
+      "entonces.");
+  const auto danado = problema ? problema->danado : std::nullopt;
   Respuesta r;
   r.estado = 503;
   r.cabeceras.poner("content-type", "application/json");
-  r.cuerpo = std::string_view(kCuerpo);
+  r.cuerpo = std::string_view(!danado                                     ? kActualizacion
+                              : *danado == main::ArchivoDanado::Registro ? kRegistro
+                                                                          : kDanados);
   return r;
 }
 
@@ -147,8 +162,9 @@ std::optional<Respuesta> desviar_a_recuperacion(const main::EstadoServidor& esta
     default:
       break;
   }
-  if (!estado.en_recuperacion() && !datos_rotos.value_or(false)) return std::nullopt;
-  if (ruta.starts_with("/api/")) return recuperacion_json();
+  const auto problema = estado.problema();
+  if (!problema && !datos_rotos.value_or(false)) return std::nullopt;
+  if (ruta.starts_with("/api/")) return recuperacion_json(problema);
   return redirigir("/recuperacion");
 }
 

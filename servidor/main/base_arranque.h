@@ -86,11 +86,13 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
 // The whole check of the business database at `ruta` and of its kelp.db:
 // for the first one SQLite cannot read whole, the start-up problem that
 // says so (class Base, no version: a number read from a damaged file proves
-// nothing, and which file is damaged), that file being kept from every
-// write of this process from then on, its open connections included, and
-// its log kept aside before any of them closes. None when both pass, or are
-// missing.
-std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta);
+// nothing, and which file is damaged, or Registro with the folder its log
+// was kept in when the file and the data a new start reads are sound, but
+// never `al_arrancar`, where a new start would meet the same), that file
+// being kept from every write of this process from then on, its open
+// connections included, and its log kept aside before any of them closes.
+// None when both pass, or are missing.
+std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta, bool al_arrancar = false);
 
 // "ARRANQUE: no había base; se creó una nueva en la versión 115: {ruta}"
 std::string aviso_base_creada(const std::string& ruta);

@@ -93,7 +93,7 @@ puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(
     auto avisos = costuras::preparar_acceso(estado->ruta_base, carpeta);
     if (avisos) {
       for (const auto& aviso : *avisos) escribir_linea(stderr, "AVISO: " + aviso);
-    } else if (auto danada = problema_de_base_danada(estado->ruta_base)) {
+    } else if (auto danada = problema_de_base_danada(estado->ruta_base, /*al_arrancar=*/true)) {
       // A damage the quick check at start did not reach: recovery, whose
       // restore is the way out, rather than a program that never opens.
       transversal::log_error("__main__", "\nARRANQUE: " + danada->texto);

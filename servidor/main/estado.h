@@ -33,16 +33,28 @@ enum class ClaseProblema { Casa, Base, Restauracion };
 
 // The business file SQLite found damaged (malformed, or not a database at
 // all). `Kelp`: only kelp.db, pos.db having passed the same whole check.
-enum class ArchivoDanado { Pos, Kelp };
+// `Registro`: only the write-ahead log of one of them, met while serving;
+// the file itself is sound, and so are the data as the next start reads
+// them, so reopening the program is the way out.
+enum class ArchivoDanado { Pos, Kelp, Registro };
+
+// A damaged log: the database it belongs to, and the folder it was kept
+// aside in (none when it could not be kept).
+struct RegistroDanado {
+  std::filesystem::path base;
+  std::optional<std::filesystem::path> aparte;
+};
 
 // Its presence is recovery mode: the recovery screen and the tray show it.
 struct ProblemaArranque {
   ClaseProblema clase;
   std::string texto;
   std::optional<std::int64_t> version;  // read from a refused database
-  // Set only for damage, whose way out is the newest sound copy; a sound
-  // database that is not this program's is no damage.
+  // Set only for damage, whose way out is the newest sound copy, or for a
+  // log alone a new start; a sound database that is not this program's is
+  // no damage.
   std::optional<ArchivoDanado> danado = std::nullopt;
+  std::optional<RegistroDanado> registro = std::nullopt;  // with `Registro`
 };
 
 struct HttpsActivo {

@@ -188,10 +188,11 @@ fs::path carpeta_de_copias(const std::string& ruta) {
   return (ruta_base.has_parent_path() ? ruta_base.parent_path() : fs::path(".")) / "backups";
 }
 
-puro::ResultadoNada<std::string> apartar_registro(const std::string& ruta, std::string_view prefijo,
-                                                  std::string_view fin, const std::string& porque, Arreglo arreglo) {
+puro::Resultado<std::optional<fs::path>, std::string> apartar_registro(const std::string& ruta,
+                                                                       std::string_view prefijo, std::string_view fin,
+                                                                       const std::string& porque, Arreglo arreglo) {
   const std::vector<fs::path> log = archivos_del_registro(ruta);
-  if (log.empty()) return {};
+  if (log.empty()) return std::optional<fs::path>();
   const auto ahora = caja::reloj::ahora_local();
   const std::string nombre = std::string(prefijo) + (ahora ? "_" + respaldo::sello(*ahora) : std::string());
   auto aparte = respaldo::guardar_tal_cual(carpeta_de_copias(ruta), nombre, fin, log);
@@ -210,7 +211,7 @@ puro::ResultadoNada<std::string> apartar_registro(const std::string& ruta, std::
     std::error_code ec;
     for (const fs::path& archivo : log) fs::remove(archivo, ec);
   }
-  return {};
+  return std::optional<fs::path>(*aparte);
 }
 
 std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& l) {
@@ -225,15 +226,16 @@ std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& 
          " transacciones confirmadas. SQLite recupera sólo lo anterior a ese marco.";
 }
 
-void apartar_registro_de_base_danada(const std::string& ruta, const std::string& informe) {
+std::optional<fs::path> apartar_registro_de_base_danada(const std::string& ruta, const std::string& informe) {
   std::error_code ec;
   const auto tamano = fs::file_size(ruta + "-wal", ec);
-  if (ec || tamano <= kCabecera) return;  // no frame that could be folded
-  (void)apartar_registro(ruta, "danada", "_registro",
+  if (ec || tamano <= kCabecera) return std::nullopt;  // no frame that could be folded
+  auto aparte = apartar_registro(ruta, "danada", "_registro",
                          "La base " + fs::path(ruta).filename().string() + " está dañada (" + informe +
                              "), así que su registro de escritura (" + nombres_del_registro(ruta) +
                              ") ya no se pliega en ella: las conexiones que la tenían abierta se cierran sin tocarlo.",
                          Arreglo::Dejar);
+  return aparte ? *aparte : std::nullopt;
 }
 
 }  // namespace servidor::main

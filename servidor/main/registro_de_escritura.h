@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,12 +81,14 @@ std::filesystem::path carpeta_de_copias(const std::string& ruta);
 // byte for byte in backups/{prefijo}_{fecha}{fin} beside the data ("-2",
 // "-3"... after the date when taken), then mends them as `arreglo` says; a
 // WARNING of logger "__main__" tells `porque` (a sentence: what is wrong),
-// where they went and what was done. When they cannot be kept (a full disk,
+// where they went and what was done. The answer is the folder they were
+// kept in (none without log files). When they cannot be kept (a full disk,
 // a folder that refuses them) nothing is touched, and the failure's text
 // (the operating system's, as the backups tell a file failure) is the
-// answer and goes into the WARNING. Nothing to do without log files.
-puro::ResultadoNada<std::string> apartar_registro(const std::string& ruta, std::string_view prefijo,
-                                                  std::string_view fin, const std::string& porque, Arreglo arreglo);
+// answer and goes into the WARNING.
+puro::Resultado<std::optional<std::filesystem::path>, std::string> apartar_registro(
+    const std::string& ruta, std::string_view prefijo, std::string_view fin, const std::string& porque,
+    Arreglo arreglo);
 
 // The WARNING's first sentence for a log that is Ajeno or DanadoEnMedio,
 // naming the -wal file of `ruta`.
@@ -95,8 +98,10 @@ std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& 
 // connections not closed yet (nucleo::proteger_base): none of them folds its
 // log into it any more, so the log stays beside it as it is, and is kept
 // aside (backups/danada_{fecha}_registro, Dejar), `informe` saying what is
-// damaged. Nothing when the -wal holds no frame.
-void apartar_registro_de_base_danada(const std::string& ruta, const std::string& informe);
+// damaged. The folder it was kept in; none when the -wal holds no frame, or
+// it could not be kept.
+std::optional<std::filesystem::path> apartar_registro_de_base_danada(const std::string& ruta,
+                                                                     const std::string& informe);
 
 // The log files beside the database at `ruta` that are there, by name
 // ("pos.db-wal, pos.db-shm"); empty when there are none.

@@ -440,10 +440,17 @@ std::string uno_en_base(const fs::path& base, const char* sql) {
 
 std::string integridad(const fs::path& base) { return uno_en_base(base, "PRAGMA integrity_check"); }
 
-// What every /api/ route answers in recovery mode.
+// What every /api/ route answers in recovery mode: for damaged data, and
+// for a damaged log alone, with what happened.
 const std::string kRecuperacion =
     "{\"error\":\"La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.\","
     "\"recuperacion\":\"/recuperacion\"}\n";
+const std::string kRecuperacionDanados =
+    "{\"error\":\"Los datos de esta PC est\\u00e1n da\\u00f1ados. El POS no atiende hasta resolverlo.\","
+    "\"recuperacion\":\"/recuperacion\"}\n";
+const std::string kRecuperacionRegistro =
+    "{\"error\":\"Los datos de esta PC est\\u00e1n da\\u00f1ados: hay que cerrar Velmora y volver a abrirlo. El "
+    "POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
 
 std::string salud(int puerto) {
   return salida_de("curl -s --max-time 5 http://127.0.0.1:" + std::to_string(puerto) + "/api/salud");
@@ -499,7 +506,7 @@ TEST(VelmoRs, UnArchivoAjenoQuedaIntactoYElPosAtiendeEnRecuperacion) {
   {
     EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
     ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
-    EXPECT_EQ(salud(puerto), kRecuperacion);
+    EXPECT_EQ(salud(puerto), kRecuperacionDanados);
   }
   EXPECT_EQ(pruebas::leer_archivo(base), "lista de compras: yerba, chipa\n");
   EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
@@ -611,6 +618,7 @@ TEST(VelmoRs, UnaBaseRechazadaQuedaIgualConSuLogYSeRespaldaSiSePuede) {
     std::function<void(const fs::path&)> preparar;
     std::string en_el_log;  // of pos.log
     bool respaldada;
+    const std::string& recuperacion = kRecuperacion;  // what the API answers
   };
   const Caso casos[] = {
       {"versión 116 en el log",
@@ -624,7 +632,7 @@ TEST(VelmoRs, UnaBaseRechazadaQuedaIgualConSuLogYSeRespaldaSiSePuede) {
        [](const fs::path& b) { pruebas::base_con_log_pendiente(b, "CREATE TABLE gastos(x)", "INSERT INTO gastos VALUES (1)"); },
        "no tiene la tabla schema_version", false},
       {"texto", [](const fs::path& b) { pruebas::escribir_archivo(b, "lista de compras: yerba, chipa\n"); },
-       "no es una base de SQLite", false},
+       "no es una base de SQLite", false, kRecuperacionDanados},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -636,7 +644,7 @@ TEST(VelmoRs, UnaBaseRechazadaQuedaIgualConSuLogYSeRespaldaSiSePuede) {
     {
       EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
       ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
-      EXPECT_EQ(salud(puerto), kRecuperacion);
+      EXPECT_EQ(salud(puerto), c.recuperacion);
       auto termino = [&] {
         return c.respaldada ? hay_paquete(l.casa / "backups")
                             : pruebas::leer_archivo(l.casa / "pos.log").find(" ERROR configuracion: El backup de arranque "
@@ -792,8 +800,10 @@ std::string valor_en(const std::string& json, const std::string& clave) {
 // log's frames, the index in the -shm still pointing at them. A request
 // meets the damage and the server goes into recovery, as it should; the
 // sound file never gets the noise, right after that answer, at the exit,
-// or ever: the log is kept aside as it was, and the next start serves the
-// file as it was before the update.
+// or ever: the log is kept aside as it was. The damage being the log's
+// alone, the recovery tells the owner to close and reopen the program and
+// offers no backup, though one lies there (it would roll back what the
+// file holds); the next start serves the file as it was before the update.
 TEST(VelmoRs, UnLogDanadoMientrasAtiendeNoSePliegaEnLaBase) {
   const struct {
     const char* ruta;
@@ -803,7 +813,7 @@ TEST(VelmoRs, UnLogDanadoMientrasAtiendeNoSePliegaEnLaBase) {
       {"/api/admin/datos/descargar", 500,
        "{\"error\":\"No se pudieron preparar los datos: Los datos de esta PC est\\u00e1n da\\u00f1ados, y una copia "
        "de ellos no servir\\u00eda para restaurar."},
-      {"/api/admin/productos", 503, kRecuperacion},
+      {"/api/admin/productos", 503, kRecuperacionRegistro},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.ruta);
@@ -815,6 +825,9 @@ TEST(VelmoRs, UnLogDanadoMientrasAtiendeNoSePliegaEnLaBase) {
                               "INSERT INTO productos (nombre_plato, precio_venta, descripcion) "
                               "SELECT 'Plato ' || i, 1000 * i, hex(randomblob(150)) FROM n; "
                               "UPDATE configuracion_local SET backup_disparadores = ''");
+    const fs::path respaldo = l.casa / "backups" / "pos_restaurante_2026-12-01_10h00.tar";
+    fs::create_directories(respaldo.parent_path());
+    ASSERT_TRUE(acceso::paquete::armar_paquete(base, respaldo));
     // The file and its log, without the -shm, where readers mark how far
     // they read.
     const auto archivo_y_log = [&] {
@@ -839,7 +852,7 @@ TEST(VelmoRs, UnLogDanadoMientrasAtiendeNoSePliegaEnLaBase) {
       r = pruebas::pedir(puerto, "GET", c.ruta, {{"x-auth-token", token}}, "");
       EXPECT_EQ(r.result_int(), c.codigo);
       EXPECT_EQ(r.body().substr(0, c.cuerpo.size()), c.cuerpo);
-      EXPECT_EQ(salud(puerto), kRecuperacion);
+      EXPECT_EQ(salud(puerto), kRecuperacionRegistro);
       EXPECT_EQ(pruebas::integridad_sin_el_log(base), "ok");
       EXPECT_EQ(archivo_y_log(), danados);
       std::vector<fs::path> aparte;
@@ -850,6 +863,18 @@ TEST(VelmoRs, UnLogDanadoMientrasAtiendeNoSePliegaEnLaBase) {
       EXPECT_TRUE(aparte.front().filename().string().ends_with("_registro")) << aparte.front();
       EXPECT_EQ(pruebas::archivos_de_base(aparte.front() / "pos.db").at("pos.db-wal"), danados.at("pos.db-wal"));
       EXPECT_TRUE(fs::exists(aparte.front() / "pos.db-shm"));
+      const std::string pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "").body();
+      std::string carpeta_en_html;  // as the page escapes it
+      for (char ch : aparte.front().string()) carpeta_en_html += ch == '/' ? std::string("&#x2f;") : std::string(1, ch);
+      for (const std::string& dice :
+           {std::string(">Se dañó el archivo de los últimos cambios</h1>"),
+            std::string("Cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o con «python app.py»), y "
+                        "abrilo de nuevo desde POS.bat. Al abrirse, el POS abre tus datos sanos y vuelve a atender."),
+            "guardó aparte, tal como estaba, en <span class=\"font-mono break-all\" id=\"registroAparte\">" +
+                carpeta_en_html + "</span>"})
+        EXPECT_NE(pantalla.find(dice), std::string::npos) << "sin «" << dice << "»\n" << pantalla;
+      for (const char* no_dice : {"btnRestaurar", "pos_restaurante_2026-12-01_10h00.tar", "no vuelvas a abrirlo"})
+        EXPECT_EQ(pantalla.find(no_dice), std::string::npos) << "dice «" << no_dice << "»\n" << pantalla;
       const std::string log = pruebas::leer_archivo(l.casa / "pos.log");
       EXPECT_NE(log.find(" WARNING __main__: La base pos.db está dañada ("), std::string::npos) << log;
       EXPECT_NE(log.find("), así que su registro de escritura (pos.db-wal, pos.db-shm) ya no se pliega en ella: las "

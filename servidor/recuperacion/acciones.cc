@@ -81,7 +81,9 @@ std::optional<plataforma::archivos::ErrorSo> escribir_version_activa(const main:
 }
 
 std::optional<std::string> fecha_de_copia(const CopiaRecuperacion& copia) {
-  const auto sys = std::chrono::file_clock::to_sys(copia.modificada);
+  const auto momento = momento_de(copia);
+  if (!momento) return std::nullopt;
+  const auto sys = std::chrono::file_clock::to_sys(*momento);
   const auto segundos = std::chrono::floor<std::chrono::seconds>(sys).time_since_epoch().count();
   auto utc = puro::tiempo::fecha_hora_de_segundos(segundos, 0);
   if (!utc) return std::nullopt;

@@ -59,8 +59,8 @@ Salida<std::string> elegir_version(const std::optional<puro::ValorPy>& version,
 Salida<std::filesystem::path> restaurar_copia(const main::EstadoServidor& estado, const EstadoRecuperacion& r,
                                               const CopiaRecuperacion& copia, std::int64_t esperada);
 
-// The copy's modification time as the screen shows it, "dd/mm/aaaa HH:MM"
-// in Paraguay; none outside the calendar.
+// The copy's moment (momento_de) as the screen shows it, "dd/mm/aaaa
+// HH:MM" in Paraguay; none when it has none or lies outside the calendar.
 std::optional<std::string> fecha_de_copia(const CopiaRecuperacion& copia);
 
 // Writes the version text (no line end) as the launcher's active version:

@@ -211,10 +211,8 @@ TEST(AccionesRecuperacion, ConDatosDanadosVuelveElBackupYLoDanadoQuedaAparte) {
     ASSERT_TRUE(descartadas.ends_with("_base_ilegible\n")) << c.archivo << ": " << descartadas;
     const fs::path aparte = s.datos() / "backups" / descartadas.substr(0, descartadas.size() - 1);
     EXPECT_EQ(pruebas::leer_archivo(aparte / c.archivo), bytes_danados) << c.archivo;
-    const bool contado = errores.find("WARNING:__main__:kelp.db estaba dañado y se puso en su lugar el del backup del " +
-                                      *fecha_de_copia(CopiaRecuperacion{ClaseCopia::Respaldo, 0, respaldo, 115,
-                                                                        fs::last_write_time(respaldo)}) +
-                                      " (" + respaldo.string() + "); pos.db quedó como estaba. El kelp.db dañado "
+    const bool contado = errores.find("WARNING:__main__:kelp.db estaba dañado y se puso en su lugar el del backup del "
+                                      "03/01/2026 22:00 (" + respaldo.string() + "); pos.db quedó como estaba. El kelp.db dañado "
                                       "quedó guardado aparte en " + aparte.string() + "\n") != std::string::npos;
     EXPECT_EQ(contado, c.danado == main::ArchivoDanado::Kelp) << errores;
     EXPECT_EQ(s.pedir("/recuperacion/restaurar", "{}").estado, 409) << c.archivo;
@@ -222,13 +220,18 @@ TEST(AccionesRecuperacion, ConDatosDanadosVuelveElBackupYLoDanadoQuedaAparte) {
 }
 
 TEST(AccionesRecuperacion, LaFechaDeUnaCopiaEnLaHoraDelLocal) {
-  const auto en = [](std::int64_t segundos) {
-    return fecha_de_copia(CopiaRecuperacion{
-        ClaseCopia::Respaldo, 0, {}, 115,
-        std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(segundos)))});
+  const auto en = [](ClaseCopia clase, std::int64_t segundos) {
+    const auto momento = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(segundos)));
+    CopiaRecuperacion c{clase, 0, {}, 115, momento};
+    if (clase == ClaseCopia::Respaldo) c = {clase, 0, {}, 115, momento - std::chrono::hours(1000), false, momento};
+    return fecha_de_copia(c);
   };
-  EXPECT_EQ(en(1767477600), "03/01/2026 19:00");  // 2026-01-03 22:00 UTC, -03
-  EXPECT_EQ(en(0), "31/12/1969 20:00");
+  for (ClaseCopia clase : {ClaseCopia::Salvaguarda, ClaseCopia::Respaldo}) {
+    EXPECT_EQ(en(clase, 1767477600), "03/01/2026 19:00");  // 2026-01-03 22:00 UTC, -03
+    EXPECT_EQ(en(clase, 0), "31/12/1969 20:00");
+  }
+  EXPECT_EQ(fecha_de_copia(CopiaRecuperacion{ClaseCopia::Respaldo, 0, {}, 115, {}}), std::nullopt)
+      << "a backup whose name holds no date";
 }
 
 // The list of discarded databases is written through the file layer: the

@@ -11,6 +11,7 @@
 #include "base/version.h"
 #include "caja/configuracion/backups.h"
 #include "puro/pytexto.h"
+#include "puro/tiempo.h"
 #include "servidor/recuperacion/versiones.h"
 
 namespace servidor::recuperacion {
@@ -102,6 +103,18 @@ std::optional<AjustesDeRespaldo> leer_ajustes_de_respaldo(const fs::path& ruta_b
   return a;
 }
 
+// The UTC moment of the Paraguay wall time a backup's name carries.
+std::optional<fs::file_time_type> momento_del_nombre(std::string_view nombre,
+                                                     const std::optional<std::string>& prefijo) {
+  const auto local = caja::configuracion::hora_del_nombre_de_backup(
+      nombre, prefijo ? std::optional<std::string_view>(*prefijo) : std::nullopt);
+  if (!local) return std::nullopt;
+  const auto utc = puro::tiempo::local_a_utc(*local);
+  if (!utc) return std::nullopt;
+  return std::chrono::file_clock::from_sys(
+      std::chrono::sys_seconds(std::chrono::seconds(puro::tiempo::segundos_desde_epoca(*utc))));
+}
+
 void listar_respaldos(const fs::path& carpeta, const std::optional<std::string>& prefijo, bool solo_kelp,
                       std::vector<CopiaRecuperacion>& copias) {
   std::error_code ec;
@@ -116,7 +129,7 @@ void listar_respaldos(const fs::path& carpeta, const std::optional<std::string>&
       const auto modificada = fs::last_write_time(it->path(), ec_archivo);
       if (!ec_archivo)
         copias.push_back(CopiaRecuperacion{ClaseCopia::Respaldo, 0, it->path(), base::version::VERSION_ESQUEMA,
-                                           modificada, solo_kelp});
+                                           modificada, solo_kelp, momento_del_nombre(nombre, prefijo)});
     }
     if (ec) break;
   }
@@ -124,11 +137,16 @@ void listar_respaldos(const fs::path& carpeta, const std::optional<std::string>&
 
 void ordenar(std::vector<CopiaRecuperacion>& copias) {
   std::stable_sort(copias.begin(), copias.end(), [](const CopiaRecuperacion& a, const CopiaRecuperacion& b) {
-    return a.version != b.version ? a.version < b.version : a.modificada < b.modificada;
+    return a.version != b.version ? a.version < b.version : momento_de(a) < momento_de(b);
   });
 }
 
 }  // namespace
+
+std::optional<std::filesystem::file_time_type> momento_de(const CopiaRecuperacion& copia) {
+  if (copia.clase == ClaseCopia::Respaldo) return copia.fechada;
+  return copia.modificada;
+}
 
 std::optional<std::int64_t> esquema_de_base(const std::filesystem::path& ruta, bool copia) {
   std::error_code ec;

@@ -27,11 +27,20 @@ struct CopiaRecuperacion {
   std::int64_t version_destino = 0;  // of a copy taken before an update
   std::filesystem::path ruta;
   std::int64_t version = 0;
-  std::filesystem::file_time_type modificada;
+  std::filesystem::file_time_type modificada;  // the file's last modification
   // Only the kelp.db of this backup goes in, beside the live pos.db, which
   // stays as it is (a damaged kelp.db beside a sound pos.db).
   bool solo_kelp = false;
+  // A dated backup's moment as its name gives it; none when the name holds
+  // no readable date.
+  std::optional<std::filesystem::file_time_type> fechada = std::nullopt;
 };
+
+// The moment whose data the copy holds, which orders and dates it: a dated
+// backup's from its name (a file copied in from a pendrive is modified
+// when it was copied), none when the name holds no date; for any other copy
+// its file's last modification.
+std::optional<std::filesystem::file_time_type> momento_de(const CopiaRecuperacion& copia);
 
 // Where the program's dated backups lie and how they are named, as far as
 // the settings of the business database can still be read: the folder
@@ -47,8 +56,8 @@ LugarDeRespaldos lugar_de_respaldos(const std::filesystem::path& ruta_base,
 
 // The dated backup archives in those folders (of the prefix, or any
 // "…_{AAAA-MM-DD}_{HH}h{MM}.tar" without one), expected at this program's
-// schema version, which only their preparation proves; `solo_kelp` as
-// given.
+// schema version, which only their preparation proves, each dated by its
+// name; `solo_kelp` as given.
 std::vector<CopiaRecuperacion> respaldos_fechados(const LugarDeRespaldos& lugar, bool solo_kelp = false);
 
 // The newest modification time of anything a restore left in the backups
@@ -79,7 +88,7 @@ std::vector<std::string> leer_descartadas(const std::filesystem::path& ruta_back
 
 inline constexpr const char* kArchivoDescartadas = "descartadas-por-recuperacion.txt";
 
-// The newest copy (by version, then modification time) that satisfies
+// The newest copy (by version, then momento_de) that satisfies
 // `condicion`, was not discarded by a recovery and prepares for a restore
 // at its own schema version; safety copies take part only with
 // `con_salvaguardas`, and `respaldos` (dated backups) beside the copies of

@@ -32,12 +32,16 @@ bool revisar_base_danada(const main::EstadoServidor& estado) {
   // nor records its own unfinished state between the judgement and this one.
   nucleo::CerrojoDeDatos::Lectura datos(nucleo::cerrojo_de_datos());
   if (estado.en_recuperacion()) return true;
-  auto problema = main::problema_de_base_danada(estado.ruta_base);
+  auto problema = main::problema_de_base_danada(estado.ruta_base, /*al_arrancar=*/false);
   if (!problema) {
     ultima_sana = ahora;
     return false;
   }
-  transversal::log_error("__main__", "El POS dejó de atender: " + problema->texto);
+  std::string texto = "El POS dejó de atender: " + problema->texto;
+  if (problema->danado == main::ArchivoDanado::Registro)
+    texto += " El archivo está sano: lo dañado es sólo su registro de escritura, y al volver a abrir Velmora se abren "
+             "los datos sanos.";
+  transversal::log_error("__main__", texto);
   estado.fijar_problema(std::move(problema));
   return true;
 }

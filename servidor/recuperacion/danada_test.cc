@@ -1,10 +1,13 @@
 #include "servidor/recuperacion/danada.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "nucleo/conexion.h"
 #include "nucleo/solo_lectura.h"
+#include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
+#include "servidor/main/base_arranque.h"
 #include "servidor/acceso_http/apoyo_pruebas.h"
 
 namespace servidor::recuperacion {
@@ -14,7 +17,7 @@ namespace fs = std::filesystem;
 using acceso_http::pruebas_acceso::Local;
 
 const std::string kRecuperacion =
-    "{\"error\":\"La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.\","
+    "{\"error\":\"Los datos de esta PC est\\u00e1n da\\u00f1ados. El POS no atiende hasta resolverlo.\","
     "\"recuperacion\":\"/recuperacion\"}\n";
 
 TEST(BaseDanada, ElPedidoQueLaEncuentraPasaElPosARecuperacion) {
@@ -46,6 +49,82 @@ TEST(BaseDanada, ElPedidoQueLaEncuentraPasaElPosARecuperacion) {
     EXPECT_EQ(l.pedir("127.0.0.1", "GET", "/recuperacion").result_int(), 200) << que;
     EXPECT_EQ(pruebas::archivos_de_base(pos), danada) << que << ": nothing wrote to it since";
   }
+}
+
+// A log a failing disk spoiled under the index that serves it (noise over
+// its frames, the -shm still pointing at them) is damage of the log alone:
+// the file is sound, and so is what the next start reads of it, so a new
+// start mends it; the log is kept aside, and where says the problem. A log
+// whose frames are whole but whose replay damages what is read (the schema
+// they hold gives one table's pages to another) is met by a start the same
+// way: reopening would meet it again, and it is the file's damage. So is
+// any damage a start meets (there another program holds the stale index).
+TEST(BaseDanada, SoloElLogDanadoSeArreglaVolviendoAAbrir) {
+  using main::ArchivoDanado;
+  struct Caso {
+    const char* nombre;
+    const char* archivo;
+    std::string en_el_log;
+    bool ruido;  // noise over the frames after they were committed
+    ArchivoDanado atendiendo, al_arrancar;
+  };
+  const Caso casos[] = {
+      {"ruido en el log de pos.db", "pos.db", "UPDATE a SET x = lower(x)", true, ArchivoDanado::Registro,
+       ArchivoDanado::Pos},
+      {"ruido en el log de kelp.db", "kelp.db", "UPDATE a SET x = lower(x)", true, ArchivoDanado::Registro,
+       ArchivoDanado::Kelp},
+      {"un log entero que daña lo que se lee", "pos.db",
+       "PRAGMA writable_schema = ON; "
+       "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master WHERE name = 'a') WHERE name = 'b'",
+       false, ArchivoDanado::Pos, ArchivoDanado::Pos},
+  };
+  nucleo::vfs_guardia();  // the server's connections go through it
+  for (const auto& c : casos) {
+    for (const bool al_arrancar : {false, true}) {
+      SCOPED_TRACE(std::string(c.nombre) + (al_arrancar ? ", al arrancar" : ", atendiendo"));
+      olvidar_revision_para_pruebas();
+      pruebas::CarpetaTemporal t;
+      for (const char* archivo : {"pos.db", "kelp.db"})
+        pruebas::ejecutar_en_base(t / archivo,
+                                  "PRAGMA journal_mode = WAL; CREATE TABLE a(x); CREATE TABLE b(y); "
+                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                                  "INSERT INTO a SELECT hex(randomblob(100)) FROM n; INSERT INTO b VALUES (1);");
+      const fs::path danada = t / c.archivo;
+      // A connection that serves the file, its log's index in the -shm.
+      sqlite3* sirve = nullptr;
+      ASSERT_EQ(sqlite3_open_v2(danada.c_str(), &sirve, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(sirve, "SELECT count(*) FROM a", nullptr, nullptr, nullptr), SQLITE_OK);
+      pruebas::confirmar_sin_plegar(danada, c.en_el_log);
+      if (c.ruido) pruebas::pisar_marcos_con_ruido(danada);
+      const std::string wal = pruebas::leer_archivo(danada.string() + "-wal");
+
+      main::EstadoServidor estado;
+      estado.ruta_base = t / "pos.db";
+      if (al_arrancar) {
+        estado.fijar_problema(main::problema_de_base_danada(estado.ruta_base, /*al_arrancar=*/true));
+      } else {
+        EXPECT_TRUE(revisar_base_danada(estado));
+      }
+      const auto problema = estado.problema();
+      ASSERT_TRUE(problema);
+      EXPECT_EQ(problema->clase, main::ClaseProblema::Base);
+      const ArchivoDanado esperado = al_arrancar ? c.al_arrancar : c.atendiendo;
+      EXPECT_EQ(problema->danado, esperado);
+      EXPECT_EQ(pruebas::integridad_sin_el_log(danada), "ok");
+      if (esperado == ArchivoDanado::Registro) {
+        ASSERT_TRUE(problema->registro);
+        EXPECT_EQ(problema->registro->base, danada);
+        ASSERT_TRUE(problema->registro->aparte);
+        EXPECT_TRUE(problema->registro->aparte->filename().string().starts_with("danada_"))
+            << *problema->registro->aparte;
+        EXPECT_EQ(pruebas::leer_archivo(*problema->registro->aparte / (std::string(c.archivo) + "-wal")), wal);
+      } else {
+        EXPECT_FALSE(problema->registro);
+      }
+      sqlite3_close(sirve);
+    }
+  }
+  olvidar_revision_para_pruebas();
 }
 
 TEST(BaseDanada, UnDanioFueraDeLasBasesDelNegocioNoLasDejaSinAtender) {

@@ -11,8 +11,30 @@ using nucleo::ValorRespuesta;
 
 ValorRespuesta texto_de_ruta(const fs::path& ruta) { return ValorRespuesta::texto(ruta.string()); }
 
+// The file whose damage the screen tells: the database whose log alone is
+// damaged, or the damaged database.
+std::string archivo_danado(const EstadoRecuperacion& r) {
+  if (r.danado == main::ArchivoDanado::Registro)
+    return (r.registro ? r.registro->base : r.ruta_db).filename().string();
+  return *r.danado == main::ArchivoDanado::Kelp ? "kelp.db" : "pos.db";
+}
+
+// A damaged log alone: its file, its database's, and the folder it was
+// kept aside in (null when it could not be); null for other damage.
+ValorRespuesta registro_en_pantalla(const EstadoRecuperacion& r) {
+  if (r.danado != main::ArchivoDanado::Registro) return ValorRespuesta::nulo();
+  const std::string base = archivo_danado(r);
+  const auto& aparte = r.registro ? r.registro->aparte : std::nullopt;
+  return ValorRespuesta::dict({
+      {"archivo", ValorRespuesta::texto(base + "-wal")},
+      {"base", ValorRespuesta::texto(base)},
+      {"aparte", aparte ? texto_de_ruta(*aparte) : ValorRespuesta::nulo()},
+  });
+}
+
 // What the screen tells of damage: which file, where copies were looked
-// for, and what the offered copy is; null for every other problem.
+// for, and what the offered copy is, or the damaged log alone; null for
+// every other problem.
 ValorRespuesta dano_en_pantalla(const EstadoRecuperacion& r, const std::optional<CopiaRecuperacion>& oferta) {
   if (!r.danado) return ValorRespuesta::nulo();
   ValorRespuesta::Lista carpetas;
@@ -25,9 +47,10 @@ ValorRespuesta dano_en_pantalla(const EstadoRecuperacion& r, const std::optional
         {"solo_kelp", ValorRespuesta::booleano(oferta->solo_kelp)},
     });
   return ValorRespuesta::dict({
-      {"archivo", ValorRespuesta::texto(*r.danado == main::ArchivoDanado::Kelp ? "kelp.db" : "pos.db")},
+      {"archivo", ValorRespuesta::texto(archivo_danado(r))},
       {"carpetas", ValorRespuesta::lista(std::move(carpetas))},
       {"copia", std::move(copia)},
+      {"registro", registro_en_pantalla(r)},
   });
 }
 

@@ -35,8 +35,9 @@ struct Pantalla : apoyo::Instalacion {
     ASSERT_TRUE(acceso::paquete::armar_paquete(copia() / "pos.db", carpeta / "pos_restaurante_2026-01-03_22h00.tar"));
   }
   std::string html(std::optional<main::ArchivoDanado> danado, std::optional<std::int64_t> version,
-                   std::string detalle) {
-    estado->fijar_problema(main::ProblemaArranque{main::ClaseProblema::Base, std::move(detalle), version, danado});
+                   std::string detalle, std::optional<main::RegistroDanado> registro = std::nullopt) {
+    estado->fijar_problema(
+        main::ProblemaArranque{main::ClaseProblema::Base, std::move(detalle), version, danado, std::move(registro)});
     app::PedidoEntrante pedido;
     pedido.metodo = "GET";
     pedido.ruta = pedido.ruta_cruda = "/recuperacion";
@@ -135,6 +136,58 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
     EXPECT_NE(h.find(esperado), std::string::npos) << "sin «" << esperado << "»";
   for (const char* ajeno : {"dañad", "El POS buscó las copias", "pos_restaurante_2026"})
     EXPECT_EQ(h.find(ajeno), std::string::npos) << "dice «" << ajeno << "»";
+}
+
+// A damaged log alone, the file sound: the screen says so, where the log
+// was kept (when it could be), what may be lost, and that closing and
+// opening the program again opens the sound data; it offers no backup,
+// though one lies there, and sends nobody to a dead end.
+TEST(PantallaRecuperacion, UnLogDanadoSoloPideCerrarYVolverAAbrir) {
+  const std::string sqlite_dice =
+      "La base está dañada: SQLite no la puede leer entera (database disk image is malformed).";
+  for (const bool guardado : {true, false}) {
+    SCOPED_TRACE(guardado ? "guardado aparte" : "sin guardar");
+    Pantalla s;
+    s.respaldo(s.backups());
+    const fs::path aparte = s.backups() / "danada_2026-01-04_101500_registro";
+    const std::string h =
+        s.html(main::ArchivoDanado::Registro, std::nullopt, sqlite_dice + " Base: " + s.pos().string(),
+               main::RegistroDanado{s.pos(), guardado ? std::optional(aparte) : std::nullopt});
+    std::vector<std::string> dice = {
+        "<title>Se dañó el archivo de los últimos cambios — Velmo-lab</title>",
+        ">Se dañó el archivo de los últimos cambios</h1>",
+        "El archivo principal de tus datos está sano. No se borró nada.",
+        "El POS anota cada cambio primero en un archivo aparte, pos.db-wal, y después lo pasa al archivo principal, "
+        "pos.db. Ese archivo de los últimos cambios está dañado: SQLite, el programa con el que el POS lee sus "
+        "archivos, no lo puede leer entero. El archivo principal está sano: el POS lo revisó entero.",
+        "Suele pasar por un corte de luz mientras el POS guardaba algo, o por una falla del disco de la computadora.",
+        "<summary class=\"font-semibold\">Qué contestó SQLite</summary>",
+        "<p id=\"reabrir\">Cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o con «python app.py»), "
+        "y abrilo de nuevo desde POS.bat. Al abrirse, el POS abre tus datos sanos y vuelve a atender.</p>",
+        "Lo que se puede perder son los cambios de los últimos momentos que sólo estaban en el archivo dañado (una "
+        "venta, un cobro o un pedido de recién, por ejemplo). Cuando el POS vuelva a atender, revisá lo último que se "
+        "cargó y volvé a cargar lo que falte.",
+        "No hace falta restaurar un backup: el archivo principal de tus datos está sano",
+        "Los archivos, para llevártelos",
+    };
+    if (guardado) {
+      dice.push_back("<p>El archivo principal de tus datos no se tocó, y el archivo de los últimos cambios dañado se "
+                     "guardó aparte, tal como estaba, en <span class=\"font-mono break-all\" id=\"registroAparte\">" +
+                     en_html(aparte.string()) + "</span>. No se borró nada.</p>");
+      dice.push_back("El archivo de los últimos cambios dañado, guardado aparte</dt><dd class=\"font-mono "
+                     "break-all\">" + en_html(aparte.string()) + "</dd>");
+    } else {
+      dice.push_back("<p>El archivo principal de tus datos no se tocó. No se borró nada.</p>");
+    }
+    for (const std::string& esperado : dice)
+      EXPECT_NE(h.find(esperado), std::string::npos) << "sin «" << esperado << "»";
+    for (const char* ajeno :
+         {"btnRestaurar", "pos_restaurante_2026-01-03_22h00.tar", "no vuelvas a abrirlo", "No sigas usando el POS",
+          "Los datos de esta computadora están dañados", "El POS buscó las copias", "Lo primero es copiar",
+          "No pudimos actualizar", "Qué frenó la actualización", "la de antes de la actualización"})
+      EXPECT_EQ(h.find(ajeno), std::string::npos) << "dice «" << ajeno << "»";
+    EXPECT_EQ(h.find("guardado aparte</dt>") != std::string::npos, guardado);
+  }
 }
 
 }  // namespace

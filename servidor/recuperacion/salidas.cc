@@ -76,7 +76,10 @@ EstadoRecuperacion estado_recuperacion(const main::EstadoServidor& estado, const
                  *r.version_base > base::version::VERSION_ESQUEMA;
   r.carpeta_programa = estado.carpeta_arranque;
   r.danado = problema.danado;
-  if (r.danado) r.respaldos = lugar_de_respaldos(r.ruta_db, r.ruta_backups);
+  r.registro = problema.registro;
+  // A damaged log alone is mended by a new start, no backup needed.
+  if (r.danado && r.danado != main::ArchivoDanado::Registro)
+    r.respaldos = lugar_de_respaldos(r.ruta_db, r.ruta_backups);
   return r;
 }
 
@@ -109,12 +112,13 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
     // kelp.db holds the schema's version and the cut-off date, which only a
     // replacement of the data changes: the newest backup's kelp.db is this
     // pos.db's unless a restore came after it, and pos.db is never rolled
-    // back to mend it.
+    // back to mend it. A backup with no date cannot show that no restore
+    // came after it.
     auto kelp = buscar_copia(
-        r.ruta_db, r.ruta_backups, [](const CopiaRecuperacion& c) { return c.solo_kelp; }, false,
+        r.ruta_db, r.ruta_backups, [](const CopiaRecuperacion& c) { return c.solo_kelp && c.fechada; }, false,
         respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
     const auto restaurada = ultima_restauracion(r.ruta_backups);
-    if (kelp && !(restaurada && *restaurada > kelp->modificada)) return *kelp;
+    if (kelp && !(restaurada && *restaurada > *kelp->fechada)) return *kelp;
   }
   auto copia = buscar_copia(
       r.ruta_db, r.ruta_backups,
@@ -128,6 +132,12 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
 
 Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r) {
   if (r.motivo == "casa") return falla(std::string(kCasa));
+  // The data a new start opens are sound: any copy would roll them back.
+  if (r.danado == main::ArchivoDanado::Registro)
+    return falla(std::string(
+        "No hace falta restaurar un backup: el archivo principal de tus datos está sano, y lo dañado es sólo el "
+        "archivo de los últimos cambios. Un backup te volvería a la fecha en que se hizo, y perderías lo que se "
+        "registró después."));
   constexpr std::int64_t kPrograma = base::version::VERSION_ESQUEMA;
   if (r.adelantada) {
     auto copia = buscar_copia(r.ruta_db, r.ruta_backups,
@@ -195,8 +205,12 @@ std::string salida_actualizar(const EstadoRecuperacion& r) {
 
 nucleo::ValorRespuesta copia_como_json(const CopiaRecuperacion& copia) {
   ValorRespuesta fecha = ValorRespuesta::nulo();
-  const auto sys = std::chrono::file_clock::to_sys(copia.modificada);
-  const auto segundos = std::chrono::floor<std::chrono::seconds>(sys).time_since_epoch().count();
+  const auto momento = momento_de(copia);
+  const auto segundos =
+      momento ? std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(*momento))
+                    .time_since_epoch()
+                    .count()
+              : -1;
   std::tm tm{};
   const std::time_t t = static_cast<std::time_t>(segundos);
   if (segundos >= 0 && ::gmtime_r(&t, &tm) && tm.tm_year + 1900 <= 9999) {

@@ -33,6 +33,7 @@ struct EstadoRecuperacion {
   // says (read only for damage).
   std::optional<main::ArchivoDanado> danado;
   LugarDeRespaldos respaldos;
+  std::optional<main::RegistroDanado> registro;  // a damaged log alone
 };
 
 std::optional<main::ProblemaArranque> leer_problema_arranque(const main::EstadoServidor& estado);

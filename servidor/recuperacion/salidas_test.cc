@@ -6,6 +6,7 @@
 
 #include "acceso/paquete.h"
 #include "nucleo/json_respuesta.h"
+#include "puro/tiempo.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
 
 namespace servidor::recuperacion {
@@ -13,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace apoyo = respaldo::apoyo;
+using namespace std::chrono_literals;
 
 std::string json(const nucleo::ValorRespuesta& v) {
   std::string s;
@@ -83,13 +85,23 @@ struct Recuperacion : apoyo::Instalacion {
     return r;
   }
   // Three days of backups of this installation (its slug is the fallback
-  // name's, the settings holding none), the newest a day old.
+  // name's, the settings holding none), the newest a day old by its file's
+  // time; their names say January 2026.
   void tres_respaldos() {
     respaldo(backups(), "pos_restaurante_2026-01-01_22h00.tar", "uno", 72);
     respaldo(backups(), "pos_restaurante_2026-01-02_22h00.tar", "dos", 48);
     respaldo(backups(), "pos_restaurante_2026-01-03_22h00.tar", "tres", 24);
   }
 };
+
+// The file time of a wall time in Paraguay.
+fs::file_time_type hora_py(std::int32_t anio, std::int32_t mes, std::int32_t dia, std::int32_t hora,
+                           std::int32_t minuto = 0) {
+  const auto utc = puro::tiempo::local_a_utc({{anio, mes, dia}, hora * 3600 + minuto * 60, 0});
+  EXPECT_TRUE(utc);
+  return std::chrono::file_clock::from_sys(
+      std::chrono::sys_seconds(std::chrono::seconds(puro::tiempo::segundos_desde_epoca(*utc))));
+}
 
 TEST(CopiasRecuperacion, NombresDeLasCopiasDeAntesDeActualizar) {
   pruebas::CarpetaTemporal t;
@@ -248,10 +260,14 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
        },
        "pos_restaurante_2026-01-03_22h00.tar"},
       {"una copia de resguardo más nueva va primero", ArchivoDanado::Pos,
-       [](Recuperacion& s) { s.guardar_copia("pre_destructiva_2026-01-03_230000.db", 115, 60); },
+       [](Recuperacion& s) {
+         fs::last_write_time(s.guardar_copia("pre_destructiva_2026-01-03_230000.db", 115), hora_py(2026, 1, 3, 23));
+       },
        "pre_destructiva_2026-01-03_230000.db"},
       {"una copia de resguardo más vieja no", ArchivoDanado::Pos,
-       [](Recuperacion& s) { s.guardar_copia("pre_destructiva_2025-12-31_230000.db", 115, 96 * 60); },
+       [](Recuperacion& s) {
+         fs::last_write_time(s.guardar_copia("pre_destructiva_2025-12-31_230000.db", 115), hora_py(2025, 12, 31, 23));
+       },
        "pos_restaurante_2026-01-03_22h00.tar"},
       {"el de otro local no, si se sabe el nombre", ArchivoDanado::Pos,
        [](Recuperacion& s) { s.respaldo(s.backups(), "Otro_bar_2026-01-04_22h00.tar", "otro", 12); },
@@ -287,7 +303,7 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
          kelp_danado(s);
          const fs::path guardada = s.backups() / "pre_destructiva_recuperacion_2026-01-04_100000_base_ilegible";
          fs::create_directories(guardada);
-         fs::last_write_time(guardada, fs::file_time_type::clock::now() - std::chrono::hours(12));
+         fs::last_write_time(guardada, hora_py(2026, 1, 4, 10));
        },
        "pos_restaurante_2026-01-03_22h00.tar"},
   };
@@ -327,6 +343,95 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
             "antes de reemplazar tu base, en el estado que este programa entiende y sin nada más nuevo en ese mismo "
             "estado, y no hay ninguna así. Restaurar cualquier otra volvería a frenar en el mismo lugar.");
   EXPECT_EQ(json(clave(d, "alguna")), "false");
+
+  // A damaged log alone: a new start opens the sound data, which any
+  // backup would roll back; none is offered, and the refusal says why.
+  const auto registro = estado_recuperacion(
+      *s.estado, main::ProblemaArranque{main::ClaseProblema::Base, "La base está dañada", std::nullopt,
+                                        ArchivoDanado::Registro, main::RegistroDanado{s.pos(), std::nullopt}});
+  d = salidas(registro);
+  EXPECT_EQ(json(clave(d, "restaurar")), "null");
+  EXPECT_EQ(*clave(d, "sin_restaurar").si_texto(),
+            "No hace falta restaurar un backup: el archivo principal de tus datos está sano, y lo dañado es sólo el "
+            "archivo de los últimos cambios. Un backup te volvería a la fecha en que se hizo, y perderías lo que se "
+            "registró después.");
+  EXPECT_EQ(json(clave(d, "alguna")), "false");
+  EXPECT_EQ(json(clave(d, "orden")), "[]");
+  EXPECT_FALSE(salida_restaurar(registro)) << "the action asks the same decision";
+}
+
+// A dated backup is dated and ordered by the moment its name gives (the
+// wall time in Paraguay, whose offset changed), not by its file's time: a
+// backup copied in from a pendrive is modified the day it was copied. So is
+// the kelp.db rule, which a restore between the name's moment and the
+// file's time must still stop. Safety copies keep their file's time.
+TEST(SalidasRecuperacion, UnBackupSeFechaPorSuNombre) {
+  using main::ArchivoDanado;
+  const auto ahora = fs::file_time_type::clock::now();
+  struct Archivo {
+    std::string nombre;
+    fs::file_time_type modificado;
+  };
+  struct Caso {
+    const char* nombre;
+    ArchivoDanado danado;
+    std::vector<Archivo> archivos;
+    // A restore's: what a recovery keeps aside, or (`resguardo`) a usable
+    // safety copy of the administration's restore.
+    std::optional<fs::file_time_type> restauracion;
+    std::string ofrecida;
+    std::string fecha_utc;  // "null" when unknown
+    bool solo_kelp = false;
+    bool resguardo = false;
+  };
+  const std::vector<Caso> casos = {
+      {"copiado hoy de un pendrive", ArchivoDanado::Pos, {{"pos_restaurante_2026-01-03_22h00.tar", ahora}},
+       std::nullopt, "pos_restaurante_2026-01-03_22h00.tar", "\"2026-01-04 01:00:00\""},
+      {"con la hora de invierno de antes", ArchivoDanado::Pos, {{"pos_restaurante_2024-07-01_12h00.tar", ahora}},
+       std::nullopt, "pos_restaurante_2024-07-01_12h00.tar", "\"2024-07-01 16:00:00\""},
+      {"dos con las horas al revés de sus nombres", ArchivoDanado::Pos,
+       {{"pos_restaurante_2026-01-02_22h00.tar", ahora}, {"pos_restaurante_2026-01-03_21h59.tar", ahora - 72h}},
+       std::nullopt, "pos_restaurante_2026-01-03_21h59.tar", "\"2026-01-04 00:59:00\""},
+      {"uno sin fecha legible va detrás", ArchivoDanado::Pos,
+       {{"pos_restaurante_2026-13-01_22h00.tar", ahora}, {"pos_restaurante_2026-01-02_22h00.tar", ahora - 72h}},
+       std::nullopt, "pos_restaurante_2026-01-02_22h00.tar", "\"2026-01-03 01:00:00\""},
+      {"uno sin fecha legible, solo", ArchivoDanado::Pos, {{"pos_restaurante_2026-01-02_25h00.tar", ahora}},
+       std::nullopt, "pos_restaurante_2026-01-02_25h00.tar", "null"},
+      {"una copia de resguardo entre los dos nombres", ArchivoDanado::Pos,
+       {{"pos_restaurante_2026-01-02_22h00.tar", ahora - 72h}, {"pos_restaurante_2026-01-03_22h00.tar", ahora - 96h}},
+       hora_py(2026, 1, 3, 9), "pos_restaurante_2026-01-03_22h00.tar", "\"2026-01-04 01:00:00\"", false, true},
+      {"una copia de resguardo después de los dos nombres", ArchivoDanado::Pos,
+       {{"pos_restaurante_2026-01-02_22h00.tar", ahora}, {"pos_restaurante_2026-01-03_22h00.tar", ahora}},
+       hora_py(2026, 1, 3, 23), "pre_destructiva_copia.db", "\"2026-01-04 02:00:00\"", false, true},
+      {"sólo kelp.db, una restauración antes del nombre", ArchivoDanado::Kelp,
+       {{"pos_restaurante_2026-01-03_22h00.tar", ahora}}, hora_py(2026, 1, 3, 21, 59),
+       "pos_restaurante_2026-01-03_22h00.tar", "\"2026-01-04 01:00:00\"", true},
+      {"sólo kelp.db, una restauración entre el nombre y la hora del archivo", ArchivoDanado::Kelp,
+       {{"pos_restaurante_2026-01-03_22h00.tar", ahora}}, hora_py(2026, 1, 4, 10),
+       "pos_restaurante_2026-01-03_22h00.tar", "\"2026-01-04 01:00:00\""},
+      {"sólo kelp.db, sin fecha legible", ArchivoDanado::Kelp, {{"pos_restaurante_2026-01-02_25h00.tar", ahora}},
+       std::nullopt, "pos_restaurante_2026-01-02_25h00.tar", "null"},
+  };
+  for (const auto& c : casos) {
+    Recuperacion s;
+    if (c.danado == ArchivoDanado::Kelp) pruebas::danar_base(s.datos() / "kelp.db", pruebas::Dano::Texto);
+    for (const auto& a : c.archivos) fs::last_write_time(s.respaldo(s.backups(), a.nombre, "uno", 0), a.modificado);
+    if (c.restauracion && c.resguardo) {
+      fs::last_write_time(s.guardar_copia("pre_destructiva_copia.db", 115), *c.restauracion);
+    } else if (c.restauracion) {
+      const fs::path guardada = s.backups() / "pre_destructiva_recuperacion_2026-01-03_090000_base_ilegible";
+      fs::create_directories(guardada);
+      fs::last_write_time(guardada, *c.restauracion);
+    }
+    const auto r = s.estado_danado(c.danado);
+    const auto evaluadas = evaluar_salidas(r);
+    const auto& oferta = clave(evaluadas.salidas, "restaurar");
+    ASSERT_NE(json(oferta), "null") << c.nombre << ": " << json(clave(evaluadas.salidas, "sin_restaurar"));
+    EXPECT_EQ(fs::path(*clave(oferta, "ruta").si_texto()).filename(), c.ofrecida) << c.nombre;
+    EXPECT_EQ(json(clave(oferta, "fecha_utc")), c.fecha_utc) << c.nombre;
+    ASSERT_TRUE(evaluadas.restaurar) << c.nombre;
+    EXPECT_EQ(evaluadas.restaurar->solo_kelp, c.solo_kelp) << c.nombre;
+  }
 }
 
 TEST(SalidasRecuperacion, RedactarSegunElModoInstalado) {
