@@ -89,7 +89,7 @@ std::optional<std::string> fecha_de_copia(const CopiaRecuperacion& copia) {
   if (!utc) return std::nullopt;
   auto local = puro::tiempo::utc_a_paraguay(*utc);
   if (!local) return std::nullopt;
-  char hora[8];
+  char hora[16];  // room for any int the compiler must allow for, not only 00:00-23:59
   std::snprintf(hora, sizeof hora, "%02d:%02d", local->local.segundos / 3600, local->local.segundos / 60 % 60);
   return puro::tiempo::fecha_dd_mm_aaaa(local->local.fecha) + " " + hora;
 }
