@@ -1,5 +1,6 @@
 // GET /recuperacion: the screen draws exactly the ways out that the
 // actions would apply, asked again on every load.
+#include "acceso/kelpdb.h"
 #include "servidor/main/estado.h"
 #include "servidor/recuperacion/acciones.h"
 
@@ -46,8 +47,14 @@ ValorRespuesta dano_en_pantalla(const EstadoRecuperacion& r, const std::optional
         {"nombre", ValorRespuesta::texto(oferta->ruta.filename().string())},
         {"solo_kelp", ValorRespuesta::booleano(oferta->solo_kelp)},
     });
+  // The damaged kelp.db lies beside the database, but is not the file the
+  // list names "tu base": whoever takes the files to someone who can help
+  // needs it too.
+  ValorRespuesta ruta_kelp = ValorRespuesta::nulo();
+  if (r.danado == main::ArchivoDanado::Kelp) ruta_kelp = texto_de_ruta(acceso::kelpdb::ruta_kelpdb(r.ruta_db));
   return ValorRespuesta::dict({
       {"archivo", ValorRespuesta::texto(archivo_danado(r))},
+      {"ruta_kelp", std::move(ruta_kelp)},
       {"carpetas", ValorRespuesta::lista(std::move(carpetas))},
       {"copia", std::move(copia)},
       {"registro", registro_en_pantalla(r)},

@@ -124,6 +124,10 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
     for (const std::string& ajeno : de_la_actualizacion)
       EXPECT_EQ(h.find(ajeno), std::string::npos) << c.nombre << ": dice «" << ajeno << "»";
     EXPECT_EQ(h.find("id=\"btnRestaurar\"") != std::string::npos, c.con_respaldo) << c.nombre;
+    // The damaged file is among those to take away, also when it is not pos.db.
+    const std::string kelp = "<dt class=\"font-semibold\">El archivo dañado, kelp.db</dt><dd class=\"font-mono "
+                             "break-all\">" + en_html((s.datos() / "kelp.db").string()) + "</dd>";
+    EXPECT_EQ(h.find(kelp) != std::string::npos, c.danado == main::ArchivoDanado::Kelp) << c.nombre << ": " << kelp;
   }
 
   // An update that stopped keeps its own screen, dead end included.
