@@ -364,9 +364,16 @@ TEST(ServirHttp, UnArchivoQueSuClienteNoLeeSeCortaCuandoSeEsperaElCierre) {
   pruebas::escribir_archivo(carpeta / "datos.bin", contenido);
   std::mutex m;
   std::map<std::string, int> tomadas;  // the bodies' guards held, by target
+  std::map<std::string, int> vistas;   // the requests the server has read
   const auto tomada = [&](const std::string& objetivo) {
     std::lock_guard l(m);
     return tomadas[objetivo] > 0;
+  };
+  // A request the server has not read yet holds no guard either: it is not
+  // released until it was seen.
+  const auto suelta = [&](const std::string& objetivo) {
+    std::lock_guard l(m);
+    return vistas[objetivo] > 0 && tomadas[objetivo] == 0;
   };
   ejecucion::Runtime otro{1};
   Plazos plazos;
@@ -376,6 +383,7 @@ TEST(ServirHttp, UnArchivoQueSuClienteNoLeeSeCortaCuandoSeEsperaElCierre) {
                              {
                                std::lock_guard l(m);
                                ++tomadas[p.objetivo];
+                               ++vistas[p.objetivo];
                              }
                              std::shared_ptr<void> guardia(nullptr, [&m, &tomadas, o = p.objetivo](void*) {
                                std::lock_guard l(m);
@@ -389,8 +397,8 @@ TEST(ServirHttp, UnArchivoQueSuClienteNoLeeSeCortaCuandoSeEsperaElCierre) {
               plazos);
   const auto esperar_suelta = [&](const std::string& objetivo, std::chrono::seconds hasta) {
     const auto fin = std::chrono::steady_clock::now() + hasta;
-    while (tomada(objetivo) && std::chrono::steady_clock::now() < fin) std::this_thread::sleep_for(10ms);
-    return !tomada(objetivo);
+    while (!suelta(objetivo) && std::chrono::steady_clock::now() < fin) std::this_thread::sleep_for(10ms);
+    return suelta(objetivo);
   };
 
   asio::io_context io;
