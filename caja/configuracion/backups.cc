@@ -98,17 +98,31 @@ std::string nombre_de_archivo(std::string_view slug, const puro::tiempo::FechaHo
   return std::string(slug) + b;
 }
 
-// A name escribir_backup gives its ".parcial": a slug, "_", the local time
-// as "%Y-%m-%d_%Hh%M", ".tar" and ".parcial".
-bool es_parcial_de_backup(std::string_view nombre) {
-  constexpr std::string_view kFin = ".tar.parcial";
-  constexpr std::string_view kHora = "_9999-99-99_99h99";  // a 9 stands for any digit
-  if (!nombre.ends_with(kFin) || nombre.size() <= kHora.size() + kFin.size()) return false;
-  const std::string_view hora = nombre.substr(nombre.size() - kFin.size() - kHora.size(), kHora.size());
-  for (size_t i = 0; i < kHora.size(); ++i)
-    if (kHora[i] == '9' ? hora[i] < '0' || hora[i] > '9' : hora[i] != kHora[i]) return false;
+// The local time in an archive's name, "%Y-%m-%d_%Hh%M": each 0 stands
+// for any decimal digit.
+constexpr std::string_view kMoldeDelSello = "0000-00-00_00h00";
+
+bool encaja_en_el_sello(std::string_view texto) {
+  if (texto.size() != kMoldeDelSello.size()) return false;
+  for (size_t i = 0; i < texto.size(); ++i) {
+    const bool digito = texto[i] >= '0' && texto[i] <= '9';
+    if (kMoldeDelSello[i] == '0' ? !digito : texto[i] != kMoldeDelSello[i]) return false;
+  }
   return true;
 }
+
+// Whether the name ends "_{sello}{fin}" after at least one character of a
+// slug.
+bool termina_en_sello(std::string_view nombre, std::string_view fin) {
+  const std::size_t cola = 1 + kMoldeDelSello.size() + fin.size();
+  if (nombre.size() <= cola || !nombre.ends_with(fin)) return false;
+  return nombre[nombre.size() - cola] == '_' &&
+         encaja_en_el_sello(nombre.substr(nombre.size() - cola + 1, kMoldeDelSello.size()));
+}
+
+// A name escribir_backup gives its ".parcial": a slug, "_", the local time
+// as "%Y-%m-%d_%Hh%M", ".tar" and ".parcial".
+bool es_parcial_de_backup(std::string_view nombre) { return termina_en_sello(nombre, ".tar.parcial"); }
 
 struct Candidato {
   std::string nombre;
@@ -186,32 +200,19 @@ bool es_nombre_de_backup(std::string_view nombre, std::string_view prefijo, bool
   return c.valido && puro::pytexto::valor_de_digito(c.punto).has_value();
 }
 
-bool lleva_sello_de_backup(std::string_view nombre) {
-  // "_AAAA-MM-DD_HHhMM.tar" after at least one character of the slug.
-  constexpr std::string_view kMolde = "_0000-00-00_00h00.tar";
-  if (nombre.size() <= kMolde.size()) return false;
-  const std::string_view cola = nombre.substr(nombre.size() - kMolde.size());
-  for (size_t i = 0; i < kMolde.size(); ++i) {
-    const bool digito = cola[i] >= '0' && cola[i] <= '9';
-    if (kMolde[i] == '0' ? !digito : cola[i] != kMolde[i]) return false;
-  }
-  return true;
-}
+bool lleva_sello_de_backup(std::string_view nombre) { return termina_en_sello(nombre, ".tar"); }
 
 std::optional<puro::tiempo::FechaHora> hora_del_nombre_de_backup(std::string_view nombre,
                                                                  std::optional<std::string_view> prefijo) {
-  constexpr std::string_view kMolde = "0000-00-00_00h00";  // a 0 stands for any digit
   std::string_view sello;
   if (prefijo) {
     if (!nombre.starts_with(*prefijo)) return std::nullopt;
-    sello = nombre.substr(prefijo->size(), kMolde.size());
+    sello = nombre.substr(prefijo->size(), kMoldeDelSello.size());
   } else {
-    if (!nombre.ends_with(".tar") || nombre.size() < kMolde.size() + 4) return std::nullopt;
-    sello = nombre.substr(nombre.size() - 4 - kMolde.size(), kMolde.size());
+    if (!nombre.ends_with(".tar") || nombre.size() < kMoldeDelSello.size() + 4) return std::nullopt;
+    sello = nombre.substr(nombre.size() - 4 - kMoldeDelSello.size(), kMoldeDelSello.size());
   }
-  if (sello.size() != kMolde.size()) return std::nullopt;
-  for (size_t i = 0; i < kMolde.size(); ++i)
-    if (kMolde[i] == '0' ? sello[i] < '0' || sello[i] > '9' : sello[i] != kMolde[i]) return std::nullopt;
+  if (!encaja_en_el_sello(sello)) return std::nullopt;
   const auto numero = [&](size_t desde, size_t largo) {
     std::int64_t n = 0;
     for (size_t i = desde; i < desde + largo; ++i) n = n * 10 + (sello[i] - '0');

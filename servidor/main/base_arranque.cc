@@ -166,6 +166,15 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
   // opened before may serve it afterwards.
   nucleo::vaciar_conexiones(ruta);
   ResultadoBaseArranque r;
+  // Log files the data folder could not take aside: the file is left as it
+  // is and not judged, the trouble being the folder.
+  const auto sin_tocar = [&](std::string mensaje) {
+    nucleo::proteger_base(ruta);
+    r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
+    r.clase = ClaseProblema::Casa;
+    r.mensaje = std::move(mensaje);
+    return std::move(r);
+  };
   const bool existia = hay_archivo_con_datos(ruta);
   if (!existia) {
     if (auto creada = base::nueva::crear_desde_contrato(ruta); !creada) {
@@ -184,18 +193,14 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
       // Any connection that writes would replay the log only up to the
       // damage and then fold it: what was committed after it would be gone
       // for good. Nothing opens the file until the log can be kept.
-      nucleo::proteger_base(ruta);
-      r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
-      r.clase = ClaseProblema::Casa;
       const std::string wal = std::filesystem::path(ruta + "-wal").filename().string();
-      r.mensaje = registro_sin_guardar(
+      return sin_tocar(registro_sin_guardar(
           ruta,
           "El registro de escritura de la base (" + wal +
               ") tiene cambios ya guardados después de una parte dañada, que se perderían si el POS abriera ahora "
               "tus datos: SQLite sólo recupera lo anterior a esa parte. Por eso, antes de abrirlos, el POS guarda ese "
               "registro aparte, tal cual,",
-          aparte.error());
-      return r;
+          aparte.error()));
     }
   }
   auto version = leer_version_de_archivo(ruta);
@@ -208,16 +213,10 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
         sin_guardar);
   else if (!version && existia && puede_ser_del_log(version.error()))
     version = leer_tras_apartar_registro(ruta, registro, std::move(version).error(), sin_guardar);
-  if (sin_guardar) {
-    // The data were fine to open once the log files were set aside, and
-    // they could not be: the trouble is the folder, not an update or the
-    // data, and the screen says so.
-    nucleo::proteger_base(ruta);
-    r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
-    r.clase = ClaseProblema::Casa;
-    r.mensaje = std::move(*sin_guardar);
-    return r;
-  }
+  // The data were fine to open once the log files were set aside, and
+  // they could not be: the trouble is the folder, not an update or the
+  // data, and the screen says so.
+  if (sin_guardar) return sin_tocar(std::move(*sin_guardar));
   puro::Resultado<std::int64_t, base::ErrorBase> comprobada =
       version ? base::version::comprobar_version(*version) : puro::falla(version.error());
   if (comprobada) {

@@ -162,17 +162,14 @@ LecturaDelRegistro leer_registro(const std::string& ruta) {
 }
 
 bool registro_que_no_deja_leer(const std::string& ruta_wal) {
-  const int fd = ::open(ruta_wal.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  Descriptor fd(::open(ruta_wal.c_str(), O_RDONLY | O_CLOEXEC));
   std::array<unsigned char, kCabecera> cabecera{};
   struct stat st {};
-  const bool leida = ::fstat(fd, &st) == 0 && ::pread(fd, cabecera.data(), cabecera.size(), 0) == 32;
-  ::close(fd);
-  if (!leida) return false;
+  if (!fd.abierto() || ::fstat(fd.get(), &st) != 0 || !lee(fd.get(), cabecera.data(), kCabecera, 0)) return false;
   const bool sin_sal = std::all_of(cabecera.begin() + 16, cabecera.begin() + 24, [](unsigned char b) { return b == 0; });
   if (sin_sal) return false;
   const std::uint32_t marca = grande_de(cabecera.data()), pagina = grande_de(cabecera.data() + 8);
-  const bool tomada = st.st_size > 32 && (marca & ~1u) == kMarca && pagina_valida(pagina);
+  const bool tomada = st.st_size > static_cast<off_t>(kCabecera) && (marca & ~1u) == kMarca && pagina_valida(pagina);
   return !tomada;
 }
 

@@ -1,6 +1,5 @@
 #include "servidor/recuperacion/acciones.h"
 
-#include <cstdio>
 #include <iostream>
 #include <mutex>
 
@@ -13,6 +12,7 @@
 #include "plataforma/archivos.h"
 #include "plataforma/errores_so.h"
 #include "puro/tiempo.h"
+#include "puro/tiempo_texto.h"
 #include "servidor/acceso_http/cuerpos.h"
 #include "servidor/main/estado.h"
 #include "servidor/respaldo/memoria.h"
@@ -89,9 +89,9 @@ std::optional<std::string> fecha_de_copia(const CopiaRecuperacion& copia) {
   if (!utc) return std::nullopt;
   auto local = puro::tiempo::utc_a_paraguay(*utc);
   if (!local) return std::nullopt;
-  char hora[16];  // room for any int the compiler must allow for, not only 00:00-23:59
-  std::snprintf(hora, sizeof hora, "%02d:%02d", local->local.segundos / 3600, local->local.segundos / 60 % 60);
-  return puro::tiempo::fecha_dd_mm_aaaa(local->local.fecha) + " " + hora;
+  auto texto = puro::tiempo::formatear_py(*local, "%d/%m/%Y %H:%M");
+  if (!texto) return std::nullopt;
+  return std::move(texto).valor();
 }
 
 Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const EstadoRecuperacion& r,

@@ -113,12 +113,16 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
     // replacement of the data changes: the newest backup's kelp.db is this
     // pos.db's unless a restore came after it, and pos.db is never rolled
     // back to mend it. A backup with no date cannot show that no restore
-    // came after it.
-    auto kelp = buscar_copia(
-        r.ruta_db, r.ruta_backups, [](const CopiaRecuperacion& c) { return c.solo_kelp && c.fechada; }, false,
-        respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
+    // came after it. Every older backup is older than that restore too, so
+    // none taken before it is prepared at all.
     const auto restaurada = ultima_restauracion(r.ruta_backups);
-    if (kelp && !(restaurada && *restaurada > *kelp->fechada)) return *kelp;
+    auto kelp = buscar_copia(
+        r.ruta_db, r.ruta_backups,
+        [&](const CopiaRecuperacion& c) {
+          return c.solo_kelp && c.fechada && !(restaurada && *restaurada > *c.fechada);
+        },
+        false, respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
+    if (kelp) return *kelp;
   }
   auto copia = buscar_copia(
       r.ruta_db, r.ruta_backups,
