@@ -40,6 +40,19 @@ std::string sql(const fs::path& ruta, const std::string& lote) {
   return ultimo;
 }
 
+// The start-up's decision with the file operations going through `a`.
+ResultadoBaseArranque abrir_con_fallas(const fs::path& ruta, plataforma::archivos::ArchivosConFallas& a) {
+  plataforma::archivos::UsarArchivos usar(a);
+  return abrir_o_crear_base(ruta.string());
+}
+
+// How the message of log files that could not be kept aside ends.
+std::string fin_de_no_guardado(const fs::path& ruta) {
+  return "). No se tocó nada: la base y su registro quedaron como estaban. Qué hacer: liberá espacio en el disco (o "
+         "arreglá esa carpeta, si no se puede escribir en ella) y volvé a abrir Velmora. Base: " +
+         ruta.string();
+}
+
 // Writes over the second frame of the -wal beside `ruta` (of 4096-byte
 // pages), as a failing disk leaves it after the writer went on: with three
 // transactions of one frame each, the third is committed after the damage.
@@ -307,11 +320,7 @@ TEST(AbrirOCrearBase, UnLogQueNoSePuedeGuardarAparteNoSeToca) {
     ASSERT_TRUE(transversal::registrar_log(ruta.string()));
     plataforma::archivos::ArchivosConFallas a;
     a.fallar(plataforma::archivos::Operacion::Copiar, ruta.string() + "-shm", ErrorSo::de_codigo(112));
-    ResultadoBaseArranque r;
-    {
-      plataforma::archivos::UsarArchivos usar(a);
-      r = abrir_o_crear_base(ruta.string());
-    }
+    const ResultadoBaseArranque r = abrir_con_fallas(ruta, a);
     EXPECT_EQ(r.tipo, Tipo::Recuperacion);
     EXPECT_EQ(r.clase, ClaseProblema::Casa);
     EXPECT_FALSE(r.version);
@@ -322,11 +331,7 @@ TEST(AbrirOCrearBase, UnLogQueNoSePuedeGuardarAparteNoSeToca) {
                               "carpeta " +
                               backups + ", y no pudo ([WinError 112] No hay espacio suficiente en el disco: '" +
                               backups + "/arranque_";
-    const std::string hasta = c.fin +
-                              "/pos.db-shm'). No se tocó nada: la base y su registro quedaron como estaban. Qué "
-                              "hacer: liberá espacio en el disco (o arreglá esa carpeta, si no se puede escribir en "
-                              "ella) y volvé a abrir Velmora. Base: " +
-                              ruta.string();
+    const std::string hasta = c.fin + "/pos.db-shm'" + fin_de_no_guardado(ruta);
     EXPECT_TRUE(r.mensaje.starts_with(desde)) << r.mensaje;
     EXPECT_TRUE(r.mensaje.ends_with(hasta)) << r.mensaje;
     EXPECT_TRUE(nucleo::base_protegida(ruta));
@@ -393,11 +398,7 @@ TEST(AbrirOCrearBase, UnLogDanadoEnMedioQueNoSePuedeGuardarAparteNoSeToca) {
     plataforma::archivos::ArchivosConFallas a;
     c.preparar(t.ruta(), a);
     const auto antes = pruebas::archivos_de_base(ruta);
-    ResultadoBaseArranque r;
-    {
-      plataforma::archivos::UsarArchivos usar(a);
-      r = abrir_o_crear_base(ruta.string());
-    }
+    const ResultadoBaseArranque r = abrir_con_fallas(ruta, a);
     EXPECT_EQ(r.tipo, Tipo::Recuperacion);
     EXPECT_EQ(r.clase, ClaseProblema::Casa);
     EXPECT_FALSE(r.danada);
@@ -407,11 +408,7 @@ TEST(AbrirOCrearBase, UnLogDanadoEnMedioQueNoSePuedeGuardarAparteNoSeToca) {
         "que se perderían si el POS abriera ahora tus datos: SQLite sólo recupera lo anterior a esa parte. Por eso, "
         "antes de abrirlos, el POS guarda ese registro aparte, tal cual, en la carpeta " +
         (t / "backups").string() + ", y no pudo (" + c.error_desde;
-    const std::string hasta = c.error_hasta +
-                              "). No se tocó nada: la base y su registro quedaron como estaban. Qué hacer: liberá "
-                              "espacio en el disco (o arreglá esa carpeta, si no se puede escribir en ella) y volvé a "
-                              "abrir Velmora. Base: " +
-                              ruta.string();
+    const std::string hasta = c.error_hasta + fin_de_no_guardado(ruta);
     EXPECT_TRUE(r.mensaje.starts_with(desde)) << r.mensaje;
     EXPECT_TRUE(r.mensaje.ends_with(hasta)) << r.mensaje;
     EXPECT_TRUE(nucleo::base_protegida(ruta));
