@@ -94,21 +94,35 @@ uint64_t segundos_ahora() {
 // --- Integrity -------------------------------------------------------------
 
 // The report's first row, or the error that prevented the check.
-puro::Resultado<std::string, std::string> integridad(puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> c) {
-  if (!c) return falla(c.error().texto);
+puro::Resultado<std::string, nucleo::ErrorSqlite> integridad(
+    puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> c) {
+  if (!c) return falla(std::move(c).error());
+  sqlite3_busy_timeout(c->db(), 5000);
   auto s = c->preparar("PRAGMA integrity_check");
-  if (!s) return falla(s.error().texto);
+  if (!s) return falla(std::move(s).error());
   const int rc = sqlite3_step(s->get());
   if (rc == SQLITE_ROW) {
     const unsigned char* t = sqlite3_column_text(s->get(), 0);
     return std::string(t ? reinterpret_cast<const char*>(t) : "");
   }
   if (rc == SQLITE_DONE) return std::string();
-  return falla(nucleo::leer_error_sqlite(c->db(), rc).texto);
+  return falla(nucleo::leer_error_sqlite(c->db(), rc));
 }
 
-puro::Resultado<std::string, std::string> integridad_de_copia(const Ruta& ruta) {
+puro::Resultado<std::string, nucleo::ErrorSqlite> integridad_de_copia(const Ruta& ruta) {
   return integridad(abrir_copia_inmutable(ruta));
+}
+
+Integridad como_integridad(puro::Resultado<std::string, nucleo::ErrorSqlite> r) {
+  using Estado = Integridad::Estado;
+  if (r) {
+    std::string informe = std::move(r).valor();
+    const Estado estado = informe == "ok" ? Estado::Sana : Estado::Danada;
+    return Integridad{estado, std::move(informe), 0};
+  }
+  nucleo::ErrorSqlite e = std::move(r).error();
+  return Integridad{nucleo::es_codigo_de_dano(e.codigo) ? Estado::Danada : Estado::SinRevisar, std::move(e.texto),
+                    e.codigo};
 }
 
 // --- Writing ---------------------------------------------------------------
@@ -356,7 +370,7 @@ std::optional<FallaDeVerificacion> verificar(const Ruta& ruta_paquete) {
     for (std::string_view nombre : {kPos, kKelp}) {
       auto informe = integridad_de_copia(temporal->ruta() / nombre);
       if (!informe) {
-        falla = FallaDeVerificacion{informe.error()};
+        falla = FallaDeVerificacion{std::move(informe).error().texto};
         break;
       }
       if (*informe != "ok") {
@@ -385,14 +399,12 @@ std::optional<std::string> verificar_copia_de_los_datos(const Ruta& ruta_paquete
   return std::move(falla->motivo);
 }
 
-std::string comprobar_integridad(const Ruta& ruta_base) {
-  auto r = integridad(abrir_sqlite(ruta_base.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX));
-  return r ? std::move(r).valor() : std::move(r).error();
+Integridad comprobar_integridad(const Ruta& ruta_base) {
+  return como_integridad(integridad(abrir_sqlite(ruta_base.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)));
 }
 
-std::string comprobar_integridad_de_copia(const Ruta& ruta_copia) {
-  auto r = integridad_de_copia(ruta_copia);
-  return r ? std::move(r).valor() : std::move(r).error();
+Integridad comprobar_integridad_de_copia(const Ruta& ruta_copia) {
+  return como_integridad(integridad_de_copia(ruta_copia));
 }
 
 bool parece_paquete(const Ruta& ruta) {

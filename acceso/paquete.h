@@ -95,15 +95,34 @@ std::optional<std::string> verificar_respaldo(const Ruta& ruta_paquete);
 // the whole check of the live data.
 std::optional<std::string> verificar_copia_de_los_datos(const Ruta& ruta_paquete);
 
-// The first row of "PRAGMA integrity_check" ("ok" for a sound database), or
-// the text of the error that prevented the check. Opens read-only with the
-// usual locking, so it may check a database in use; on a WAL database the
-// -wal and -shm files it needs stay behind.
-std::string comprobar_integridad(const Ruta& ruta_base);
+// What the whole check of a database ("PRAGMA integrity_check") found.
+struct Integridad {
+  enum class Estado {
+    Sana,    // the report is "ok"
+    Danada,  // another report, or an error saying the file is malformed or
+             // no database at all (nucleo::es_codigo_de_dano)
+    // Any other error kept the check from running: a lock another program
+    // holds, a file that cannot be opened, the disk, memory. Nothing is
+    // known of the file then, so it is never taken for damage.
+    SinRevisar,
+  };
+  Estado estado;
+  std::string texto;  // the report's first row, or SQLite's text of the error
+  int codigo = 0;     // the error's extended code; 0 when the check reported
+
+  bool sana() const { return estado == Estado::Sana; }
+  bool danada() const { return estado == Estado::Danada; }
+};
+
+// The check of a database that may be in use: opened read-only with the
+// usual locking, waiting up to 5 s on a busy file as every read-only open
+// of the program does; on a WAL database the -wal and -shm files it needs
+// stay behind.
+Integridad comprobar_integridad(const Ruta& ruta_base);
 
 // The same check of a copy that nothing else uses (an unpacked package):
 // the file is opened as immutable, so nothing is left beside it.
-std::string comprobar_integridad_de_copia(const Ruta& ruta_copia);
+Integridad comprobar_integridad_de_copia(const Ruta& ruta_copia);
 
 // Whether the first 512 bytes look like a tar header ("ustar" at 257, or a
 // valid checksum). Never fails.

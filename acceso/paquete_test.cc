@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "acceso/kelpdb.h"
 #include "acceso/sqlite_directo.h"
@@ -135,7 +137,7 @@ TEST(Paquete, ArmarLeerYVerificar) {
   EXPECT_EQ(bytes.substr(512 + redondeado(pos), 8), std::string("kelp.db\0", 8));
 
   EXPECT_EQ(verificar_respaldo(salida), std::nullopt);
-  EXPECT_EQ(comprobar_integridad(t / "datos" / "pos.db"), "ok");
+  EXPECT_TRUE(comprobar_integridad(t / "datos" / "pos.db").sana());
   // No temporary folder of the package is left behind.
   for (const auto& e : fs::directory_iterator(t / "tmp")) {
     const std::string n = e.path().filename().string();
@@ -304,13 +306,75 @@ TEST(Paquete, VerificacionQueFalla) {
 TEST(Paquete, IntegridadDeUnaCopiaNoDejaArchivosAlLado) {
   pruebas::CarpetaTemporal t;
   crear_base(t / "copia.db", 5, /*wal=*/true);
-  EXPECT_EQ(comprobar_integridad_de_copia(t / "copia.db"), "ok");
+  EXPECT_TRUE(comprobar_integridad_de_copia(t / "copia.db").sana());
   EXPECT_FALSE(fs::exists(t / "copia.db-wal"));
   EXPECT_FALSE(fs::exists(t / "copia.db-shm"));
+}
+
+// Only what SQLite says of the file is damage: a check that could not run
+// (no file, a lock held by another program) knows nothing of it.
+TEST(Paquete, LaRevisionDiceSiEsDanoOSiNoSePudoHacer) {
+  using E = Integridad::Estado;
+  pruebas::CarpetaTemporal t;
+  crear_base(t / "sana.db", 5);
   pruebas::escribir_archivo(t / "texto.db", std::string(4096, 'x'));
-  EXPECT_EQ(comprobar_integridad(t / "texto.db"), "file is not a database");
-  EXPECT_EQ(comprobar_integridad(t / "falta.db"), "unable to open database file");
+  crear_base(t / "pagina.db", 400);
+  {
+    // The table's root page zeroed: the report lists what is wrong.
+    auto c = abrir_sqlite((t / "pagina.db").string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->ejecutar_lote("PRAGMA wal_checkpoint(TRUNCATE)"));
+  }
+  {
+    auto c = abrir_sqlite((t / "pagina.db").string(), SQLITE_OPEN_READONLY);
+    auto raiz = consultar_entero(*c, "SELECT rootpage FROM sqlite_schema WHERE name = 't'");
+    ASSERT_TRUE(raiz);
+    std::fstream f(t / "pagina.db", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp((*raiz - 1) * 4096);
+    const std::string ceros(4096, '\0');
+    f.write(ceros.data(), static_cast<std::streamsize>(ceros.size()));
+  }
+  struct Caso {
+    const char* archivo;
+    E estado;
+    int primario;
+    const char* texto;  // empty: any report other than "ok"
+  };
+  const Caso casos[] = {
+      {"sana.db", E::Sana, 0, "ok"},
+      {"texto.db", E::Danada, SQLITE_NOTADB, "file is not a database"},
+      {"pagina.db", E::Danada, -1, ""},
+      {"falta.db", E::SinRevisar, SQLITE_CANTOPEN, "unable to open database file"},
+  };
+  for (const Caso& c : casos) {
+    const Integridad i = comprobar_integridad(t / c.archivo);
+    EXPECT_EQ(i.estado, c.estado) << c.archivo << ": " << i.texto;
+    if (c.primario >= 0) EXPECT_EQ(i.codigo & 0xff, c.primario) << c.archivo;
+    if (*c.texto) EXPECT_EQ(i.texto, c.texto) << c.archivo;
+    else EXPECT_NE(i.texto, "ok") << c.archivo;
+  }
   EXPECT_FALSE(fs::exists(t / "falta.db"));
+}
+
+// Another program that holds the file a moment (a database browser, a sync
+// tool) is waited for, as every read-only open of the program waits.
+TEST(Paquete, LaRevisionEsperaAUnArchivoOcupado) {
+  pruebas::CarpetaTemporal t;
+  crear_base(t / "pos.db", 5);
+  std::optional<nucleo::Conexion> otro;
+  {
+    auto c = abrir_sqlite((t / "pos.db").string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(c);
+    otro = std::move(c).valor();
+  }
+  ASSERT_TRUE(otro->ejecutar_lote("PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE; INSERT INTO t VALUES ('x');"));
+  std::thread suelta([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    otro.reset();  // the other program closes: its transaction rolls back
+  });
+  const Integridad i = comprobar_integridad(t / "pos.db");
+  suelta.join();
+  EXPECT_TRUE(i.sana()) << i.texto;
 }
 
 // A database the start refused is still copied, read-only: the package
@@ -364,7 +428,7 @@ TEST(Paquete, LosBackupsDeLaCajaConElPaqueteVerdadero) {
   EXPECT_EQ(verificar_respaldo(*r->archivo), std::nullopt);
   fs::create_directory(b.carpeta() / "fuera");
   ASSERT_TRUE(leer_paquete(*r->archivo, b.carpeta() / "fuera"));
-  EXPECT_EQ(comprobar_integridad(b.carpeta() / "fuera" / "pos.db"), "ok");
+  EXPECT_TRUE(comprobar_integridad(b.carpeta() / "fuera" / "pos.db").sana());
 
   // A live database that is gone: the copy fails and nothing is created in
   // its place.

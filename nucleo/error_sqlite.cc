@@ -31,6 +31,10 @@ bool deja_sospechosa(int codigo) {
   }
 }
 
+bool es_codigo_de_dano(int codigo) {
+  return (codigo & 0xFF) == SQLITE_CORRUPT || (codigo & 0xFF) == SQLITE_NOTADB;
+}
+
 bool conexion_sospechosa(sqlite3* db) { return db != nullptr && sqlite3_get_clientdata(db, kSospechosa) != nullptr; }
 
 ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo) {
@@ -45,7 +49,7 @@ ErrorSqlite leer_error_sqlite(sqlite3* db, int codigo) {
   if (texto == nullptr || *texto == '\0') texto = sqlite3_errstr(codigo);
   if (db != nullptr && deja_sospechosa(extendido)) sqlite3_set_clientdata(db, kSospechosa, &g_marca, nullptr);
   if (es_disco_lleno(db, extendido)) anotar_disco_lleno();
-  if ((extendido & 0xFF) == SQLITE_CORRUPT || (extendido & 0xFF) == SQLITE_NOTADB) {
+  if (es_codigo_de_dano(extendido)) {
     notas_del_hilo().dano_visto = true;
     // What is damaged may be the log, whose index still points at frames
     // that no longer hold what was written: this connection, which may be

@@ -48,6 +48,11 @@ bool tomar_dano_visto();
 // whose integrity_check did not answer "ok".
 void anotar_dano_visto();
 
+// Whether a result code (plain or extended) says a file is damaged
+// (SQLITE_CORRUPT) or no database at all (SQLITE_NOTADB): damage, as
+// against a check that could not run (a lock, the disk, memory).
+bool es_codigo_de_dano(int codigo);
+
 // A refusal of the statement layer that SQLite itself never reported.
 ErrorSqlite error_de_uso(std::string texto);
 

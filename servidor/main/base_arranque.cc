@@ -112,18 +112,6 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_tras_apartar_registro(const 
   return leer_version_de_archivo(ruta);
 }
 
-// Whether the damage the whole check met lies in the log alone, the file
-// protected already: the file passes the whole check by itself (read
-// immutable, its -wal unread), and so do the data as the next start will
-// read them, every read of a protected file replaying the log from its
-// bytes into an index of its own, as the first connection of a start does.
-// So a log whose frames a failing disk spoiled under the index that served
-// them.
-bool dano_solo_del_registro(const std::filesystem::path& archivo) {
-  return acceso::paquete::comprobar_integridad_de_copia(archivo) == "ok" &&
-         acceso::paquete::comprobar_integridad(archivo) == "ok";
-}
-
 }  // namespace
 
 std::vector<std::string> preparar_casas(ConfigArranque& config, pp::EntornoRutas& entorno,
@@ -239,12 +227,20 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
   return r;
 }
 
+// The file protected already: every read of it replays the log from its
+// bytes into an index of its own, as the first connection of a start does.
+bool dano_solo_del_registro(const std::filesystem::path& archivo) {
+  return acceso::paquete::comprobar_integridad_de_copia(archivo).sana() &&
+         acceso::paquete::comprobar_integridad(archivo).sana();
+}
+
 std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta, bool al_arrancar) {
   for (const std::filesystem::path& archivo : {ruta, acceso::kelpdb::ruta_kelpdb(ruta)}) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(archivo, ec)) continue;
-    std::string informe = acceso::paquete::comprobar_integridad(archivo);
-    if (informe == "ok") continue;
+    auto revision = acceso::paquete::comprobar_integridad(archivo);
+    if (revision.sana()) continue;
+    std::string informe = std::move(revision.texto);
     std::optional<std::filesystem::path> aparte;
     nucleo::proteger_base(archivo, [&] { aparte = apartar_registro_de_base_danada(archivo.string(), informe); });
     ProblemaArranque p{ClaseProblema::Base,

@@ -94,6 +94,14 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
 // None when both pass, or are missing.
 std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta, bool al_arrancar = false);
 
+// Whether the damage the whole check met in the database file at `archivo`
+// (protected already, nucleo::proteger_base) lies in its write-ahead log
+// alone: the file passes the whole check by itself (read immutable, its
+// -wal unread), and so do the data as the next start will read them. So a
+// log whose frames a failing disk spoiled under the index that served them;
+// reopening the program, not a backup, is then the way out.
+bool dano_solo_del_registro(const std::filesystem::path& archivo);
+
 // "ARRANQUE: no había base; se creó una nueva en la versión 115: {ruta}"
 std::string aviso_base_creada(const std::string& ruta);
 

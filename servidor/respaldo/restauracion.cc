@@ -75,9 +75,9 @@ puro::ResultadoNada<std::string> preparar_copia(const fs::path& fuente, const fs
 // of its check); none for a sound one, or when there is no file.
 std::optional<std::string> por_que_ilegible(const fs::path& ruta) {
   if (!existe(ruta)) return std::nullopt;
-  std::string informe = acceso::paquete::comprobar_integridad(ruta);
-  if (informe == "ok") return std::nullopt;
-  return informe;
+  auto revision = acceso::paquete::comprobar_integridad(ruta);
+  if (revision.sana()) return std::nullopt;
+  return std::move(revision.texto);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(RestaurarConMarca, UnaBaseQueSQLiteNoLeeSeGuardaTalCualYSeReemplaza) {
     auto r = restaurar(i, paquete_de(i), ll);
     ASSERT_TRUE(r) << que << ": " << r.error().texto;
     EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo") << que;
-    EXPECT_EQ(acceso::paquete::comprobar_integridad(i.pos()), "ok") << que;
+    EXPECT_TRUE(acceso::paquete::comprobar_integridad(i.pos()).sana()) << que;
     EXPECT_TRUE(leer_cabecera_sqlite(i.pos())->wal) << que;
     EXPECT_EQ(ll.trabajos, 1);
     EXPECT_EQ(nombres(i.datos()), kSoloLoVivo) << que;

@@ -102,7 +102,7 @@ app::Respuesta restaurar_copia_subida(const main::EstadoServidor& estado, const 
 
   nucleo::CerrojoDeDatos::Lectura datos(nucleo::cerrojo_de_datos());
   const auto bytes = fs::file_size(estado.ruta_base, ec);
-  const std::string integridad = acceso::paquete::comprobar_integridad(estado.ruta_base);
+  const std::string integridad = acceso::paquete::comprobar_integridad(estado.ruta_base).texto;
   const std::int64_t version = hecho->origen.version;
   return app::respuesta_json(
       200, app::json_objeto({

@@ -81,7 +81,7 @@ TEST(RestaurarCopiaSubida, LoQueSeRechazaNoTocaNada) {
   pruebas::danar_base(corrupta, pruebas::Dano::UnaPagina);
   const auto r_corrupta = restaurar_copia_subida(*s.estado, corrupta);
   EXPECT_EQ(r_corrupta.estado, 400);
-  const std::string informe = acceso::paquete::comprobar_integridad_de_copia(corrupta);
+  const std::string informe = acceso::paquete::comprobar_integridad_de_copia(corrupta).texto;
   ASSERT_NE(informe, "ok");
   EXPECT_EQ(s.cuerpo(r_corrupta), error_json("El archivo subido está CORRUPTO (integrity_check devolvió: " +
                                              puro::pyrepr::repr_texto(informe) +
