@@ -74,7 +74,10 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
     bool con_respaldo;
     std::vector<std::string> dice;
     bool en_backup_dir = false;  // the backup in the folder the settings name
+    std::vector<std::string> no_dice = {};
+    bool restaurado_despues = false;  // the administrator restored a copy after the backup
   };
+  const std::string otra_fecha = "puede no ser la de tus datos";
   const Caso casos[] = {
       {"pos.db, con un backup", main::ArchivoDanado::Pos, true,
        {"(pos.db) está dañado",
@@ -88,8 +91,21 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
       {"sólo kelp.db, con un backup", main::ArchivoDanado::Kelp, true,
        {"El archivo kelp.db está dañado", "y ése está sano.",
         "<p>Poner en su lugar el kelp.db del backup del <strong class=\"fecha-copia\"",
-        "Tu pos.db está sano y no se toca: no se pierde nada de lo que registraste.",
-        "data-hecho=\"Se puso en su lugar el kelp.db del backup del {fecha}: tu pos.db quedó como estaba"}},
+        "Tu pos.db está sano y no se toca: no se pierde nada de lo que registraste. Del backup sólo se toma el "
+        "kelp.db, y la fecha desde la que cuentan los informes no cambió desde ese backup.",
+        "data-hecho=\"Se puso en su lugar el kelp.db del backup del {fecha}: tu pos.db quedó como estaba"},
+       false,
+       {otra_fecha}},
+      {"sólo kelp.db, restaurado después del backup", main::ArchivoDanado::Kelp, true,
+       {"<p>Poner en su lugar el kelp.db del backup del <strong class=\"fecha-copia\"",
+        "Tu pos.db está sano y no se toca: no se pierde nada de lo que registraste. Del backup sólo se toma el "
+        "kelp.db, y con él la fecha desde la que cuentan los informes: esa fecha sale de ese backup y puede no ser la "
+        "de tus datos, porque después de ese backup tus datos se reemplazaron con otra copia.",
+        "y el kelp.db dañado quedó guardado aparte en la carpeta de copias. La fecha desde la que cuentan los "
+        "informes salió de ese backup y puede no ser la de tus datos.\""},
+       false,
+       {"no cambió desde ese backup"},
+       true},
       {"sin ninguna copia que sirva", main::ArchivoDanado::Pos, false,
        {"<p>Desde esta pantalla todavía no se puede resolver.</p>",
         "<p>No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS guardó pasa la "
@@ -108,6 +124,7 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
     if (c.en_backup_dir)
       pruebas::ejecutar_en_base(s.pos(), "UPDATE configuracion_local SET backup_dir = '" + otra.string() + "';");
     if (c.con_respaldo) s.respaldo(c.en_backup_dir ? otra : s.backups());
+    if (c.restaurado_despues) fs::create_directories(s.backups() / "pre_destructiva_2026-01-04_100000_base_ilegible");
     const std::string h = s.html(c.danado, std::nullopt, sqlite_dice + " Base: " + s.pos().string());
     const std::string caja = "<summary class=\"font-semibold\">Qué contestó SQLite</summary><p class=\"mt-1 "
                              "whitespace-pre-line\">" + sqlite_dice + " Base: " + en_html(s.pos().string()) +
@@ -122,6 +139,8 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
     for (const std::string& esperado : c.dice)
       EXPECT_NE(h.find(esperado), std::string::npos) << c.nombre << ": sin «" << esperado << "»";
     for (const std::string& ajeno : de_la_actualizacion)
+      EXPECT_EQ(h.find(ajeno), std::string::npos) << c.nombre << ": dice «" << ajeno << "»";
+    for (const std::string& ajeno : c.no_dice)
       EXPECT_EQ(h.find(ajeno), std::string::npos) << c.nombre << ": dice «" << ajeno << "»";
     EXPECT_EQ(h.find("id=\"btnRestaurar\"") != std::string::npos, c.con_respaldo) << c.nombre;
     // The damaged file is among those to take away, also when it is not pos.db.

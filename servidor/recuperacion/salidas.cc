@@ -109,20 +109,19 @@ namespace {
 Salida<CopiaRecuperacion> restaurar_datos_danados(
     const EstadoRecuperacion& r, const std::function<bool(const CopiaRecuperacion&)>& salvaguarda_util) {
   if (*r.danado == main::ArchivoDanado::Kelp) {
-    // kelp.db holds the schema's version and the cut-off date, which only a
-    // replacement of the data changes: the newest backup's kelp.db is this
-    // pos.db's unless a restore came after it, and pos.db is never rolled
-    // back to mend it. A backup with no date cannot show that no restore
-    // came after it. Every older backup is older than that restore too, so
-    // none taken before it is prepared at all.
-    const auto restaurada = ultima_restauracion(r.ruta_backups);
+    // kelp.db holds the schema's version and the cut-off date of reports,
+    // which only a replacement of the data changes: the newest backup's
+    // kelp.db is this pos.db's unless a replacement came after it. pos.db
+    // is sound and never rolled back to mend kelp.db, not even then: a
+    // report date to check is better than lost sales. So no whole copy
+    // stands in when no backup's kelp.db serves.
     auto kelp = buscar_copia(
-        r.ruta_db, r.ruta_backups,
-        [&](const CopiaRecuperacion& c) {
-          return c.solo_kelp && c.fechada && !(restaurada && *restaurada > *c.fechada);
-        },
-        false, respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
-    if (kelp) return *kelp;
+        r.ruta_db, r.ruta_backups, [](const CopiaRecuperacion& c) { return c.solo_kelp; }, false,
+        respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
+    if (!kelp) return falla(std::string(kSinCopiaSana));
+    const auto reemplazo = ultima_restauracion(r.ruta_backups);
+    kelp->corte_incierto = !kelp->fechada || (reemplazo && *reemplazo > *kelp->fechada);
+    return *kelp;
   }
   auto copia = buscar_copia(
       r.ruta_db, r.ruta_backups,
