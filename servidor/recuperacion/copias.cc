@@ -167,6 +167,7 @@ LugarDeRespaldos lugar_de_respaldos(const std::filesystem::path& ruta_base, cons
   LugarDeRespaldos lugar{{ruta_backups}, std::nullopt};
   const auto ajustes = leer_ajustes_de_respaldo(ruta_base);
   if (!ajustes) return lugar;
+  lugar.ajustes_leidos = true;
   lugar.prefijo = caja::configuracion::slug_del_local(ajustes->nombre_local) + "_";
   if (ajustes->backup_dir) {
     std::error_code ec;

@@ -50,10 +50,12 @@ std::optional<std::filesystem::file_time_type> momento_de(const CopiaRecuperacio
 // the settings of the business database can still be read: the folder
 // "backups" beside it, then the folder of backup_dir when that is another;
 // the archives' prefix (the restaurant's slug and "_"), none when
-// nombre_local cannot be read.
+// nombre_local cannot be read; whether the settings could be read at all
+// (when not, a folder they name was not searched).
 struct LugarDeRespaldos {
   std::vector<std::filesystem::path> carpetas;
   std::optional<std::string> prefijo;
+  bool ajustes_leidos = false;
 };
 LugarDeRespaldos lugar_de_respaldos(const std::filesystem::path& ruta_base,
                                     const std::filesystem::path& ruta_backups);

@@ -59,6 +59,7 @@ ValorRespuesta dano_en_pantalla(const EstadoRecuperacion& r, const std::optional
       {"carpetas", ValorRespuesta::lista(std::move(carpetas))},
       {"copia", std::move(copia)},
       {"registro", registro_en_pantalla(r)},
+      {"ajustes_leidos", ValorRespuesta::booleano(r.respaldos.ajustes_leidos)},
   });
 }
 

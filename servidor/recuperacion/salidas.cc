@@ -104,6 +104,14 @@ Salida<std::vector<std::string>> salida_volver(const EstadoRecuperacion& r, cons
 
 namespace {
 
+// Without the settings only the folder beside the data was searched: the
+// one they may name can still hold backups.
+std::string sin_copia_sana(const LugarDeRespaldos& lugar) {
+  if (lugar.ajustes_leidos) return std::string(kSinCopiaSana);
+  return "No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS encontró pasa la "
+         "revisión.";
+}
+
 // For damaged data the way out is the newest sound copy: a dated backup,
 // or a safety copy that satisfies `salvaguarda_util` and is newer.
 Salida<CopiaRecuperacion> restaurar_datos_danados(
@@ -118,7 +126,7 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
     auto kelp = buscar_copia(
         r.ruta_db, r.ruta_backups, [](const CopiaRecuperacion& c) { return c.solo_kelp; }, false,
         respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
-    if (!kelp) return falla(std::string(kSinCopiaSana));
+    if (!kelp) return falla(sin_copia_sana(r.respaldos));
     const auto reemplazo = ultima_restauracion(r.ruta_backups);
     kelp->corte_incierto = !kelp->fechada || (reemplazo && *reemplazo > *kelp->fechada);
     return *kelp;
@@ -128,7 +136,7 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
       [&](const CopiaRecuperacion& c) { return c.clase == ClaseCopia::Respaldo || salvaguarda_util(c); }, true,
       respaldos_fechados(r.respaldos));
   if (copia) return *copia;
-  return falla(std::string(kSinCopiaSana));
+  return falla(sin_copia_sana(r.respaldos));
 }
 
 }  // namespace

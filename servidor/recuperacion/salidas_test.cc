@@ -359,6 +359,13 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
     const auto r = k.estado_danado(ArchivoDanado::Kelp);
     EXPECT_EQ(json(clave(salidas(r), "restaurar")), "null");
     EXPECT_FALSE(salida_restaurar(r));
+    // Settings that cannot be read leave a folder they name unsearched: the
+    // refusal does not say there is no backup.
+    Recuperacion p;
+    pruebas::danar_base(p.pos(), pruebas::Dano::Texto);
+    EXPECT_EQ(*clave(salidas(p.estado_danado(ArchivoDanado::Pos)), "sin_restaurar").si_texto(),
+              "No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS encontró pasa "
+              "la revisión.");
   }
   s.tres_respaldos();
   d = salidas(s.estado_de(main::ClaseProblema::Base, std::nullopt));
