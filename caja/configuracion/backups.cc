@@ -98,18 +98,23 @@ std::string nombre_de_archivo(std::string_view slug, const puro::tiempo::FechaHo
   return std::string(slug) + b;
 }
 
-// The local time in an archive's name, "%Y-%m-%d_%Hh%M": each 0 stands
-// for any decimal digit.
-constexpr std::string_view kMoldeDelSello = "0000-00-00_00h00";
+// The local time in an archive's name, "%Y-%m-%d_%Hh%M", as a mold of
+// leer_sello.
+constexpr std::string_view kMoldeDelSello = "YYYY-MM-DD_HHhNN";
 
-bool encaja_en_el_sello(std::string_view texto) {
-  if (texto.size() != kMoldeDelSello.size()) return false;
+// The letters of a mold that stand for the digits of a part of the time.
+constexpr std::string_view kCamposDelMolde = "YMDHNS";
+
+bool encaja_en_el_molde(std::string_view texto, std::string_view molde) {
+  if (texto.size() != molde.size()) return false;
   for (size_t i = 0; i < texto.size(); ++i) {
     const bool digito = texto[i] >= '0' && texto[i] <= '9';
-    if (kMoldeDelSello[i] == '0' ? !digito : texto[i] != kMoldeDelSello[i]) return false;
+    if (kCamposDelMolde.find(molde[i]) != std::string_view::npos ? !digito : texto[i] != molde[i]) return false;
   }
   return true;
 }
+
+bool encaja_en_el_sello(std::string_view texto) { return encaja_en_el_molde(texto, kMoldeDelSello); }
 
 // Whether the name ends "_{sello}{fin}" after at least one character of a
 // slug.
@@ -212,16 +217,19 @@ std::optional<puro::tiempo::FechaHora> hora_del_nombre_de_backup(std::string_vie
     if (!nombre.ends_with(".tar") || nombre.size() < kMoldeDelSello.size() + 4) return std::nullopt;
     sello = nombre.substr(nombre.size() - 4 - kMoldeDelSello.size(), kMoldeDelSello.size());
   }
-  if (!encaja_en_el_sello(sello)) return std::nullopt;
-  const auto numero = [&](size_t desde, size_t largo) {
-    std::int64_t n = 0;
-    for (size_t i = desde; i < desde + largo; ++i) n = n * 10 + (sello[i] - '0');
-    return n;
-  };
-  auto fecha = puro::tiempo::fecha_py(numero(0, 4), numero(5, 2), numero(8, 2));
-  const std::int64_t hora = numero(11, 2), minuto = numero(14, 2);
-  if (!fecha || hora > 23 || minuto > 59) return std::nullopt;
-  return puro::tiempo::FechaHora{*fecha, static_cast<std::int32_t>(hora * 3600 + minuto * 60), 0};
+  return leer_sello(sello, kMoldeDelSello);
+}
+
+std::optional<puro::tiempo::FechaHora> leer_sello(std::string_view texto, std::string_view molde) {
+  if (!encaja_en_el_molde(texto, molde)) return std::nullopt;
+  std::int64_t partes[kCamposDelMolde.size()] = {};
+  for (size_t i = 0; i < molde.size(); ++i)
+    if (const size_t campo = kCamposDelMolde.find(molde[i]); campo != std::string_view::npos)
+      partes[campo] = partes[campo] * 10 + (texto[i] - '0');
+  const auto [anio, mes, dia, hora, minuto, segundo] = partes;
+  auto fecha = puro::tiempo::fecha_py(anio, mes, dia);
+  if (!fecha || hora > 23 || minuto > 59 || segundo > 59) return std::nullopt;
+  return puro::tiempo::FechaHora{*fecha, static_cast<std::int32_t>(hora * 3600 + minuto * 60 + segundo), 0};
 }
 
 void usar_empaquetado(Empaquetado empaquetado) {

@@ -79,6 +79,12 @@ bool lleva_sello_de_backup(std::string_view nombre);
 std::optional<puro::tiempo::FechaHora> hora_del_nombre_de_backup(std::string_view nombre,
                                                                  std::optional<std::string_view> prefijo);
 
+// A local time written whole as `molde` says: Y, M, D, H, N and S stand for
+// the digits of the year, month, day, hour, minute and second, anything
+// else for itself ("YYYY-MM-DD_HHhNN" is an archive's). None when the text
+// does not fit the mold or names no moment of the calendar.
+std::optional<puro::tiempo::FechaHora> leer_sello(std::string_view texto, std::string_view molde);
+
 // The setting backup_dir when it is a non-empty text, else "backups" beside
 // the database file ("backups" alone when its path has no folder part).
 std::string carpeta_de_backups(const std::filesystem::path& ruta_bd, const std::optional<std::string>& backup_dir,

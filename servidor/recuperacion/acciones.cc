@@ -46,6 +46,16 @@ bool declara_json(const app::PedidoEntrante& pedido) {
   return t == "application/json" || (t.starts_with("application/") && t.ends_with("+json"));
 }
 
+// The log's word on a kelp.db whose cut-off date of reports may not be
+// the data's own; nothing for one that is.
+std::string corte_de_otro_momento(const CopiaRecuperacion& copia) {
+  if (!copia.corte_incierto) return "";
+  return std::string(". La fecha desde la que cuentan los informes salió de ese backup y puede no ser la de los "
+                     "datos: ") +
+         (copia.fechada ? "después de ese backup los datos se reemplazaron con otra copia"
+                        : "no se sabe de cuándo es ese backup");
+}
+
 app::ValorJson copia_respondida(const CopiaRecuperacion& copia, const char* clave, app::ValorJson ultimo) {
   return app::json_objeto({{"copia", app::json_texto(copia.ruta.string())},
                            {"origen", app::json_entero(copia.version)},
@@ -139,7 +149,7 @@ Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const Estad
         "__main__", "kelp.db estaba dañado y se puso en su lugar el del backup del " +
                         fecha_de_copia(copia).value_or("(fecha desconocida)") + " (" + copia.ruta.string() +
                         "); pos.db quedó como estaba. El kelp.db dañado quedó guardado aparte en " +
-                        salvaguarda.string());
+                        salvaguarda.string() + corte_de_otro_momento(copia));
   return salvaguarda;
 }
 

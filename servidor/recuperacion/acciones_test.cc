@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "acceso/paquete.h"
 #include "nucleo/json_respuesta.h"
 #include "nucleo/solo_lectura.h"
@@ -216,6 +218,69 @@ TEST(AccionesRecuperacion, ConDatosDanadosVuelveElBackupYLoDanadoQuedaAparte) {
                                       "quedó guardado aparte en " + aparte.string() + "\n") != std::string::npos;
     EXPECT_EQ(contado, c.danado == main::ArchivoDanado::Kelp) << errores;
     EXPECT_EQ(s.pedir("/recuperacion/restaurar", "{}").estado, 409) << c.archivo;
+  }
+}
+
+// A damaged kelp.db is mended with the newest backup's kelp.db alone, every
+// time: again the same day, before any new backup (the first mend's own
+// safety copy lying beside it), and after the administrator restored a
+// copy later than that backup. pos.db keeps every row it had; only in the
+// last case is the report date said to come from the backup.
+TEST(AccionesRecuperacion, UnKelpDanadoSeArreglaSinVolverAtrasPosDb) {
+  Acciones s;
+  const fs::path respaldo = s.datos() / "backups" / "pos_restaurante_2026-01-03_22h00.tar";
+  ASSERT_TRUE(::acceso::paquete::armar_paquete(s.copia() / "pos.db", respaldo));
+  const auto registrar = [&](int filas) {
+    pruebas::ejecutar_en_base(s.pos(), "CREATE TABLE IF NOT EXISTS filas (n INTEGER); WITH RECURSIVE c(i) AS "
+                                       "(SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(filas) +
+                                       ") INSERT INTO filas SELECT i FROM c;");
+  };
+  const auto filas = [&] { return apoyo::celda(s.pos(), "SELECT count(*) || ' ' || sum(n) FROM filas"); };
+  struct Vez {
+    const char* nombre;
+    std::function<void()> antes;
+    std::string filas;
+    bool corte_incierto;
+  };
+  const Vez veces[] = {
+      {"la primera", [&] { registrar(300); }, "300 45150", false},
+      {"otra vez, sin un backup nuevo", [&] { registrar(100); }, "400 50200", false},
+      {"tras una restauración del administrador",
+       [&] {
+         ASSERT_TRUE(::acceso::paquete::armar_paquete(s.pos(),
+                                                      s.datos() / "backups" / "pre_destructiva_2026-01-04_100000.tar"));
+         registrar(120);
+       },
+       "520 57460", true},
+  };
+  for (const Vez& v : veces) {
+    SCOPED_TRACE(v.nombre);
+    v.antes();
+    const fs::path kelp = s.datos() / "kelp.db";
+    pruebas::danar_base(kelp, pruebas::Dano::UnaPagina, "kelp_corte");
+    nucleo::proteger_base(kelp);
+    // A new run of the program, in recovery for the damage.
+    olvidar_salida_tomada_para_pruebas();
+    s.estado->fijar_problema(main::ProblemaArranque{main::ClaseProblema::Base, "La base está dañada", std::nullopt,
+                                                    main::ArchivoDanado::Kelp});
+    const auto oferta = salida_restaurar(estado_recuperacion(*s.estado, *s.estado->problema()));
+    ASSERT_TRUE(oferta) << oferta.error();
+    EXPECT_TRUE(oferta->solo_kelp);
+    EXPECT_EQ(oferta->corte_incierto, v.corte_incierto);
+
+    testing::internal::CaptureStderr();
+    auto r = s.pedir("/recuperacion/restaurar", "{}");
+    const std::string errores = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(r.estado, 200) << Acciones::cuerpo(r) << errores;
+    EXPECT_EQ(Acciones::cuerpo(r), "{\"copia\":\"" + respaldo.string() + "\",\"origen\":115,\"salvaguarda\":false}\n");
+    EXPECT_EQ(apoyo::lado_de(s.pos()), "pos.db viejo y kelp.db nuevo");
+    EXPECT_EQ(filas(), v.filas);
+    EXPECT_NE(errores.find("; pos.db quedó como estaba. El kelp.db dañado quedó guardado aparte en "), std::string::npos)
+        << errores;
+    const bool advierte = errores.find(". La fecha desde la que cuentan los informes salió de ese backup y puede no "
+                                       "ser la de los datos: después de ese backup los datos se reemplazaron con otra "
+                                       "copia\n") != std::string::npos;
+    EXPECT_EQ(advierte, v.corte_incierto) << errores;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "puro/pytexto.h"
 #include "puro/tiempo.h"
 #include "servidor/recuperacion/versiones.h"
+#include "servidor/respaldo/restaurar.h"
 
 namespace servidor::recuperacion {
 namespace {
@@ -103,16 +104,19 @@ std::optional<AjustesDeRespaldo> leer_ajustes_de_respaldo(const fs::path& ruta_b
   return a;
 }
 
-// The UTC moment of the Paraguay wall time a backup's name carries.
-std::optional<fs::file_time_type> momento_del_nombre(std::string_view nombre,
-                                                     const std::optional<std::string>& prefijo) {
-  const auto local = caja::configuracion::hora_del_nombre_de_backup(
-      nombre, prefijo ? std::optional<std::string_view>(*prefijo) : std::nullopt);
+// The UTC moment of a Paraguay wall time a name carries.
+std::optional<fs::file_time_type> momento_de_hora_local(const std::optional<puro::tiempo::FechaHora>& local) {
   if (!local) return std::nullopt;
   const auto utc = puro::tiempo::local_a_utc(*local);
   if (!utc) return std::nullopt;
   return std::chrono::file_clock::from_sys(
       std::chrono::sys_seconds(std::chrono::seconds(puro::tiempo::segundos_desde_epoca(*utc))));
+}
+
+std::optional<fs::file_time_type> momento_del_nombre(std::string_view nombre,
+                                                     const std::optional<std::string>& prefijo) {
+  return momento_de_hora_local(caja::configuracion::hora_del_nombre_de_backup(
+      nombre, prefijo ? std::optional<std::string_view>(*prefijo) : std::nullopt));
 }
 
 void listar_respaldos(const fs::path& carpeta, const std::optional<std::string>& prefijo, bool solo_kelp,
@@ -163,6 +167,7 @@ LugarDeRespaldos lugar_de_respaldos(const std::filesystem::path& ruta_base, cons
   LugarDeRespaldos lugar{{ruta_backups}, std::nullopt};
   const auto ajustes = leer_ajustes_de_respaldo(ruta_base);
   if (!ajustes) return lugar;
+  lugar.ajustes_leidos = true;
   lugar.prefijo = caja::configuracion::slug_del_local(ajustes->nombre_local) + "_";
   if (ajustes->backup_dir) {
     std::error_code ec;
@@ -186,10 +191,15 @@ std::optional<std::filesystem::file_time_type> ultima_restauracion(const std::fi
   fs::directory_iterator it(ruta_backups, ec);
   if (ec) return ultima;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (it->path().filename().string().starts_with(kPrefijoSalvaguarda)) {
+    // The recovery's own restores install a kelp.db of a backup, or of a
+    // safety copy whose own entry counts already.
+    const std::string nombre = it->path().filename().string();
+    if (nombre.starts_with(kPrefijoSalvaguarda) && !nombre.starts_with(kPrefijoPropio)) {
       std::error_code ec_tiempo;
-      const auto t = fs::last_write_time(it->path(), ec_tiempo);
-      if (!ec_tiempo && (!ultima || t > *ultima)) ultima = t;
+      const std::string_view sello = std::string_view(nombre).substr(kPrefijoSalvaguarda.size());
+      auto t = momento_de_hora_local(respaldo::hora_del_sello(sello));
+      if (!t) t = fs::last_write_time(it->path(), ec_tiempo);
+      if (!ec_tiempo && (!ultima || *t > *ultima)) ultima = t;
     }
     if (ec) break;
   }

@@ -34,6 +34,10 @@ struct CopiaRecuperacion {
   // A dated backup's moment as its name gives it; none when the name holds
   // no readable date.
   std::optional<std::filesystem::file_time_type> fechada = std::nullopt;
+  // With `solo_kelp`: the cut-off date of reports this kelp.db brings may
+  // not be the live data's, because the data were replaced after this
+  // backup, or its name holds no date to tell.
+  bool corte_incierto = false;
 };
 
 // The moment whose data the copy holds, which orders and dates it: a dated
@@ -46,10 +50,12 @@ std::optional<std::filesystem::file_time_type> momento_de(const CopiaRecuperacio
 // the settings of the business database can still be read: the folder
 // "backups" beside it, then the folder of backup_dir when that is another;
 // the archives' prefix (the restaurant's slug and "_"), none when
-// nombre_local cannot be read.
+// nombre_local cannot be read; whether the settings could be read at all
+// (when not, a folder they name was not searched).
 struct LugarDeRespaldos {
   std::vector<std::filesystem::path> carpetas;
   std::optional<std::string> prefijo;
+  bool ajustes_leidos = false;
 };
 LugarDeRespaldos lugar_de_respaldos(const std::filesystem::path& ruta_base,
                                     const std::filesystem::path& ruta_backups);
@@ -60,9 +66,14 @@ LugarDeRespaldos lugar_de_respaldos(const std::filesystem::path& ruta_base,
 // name; `solo_kelp` as given.
 std::vector<CopiaRecuperacion> respaldos_fechados(const LugarDeRespaldos& lugar, bool solo_kelp = false);
 
-// The newest modification time of anything a restore left in the backups
-// folder (a name beginning "pre_destructiva_", package or folder): after
-// it, the data are no longer those the older backups were taken of.
+// The moment of the newest replacement of the data that the recovery did
+// not make, from what a restore left in the backups folder (a name
+// beginning "pre_destructiva_", package or folder, but not the recovery's
+// own "pre_destructiva_recuperacion_"): after it, the data's kelp.db is
+// no longer the one the older backups hold. Each entry is dated by the
+// time its name carries, as backups are (a folder copied back from a
+// pendrive keeps its names, not its files' times), or by its file's time
+// when the name carries none.
 std::optional<std::filesystem::file_time_type> ultima_restauracion(const std::filesystem::path& ruta_backups);
 
 // The copy as its restore prepares it, in `carpeta` (which the caller

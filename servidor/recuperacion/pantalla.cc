@@ -46,6 +46,7 @@ ValorRespuesta dano_en_pantalla(const EstadoRecuperacion& r, const std::optional
         {"respaldo", ValorRespuesta::booleano(oferta->clase == ClaseCopia::Respaldo)},
         {"nombre", ValorRespuesta::texto(oferta->ruta.filename().string())},
         {"solo_kelp", ValorRespuesta::booleano(oferta->solo_kelp)},
+        {"corte_incierto", ValorRespuesta::booleano(oferta->corte_incierto)},
     });
   // The damaged kelp.db lies beside the database, but is not the file the
   // list names "tu base": whoever takes the files to someone who can help
@@ -58,6 +59,7 @@ ValorRespuesta dano_en_pantalla(const EstadoRecuperacion& r, const std::optional
       {"carpetas", ValorRespuesta::lista(std::move(carpetas))},
       {"copia", std::move(copia)},
       {"registro", registro_en_pantalla(r)},
+      {"ajustes_leidos", ValorRespuesta::booleano(r.respaldos.ajustes_leidos)},
   });
 }
 

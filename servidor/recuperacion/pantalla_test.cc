@@ -74,7 +74,16 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
     bool con_respaldo;
     std::vector<std::string> dice;
     bool en_backup_dir = false;  // the backup in the folder the settings name
+    std::vector<std::string> no_dice = {};
+    bool restaurado_despues = false;  // the administrator restored a copy after the backup
+    bool sin_ajustes = false;         // text over pos.db: its settings cannot be read
   };
+  const std::string en_la_lista = "Ni esos backups ni el archivo dañado se borran: están en los archivos de acá abajo.";
+  const std::string sin_la_carpeta =
+      "Ni esos backups ni el archivo dañado se borran. Si elegiste otra carpeta para los backups, el POS no buscó ahí: "
+      "cuál es quedó anotado en los datos dañados, y no se puede leer.";
+  const std::string no_hay = "o no hay ninguno";
+  const std::string otra_fecha = "puede no ser la de tus datos";
   const Caso casos[] = {
       {"pos.db, con un backup", main::ArchivoDanado::Pos, true,
        {"(pos.db) está dañado",
@@ -88,18 +97,50 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
       {"sólo kelp.db, con un backup", main::ArchivoDanado::Kelp, true,
        {"El archivo kelp.db está dañado", "y ése está sano.",
         "<p>Poner en su lugar el kelp.db del backup del <strong class=\"fecha-copia\"",
-        "Tu pos.db está sano y no se toca: no se pierde nada de lo que registraste.",
-        "data-hecho=\"Se puso en su lugar el kelp.db del backup del {fecha}: tu pos.db quedó como estaba"}},
+        "Tu pos.db está sano y no se toca: no se pierde nada de lo que registraste. Del backup sólo se toma el "
+        "kelp.db, y la fecha desde la que cuentan los informes no cambió desde ese backup.",
+        "data-hecho=\"Se puso en su lugar el kelp.db del backup del {fecha}: tu pos.db quedó como estaba", en_la_lista},
+       false,
+       {otra_fecha}},
+      {"sólo kelp.db, restaurado después del backup", main::ArchivoDanado::Kelp, true,
+       {"<p>Poner en su lugar el kelp.db del backup del <strong class=\"fecha-copia\"",
+        "Tu pos.db está sano y no se toca: no se pierde nada de lo que registraste. Del backup sólo se toma el "
+        "kelp.db, y con él la fecha desde la que cuentan los informes: esa fecha sale de ese backup y puede no ser la "
+        "de tus datos, porque después de ese backup tus datos se reemplazaron con otra copia.",
+        "y el kelp.db dañado quedó guardado aparte en la carpeta de copias. La fecha desde la que cuentan los "
+        "informes salió de ese backup y puede no ser la de tus datos.\""},
+       false,
+       {"no cambió desde ese backup"},
+       true},
       {"sin ninguna copia que sirva", main::ArchivoDanado::Pos, false,
        {"<p>Desde esta pantalla todavía no se puede resolver.</p>",
         "<p>No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS guardó pasa la "
         "revisión, o no hay ninguno.</p>",
         "Mientras tanto no sigas usando el POS: cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o "
         "con «python app.py»). Si no tenés ningún backup, llevale los archivos de acá abajo a alguien que sepa de "
-        "computadoras"}},
-      {"con el backup en la carpeta de backup_dir", main::ArchivoDanado::Pos, true,
-       {"Restaurar el backup del", "copiá el más nuevo a una de esas carpetas", "La carpeta de los backups que elegiste"},
+        "computadoras",
+        en_la_lista}},
+      // Only the folder beside the data could be searched: the screen never
+      // says there is no backup, nor that all of them are listed below.
+      {"sin ninguna copia que sirva ni poder leer la configuración", main::ArchivoDanado::Pos, false,
+       {"<p>No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS encontró pasa la "
+        "revisión.</p>",
+        sin_la_carpeta},
+       false,
+       {no_hay, en_la_lista},
+       false,
        true},
+      {"con un backup, sin poder leer la configuración", main::ArchivoDanado::Pos, true,
+       {"Restaurar el backup del", sin_la_carpeta},
+       false,
+       {no_hay, en_la_lista},
+       false,
+       true},
+      {"con el backup en la carpeta de backup_dir", main::ArchivoDanado::Pos, true,
+       {"Restaurar el backup del", "copiá el más nuevo a una de esas carpetas", "La carpeta de los backups que elegiste",
+        en_la_lista},
+       true,
+       {sin_la_carpeta}},
   };
   for (const Caso& c : casos) {
     Pantalla s;
@@ -108,6 +149,8 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
     if (c.en_backup_dir)
       pruebas::ejecutar_en_base(s.pos(), "UPDATE configuracion_local SET backup_dir = '" + otra.string() + "';");
     if (c.con_respaldo) s.respaldo(c.en_backup_dir ? otra : s.backups());
+    if (c.sin_ajustes) pruebas::danar_base(s.pos(), pruebas::Dano::Texto);
+    if (c.restaurado_despues) fs::create_directories(s.backups() / "pre_destructiva_2026-01-04_100000_base_ilegible");
     const std::string h = s.html(c.danado, std::nullopt, sqlite_dice + " Base: " + s.pos().string());
     const std::string caja = "<summary class=\"font-semibold\">Qué contestó SQLite</summary><p class=\"mt-1 "
                              "whitespace-pre-line\">" + sqlite_dice + " Base: " + en_html(s.pos().string()) +
@@ -122,6 +165,8 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
     for (const std::string& esperado : c.dice)
       EXPECT_NE(h.find(esperado), std::string::npos) << c.nombre << ": sin «" << esperado << "»";
     for (const std::string& ajeno : de_la_actualizacion)
+      EXPECT_EQ(h.find(ajeno), std::string::npos) << c.nombre << ": dice «" << ajeno << "»";
+    for (const std::string& ajeno : c.no_dice)
       EXPECT_EQ(h.find(ajeno), std::string::npos) << c.nombre << ": dice «" << ajeno << "»";
     EXPECT_EQ(h.find("id=\"btnRestaurar\"") != std::string::npos, c.con_respaldo) << c.nombre;
     // The damaged file is among those to take away, also when it is not pos.db.

@@ -104,32 +104,39 @@ Salida<std::vector<std::string>> salida_volver(const EstadoRecuperacion& r, cons
 
 namespace {
 
+// Without the settings only the folder beside the data was searched: the
+// one they may name can still hold backups.
+std::string sin_copia_sana(const LugarDeRespaldos& lugar) {
+  if (lugar.ajustes_leidos) return std::string(kSinCopiaSana);
+  return "No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS encontró pasa la "
+         "revisión.";
+}
+
 // For damaged data the way out is the newest sound copy: a dated backup,
 // or a safety copy that satisfies `salvaguarda_util` and is newer.
 Salida<CopiaRecuperacion> restaurar_datos_danados(
     const EstadoRecuperacion& r, const std::function<bool(const CopiaRecuperacion&)>& salvaguarda_util) {
   if (*r.danado == main::ArchivoDanado::Kelp) {
-    // kelp.db holds the schema's version and the cut-off date, which only a
-    // replacement of the data changes: the newest backup's kelp.db is this
-    // pos.db's unless a restore came after it, and pos.db is never rolled
-    // back to mend it. A backup with no date cannot show that no restore
-    // came after it. Every older backup is older than that restore too, so
-    // none taken before it is prepared at all.
-    const auto restaurada = ultima_restauracion(r.ruta_backups);
+    // kelp.db holds the schema's version and the cut-off date of reports,
+    // which only a replacement of the data changes: the newest backup's
+    // kelp.db is this pos.db's unless a replacement came after it. pos.db
+    // is sound and never rolled back to mend kelp.db, not even then: a
+    // report date to check is better than lost sales. So no whole copy
+    // stands in when no backup's kelp.db serves.
     auto kelp = buscar_copia(
-        r.ruta_db, r.ruta_backups,
-        [&](const CopiaRecuperacion& c) {
-          return c.solo_kelp && c.fechada && !(restaurada && *restaurada > *c.fechada);
-        },
-        false, respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
-    if (kelp) return *kelp;
+        r.ruta_db, r.ruta_backups, [](const CopiaRecuperacion& c) { return c.solo_kelp; }, false,
+        respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
+    if (!kelp) return falla(sin_copia_sana(r.respaldos));
+    const auto reemplazo = ultima_restauracion(r.ruta_backups);
+    kelp->corte_incierto = !kelp->fechada || (reemplazo && *reemplazo > *kelp->fechada);
+    return *kelp;
   }
   auto copia = buscar_copia(
       r.ruta_db, r.ruta_backups,
       [&](const CopiaRecuperacion& c) { return c.clase == ClaseCopia::Respaldo || salvaguarda_util(c); }, true,
       respaldos_fechados(r.respaldos));
   if (copia) return *copia;
-  return falla(std::string(kSinCopiaSana));
+  return falla(sin_copia_sana(r.respaldos));
 }
 
 }  // namespace

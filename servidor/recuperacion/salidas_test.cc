@@ -235,8 +235,9 @@ TEST(SalidasRecuperacion, RestaurarYVolverConLaCopiaDeAntesDeActualizar) {
 
 // Damaged data: the way out is the newest copy that prepares, the
 // program's dated backups among them; a damaged kelp.db beside a sound
-// pos.db takes only the backup's kelp.db, unless a restore came after that
-// backup. Every case but the last has the three days of backups.
+// pos.db takes only the backup's kelp.db, and when a restore came after
+// that backup its report date is told as uncertain. Every case has the
+// three days of backups.
 TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
   using main::ArchivoDanado;
   const auto kelp_danado = [](Recuperacion& s) { pruebas::danar_base(s.datos() / "kelp.db", pruebas::Dano::Texto); };
@@ -249,6 +250,7 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
     std::function<void(Recuperacion&)> preparar;
     std::string ofrecida;  // file name; empty: refused
     bool solo_kelp = false;
+    bool corte_incierto = false;
   };
   const std::vector<Caso> casos = {
       {"el más nuevo", ArchivoDanado::Pos, {}, "pos_restaurante_2026-01-03_22h00.tar"},
@@ -296,16 +298,25 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
          s.respaldo(s.backups(), "pos_restaurante_2026-01-04_22h00.tar", "cuatro", 12, otra_version_de_kelp);
        },
        "pos_restaurante_2026-01-03_22h00.tar", true},
-      // The data were replaced after the newest backup: its kelp.db need not
-      // go with them, and the whole backup comes back instead.
-      {"sólo kelp.db, con una restauración después del backup", ArchivoDanado::Kelp,
+      // What a mend of the recovery keeps aside is no replacement: it put
+      // back that very backup's kelp.db.
+      {"sólo kelp.db, tras arreglarlo una vez", ArchivoDanado::Kelp,
        [&](Recuperacion& s) {
          kelp_danado(s);
          const fs::path guardada = s.backups() / "pre_destructiva_recuperacion_2026-01-04_100000_base_ilegible";
          fs::create_directories(guardada);
          fs::last_write_time(guardada, hora_py(2026, 1, 4, 10));
        },
-       "pos_restaurante_2026-01-03_22h00.tar"},
+       "pos_restaurante_2026-01-03_22h00.tar", true},
+      // The data were replaced after the newest backup: still only its
+      // kelp.db, never a whole copy over the sound pos.db, not even the
+      // newer safety copy that restore kept.
+      {"sólo kelp.db, con una restauración después del backup", ArchivoDanado::Kelp,
+       [&](Recuperacion& s) {
+         kelp_danado(s);
+         fs::last_write_time(s.guardar_copia("pre_destructiva_2026-01-04_100000.db", 115), hora_py(2026, 1, 4, 10));
+       },
+       "pos_restaurante_2026-01-03_22h00.tar", true, true},
   };
   for (const auto& c : casos) {
     Recuperacion s;
@@ -322,6 +333,7 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
     EXPECT_EQ(json(clave(d, "sin_restaurar")), "null") << c.nombre;
     ASSERT_TRUE(evaluadas.restaurar) << c.nombre;
     EXPECT_EQ(evaluadas.restaurar->solo_kelp, c.solo_kelp) << c.nombre;
+    EXPECT_EQ(evaluadas.restaurar->corte_incierto, c.corte_incierto) << c.nombre;
     EXPECT_EQ(json(clave(d, "alguna")), "true") << c.nombre;
     // The action asks the same decision.
     auto offered = salida_restaurar(r);
@@ -336,6 +348,25 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
   EXPECT_EQ(*clave(d, "sin_restaurar").si_texto(),
             "No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS guardó pasa la "
             "revisión, o no hay ninguno.");
+  {
+    // A damaged kelp.db whose backups' kelp.db all fail their check: a
+    // whole copy does not stand in, sound as it is (here the one an
+    // administrator's restore kept).
+    Recuperacion k;
+    k.respaldo(k.backups(), "pos_restaurante_2026-01-03_22h00.tar", "tres", 24, otra_version_de_kelp);
+    k.respaldo(k.backups(), "pre_destructiva_2026-01-04_100000.tar", "cuatro", 12);
+    kelp_danado(k);
+    const auto r = k.estado_danado(ArchivoDanado::Kelp);
+    EXPECT_EQ(json(clave(salidas(r), "restaurar")), "null");
+    EXPECT_FALSE(salida_restaurar(r));
+    // Settings that cannot be read leave a folder they name unsearched: the
+    // refusal does not say there is no backup.
+    Recuperacion p;
+    pruebas::danar_base(p.pos(), pruebas::Dano::Texto);
+    EXPECT_EQ(*clave(salidas(p.estado_danado(ArchivoDanado::Pos)), "sin_restaurar").si_texto(),
+              "No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS encontró pasa "
+              "la revisión.");
+  }
   s.tres_respaldos();
   d = salidas(s.estado_de(main::ClaseProblema::Base, std::nullopt));
   EXPECT_EQ(*clave(d, "sin_restaurar").si_texto(),
@@ -362,9 +393,10 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
 
 // A dated backup is dated and ordered by the moment its name gives (the
 // wall time in Paraguay, whose offset changed), not by its file's time: a
-// backup copied in from a pendrive is modified the day it was copied. So is
-// the kelp.db rule, which a restore between the name's moment and the
-// file's time must still stop. Safety copies keep their file's time.
+// backup copied in from a pendrive is modified the day it was copied. So
+// is, for the kelp.db rule, what a restore of the administrator left:
+// whether it came after the backup is read from its name when it has one.
+// Safety copies offered whole keep their file's time.
 TEST(SalidasRecuperacion, UnBackupSeFechaPorSuNombre) {
   using main::ArchivoDanado;
   const auto ahora = fs::file_time_type::clock::now();
@@ -372,17 +404,22 @@ TEST(SalidasRecuperacion, UnBackupSeFechaPorSuNombre) {
     std::string nombre;
     fs::file_time_type modificado;
   };
+  // What a restore left in backups/: a usable safety copy (`copia`), or
+  // a folder of files kept as they were.
+  struct Restauracion {
+    std::string nombre;
+    fs::file_time_type modificada;
+    bool copia = false;
+  };
   struct Caso {
     const char* nombre;
     ArchivoDanado danado;
     std::vector<Archivo> archivos;
-    // A restore's: what a recovery keeps aside, or (`resguardo`) a usable
-    // safety copy of the administration's restore.
-    std::optional<fs::file_time_type> restauracion;
+    std::optional<Restauracion> restauracion;
     std::string ofrecida;
     std::string fecha_utc;  // "null" when unknown
     bool solo_kelp = false;
-    bool resguardo = false;
+    bool corte_incierto = false;
   };
   const std::vector<Caso> casos = {
       {"copiado hoy de un pendrive", ArchivoDanado::Pos, {{"pos_restaurante_2026-01-03_22h00.tar", ahora}},
@@ -399,29 +436,39 @@ TEST(SalidasRecuperacion, UnBackupSeFechaPorSuNombre) {
        std::nullopt, "pos_restaurante_2026-01-02_25h00.tar", "null"},
       {"una copia de resguardo entre los dos nombres", ArchivoDanado::Pos,
        {{"pos_restaurante_2026-01-02_22h00.tar", ahora - 72h}, {"pos_restaurante_2026-01-03_22h00.tar", ahora - 96h}},
-       hora_py(2026, 1, 3, 9), "pos_restaurante_2026-01-03_22h00.tar", "\"2026-01-04 01:00:00\"", false, true},
+       Restauracion{"pre_destructiva_copia.db", hora_py(2026, 1, 3, 9), true}, "pos_restaurante_2026-01-03_22h00.tar",
+       "\"2026-01-04 01:00:00\""},
       {"una copia de resguardo después de los dos nombres", ArchivoDanado::Pos,
        {{"pos_restaurante_2026-01-02_22h00.tar", ahora}, {"pos_restaurante_2026-01-03_22h00.tar", ahora}},
-       hora_py(2026, 1, 3, 23), "pre_destructiva_copia.db", "\"2026-01-04 02:00:00\"", false, true},
-      {"sólo kelp.db, una restauración antes del nombre", ArchivoDanado::Kelp,
-       {{"pos_restaurante_2026-01-03_22h00.tar", ahora}}, hora_py(2026, 1, 3, 21, 59),
-       "pos_restaurante_2026-01-03_22h00.tar", "\"2026-01-04 01:00:00\"", true},
-      {"sólo kelp.db, una restauración entre el nombre y la hora del archivo", ArchivoDanado::Kelp,
-       {{"pos_restaurante_2026-01-03_22h00.tar", ahora}}, hora_py(2026, 1, 4, 10),
-       "pos_restaurante_2026-01-03_22h00.tar", "\"2026-01-04 01:00:00\""},
+       Restauracion{"pre_destructiva_copia.db", hora_py(2026, 1, 3, 23), true}, "pre_destructiva_copia.db",
+       "\"2026-01-04 02:00:00\""},
+      {"sólo kelp.db, una restauración antes del nombre, copiada hoy", ArchivoDanado::Kelp,
+       {{"pos_restaurante_2026-01-03_22h00.tar", ahora}},
+       Restauracion{"pre_destructiva_2026-01-03_215900_base_ilegible", ahora}, "pos_restaurante_2026-01-03_22h00.tar",
+       "\"2026-01-04 01:00:00\"", true},
+      {"sólo kelp.db, una restauración después del nombre, con la hora de su archivo de antes", ArchivoDanado::Kelp,
+       {{"pos_restaurante_2026-01-03_22h00.tar", ahora}},
+       Restauracion{"pre_destructiva_2026-01-03_220100-2.tar", hora_py(2025, 12, 1, 10), true},
+       "pos_restaurante_2026-01-03_22h00.tar", "\"2026-01-04 01:00:00\"", true, true},
+      {"sólo kelp.db, una restauración sin fecha en su nombre, por la hora de su archivo", ArchivoDanado::Kelp,
+       {{"pos_restaurante_2026-01-03_22h00.tar", ahora}},
+       Restauracion{"pre_destructiva_subida_base_ilegible", hora_py(2026, 1, 4, 10)},
+       "pos_restaurante_2026-01-03_22h00.tar", "\"2026-01-04 01:00:00\"", true, true},
       {"sólo kelp.db, sin fecha legible", ArchivoDanado::Kelp, {{"pos_restaurante_2026-01-02_25h00.tar", ahora}},
-       std::nullopt, "pos_restaurante_2026-01-02_25h00.tar", "null"},
+       std::nullopt, "pos_restaurante_2026-01-02_25h00.tar", "null", true, true},
   };
   for (const auto& c : casos) {
     Recuperacion s;
     if (c.danado == ArchivoDanado::Kelp) pruebas::danar_base(s.datos() / "kelp.db", pruebas::Dano::Texto);
     for (const auto& a : c.archivos) fs::last_write_time(s.respaldo(s.backups(), a.nombre, "uno", 0), a.modificado);
-    if (c.restauracion && c.resguardo) {
-      fs::last_write_time(s.guardar_copia("pre_destructiva_copia.db", 115), *c.restauracion);
-    } else if (c.restauracion) {
-      const fs::path guardada = s.backups() / "pre_destructiva_recuperacion_2026-01-03_090000_base_ilegible";
-      fs::create_directories(guardada);
-      fs::last_write_time(guardada, *c.restauracion);
+    if (const auto& e = c.restauracion) {
+      const fs::path ruta = s.backups() / e->nombre;
+      if (e->copia) {
+        s.guardar_copia(e->nombre, 115);
+      } else {
+        fs::create_directories(ruta);
+      }
+      fs::last_write_time(ruta, e->modificada);
     }
     const auto r = s.estado_danado(c.danado);
     const auto evaluadas = evaluar_salidas(r);
@@ -431,6 +478,7 @@ TEST(SalidasRecuperacion, UnBackupSeFechaPorSuNombre) {
     EXPECT_EQ(json(clave(oferta, "fecha_utc")), c.fecha_utc) << c.nombre;
     ASSERT_TRUE(evaluadas.restaurar) << c.nombre;
     EXPECT_EQ(evaluadas.restaurar->solo_kelp, c.solo_kelp) << c.nombre;
+    EXPECT_EQ(evaluadas.restaurar->corte_incierto, c.corte_incierto) << c.nombre;
   }
 }
 

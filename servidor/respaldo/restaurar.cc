@@ -9,6 +9,7 @@
 #include "acceso/paquete.h"
 #include "base/version.h"
 #include "caja/cola/recuperacion.h"
+#include "caja/configuracion/backups.h"
 #include "caja/precalculo/triggers.h"
 #include "caja/reloj.h"
 #include "nucleo/cerrojos.h"
@@ -34,6 +35,11 @@ fs::path ruta_acceso(const main::EstadoServidor& estado) {
 std::string sello(const puro::tiempo::FechaHora& t) {
   return fmt::format("{:04}-{:02}-{:02}_{:02}{:02}{:02}", t.fecha.anio, t.fecha.mes, t.fecha.dia, t.segundos / 3600,
                      t.segundos / 60 % 60, t.segundos % 60);
+}
+
+std::optional<puro::tiempo::FechaHora> hora_del_sello(std::string_view texto) {
+  constexpr std::string_view kMolde = "YYYY-MM-DD_HHNNSS";
+  return caja::configuracion::leer_sello(texto.substr(0, kMolde.size()), kMolde);
 }
 
 puro::Resultado<Restaurada, ErrorRestauracion> restaurar_desde_archivo(const main::EstadoServidor& estado,

@@ -47,6 +47,10 @@ puro::Resultado<Restaurada, ErrorRestauracion> restaurar_desde_archivo(const mai
 // A local time as the safety copies' names carry it: "%Y-%m-%d_%H%M%S".
 std::string sello(const puro::tiempo::FechaHora& t);
 
+// The local time at the start of `texto` as `sello` wrote it; none when
+// it does not begin with one.
+std::optional<puro::tiempo::FechaHora> hora_del_sello(std::string_view texto);
+
 // After the copy is in place, with the locks held: what the server keeps in
 // memory about the old data goes, the summaries are wiped for their rebuild,
 // and the print queue of the restored data gets its start-up housekeeping.
