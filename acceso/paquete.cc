@@ -407,6 +407,10 @@ Integridad comprobar_integridad_de_copia(const Ruta& ruta_copia) {
   return como_integridad(integridad_de_copia(ruta_copia));
 }
 
+Integridad comprobar_integridad_en(puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> conexion) {
+  return como_integridad(integridad(std::move(conexion)));
+}
+
 bool parece_paquete(const Ruta& ruta) {
   Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.abierto()) return false;

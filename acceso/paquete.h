@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "caja/configuracion/backups.h"
+#include "nucleo/conexion.h"
 #include "nucleo/error_sqlite.h"
 #include "plataforma/archivos.h"
 #include "plataforma/en_uso.h"
@@ -123,6 +124,10 @@ Integridad comprobar_integridad(const Ruta& ruta_base);
 // The same check of a copy that nothing else uses (an unpacked package):
 // the file is opened as immutable, so nothing is left beside it.
 Integridad comprobar_integridad_de_copia(const Ruta& ruta_copia);
+
+// The same check on a connection the caller opened its own way (a layer of
+// its own, a way of reading the log), or the error that kept it from opening.
+Integridad comprobar_integridad_en(puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> conexion);
 
 // Whether the first 512 bytes look like a tar header ("ustar" at 257, or a
 // valid checksum). Never fails.

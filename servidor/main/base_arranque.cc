@@ -51,6 +51,27 @@ bool es_dano(const base::ErrorBase& e) {
   return no_es && no_es->texto == kNoEsSqlite;
 }
 
+// A connection that reads the file at `ruta` as the start's first look
+// does: read-only, through the layer that writes nothing of a database (not
+// even its -shm, which a plain read-only connection would rebuild), so that
+// the log is replayed from its bytes into an index of its own, as the first
+// connection of a start replays it. A -wal whose index such a reader can
+// never build fails with "locking protocol" at once, not after SQLite's
+// retries.
+puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> abrir_como_al_arrancar(const std::string& ruta) {
+  if (ruta.find('\0') != std::string::npos)
+    return puro::falla(nucleo::error_de_uso("la ruta de la base tiene un carácter nulo"));
+  const std::string nombre = nombre_para_sqlite(ruta);
+  if (registro_que_no_deja_leer(nombre + "-wal"))
+    return puro::falla(nucleo::leer_error_sqlite(nullptr, SQLITE_PROTOCOL));
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(nombre.c_str(), &db, SQLITE_OPEN_READONLY, nucleo::nombre_vfs_solo_lectura());
+  nucleo::Conexion c(db);  // owned from here, also when the open failed
+  if (rc != SQLITE_OK) return puro::falla(nucleo::leer_error_sqlite(db, rc));
+  sqlite3_busy_timeout(db, 5000);
+  return c;
+}
+
 // The schema version of the database file alone, its -wal and -shm left
 // unread (opened immutable: nothing locked, written or made beside it).
 puro::Resultado<std::int64_t, base::ErrorBase> leer_version_sin_log(const std::string& ruta) {
@@ -128,23 +149,10 @@ std::vector<std::string> preparar_casas(ConfigArranque& config, pp::EntornoRutas
 }
 
 puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std::string& ruta) {
-  if (ruta.find('\0') != std::string::npos)
-    return puro::falla(base::ErrorBase{nucleo::error_de_uso("la ruta de la base tiene un carácter nulo")});
-  const std::string nombre = nombre_para_sqlite(ruta);
-  if (registro_que_no_deja_leer(nombre + "-wal"))
-    return puro::falla(base::ErrorBase{nucleo::leer_error_sqlite(nullptr, SQLITE_PROTOCOL)});
-  // Read-only, and through the layer that writes nothing of a database: not
-  // even its -shm file, which a plain read-only connection would rebuild.
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(nombre.c_str(), &db, SQLITE_OPEN_READONLY, nucleo::nombre_vfs_solo_lectura());
-  if (rc != SQLITE_OK) {
-    base::ErrorBase e = base::error_sqlite(db, rc);
-    sqlite3_close(db);
-    return puro::falla(std::move(e));
-  }
-  sqlite3_busy_timeout(db, 5000);
-  auto version = base::version::leer_version_esquema(db);
-  sqlite3_close(db);
+  auto c = abrir_como_al_arrancar(ruta);
+  if (!c) return puro::falla(base::ErrorBase{std::move(c).error()});
+  auto version = base::version::leer_version_esquema(c->db());
+  c->cerrar();
   if (version) return version;
   return puro::falla(como_error_del_archivo(std::move(version).error()));
 }
@@ -227,11 +235,28 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
   return r;
 }
 
-// The file protected already: every read of it replays the log from its
-// bytes into an index of its own, as the first connection of a start does.
+namespace {
+
+// The data the next start opens, as abrir_o_crear_base treats the log: it
+// sets aside another database's log and one SQLite cannot use at all (its
+// look through it ending in "locking protocol") and opens the file alone,
+// which passed already; any other log it takes as SQLite replays it, read
+// here through that same look. `revisa_el_registro`: whether a start checks
+// this file's log at all; one that does not (kelp.db) leaves another
+// database's log to SQLite, which takes it for this file's.
+bool solo_del_registro(const std::filesystem::path& archivo, bool revisa_el_registro) {
+  if (!acceso::paquete::comprobar_integridad_de_copia(archivo).sana()) return false;
+  const std::string ruta = archivo.string();
+  if (leer_registro(ruta).estado == LecturaDelRegistro::Estado::Ajeno) return revisa_el_registro;
+  const auto leida = acceso::paquete::comprobar_integridad_en(abrir_como_al_arrancar(ruta));
+  return leida.sana() || (leida.estado == acceso::paquete::Integridad::Estado::SinRevisar &&
+                          (leida.codigo & 0xff) == SQLITE_PROTOCOL);
+}
+
+}  // namespace
+
 bool dano_solo_del_registro(const std::filesystem::path& archivo) {
-  return acceso::paquete::comprobar_integridad_de_copia(archivo).sana() &&
-         acceso::paquete::comprobar_integridad(archivo).sana();
+  return solo_del_registro(archivo, /*revisa_el_registro=*/true);
 }
 
 std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta, bool al_arrancar) {
@@ -250,7 +275,7 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
     // A start meets the log as its replay, unless another program holds a
     // stale index of it: either way the next start would meet the same
     // damage, and reopening cannot be its way out.
-    if (!al_arrancar && dano_solo_del_registro(archivo)) {
+    if (!al_arrancar && solo_del_registro(archivo, /*revisa_el_registro=*/archivo == ruta)) {
       p.danado = ArchivoDanado::Registro;
       p.registro = RegistroDanado{archivo, std::move(aparte)};
     }

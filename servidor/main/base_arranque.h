@@ -95,11 +95,17 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
 std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta, bool al_arrancar = false);
 
 // Whether the damage the whole check met in the database file at `archivo`
-// (protected already, nucleo::proteger_base) lies in its write-ahead log
-// alone: the file passes the whole check by itself (read immutable, its
-// -wal unread), and so do the data as the next start will read them. So a
-// log whose frames a failing disk spoiled under the index that served them;
-// reopening the program, not a backup, is then the way out.
+// (protected already, nucleo::proteger_base: nothing writes it while it is
+// judged) lies in its write-ahead log alone: the file passes the whole check
+// by itself (read immutable, its -wal unread), and so do the data as the
+// next start will read them, its start-up log check deciding as it does for
+// the business database (abrir_o_crear_base): the file alone beside a log
+// SQLite cannot use at all or another database's log, else the file with
+// what SQLite replays of its log (up to a frame damaged in the middle). So a
+// log whose frames, or header too, a failing disk spoiled under the index
+// that served them; reopening the program, not a backup, is then the way
+// out. Damage the next start would meet again stays the file's, so a reopen
+// cannot loop.
 bool dano_solo_del_registro(const std::filesystem::path& archivo);
 
 // "ARRANQUE: no había base; se creó una nueva en la versión 115: {ruta}"

@@ -542,5 +542,98 @@ TEST(AbrirOCrearBase, SoloLoQueSQLiteNoPuedeLeerEsDano) {
   EXPECT_EQ(problema->danado, ArchivoDanado::Pos);
 }
 
+// The damage a request met lies in the log alone exactly when the next
+// start opens the data without a backup, and what it opens passes the whole
+// check. Each case is judged on the protected file, as while serving, and a
+// start is run on a copy of the same bytes: the two must agree, and a start
+// that opens serves at least every row of the main file.
+TEST(DanoSoloDelRegistro, DiceLoMismoQueElProximoArranque) {
+  (void)nucleo::vfs_guardia();  // every connection below goes through it, as the server's do
+  const std::string base_sana =
+      "CREATE TABLE schema_version(version INTEGER); INSERT INTO schema_version VALUES (115); "
+      "CREATE TABLE ventas(id INTEGER PRIMARY KEY, total INTEGER); INSERT INTO ventas(total) VALUES (10), (20), (30); "
+      "CREATE TABLE gastos(x);";
+  // Three transactions in the log, one frame each.
+  const std::string en_log =
+      "INSERT INTO ventas(total) VALUES (40); INSERT INTO ventas(total) VALUES (50); "
+      "INSERT INTO ventas(total) VALUES (60);";
+  const auto con_log = [&](const fs::path& ruta) { pruebas::base_con_log_pendiente(ruta, base_sana, en_log); };
+  struct Caso {
+    const char* nombre;
+    std::function<void(const fs::path& ruta)> preparar;
+    bool del_registro;
+    std::string filas = "";  // the ids the start then serves
+  };
+  const Caso casos[] = {
+      {"ruido en todo el log, que SQLite no usa",
+       [&](const fs::path& r) {
+         con_log(r);
+         pruebas::pisar_log_con_ruido(r, fs::file_size(r.string() + "-wal"));
+       },
+       true, "1,2,3"},
+      {"ruido en sus marcos",
+       [&](const fs::path& r) {
+         con_log(r);
+         pruebas::pisar_marcos_con_ruido(r);
+       },
+       true, "1,2,3"},
+      {"el log de otra base",
+       [&](const fs::path& r) {
+         pruebas::base_con_log_pendiente(r, base_sana, "SELECT 1");
+         const fs::path otra = r.parent_path() / "otra.db";
+         pruebas::ejecutar_en_base(otra, "PRAGMA page_size = 1024; CREATE TABLE gastos(x)");
+         pruebas::base_con_log_pendiente(otra, "SELECT 1", "INSERT INTO gastos VALUES (1)");
+         for (const char* fin : {"-wal", "-shm"})
+           fs::copy_file(otra.string() + fin, r.string() + fin, fs::copy_options::overwrite_existing);
+       },
+       true, "1,2,3"},
+      {"un marco dañado en medio",
+       [&](const fs::path& r) {
+         con_log(r);
+         danar_el_segundo_marco(r);
+       },
+       true, "1,2,3,4"},
+      {"un log entero y sano", con_log, true, "1,2,3,4,5,6"},
+      // Its frames are whole, and what they hold gives one table's pages to
+      // another: the start reads the same, and reopening cannot mend it.
+      {"un log entero que daña lo que se lee",
+       [&](const fs::path& r) {
+         pruebas::base_con_log_pendiente(r, base_sana,
+                                         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = (SELECT "
+                                         "rootpage FROM sqlite_master WHERE name = 'ventas') WHERE name = 'gastos'");
+       },
+       false},
+      {"el archivo dañado",
+       [&](const fs::path& r) {
+         sql(r, base_sana);
+         pruebas::danar_base(r, pruebas::Dano::UnaPagina, "ventas");
+       },
+       false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    pruebas::CarpetaTemporal atendida, arranque;
+    const fs::path ruta = atendida / "pos.db", copia = arranque / "pos.db";
+    c.preparar(ruta);
+    for (const char* fin : {"", "-wal", "-shm"})
+      if (fs::exists(ruta.string() + fin)) fs::copy_file(ruta.string() + fin, copia.string() + fin);
+    const auto antes = pruebas::archivos_de_base(ruta);
+
+    nucleo::proteger_base(ruta);
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(dano_solo_del_registro(ruta), c.del_registro);
+    // Not after SQLite's ten seconds of retries on a log it cannot use.
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));
+    EXPECT_EQ(pruebas::archivos_de_base(ruta), antes) << "only read";
+
+    const bool abre = abrir_o_crear_base(copia.string()).tipo == Tipo::Existente &&
+                      sql(copia, "PRAGMA integrity_check") == "ok";
+    EXPECT_EQ(abre, c.del_registro) << "the start disagrees";
+    if (abre) {
+      EXPECT_EQ(sql(copia, "SELECT group_concat(id) FROM ventas"), c.filas);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace servidor::main

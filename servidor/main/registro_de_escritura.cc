@@ -130,17 +130,23 @@ LecturaDelRegistro leer_registro(const std::string& ruta) {
     if (r.marco == 0) {
       if (!lee(fd.get(), b.data(), marco, desde)) break;
       Suma s = cadena;
-      bool valido = std::memcmp(b.data() + 8, sal, 8) == 0 && grande_de(b.data()) != 0;
-      if (valido) {
+      using F = LecturaDelRegistro::Falla;
+      F falla = F::Ninguna;
+      if (std::memcmp(b.data() + 8, sal, 8) != 0) {
+        falla = F::OtraSal;
+      } else if (grande_de(b.data()) == 0) {
+        falla = F::PaginaCero;
+      } else {
         s.sumar(b.data(), 8, grande);
         s.sumar(b.data() + kCabeceraDeMarco, pagina, grande);
-        valido = s.es(b.data() + 16);
+        if (!s.es(b.data() + 16)) falla = F::SumaDeControl;
       }
-      if (valido) {
+      if (falla == F::Ninguna) {
         cadena = s;
         if (grande_de(b.data() + 4) != 0) ++r.transacciones;
         continue;
       }
+      r.falla = falla;
       r.marco = n;
       r.posicion = desde;
     } else if (!lee(fd.get(), b.data(), kCabeceraDeMarco, desde)) {
@@ -217,9 +223,13 @@ std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& 
     return "El registro de escritura de la base (" + wal + ") es de otra base: sus páginas son de " +
            std::to_string(l.pagina) + " bytes y las de la base de " + std::to_string(l.pagina_de_la_base) +
            ", y una base en ese modo no cambia el tamaño de sus páginas.";
+  const char* que_tiene = "no pasa su suma de control";
+  if (l.falla == LecturaDelRegistro::Falla::OtraSal) que_tiene = "no lleva la sal que da la cabecera del registro";
+  if (l.falla == LecturaDelRegistro::Falla::PaginaCero)
+    que_tiene = "lleva el número de página 0, y las páginas se cuentan desde 1";
   return "El registro de escritura de la base (" + wal + ") está dañado en el medio: el marco " +
-         std::to_string(l.marco) + " (desde el byte " + std::to_string(l.posicion) +
-         ") no pasa su suma de control, y después de él hay " + std::to_string(l.confirmadas_despues) +
+         std::to_string(l.marco) + " (desde el byte " + std::to_string(l.posicion) + ") " + que_tiene +
+         ", y después de él hay " + std::to_string(l.confirmadas_despues) +
          " transacciones confirmadas. SQLite recupera sólo lo anterior a ese marco.";
 }
 

@@ -45,6 +45,15 @@ struct LecturaDelRegistro {
   std::uint64_t marco = 0;
   std::uint64_t posicion = 0;
   std::uint64_t confirmadas_despues = 0;
+  // Why SQLite stops at that frame: the first of its tests, in SQLite's
+  // order, that it fails.
+  enum class Falla {
+    Ninguna,
+    OtraSal,        // its salts are not the header's
+    PaginaCero,     // it names page 0
+    SumaDeControl,  // its checksum is not the one carried on
+  };
+  Falla falla = Falla::Ninguna;
 };
 
 // Reads the -wal beside the database file at `ruta` (and that file's page

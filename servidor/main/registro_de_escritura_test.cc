@@ -43,6 +43,36 @@ void pisar_marco(const fs::path& wal, std::uint64_t n, std::size_t desde, std::s
   pruebas::escribir_archivo(wal, b);
 }
 
+// Gives frame `n` of the -wal page number 0 and the checksum that then
+// carries on from the frame before: a frame whole in every byte but one that
+// names no page, which SQLite stops at as it stops at a damaged one.
+void sin_numero_de_pagina(const fs::path& wal, std::uint64_t n) {
+  std::string b = pruebas::leer_archivo(wal);
+  const bool grande = (grande_de(b, 0) & 1) != 0;  // the byte order of the checksums' words
+  const auto palabra = [&](std::size_t i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + i);
+    return grande ? grande_de(b, i)
+                  : std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+  };
+  const std::size_t desde = 32 + (n - 1) * kMarco;
+  const std::size_t antes = n == 1 ? 24 : desde - kMarco + 16;
+  std::uint32_t s1 = grande_de(b, antes), s2 = grande_de(b, antes + 4);
+  b.replace(desde, 4, 4, '\0');
+  const auto sumar = [&](std::size_t i, std::size_t bytes) {
+    for (std::size_t k = i; k < i + bytes; k += 8) {
+      s1 += palabra(k) + s2;
+      s2 += palabra(k + 4) + s1;
+    }
+  };
+  sumar(desde, 8);
+  sumar(desde + 24, kMarco - 24);
+  for (int k = 0; k < 4; ++k) {
+    b[desde + 16 + k] = static_cast<char>(s1 >> (24 - 8 * k));
+    b[desde + 20 + k] = static_cast<char>(s2 >> (24 - 8 * k));
+  }
+  pruebas::escribir_archivo(wal, b);
+}
+
 // What SQLite reads through the log, as the first connection to the file
 // would (the log's index built afresh), writing nothing.
 std::string contar_como_sqlite(const fs::path& ruta) {
@@ -105,7 +135,9 @@ TEST(LeerRegistro, LoQueSQLiteRecuperaDelLog) {
     std::function<std::uint64_t(const Confirmaciones&)> marco = {};
     std::uint64_t confirmadas_despues = 0;
     std::uint32_t pagina = 4096;  // the log's page size, 0 without a log
+    std::string falla = "";  // DanadoEnMedio: what the WARNING says is wrong with that frame
   };
+  const std::string suma = "no pasa su suma de control";
   const auto pisar = [](auto marco, std::size_t desde, std::size_t bytes) {
     return [=](const pruebas::CarpetaTemporal&, const fs::path& r) {
       con_cinco_transacciones(r);
@@ -118,10 +150,18 @@ TEST(LeerRegistro, LoQueSQLiteRecuperaDelLog) {
       {"cinco transacciones enteras", [](auto&, const fs::path& r) { con_cinco_transacciones(r); }, Estado::Normal, 5,
        "240"},
       {"la página de un marco dañada tras la 2.ª confirmación", pisar(tras_la(2), 24 + 1000, 200),
-       Estado::DanadoEnMedio, 2, "120", tras_la(2), 3},
-      {"la cabecera de ese marco dañada", pisar(tras_la(2), 0, 24), Estado::DanadoEnMedio, 2, "120", tras_la(2), 3},
+       Estado::DanadoEnMedio, 2, "120", tras_la(2), 3, 4096, suma},
+      {"la cabecera de ese marco dañada", pisar(tras_la(2), 0, 24), Estado::DanadoEnMedio, 2, "120", tras_la(2), 3,
+       4096, "no lleva la sal que da la cabecera del registro"},
+      {"ese marco sin número de página, su suma bien",
+       [&](auto&, const fs::path& r) {
+         con_cinco_transacciones(r);
+         sin_numero_de_pagina(wal_de(r), tras_la(2)(confirmaciones(wal_de(r))));
+       },
+       Estado::DanadoEnMedio, 2, "120", tras_la(2), 3, 4096,
+       "lleva el número de página 0, y las páginas se cuentan desde 1"},
       {"la confirmación de la 4.ª dañada", pisar(la_confirmacion(4), 24 + 1000, 200), Estado::DanadoEnMedio, 3, "160",
-       la_confirmacion(4), 2},
+       la_confirmacion(4), 2, 4096, suma},
       // Cuts: the last transaction was being written.
       {"la última transacción cortada",
        [](auto&, const fs::path& r) {
@@ -178,6 +218,11 @@ TEST(LeerRegistro, LoQueSQLiteRecuperaDelLog) {
       EXPECT_EQ(l.marco, marco);
       EXPECT_EQ(l.posicion, 32 + (marco - 1) * kMarco);
       EXPECT_EQ(l.confirmadas_despues, c.confirmadas_despues);
+      EXPECT_EQ(por_que_no_sirve(ruta.string(), l),
+                "El registro de escritura de la base (pos.db-wal) está dañado en el medio: el marco " +
+                    std::to_string(marco) + " (desde el byte " + std::to_string(l.posicion) + ") " + c.falla +
+                    ", y después de él hay " + std::to_string(c.confirmadas_despues) +
+                    " transacciones confirmadas. SQLite recupera sólo lo anterior a ese marco.");
     }
     EXPECT_EQ(contar_como_sqlite(ruta), c.sqlite_lee);
     EXPECT_EQ(pruebas::archivos_de_base(ruta), antes) << "only read";

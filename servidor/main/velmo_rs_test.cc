@@ -797,7 +797,8 @@ std::string valor_en(const std::string& json, const std::string& clave) {
 
 // Another program commits an update of every product and leaves it in the
 // log while the server serves; a failing disk then writes noise over the
-// log's frames, the index in the -shm still pointing at them. A request
+// log's frames, or over its header too, the index in the -shm still
+// pointing at them. A request
 // meets the damage and the server goes into recovery, as it should; the
 // sound file never gets the noise, right after that answer, at the exit,
 // or ever: the log is kept aside as it was. The damage being the log's
@@ -805,18 +806,23 @@ std::string valor_en(const std::string& json, const std::string& clave) {
 // offers no backup, though one lies there (it would roll back what the
 // file holds); the next start serves the file as it was before the update.
 TEST(VelmoRs, UnLogDanadoMientrasAtiendeNoSePliegaEnLaBase) {
+  const std::string descarga_danada =
+      "{\"error\":\"No se pudieron preparar los datos: Los datos de esta PC est\\u00e1n da\\u00f1ados, y una copia "
+      "de ellos no servir\\u00eda para restaurar.";
   const struct {
     const char* ruta;
     int codigo;
     std::string cuerpo;  // its beginning
+    std::size_t ruido_desde;  // the byte of the log the noise begins at: 0 spoils its header too
   } casos[] = {
-      {"/api/admin/datos/descargar", 500,
-       "{\"error\":\"No se pudieron preparar los datos: Los datos de esta PC est\\u00e1n da\\u00f1ados, y una copia "
-       "de ellos no servir\\u00eda para restaurar."},
-      {"/api/admin/productos", 503, kRecuperacionRegistro},
+      {"/api/admin/datos/descargar", 500, descarga_danada, 32},
+      {"/api/admin/productos", 503, kRecuperacionRegistro, 32},
+      // A log SQLite ignores: the next start opens the file alone.
+      {"/api/admin/datos/descargar", 500, descarga_danada, 0},
+      {"/api/admin/productos", 503, kRecuperacionRegistro, 0},
   };
   for (const auto& c : casos) {
-    SCOPED_TRACE(c.ruta);
+    SCOPED_TRACE(std::string(c.ruta) + ", ruido desde el byte " + std::to_string(c.ruido_desde));
     Lugar l;
     const fs::path base = l.casa / "pos.db";
     ASSERT_TRUE(base::nueva::crear_desde_contrato(base).ok());
@@ -845,7 +851,10 @@ TEST(VelmoRs, UnLogDanadoMientrasAtiendeNoSePliegaEnLaBase) {
       ASSERT_EQ(r.result_int(), 201) << r.body();
       const std::string token = valor_en(r.body(), "token");
       pruebas::confirmar_sin_plegar(base, "UPDATE productos SET descripcion = lower(descripcion)");
-      pruebas::pisar_marcos_con_ruido(base);
+      if (c.ruido_desde == 0)
+        pruebas::pisar_log_con_ruido(base, fs::file_size(base.string() + "-wal"));
+      else
+        pruebas::pisar_marcos_con_ruido(base);
       danados = archivo_y_log();
       ASSERT_EQ(danados.count("pos.db-wal"), 1u);
 

@@ -52,31 +52,49 @@ TEST(BaseDanada, ElPedidoQueLaEncuentraPasaElPosARecuperacion) {
 }
 
 // A log a failing disk spoiled under the index that serves it (noise over
-// its frames, the -shm still pointing at them) is damage of the log alone:
-// the file is sound, and so is what the next start reads of it, so a new
-// start mends it; the log is kept aside, and where says the problem. A log
-// whose frames are whole but whose replay damages what is read (the schema
-// they hold gives one table's pages to another) is met by a start the same
-// way: reopening would meet it again, and it is the file's damage. So is
-// any damage a start meets (there another program holds the stale index).
+// its frames, or over the whole of it, the -shm still pointing at them) is
+// damage of the log alone: the file is sound, and so is what the next start
+// reads of it (the replay of what it can check, or the file alone where
+// SQLite ignores the log), so a new start mends it; the log is kept aside,
+// and where says the problem. So is another database's log beside pos.db,
+// which a start sets aside; beside kelp.db, whose log no start checks,
+// SQLite would take it, and it is that file's damage. A log whose frames
+// are whole but whose replay damages what is read (the schema they hold
+// gives one table's pages to another) is met by a start the same way:
+// reopening would meet it again, and it is the file's damage. So is any
+// damage a start meets (there another program holds the stale index).
 TEST(BaseDanada, SoloElLogDanadoSeArreglaVolviendoAAbrir) {
   using main::ArchivoDanado;
+  // Noise written over the log after its frames were committed, or another
+  // database's log (of 1024-byte pages) put in its place.
+  enum class Ruido { Ninguno, EnLosMarcos, EnTodoElLog, OtraBase };
   struct Caso {
     const char* nombre;
     const char* archivo;
     std::string en_el_log;
-    bool ruido;  // noise over the frames after they were committed
+    Ruido ruido;
     ArchivoDanado atendiendo, al_arrancar;
   };
+  const std::string en_minusculas = "UPDATE a SET x = lower(x)";
   const Caso casos[] = {
-      {"ruido en el log de pos.db", "pos.db", "UPDATE a SET x = lower(x)", true, ArchivoDanado::Registro,
+      {"ruido en los marcos del log de pos.db", "pos.db", en_minusculas, Ruido::EnLosMarcos, ArchivoDanado::Registro,
        ArchivoDanado::Pos},
-      {"ruido en el log de kelp.db", "kelp.db", "UPDATE a SET x = lower(x)", true, ArchivoDanado::Registro,
+      {"ruido en los marcos del log de kelp.db", "kelp.db", en_minusculas, Ruido::EnLosMarcos,
+       ArchivoDanado::Registro, ArchivoDanado::Kelp},
+      // Its header too: SQLite ignores such a log, and the next start opens
+      // the file alone.
+      {"ruido en todo el log de pos.db", "pos.db", en_minusculas, Ruido::EnTodoElLog, ArchivoDanado::Registro,
+       ArchivoDanado::Pos},
+      {"ruido en todo el log de kelp.db", "kelp.db", en_minusculas, Ruido::EnTodoElLog, ArchivoDanado::Registro,
+       ArchivoDanado::Kelp},
+      {"el log de otra base junto a pos.db", "pos.db", en_minusculas, Ruido::OtraBase, ArchivoDanado::Registro,
+       ArchivoDanado::Pos},
+      {"el log de otra base junto a kelp.db", "kelp.db", en_minusculas, Ruido::OtraBase, ArchivoDanado::Kelp,
        ArchivoDanado::Kelp},
       {"un log entero que daña lo que se lee", "pos.db",
        "PRAGMA writable_schema = ON; "
        "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master WHERE name = 'a') WHERE name = 'b'",
-       false, ArchivoDanado::Pos, ArchivoDanado::Pos},
+       Ruido::Ninguno, ArchivoDanado::Pos, ArchivoDanado::Pos},
   };
   nucleo::vfs_guardia();  // the server's connections go through it
   for (const auto& c : casos) {
@@ -95,7 +113,14 @@ TEST(BaseDanada, SoloElLogDanadoSeArreglaVolviendoAAbrir) {
       ASSERT_EQ(sqlite3_open_v2(danada.c_str(), &sirve, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
       ASSERT_EQ(sqlite3_exec(sirve, "SELECT count(*) FROM a", nullptr, nullptr, nullptr), SQLITE_OK);
       pruebas::confirmar_sin_plegar(danada, c.en_el_log);
-      if (c.ruido) pruebas::pisar_marcos_con_ruido(danada);
+      if (c.ruido == Ruido::EnLosMarcos) pruebas::pisar_marcos_con_ruido(danada);
+      if (c.ruido == Ruido::EnTodoElLog)
+        pruebas::pisar_log_con_ruido(danada, fs::file_size(danada.string() + "-wal"));
+      if (c.ruido == Ruido::OtraBase) {
+        pruebas::ejecutar_en_base(t / "otra.db", "PRAGMA page_size = 1024; CREATE TABLE gastos(x)");
+        pruebas::base_con_log_pendiente(t / "otra.db", "SELECT 1", "INSERT INTO gastos VALUES (1)");
+        fs::copy_file(t / "otra.db-wal", danada.string() + "-wal", fs::copy_options::overwrite_existing);
+      }
       const std::string wal = pruebas::leer_archivo(danada.string() + "-wal");
 
       main::EstadoServidor estado;
