@@ -37,6 +37,18 @@ bool revisar_base_danada(const main::EstadoServidor& estado) {
     ultima_sana = ahora;
     return false;
   }
+  // Nothing was learnt of the file: no recovery, and no sound verdict to
+  // keep, so the next request that meets the damage checks again.
+  if (const auto& sin_revisar = problema->sin_revisar) {
+    transversal::log_advertencia(
+        "__main__", "Un pedido se encontró con datos dañados, pero la revisión entera de " +
+                        sin_revisar->archivo.filename().string() + " no pudo hacerse: SQLite contestó «" +
+                        sin_revisar->sqlite +
+                        "» (puede ser que otro programa lo tenga abierto). No se tomó como daño y el POS sigue "
+                        "atendiendo; el próximo pedido que se encuentre con el daño la vuelve a intentar. Base: " +
+                        sin_revisar->archivo.string());
+    return false;
+  }
   std::string texto = "El POS dejó de atender: " + problema->texto;
   if (problema->danado == main::ArchivoDanado::Registro)
     texto += " El archivo está sano: lo dañado es sólo su registro de escritura, y al volver a abrir Velmora se abren "

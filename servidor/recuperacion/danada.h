@@ -16,8 +16,10 @@ namespace servidor::recuperacion {
 // the server is in recovery mode now. One check runs at a time; one that
 // finds both databases sound is not repeated within a minute, so that a
 // damage elsewhere (acceso.db, an uploaded file) cannot make every request
-// read the whole database. Takes the data lock shared: the caller must not
-// hold it.
+// read the whole database. A check that could not run (a file another
+// program holds) is no damage and no sound verdict either: the server keeps
+// serving, and the next request that meets the damage checks again. Takes
+// the data lock shared: the caller must not hold it.
 bool revisar_base_danada(const main::EstadoServidor& estado);
 
 // Tests only: forgets the last sound check.

@@ -9,6 +9,7 @@
 #include "pruebas/bases.h"
 #include "servidor/main/base_arranque.h"
 #include "servidor/acceso_http/apoyo_pruebas.h"
+#include "transversal/log.h"
 
 namespace servidor::recuperacion {
 namespace {
@@ -139,6 +140,44 @@ TEST(BaseDanada, UnDanioFueraDeLasBasesDelNegocioNoLasDejaSinAtender) {
   EXPECT_EQ(r.result_int(), 500) << r.body();
   EXPECT_FALSE(l.estado->en_recuperacion());
   EXPECT_FALSE(nucleo::base_protegida(l.t / "data" / "pos.db"));
+  olvidar_revision_para_pruebas();
+}
+
+// A check that could not run (another program holds kelp.db) learnt
+// nothing of the files: the server keeps serving, nothing is protected or
+// kept aside, the log says what it was, and no sound verdict is kept, so the
+// next request that meets the damage, within the minute, checks again.
+TEST(BaseDanada, UnaRevisionQueNoPudoHacerseNoEsDanoYSeVuelveAIntentar) {
+  olvidar_revision_para_pruebas();
+  pruebas::CarpetaTemporal t;
+  const fs::path pos = t / "pos.db", kelp = t / "kelp.db";
+  for (const fs::path& archivo : {pos, kelp})
+    pruebas::ejecutar_en_base(archivo, "PRAGMA journal_mode = WAL; CREATE TABLE a(x); INSERT INTO a VALUES (1);");
+  ASSERT_TRUE(transversal::registrar_log(pos.string()));
+  main::EstadoServidor estado;
+  estado.ruta_base = pos;
+  {
+    pruebas::BaseTomada otro(kelp);
+    EXPECT_FALSE(revisar_base_danada(estado));
+  }
+  EXPECT_FALSE(estado.en_recuperacion());
+  for (const fs::path& archivo : {pos, kelp}) EXPECT_FALSE(nucleo::base_protegida(archivo)) << archivo;
+  EXPECT_FALSE(fs::exists(t / "backups"));
+  const std::string log = pruebas::leer_archivo(t / "pos.log");
+  EXPECT_NE(log.find(" WARNING __main__: Un pedido se encontró con datos dañados, pero la revisión entera de kelp.db "
+                     "no pudo hacerse: SQLite contestó «database is locked» (puede ser que otro programa lo tenga "
+                     "abierto). No se tomó como daño y el POS sigue atendiendo; el próximo pedido que se encuentre con "
+                     "el daño la vuelve a intentar. Base: " + kelp.string() + "\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+  pruebas::danar_base(kelp, pruebas::Dano::Texto);
+  EXPECT_TRUE(revisar_base_danada(estado));
+  const auto problema = estado.problema();
+  ASSERT_TRUE(problema);
+  EXPECT_EQ(problema->danado, main::ArchivoDanado::Kelp);
+  EXPECT_FALSE(problema->sin_revisar);
   olvidar_revision_para_pruebas();
 }
 
