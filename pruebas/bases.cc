@@ -62,6 +62,22 @@ void confirmar_sin_plegar(const std::filesystem::path& ruta, std::string_view sq
   sqlite3_close(db);
 }
 
+BaseTomada::BaseTomada(const std::filesystem::path& ruta) {
+  if (sqlite3_open_v2(ruta.c_str(), &db_, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK) {
+    sqlite3_close(db_);
+    throw std::runtime_error("no se pudo abrir " + ruta.string());
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  ejecutar(db_, "PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE");
+}
+
+BaseTomada::~BaseTomada() { soltar(); }
+
+void BaseTomada::soltar() {
+  sqlite3_close(db_);
+  db_ = nullptr;
+}
+
 const char* nombre_de_dano(Dano dano) {
   switch (dano) {
     case Dano::Texto: return "texto";

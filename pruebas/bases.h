@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct sqlite3;
+
 namespace pruebas {
 
 // Writes at `ruta` a database in write-ahead mode: the statements `sql` are
@@ -25,6 +27,24 @@ void ejecutar_en_base(const std::filesystem::path& ruta, std::string_view sql);
 // when it closes): what they commit stays in the -wal, as another program's
 // work left beside a running one. Throws when SQLite fails.
 void confirmar_sin_plegar(const std::filesystem::path& ruta, std::string_view sql);
+
+// Another program holding the database at `ruta` as a database browser or
+// a sync tool can, for as long as the object lives: its lock taken for good
+// (locking_mode EXCLUSIVE) and a write transaction open, so that no other
+// connection reads or writes the file. Closing it rolls that transaction
+// back. Throws when SQLite fails.
+class BaseTomada {
+ public:
+  explicit BaseTomada(const std::filesystem::path& ruta);
+  ~BaseTomada();
+  BaseTomada(const BaseTomada&) = delete;
+  BaseTomada& operator=(const BaseTomada&) = delete;
+  // Lets the file go before the object does.
+  void soltar();
+
+ private:
+  sqlite3* db_ = nullptr;
+};
 
 // How a database file is found spoiled (a power cut while writing, a
 // failing disk, another program's output written over it).

@@ -253,6 +253,11 @@ TEST(AtenderPedido, ModoRecuperacion) {
        {ClaseProblema::Base, "dañada", std::nullopt, ArchivoDanado::Registro, main::RegistroDanado{"pos.db", {}}},
        cuerpo("Los datos de esta PC est\\u00e1n da\\u00f1ados: hay que cerrar Velmora y volver a abrirlo. El POS "
               "no atiende hasta entonces.")},
+      {"un archivo que otro programa tiene",
+       {ClaseProblema::Base, "no se pudo leer", std::nullopt, std::nullopt, std::nullopt,
+        main::ArchivoSinRevisar{"kelp.db", "database is locked"}},
+       cuerpo("El POS no pudo leer sus datos: puede que otro programa los tenga abiertos. Cerralo y volv\\u00e9 a "
+              "abrir Velmora; el POS no atiende hasta entonces.")},
   };
   for (const auto& c : casos) {
     Servidor s;

@@ -62,6 +62,12 @@ Respuesta recuperacion_json(const std::optional<main::ProblemaArranque>& problem
   r.cuerpo = std::string_view(!danado                                     ? kActualizacion
                               : *danado == main::ArchivoDanado::Registro ? kRegistro
                                                                           : kDanados);
+  // A file another program may hold was never judged: neither an update
+  // nor damage, and a new start is the way out.
+  static const std::string kSinRevisar = cuerpo_de_recuperacion(
+      "El POS no pudo leer sus datos: puede que otro programa los tenga abiertos. Cerralo y volvé a abrir Velmora; "
+      "el POS no atiende hasta entonces.");
+  if (problema && problema->sin_revisar) r.cuerpo = std::string_view(kSinRevisar);
   return r;
 }
 

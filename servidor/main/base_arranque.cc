@@ -11,6 +11,7 @@
 #include "base/nueva.h"
 #include "base/version.h"
 #include "nucleo/conexion.h"
+#include "nucleo/error_sqlite.h"
 #include "nucleo/solo_lectura.h"
 #include "servidor/main/registro_de_escritura.h"
 
@@ -70,6 +71,15 @@ puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> abrir_como_al_arrancar(co
   if (rc != SQLITE_OK) return puro::falla(nucleo::leer_error_sqlite(db, rc));
   sqlite3_busy_timeout(db, 5000);
   return c;
+}
+
+// The probe's failure when it could not read the file at all: an error of
+// SQLite that does not say the file is damaged (those became Danada or
+// NoEsBase above), such as a lock another program holds.
+std::optional<ArchivoSinRevisar> sin_revisar_en(const std::string& ruta, const base::ErrorBase& e) {
+  const auto* s = e.como<base::ErrorBase::Sqlite>();
+  if (s == nullptr || nucleo::es_codigo_de_dano(s->codigo)) return std::nullopt;
+  return ArchivoSinRevisar{ruta, s->texto};
 }
 
 // The schema version of the database file alone, its -wal and -shm left
@@ -220,6 +230,13 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
     return r;
   }
   if (existia) {
+    // Not judged: the file is left as it is, open to the next start.
+    if (auto sin_revisar = sin_revisar_en(ruta, comprobada.error())) {
+      r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
+      r.mensaje = mensaje_sin_revisar(ruta, sin_revisar->sqlite);
+      r.sin_revisar = std::move(sin_revisar);
+      return r;
+    }
     // Refused: from here on nothing of this process may change the file,
     // whatever asks for it (settings, the backup at start, health, jobs).
     nucleo::proteger_base(ruta);
@@ -265,6 +282,14 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
     if (!std::filesystem::is_regular_file(archivo, ec)) continue;
     auto revision = acceso::paquete::comprobar_integridad(archivo);
     if (revision.sana()) continue;
+    // Nothing is known of a file the check could not read: it is neither
+    // protected nor kept aside, and kelp.db is not judged beside a pos.db
+    // that was not read.
+    if (revision.estado == acceso::paquete::Integridad::Estado::SinRevisar) {
+      ProblemaArranque p{ClaseProblema::Base, mensaje_sin_revisar(archivo, revision.texto), std::nullopt};
+      p.sin_revisar = ArchivoSinRevisar{archivo, std::move(revision.texto)};
+      return p;
+    }
     std::string informe = std::move(revision.texto);
     std::optional<std::filesystem::path> aparte;
     nucleo::proteger_base(archivo, [&] { aparte = apartar_registro_de_base_danada(archivo.string(), informe); });
@@ -282,6 +307,15 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
     return p;
   }
   return std::nullopt;
+}
+
+std::string mensaje_sin_revisar(const std::filesystem::path& archivo, std::string_view sqlite) {
+  return "El POS no pudo leer " + archivo.filename().string() + " para revisarlo: SQLite contestó «" +
+         std::string(sqlite) +
+         "». Suele pasar cuando otro programa lo tiene abierto (un programa para ver bases de datos, uno que "
+         "sincroniza carpetas, un antivirus), y no quiere decir que esté dañado. No se tocó nada. Qué hacer: cerrá ese "
+         "programa y volvé a abrir Velmora. Base: " +
+         archivo.string();
 }
 
 std::string aviso_base_creada(const std::string& ruta) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -47,6 +48,10 @@ struct ResultadoBaseArranque {
   // judged, the fix lies outside the program (room on the disk, a folder
   // that takes the copy), and no copy or other version would mend it.
   ClaseProblema clase = ClaseProblema::Base;
+  // Recuperacion: the probe could not read the file at all (a lock another
+  // program holds, a file that cannot be opened): it was not judged, and
+  // is left as it is, unprotected.
+  std::optional<ArchivoSinRevisar> sin_revisar;
 };
 
 // With a business home that resolved: creates it (and the host home) with
@@ -75,6 +80,8 @@ std::vector<std::string> preparar_casas(ConfigArranque& config, transversal::pos
 // they are, and the start is Recuperacion of class Casa too: the folder
 // stops it, not the data.
 // Every refused file is kept from writes of this process from then on.
+// One the probe could not read at all is not refused but unread
+// (`sin_revisar`): nothing of it is protected or kept aside.
 ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta);
 
 // The schema version of the file, opened read-only (never written, never
@@ -92,6 +99,10 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
 // being kept from every write of this process from then on, its open
 // connections included, and its log kept aside before any of them closes.
 // None when both pass, or are missing.
+// A check that could not run (a lock another program holds, a file that
+// cannot be opened, the disk, memory) is no damage: that file is then the
+// problem's `sin_revisar`, with no `danado`, and nothing is protected or
+// kept aside.
 std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta, bool al_arrancar = false);
 
 // Whether the damage the whole check met in the database file at `archivo`
@@ -107,6 +118,11 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
 // out. Damage the next start would meet again stays the file's, so a reopen
 // cannot loop.
 bool dano_solo_del_registro(const std::filesystem::path& archivo);
+
+// What start-up and the screen say of a file whose check could not run
+// (ArchivoSinRevisar): which file, SQLite's text, that another program may
+// hold it, that nothing was touched and what to do; " Base: " and the path.
+std::string mensaje_sin_revisar(const std::filesystem::path& archivo, std::string_view sqlite);
 
 // "ARRANQUE: no había base; se creó una nueva en la versión 115: {ruta}"
 std::string aviso_base_creada(const std::string& ruta);

@@ -635,5 +635,75 @@ TEST(DanoSoloDelRegistro, DiceLoMismoQueElProximoArranque) {
   }
 }
 
+// Another program that holds pos.db or kelp.db while the program starts (a
+// database browser, a sync tool) keeps every look from running: that is no
+// damage and no refusal. The problem says which file could not be read and
+// SQLite's text, and nothing is protected, kept aside or changed, so the
+// next start, once the file is free, opens it as it was.
+TEST(AbrirOCrearBase, UnArchivoQueOtroProgramaTieneNoEsDano) {
+  struct Caso {
+    const char* nombre;
+    const char* tomado;
+    bool al_mirar_la_version;  // the start-up probe of pos.db; else the whole check
+  };
+  const Caso casos[] = {
+      {"pos.db, al mirar su versión", "pos.db", true},
+      {"pos.db, en la revisión entera", "pos.db", false},
+      {"kelp.db, en la revisión entera", "kelp.db", false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    pruebas::CarpetaTemporal t;
+    const fs::path pos = t / "pos.db", tomado = t / c.tomado;
+    pruebas::ejecutar_en_base(pos,
+                              "PRAGMA journal_mode = WAL; CREATE TABLE schema_version(version INTEGER); "
+                              "INSERT INTO schema_version VALUES (115);");
+    pruebas::ejecutar_en_base(t / "kelp.db", "PRAGMA journal_mode = WAL; CREATE TABLE kelp_corte(fecha TEXT);");
+    std::optional<ArchivoSinRevisar> sin_revisar;
+    std::string texto;
+    {
+      pruebas::BaseTomada otro(tomado);
+      const auto antes = pruebas::archivos_de_base(tomado);
+      if (c.al_mirar_la_version) {
+        auto r = abrir_o_crear_base(pos.string());
+        EXPECT_EQ(r.tipo, Tipo::Recuperacion);
+        EXPECT_EQ(r.clase, ClaseProblema::Base);
+        EXPECT_FALSE(r.danada);
+        EXPECT_FALSE(r.version);
+        sin_revisar = r.sin_revisar;
+        texto = r.mensaje;
+      } else {
+        auto problema = problema_de_base_danada(pos, /*al_arrancar=*/true);
+        ASSERT_TRUE(problema);
+        EXPECT_EQ(problema->clase, ClaseProblema::Base);
+        EXPECT_FALSE(problema->danado);
+        EXPECT_FALSE(problema->registro);
+        EXPECT_FALSE(problema->version);
+        sin_revisar = problema->sin_revisar;
+        texto = problema->texto;
+      }
+      EXPECT_EQ(pruebas::archivos_de_base(tomado), antes);
+    }
+    if (!sin_revisar) {
+      ADD_FAILURE() << "taken for damage or a refusal: " << texto;
+      continue;
+    }
+    EXPECT_EQ(sin_revisar->archivo, tomado);
+    EXPECT_EQ(sin_revisar->sqlite, "database is locked");
+    EXPECT_EQ(texto,
+              "El POS no pudo leer " + std::string(c.tomado) +
+                  " para revisarlo: SQLite contestó «database is locked». Suele pasar cuando otro programa lo tiene "
+                  "abierto (un programa para ver bases de datos, uno que sincroniza carpetas, un antivirus), y no "
+                  "quiere decir que esté dañado. No se tocó nada. Qué hacer: cerrá ese programa y volvé a abrir "
+                  "Velmora. Base: " +
+                  tomado.string());
+    for (const fs::path& archivo : {pos, t / "kelp.db"}) EXPECT_FALSE(nucleo::base_protegida(archivo)) << archivo;
+    EXPECT_FALSE(fs::exists(t / "backups")) << "nothing was kept aside";
+    // Let go, the same file starts.
+    EXPECT_EQ(abrir_o_crear_base(pos.string()).tipo, Tipo::Existente);
+    EXPECT_FALSE(problema_de_base_danada(pos, /*al_arrancar=*/true));
+  }
+}
+
 }  // namespace
 }  // namespace servidor::main

@@ -96,6 +96,7 @@ puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(
     } else if (auto danada = problema_de_base_danada(estado->ruta_base, /*al_arrancar=*/true)) {
       // A damage the quick check at start did not reach: recovery, whose
       // restore is the way out, rather than a program that never opens.
+      // So is a file the check could not read, whose way out is a new start.
       transversal::log_error("__main__", "\nARRANQUE: " + danada->texto);
       problema = std::move(danada);
     } else {

@@ -45,6 +45,16 @@ struct RegistroDanado {
   std::optional<std::filesystem::path> aparte;
 };
 
+// A business file whose whole check could not run: another program holds
+// it (a database browser, a sync tool, an antivirus), or it could not be
+// opened for a reason that is not damage. Nothing is known of it, so it is
+// neither damage nor refused: nothing was protected, moved or kept aside,
+// and freeing it and starting again is the way out.
+struct ArchivoSinRevisar {
+  std::filesystem::path archivo;
+  std::string sqlite;  // SQLite's text of the error that stopped the check
+};
+
 // Its presence is recovery mode: the recovery screen and the tray show it.
 struct ProblemaArranque {
   ClaseProblema clase;
@@ -55,6 +65,7 @@ struct ProblemaArranque {
   // no damage.
   std::optional<ArchivoDanado> danado = std::nullopt;
   std::optional<RegistroDanado> registro = std::nullopt;  // with `Registro`
+  std::optional<ArchivoSinRevisar> sin_revisar = std::nullopt;  // never with `danado`
 };
 
 struct HttpsActivo {

@@ -178,9 +178,11 @@ std::optional<ProblemaArranque> revisar_base_al_arrancar(const ConfigArranque& c
     case ResultadoBaseArranque::Tipo::Creada:
       escribir_linea(stderr, aviso_base_creada(config.ruta_base));
       return std::nullopt;
-    case ResultadoBaseArranque::Tipo::Recuperacion:
-      return ProblemaArranque{r.clase, r.mensaje, r.version,
-                              r.danada ? std::optional(ArchivoDanado::Pos) : std::nullopt};
+    case ResultadoBaseArranque::Tipo::Recuperacion: {
+      ProblemaArranque p{r.clase, r.mensaje, r.version, r.danada ? std::optional(ArchivoDanado::Pos) : std::nullopt};
+      p.sin_revisar = std::move(r.sin_revisar);
+      return p;
+    }
     case ResultadoBaseArranque::Tipo::Error:
       break;
   }

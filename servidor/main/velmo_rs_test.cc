@@ -452,6 +452,10 @@ const std::string kRecuperacionRegistro =
     "{\"error\":\"Los datos de esta PC est\\u00e1n da\\u00f1ados: hay que cerrar Velmora y volver a abrirlo. El "
     "POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
 
+const std::string kRecuperacionSinRevisar =
+    "{\"error\":\"El POS no pudo leer sus datos: puede que otro programa los tenga abiertos. Cerralo y volv\\u00e9 a "
+    "abrir Velmora; el POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
+
 std::string salud(int puerto) {
   return salida_de("curl -s --max-time 5 http://127.0.0.1:" + std::to_string(puerto) + "/api/salud");
 }
@@ -1924,6 +1928,78 @@ TEST(VelmoRs, UnCorteEnMedioDeUnaRafagaDePedidosNoPierdeNiDuplicaNinguno) {
   al_final.erase("integridad");
   EXPECT_EQ(al_final.size(), aceptadas.size() + sin_respuesta.size());
   for (const auto& [clave, lineas] : al_final) EXPECT_EQ(lineas, "2 líneas") << clave;
+}
+
+// Another program holds pos.db or kelp.db while Velmora starts (a database
+// browser, a sync tool, an antivirus), with or without a safety copy newer
+// than the backup, as an earlier restore leaves one: the start serves the
+// recovery that says so, without damage or a restore to offer, and the
+// restore refuses. Nothing is changed, moved or kept aside; once the other
+// program lets go, the next start serves every row.
+TEST(VelmoRs, UnArchivoQueOtroProgramaTieneAlArrancarNoEsDano) {
+  const struct {
+    const char* tomado;
+    bool salvaguarda;
+  } casos[] = {{"kelp.db", false}, {"kelp.db", true}, {"pos.db", false}, {"pos.db", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.tomado) + (c.salvaguarda ? ", con una copia de resguardo" : ""));
+    Lugar l;
+    const fs::path base = l.casa / "pos.db", backups = l.casa / "backups";
+    const int puerto = pruebas::puerto_libre();
+    {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      ASSERT_TRUE(esperar_que([&] { return hay_paquete(backups); })) << s.error();
+    }
+    if (c.salvaguarda)
+      ASSERT_TRUE(acceso::paquete::armar_paquete(base, backups / "pre_destructiva_2099-12-31_235959.tar"));
+    pruebas::ejecutar_en_base(base,
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                              "INSERT INTO productos (nombre_plato, precio_venta) SELECT 'Plato ' || i, 1000 * i FROM n");
+    const auto antes = [&] {
+      return std::pair(pruebas::archivos_de_base(base).at("pos.db"),
+                       pruebas::archivos_de_base(l.casa / "kelp.db").at("kelp.db"));
+    }();
+    const auto copias = nombres_en(backups, [](const std::string&) { return true; });
+    {
+      pruebas::BaseTomada otro(l.casa / c.tomado);
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), kRecuperacionSinRevisar);
+      const std::string pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "").body();
+      for (const std::string& dice :
+           {std::string(">El POS no pudo leer tus datos</h1>"),
+            std::string("El POS no pudo leer ") + c.tomado + " para revisarlo antes de abrir tu negocio",
+            std::string("contestó: «database is locked».")})
+        EXPECT_NE(pantalla.find(dice), std::string::npos) << "sin «" << dice << "»\n" << pantalla;
+      for (const char* no_dice : {"btnRestaurar", "dañados</", "No pudimos actualizar", "no vuelvas a abrirlo"})
+        EXPECT_EQ(pantalla.find(no_dice), std::string::npos) << "dice «" << no_dice << "»\n" << pantalla;
+      const auto restaurar = pruebas::pedir(puerto, "POST", "/recuperacion/restaurar",
+                                            {{"content-type", "application/json"}}, "{}");
+      EXPECT_EQ(restaurar.result_int(), 409) << restaurar.body();
+      EXPECT_TRUE(restaurar.body().starts_with("{\"error\":\"No hace falta restaurar un backup: nada indica que tus "
+                                               "datos est\\u00e9n da\\u00f1ados."))
+          << restaurar.body();
+      const std::string log = pruebas::leer_archivo(l.casa / "pos.log");
+      EXPECT_NE(log.find(" ERROR __main__: \nARRANQUE: El POS no pudo leer " + std::string(c.tomado) +
+                         " para revisarlo: SQLite contestó «database is locked»."),
+                std::string::npos)
+          << log;
+      EXPECT_EQ(log.find("está dañad"), std::string::npos) << log;
+      otro.soltar();
+      EXPECT_EQ(s.detener(), 0);
+    }
+    EXPECT_EQ(nombres_en(backups, [](const std::string&) { return true; }), copias);
+    EXPECT_EQ(std::pair(pruebas::archivos_de_base(base).at("pos.db"),
+                        pruebas::archivos_de_base(l.casa / "kelp.db").at("kelp.db")),
+              antes);
+    {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+    }
+    EXPECT_EQ(uno_en_base(base, "SELECT count(*) FROM productos WHERE nombre_plato LIKE 'Plato %'"), "300");
+  }
 }
 
 }  // namespace

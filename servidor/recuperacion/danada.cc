@@ -1,6 +1,8 @@
 #include "servidor/recuperacion/danada.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -19,22 +21,49 @@ constexpr auto kEntreRevisiones = std::chrono::minutes(1);
 
 std::mutex candado_revision;
 std::optional<Reloj::time_point> ultima_sana;
+// Checks that ran to their verdict, counted under candado_revision: a
+// request that met the damage while one ran sees the count move, and takes
+// that verdict instead of reading the whole data again.
+std::atomic<std::uint64_t> revisiones_hechas{0};
+std::function<void()> durante_para_pruebas;
+
+// Counts the check that runs in its scope, whichever way it ends.
+struct RevisionContada {
+  ~RevisionContada() { revisiones_hechas.fetch_add(1, std::memory_order_release); }
+};
 
 }  // namespace
 
 bool revisar_base_danada(const main::EstadoServidor& estado) {
   if (estado.en_recuperacion()) return true;
-  std::unique_lock una_a_la_vez(candado_revision, std::try_to_lock);
-  if (!una_a_la_vez.owns_lock()) return false;
+  const std::uint64_t vistas = revisiones_hechas.load(std::memory_order_acquire);
+  // Waited for, not tried: a request that met the damage while another one
+  // is being judged answers as that verdict leads, as the gate does after it.
+  std::unique_lock una_a_la_vez(candado_revision);
+  if (revisiones_hechas.load(std::memory_order_relaxed) != vistas) return estado.en_recuperacion();
   const auto ahora = Reloj::now();
   if (ultima_sana && ahora - *ultima_sana < kEntreRevisiones) return false;
+  const RevisionContada contada;
   // Shared, so that no restore replaces the files while they are judged,
   // nor records its own unfinished state between the judgement and this one.
   nucleo::CerrojoDeDatos::Lectura datos(nucleo::cerrojo_de_datos());
   if (estado.en_recuperacion()) return true;
+  if (durante_para_pruebas) durante_para_pruebas();
   auto problema = main::problema_de_base_danada(estado.ruta_base, /*al_arrancar=*/false);
   if (!problema) {
     ultima_sana = ahora;
+    return false;
+  }
+  // Nothing was learnt of the file: no recovery, and no sound verdict to
+  // keep, so the next request that meets the damage checks again.
+  if (const auto& sin_revisar = problema->sin_revisar) {
+    transversal::log_advertencia(
+        "__main__", "Un pedido se encontró con datos dañados, pero la revisión entera de " +
+                        sin_revisar->archivo.filename().string() + " no pudo hacerse: SQLite contestó «" +
+                        sin_revisar->sqlite +
+                        "» (puede ser que otro programa lo tenga abierto). No se tomó como daño y el POS sigue "
+                        "atendiendo; el próximo pedido que se encuentre con el daño la vuelve a intentar. Base: " +
+                        sin_revisar->archivo.string());
     return false;
   }
   std::string texto = "El POS dejó de atender: " + problema->texto;
@@ -49,6 +78,11 @@ bool revisar_base_danada(const main::EstadoServidor& estado) {
 void olvidar_revision_para_pruebas() {
   std::lock_guard l(candado_revision);
   ultima_sana.reset();
+}
+
+void durante_la_revision_para_pruebas(std::function<void()> durante) {
+  std::lock_guard l(candado_revision);
+  durante_para_pruebas = std::move(durante);
 }
 
 }  // namespace servidor::recuperacion

@@ -6,6 +6,8 @@
 // damaged file is kept from every write of this process from then on.
 #pragma once
 
+#include <functional>
+
 namespace servidor::main {
 class EstadoServidor;
 }
@@ -16,11 +18,18 @@ namespace servidor::recuperacion {
 // the server is in recovery mode now. One check runs at a time; one that
 // finds both databases sound is not repeated within a minute, so that a
 // damage elsewhere (acceso.db, an uploaded file) cannot make every request
-// read the whole database. Takes the data lock shared: the caller must not
-// hold it.
+// read the whole database. A request that meets the damage while a check
+// runs waits for it and takes its verdict. A check that could not run (a
+// file another program holds) is no damage and no sound verdict either:
+// the server keeps serving, and the next request that meets the damage
+// checks again. Takes the data lock shared: the caller must not hold it.
 bool revisar_base_danada(const main::EstadoServidor& estado);
 
 // Tests only: forgets the last sound check.
 void olvidar_revision_para_pruebas();
+
+// Tests only: `durante` runs inside every check from now on, before the
+// files are judged (an empty one: nothing).
+void durante_la_revision_para_pruebas(std::function<void()> durante);
 
 }  // namespace servidor::recuperacion

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "nucleo/conexion.h"
 #include "nucleo/solo_lectura.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
 #include "servidor/main/base_arranque.h"
 #include "servidor/acceso_http/apoyo_pruebas.h"
+#include "transversal/log.h"
 
 namespace servidor::recuperacion {
 namespace {
@@ -164,6 +170,120 @@ TEST(BaseDanada, UnDanioFueraDeLasBasesDelNegocioNoLasDejaSinAtender) {
   EXPECT_EQ(r.result_int(), 500) << r.body();
   EXPECT_FALSE(l.estado->en_recuperacion());
   EXPECT_FALSE(nucleo::base_protegida(l.t / "data" / "pos.db"));
+  olvidar_revision_para_pruebas();
+}
+
+// A check that could not run (another program holds kelp.db) learnt
+// nothing of the files: the server keeps serving, nothing is protected or
+// kept aside, the log says what it was, and no sound verdict is kept, so the
+// next request that meets the damage, within the minute, checks again.
+TEST(BaseDanada, UnaRevisionQueNoPudoHacerseNoEsDanoYSeVuelveAIntentar) {
+  olvidar_revision_para_pruebas();
+  pruebas::CarpetaTemporal t;
+  const fs::path pos = t / "pos.db", kelp = t / "kelp.db";
+  for (const fs::path& archivo : {pos, kelp})
+    pruebas::ejecutar_en_base(archivo, "PRAGMA journal_mode = WAL; CREATE TABLE a(x); INSERT INTO a VALUES (1);");
+  ASSERT_TRUE(transversal::registrar_log(pos.string()));
+  main::EstadoServidor estado;
+  estado.ruta_base = pos;
+  {
+    pruebas::BaseTomada otro(kelp);
+    EXPECT_FALSE(revisar_base_danada(estado));
+  }
+  EXPECT_FALSE(estado.en_recuperacion());
+  for (const fs::path& archivo : {pos, kelp}) EXPECT_FALSE(nucleo::base_protegida(archivo)) << archivo;
+  EXPECT_FALSE(fs::exists(t / "backups"));
+  const std::string log = pruebas::leer_archivo(t / "pos.log");
+  EXPECT_NE(log.find(" WARNING __main__: Un pedido se encontró con datos dañados, pero la revisión entera de kelp.db "
+                     "no pudo hacerse: SQLite contestó «database is locked» (puede ser que otro programa lo tenga "
+                     "abierto). No se tomó como daño y el POS sigue atendiendo; el próximo pedido que se encuentre con "
+                     "el daño la vuelve a intentar. Base: " + kelp.string() + "\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+  pruebas::danar_base(kelp, pruebas::Dano::Texto);
+  EXPECT_TRUE(revisar_base_danada(estado));
+  const auto problema = estado.problema();
+  ASSERT_TRUE(problema);
+  EXPECT_EQ(problema->danado, main::ArchivoDanado::Kelp);
+  EXPECT_FALSE(problema->sin_revisar);
+  olvidar_revision_para_pruebas();
+}
+
+// Staff screens that poll when the data get damaged: requests that meet the
+// damage while another one's check runs wait for its verdict, and each
+// answers as the recovery mode it leads to (the data download with its
+// damaged-data answer), none with a 500 page; the data are read whole once.
+TEST(BaseDanada, LosPedidosQueLaEncuentranMientrasOtroLaRevisaEsperanElVeredicto) {
+  olvidar_revision_para_pruebas();
+  Local l;
+  const std::string token = l.primer_admin();
+  nucleo::vaciar_todas_las_conexiones();
+  pruebas::danar_base(l.t / "data" / "pos.db", pruebas::Dano::Texto);
+
+  // The first check holds until the others have met the damage.
+  std::mutex m;
+  std::condition_variable cambio;
+  int revisiones = 0;
+  bool seguir = false;
+  durante_la_revision_para_pruebas([&] {
+    std::unique_lock lock(m);
+    ++revisiones;
+    cambio.notify_all();
+    cambio.wait(lock, [&] { return seguir; });
+  });
+  struct SinEspera {
+    ~SinEspera() { durante_la_revision_para_pruebas({}); }
+  } sin_espera;
+  const auto pedir = [&](const std::string& ruta) {
+    return l.pedir("127.0.0.1", "GET", ruta, {{"X-Auth-Token", token}});
+  };
+  const std::string descarga =
+      "{\"error\":\"No se pudieron preparar los datos: Los datos de esta PC est\\u00e1n da\\u00f1ados";
+  const struct {
+    std::string ruta;
+    int codigo;
+    std::string cuerpo;  // its beginning
+  } casos[] = {
+      {"/api/admin/productos", 503, kRecuperacion}, {"/api/menu", 503, kRecuperacion},
+      {"/api/turno", 503, kRecuperacion},           {"/api/cajero/mesas", 503, kRecuperacion},
+      {"/api/admin/resumen", 503, kRecuperacion},   {"/api/admin/datos/descargar", 500, descarga},
+  };
+  const auto soltar = [&] {
+    {
+      std::lock_guard lock(m);
+      seguir = true;
+    }
+    cambio.notify_all();
+  };
+  pruebas::RespuestaHttp primera;
+  std::thread la_primera([&] { primera = pedir("/api/admin/productos"); });
+  bool revisando = false;
+  {
+    std::unique_lock lock(m);
+    revisando = cambio.wait_for(lock, std::chrono::seconds(30), [&] { return revisiones == 1; });
+  }
+  std::vector<pruebas::RespuestaHttp> respuestas(std::size(casos));
+  std::vector<std::thread> otras;
+  if (revisando)
+    for (std::size_t i = 0; i < std::size(casos); ++i)
+      otras.emplace_back([&, i] { respuestas[i] = pedir(casos[i].ruta); });
+  // Time for each to meet the damage and reach the check.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  soltar();
+  la_primera.join();
+  for (auto& t : otras) t.join();
+  ASSERT_TRUE(revisando) << "the first request never checked the data";
+
+  EXPECT_EQ(primera.result_int(), 503);
+  EXPECT_EQ(primera.body(), kRecuperacion);
+  for (std::size_t i = 0; i < std::size(casos); ++i) {
+    EXPECT_EQ(respuestas[i].result_int(), casos[i].codigo) << casos[i].ruta << ": " << respuestas[i].body();
+    EXPECT_EQ(respuestas[i].body().substr(0, casos[i].cuerpo.size()), casos[i].cuerpo) << casos[i].ruta;
+  }
+  EXPECT_EQ(revisiones, 1);
+  EXPECT_TRUE(l.estado->en_recuperacion());
   olvidar_revision_para_pruebas();
 }
 

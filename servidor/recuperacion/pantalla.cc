@@ -63,6 +63,19 @@ ValorRespuesta dano_en_pantalla(const EstadoRecuperacion& r, const std::optional
   });
 }
 
+// A file the check could not read: its name, its path and SQLite's text;
+// null for every other problem.
+ValorRespuesta sin_revisar_en_pantalla(const EstadoRecuperacion& r) {
+  if (!r.sin_revisar) return ValorRespuesta::nulo();
+  std::error_code ec;
+  const fs::path absoluta = fs::absolute(r.sin_revisar->archivo, ec);
+  return ValorRespuesta::dict({
+      {"archivo", ValorRespuesta::texto(r.sin_revisar->archivo.filename().string())},
+      {"ruta", texto_de_ruta(ec ? r.sin_revisar->archivo : absoluta)},
+      {"sqlite", ValorRespuesta::texto(r.sin_revisar->sqlite)},
+  });
+}
+
 }  // namespace
 
 app::Respuesta mostrar_pantalla_recuperacion(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
@@ -99,6 +112,7 @@ app::Respuesta mostrar_pantalla_recuperacion(const main::EstadoServidor& estado,
       {"como_salir", ValorRespuesta::texto(std::string(como_salir()))},
       {"desde_la_maquina", ValorRespuesta::booleano(desde_la_maquina)},
       {"dano", dano_en_pantalla(r, evaluadas.restaurar)},
+      {"sin_revisar", sin_revisar_en_pantalla(r)},
   };
   return app::responder_plantilla(estado, "recuperacion.html", contexto, 200);
 }

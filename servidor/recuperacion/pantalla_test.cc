@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "acceso/paquete.h"
+#include "nucleo/json_respuesta.h"
+#include "servidor/main/base_arranque.h"
 #include "servidor/main/estado.h"
 #include "servidor/plantillas.h"
 #include "servidor/recuperacion/acciones.h"
@@ -17,6 +19,13 @@ std::string en_html(const std::string& t) {
   std::string r;
   plantillas::formatear_valor(jinja::Valor::de_texto(t), /*escapar=*/true, r);
   return r;
+}
+
+// A text as a JSON answer writes it.
+std::string json_de(std::string_view t) {
+  std::string j;
+  nucleo::escribir_texto_json(j, t);
+  return j;
 }
 
 struct Pantalla : apoyo::Instalacion {
@@ -236,6 +245,96 @@ TEST(PantallaRecuperacion, UnLogDanadoSoloPideCerrarYVolverAAbrir) {
           "No pudimos actualizar", "Qué frenó la actualización", "la de antes de la actualización"})
       EXPECT_EQ(h.find(ajeno), std::string::npos) << "dice «" << ajeno << "»";
     EXPECT_EQ(h.find("guardado aparte</dt>") != std::string::npos, guardado);
+  }
+}
+
+// The screen of a problem as start-up left it, asked from this PC.
+std::string pantalla_de(Pantalla& s, main::ProblemaArranque problema) {
+  s.estado->fijar_problema(std::move(problema));
+  app::PedidoEntrante pedido;
+  pedido.metodo = "GET";
+  pedido.ruta = pedido.ruta_cruda = "/recuperacion";
+  pedido.ip_cliente = "127.0.0.1";
+  app::Respuesta r = mostrar_pantalla_recuperacion(*s.estado, pedido, acceso_http::OrigenIp{"127.0.0.1"});
+  EXPECT_EQ(r.estado, 200);
+  return std::get<std::string>(r.cuerpo);
+}
+
+// A way out pressed on this PC: its status and body.
+std::pair<int, std::string> accion(Pantalla& s, std::string_view ruta) {
+  app::PedidoEntrante p;
+  p.metodo = "POST";
+  p.ruta = p.ruta_cruda = std::string(ruta);
+  p.ip_cliente = "127.0.0.1";
+  p.cabeceras.agregar("Content-Type", "application/json");
+  p.cuerpo = "{}";
+  app::Respuesta r = atender_accion_recuperacion(*s.estado, p, acceso_http::OrigenIp{"127.0.0.1"}, ruta);
+  return {r.estado, std::get<std::string>(r.cuerpo)};
+}
+
+// A file another program held at the start was never judged: the screen
+// says which one could not be read and SQLite's words, that this is no sign
+// of damage and nothing was touched, and to close that program and open
+// Velmora again. It offers no backup, though a dated one and a newer safety
+// copy lie there (a restore would roll sound data back), nor another
+// version, and every way out refuses with why.
+TEST(PantallaRecuperacion, UnArchivoQueNoSePudoLeerSoloPideLiberarloYVolverAAbrir) {
+  const std::string no_restaurar =
+      "No hace falta restaurar un backup: nada indica que tus datos estén dañados. El POS no los pudo leer, "
+      "seguramente porque otro programa los tiene abiertos. Un backup te volvería a la fecha en que se hizo, y "
+      "perderías lo que se registró después.";
+  const std::string no_volver =
+      "Volver a otra versión no resuelve esto: ninguna versión del POS puede leer tus datos mientras otro programa "
+      "los tenga abiertos.";
+  for (const char* archivo : {"pos.db", "kelp.db"}) {
+    SCOPED_TRACE(archivo);
+    Pantalla s;
+    s.respaldo(s.backups());
+    ASSERT_TRUE(acceso::paquete::armar_paquete(s.copia() / "pos.db",
+                                               s.backups() / "pre_destructiva_2026-01-05_101010.tar"));
+    const fs::path ruta = s.datos() / archivo;
+    main::ProblemaArranque problema{main::ClaseProblema::Base, main::mensaje_sin_revisar(ruta, "database is locked"),
+                                    std::nullopt};
+    problema.sin_revisar = main::ArchivoSinRevisar{ruta, "database is locked"};
+    const std::string h = pantalla_de(s, problema);
+    std::vector<std::string> dice = {
+        "<title>El POS no pudo leer tus datos — Velmo-lab</title>",
+        ">El POS no pudo leer tus datos</h1>",
+        "No se tocó nada: tus datos siguen como estaban.",
+        std::string("El POS no pudo leer ") + archivo + " para revisarlo antes de abrir tu negocio",
+        "SQLite, el programa con el que el POS lee sus archivos, contestó: «database is locked».",
+        "Eso no quiere decir que tus datos estén dañados. Suele pasar cuando otro programa tiene abierto ese archivo: "
+        "un programa para ver bases de datos, uno que sincroniza carpetas (una copia a la nube, por ejemplo) o un "
+        "antivirus.",
+        "El POS no cambió, no movió ni guardó aparte ningún archivo tuyo, y tus backups siguen donde estaban.",
+        std::string("Qué hacer: cerrá el programa que pueda tener abierto ") + archivo +
+            "; si no sabés cuál es, reiniciá la computadora.",
+        "Cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o con «python app.py»), y abrilo de nuevo "
+        "desde POS.bat. Al abrirse, el POS vuelve a revisar tus datos y, si los puede leer, atiende como siempre.",
+        en_html(no_restaurar),
+        "<dt class=\"font-semibold\">Tu base de datos</dt>",
+    };
+    if (std::string_view(archivo) == "kelp.db")
+      dice.push_back("<dt class=\"font-semibold\">El archivo que no se pudo leer, kelp.db</dt><dd class=\"font-mono "
+                     "break-all\">" + en_html(ruta.string()) + "</dd>");
+    for (const std::string& esperado : dice)
+      EXPECT_NE(h.find(esperado), std::string::npos) << "sin «" << esperado << "»";
+    for (const char* ajeno :
+         {"dañados</", "Se dañó", "No pudimos actualizar", "Qué frenó la actualización", "no vuelvas a abrirlo",
+          "No sigas usando el POS", "btnRestaurar", "btnVolver", "pos_restaurante_2026", "pre_destructiva_",
+          "Lo primero es copiar", "de antes de actualizar", "data-accion"})
+      EXPECT_EQ(h.find(ajeno), std::string::npos) << "dice «" << ajeno << "»";
+    EXPECT_EQ(h.find("El archivo que no se pudo leer") != std::string::npos, std::string_view(archivo) == "kelp.db");
+
+    EXPECT_EQ(accion(s, "/recuperacion/restaurar"), std::pair(409, "{\"error\":" + json_de(no_restaurar) + "}\n"));
+    for (const char* ruta_accion : {"/recuperacion/volver", "/recuperacion/restaurar-y-volver"})
+      EXPECT_EQ(accion(s, ruta_accion), std::pair(409, "{\"error\":" + json_de(no_volver) + "}\n")) << ruta_accion;
+    EXPECT_FALSE(salida_tomada());
+
+    // The same start told as an update that stopped would have offered the
+    // newer safety copy.
+    problema.sin_revisar.reset();
+    EXPECT_NE(pantalla_de(s, problema).find("id=\"btnRestaurar\""), std::string::npos);
   }
 }
 

@@ -34,6 +34,9 @@ struct EstadoRecuperacion {
   std::optional<main::ArchivoDanado> danado;
   LugarDeRespaldos respaldos;
   std::optional<main::RegistroDanado> registro;  // a damaged log alone
+  // A file the check could not read: no copy or other version is offered,
+  // a new start once it is free is the way out.
+  std::optional<main::ArchivoSinRevisar> sin_revisar;
 };
 
 std::optional<main::ProblemaArranque> leer_problema_arranque(const main::EstadoServidor& estado);
