@@ -40,11 +40,20 @@ std::mutex candado_acciones;
 // try again.
 std::string sin_escribir_antes(const respaldo::EscrituraFallida& e) {
   using respaldo::PasoDeEscritura;
-  const char* que = e.paso == PasoDeEscritura::Desempaque  ? "el POS no pudo desempacarla en la carpeta temporal de esta computadora"
-                    : e.paso == PasoDeEscritura::Preparacion ? "el POS no pudo prepararla en la carpeta de tus datos"
-                    : e.paso == PasoDeEscritura::Salvaguarda
-                        ? "antes de reemplazar tu base, el POS la guarda aparte en la carpeta de copias, y no pudo"
-                        : "el POS no pudo anotar en la carpeta de tus datos que empezaba a restaurarla";
+  std::string_view que;
+  switch (e.paso) {
+    case PasoDeEscritura::Desempaque:
+      que = "el POS no pudo desempacarla en la carpeta temporal de esta computadora";
+      break;
+    case PasoDeEscritura::Preparacion: que = "el POS no pudo prepararla en la carpeta de tus datos"; break;
+    case PasoDeEscritura::Salvaguarda:
+      que = "antes de reemplazar tu base, el POS la guarda aparte en la carpeta de copias, y no pudo";
+      break;
+    case PasoDeEscritura::Marca:
+    case PasoDeEscritura::Reemplazo:
+      que = "el POS no pudo anotar en la carpeta de tus datos que empezaba a restaurarla";
+      break;
+  }
   return "No se pudo restaurar la copia: " + std::string(que) + " (" + e.causa +
          "). No es un problema de la copia, y no se tocó nada: tu base quedó exactamente como estaba. Qué hacer: "
          "liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede escribir en ella) y "

@@ -218,8 +218,8 @@ puro::Resultado<respaldo::OrigenRestauracion, respaldo::MotivoDeFalla> preparar_
     const CopiaRecuperacion& copia, const std::filesystem::path& carpeta, const std::filesystem::path& ruta_base) {
   if (!copia.solo_kelp) return respaldo::preparar_origen_por_extension(copia.ruta, carpeta, ruta_base);
   if (auto leido = acceso::paquete::leer_paquete(copia.ruta, carpeta); !leido) {
-    std::string texto =
-        "El backup " + copia.ruta.string() + " no se puede usar: " + acceso::paquete::mostrar_error_lectura(leido.error());
+    std::string texto = "El backup " + copia.ruta.string() +
+                        " no se puede usar: " + acceso::paquete::mostrar_error_lectura(leido.error());
     if (const auto& e = leido.error().escritura)
       return puro::falla(respaldo::MotivoDeFalla(
           std::move(texto), respaldo::escritura_fallida(respaldo::PasoDeEscritura::Desempaque, e->ruta, e->error)));

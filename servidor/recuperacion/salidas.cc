@@ -159,7 +159,8 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r) {
     auto copia = buscar_copia(r.ruta_db, r.ruta_backups,
                               [](const CopiaRecuperacion& c) { return c.version == kPrograma; }, true);
     if (copia) return *copia;
-    return falla(sin_copia(copia, "No hay en esta computadora una copia de tu base que esta versión del POS pueda abrir."));
+    return falla(
+        sin_copia(copia, "No hay en esta computadora una copia de tu base que esta versión del POS pueda abrir."));
   }
   // A safety copy is only worth restoring when nothing newer in the same
   // state was kept before an update: restoring that would stop again.

@@ -142,7 +142,8 @@ puro::Resultado<OrigenRestauracion, MotivoDeFalla> preparar(const fs::path& arch
       std::string texto = "El archivo subido no es un respaldo de Velmora que se pueda usar: " +
                           acceso::paquete::mostrar_error_lectura(leido.error()) + ". " + std::string(kNadaRestaurado);
       if (const auto& e = leido.error().escritura)
-        return falla(MotivoDeFalla(std::move(texto), escritura_fallida(PasoDeEscritura::Desempaque, e->ruta, e->error)));
+        return falla(
+            MotivoDeFalla(std::move(texto), escritura_fallida(PasoDeEscritura::Desempaque, e->ruta, e->error)));
       return falla(std::move(texto));
     }
     OrigenRestauracion o{carpeta_temporal / "pos.db", carpeta_temporal / "kelp.db", 0};

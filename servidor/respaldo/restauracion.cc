@@ -205,7 +205,8 @@ puro::Resultado<fs::path, MotivoDeFalla> copia_pre_destructiva(const fs::path& r
     return falla(std::move(*motivo));
   }
   // The way back must outlast a power cut as much as the restore does.
-  if (auto e = al_escribir(kPaso, carpeta, archivos().sincronizar_carpeta(carpeta.string()))) return falla(std::move(*e));
+  if (auto e = al_escribir(kPaso, carpeta, archivos().sincronizar_carpeta(carpeta.string())))
+    return falla(std::move(*e));
   return ruta;
 }
 
@@ -371,15 +372,22 @@ namespace {
 puro::ResultadoNada<MotivoDeFalla> reemplazar_archivo(const fs::path& origen, const fs::path& destino) {
   constexpr PasoDeEscritura kPaso = PasoDeEscritura::Reemplazo;
   const std::string temporal = destino.string() + ".restaurando";
-  if (auto e = al_escribir(kPaso, temporal, archivos().copiar(origen.string(), temporal))) return falla(std::move(*e));
-  if (auto e = al_escribir(kPaso, temporal, archivos().sincronizar(temporal))) return falla(std::move(*e));
+  auto copiada = archivos().copiar(origen.string(), temporal);
+  if (!copiada) copiada = archivos().sincronizar(temporal);
+  if (copiada) {
+    // Half a copy would only take the room that the next try needs.
+    (void)archivos().borrar(temporal);
+    return falla(std::move(*al_escribir(kPaso, temporal, copiada)));
+  }
   for (std::string_view lado : {"-wal", "-shm", "-journal"}) {
     const std::string viejo = destino.string() + std::string(lado);
     if (auto e = archivos().borrar(viejo); e && existe(viejo)) return falla(std::move(*al_escribir(kPaso, viejo, e)));
   }
-  if (auto e = al_escribir(kPaso, destino, archivos().renombrar(temporal, destino.string()))) return falla(std::move(*e));
+  if (auto e = al_escribir(kPaso, destino, archivos().renombrar(temporal, destino.string())))
+    return falla(std::move(*e));
   const fs::path carpeta = destino.has_parent_path() ? destino.parent_path() : fs::path(".");
-  if (auto e = al_escribir(kPaso, carpeta, archivos().sincronizar_carpeta(carpeta.string()))) return falla(std::move(*e));
+  if (auto e = al_escribir(kPaso, carpeta, archivos().sincronizar_carpeta(carpeta.string())))
+    return falla(std::move(*e));
   auto nueva = acceso::abrir_sqlite(destino.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   if (!nueva) return falla(al_copiar(kPaso, destino, nueva.error().texto, nueva.error().codigo));
   sqlite3_busy_timeout(nueva->db(), 5000);
@@ -441,7 +449,8 @@ puro::Resultado<std::vector<std::string>, MotivoDeFalla> terminar(const fs::path
   const auto reemplazo = [&](const fs::path& destino, std::string_view nombre) -> Paso {
     auto r = reemplazar(lugar.materiales / nombre, destino);
     if (r) return {};
-    return falla(despues_de_revisar(std::move(r).error(), destino, "Falló el reemplazo de " + std::string(nombre) + ": "));
+    return falla(
+        despues_de_revisar(std::move(r).error(), destino, "Falló el reemplazo de " + std::string(nombre) + ": "));
   };
   PROBAR(reemplazo(ruta_base, "pos.db"));
   PROBAR(reemplazo(ruta_kelp, "kelp.db"));
