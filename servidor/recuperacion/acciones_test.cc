@@ -264,28 +264,26 @@ TEST(AccionesRecuperacion, UnaEscrituraQueLaComputadoraNoHaceSeDiceComoEsYNoToca
     std::string respuesta;  // the answer, the data folder written as "{datos}"
     Luego luego;
   };
-  const std::string guarda = "antes de reemplazar tu base, el POS la guarda aparte en la carpeta de copias, y no pudo (";
+  // The safety copy: its folder refuses it, or the disk fills while the
+  // damaged files are kept as they are.
+  const std::string aparte = antes_de_nada + "antes de reemplazar tu base, el POS la guarda aparte en la carpeta de "
+                                             "copias, y no pudo (";
+  const std::string aparte_sin_permiso =
+      aparte + "[WinError 5] Acceso denegado: '{datos}/backups/pre_destructiva_recuperacion_{sello}.tar'" + nada_tocado;
+  const std::string aparte_sin_espacio = aparte +
+                                         "[WinError 112] No hay espacio suficiente en el disco: "
+                                         "'{datos}/backups/pre_destructiva_recuperacion_{sello}_base_ilegible/pos.db'" +
+                                         nada_tocado;
+  using main::ArchivoDanado;
   const Caso casos[] = {
-      {"texto en pos.db, backups/ no deja escribir", main::ArchivoDanado::Pos, Operacion::CrearNuevo, "", 5,
-       antes_de_nada + guarda +
-           "[WinError 5] Acceso denegado: '{datos}/backups/pre_destructiva_recuperacion_{sello}.tar'" + nada_tocado,
-       Luego::Reintento},
-      {"texto en pos.db, disco lleno en la copia aparte", main::ArchivoDanado::Pos, Operacion::Copiar, "pos.db", 112,
-       antes_de_nada + guarda +
-           "[WinError 112] No hay espacio suficiente en el disco: "
-           "'{datos}/backups/pre_destructiva_recuperacion_{sello}_base_ilegible/pos.db'" +
-           nada_tocado,
-       Luego::Reintento},
-      {"kelp.db dañado, backups/ no deja escribir", main::ArchivoDanado::Kelp, Operacion::CrearNuevo, "", 5,
-       antes_de_nada + guarda +
-           "[WinError 5] Acceso denegado: '{datos}/backups/pre_destructiva_recuperacion_{sello}.tar'" + nada_tocado,
-       Luego::Reintento},
-      {"kelp.db dañado, disco lleno en la copia aparte", main::ArchivoDanado::Kelp, Operacion::Copiar, "pos.db", 112,
-       antes_de_nada + guarda +
-           "[WinError 112] No hay espacio suficiente en el disco: "
-           "'{datos}/backups/pre_destructiva_recuperacion_{sello}_base_ilegible/pos.db'" +
-           nada_tocado,
-       Luego::Reintento},
+      {"texto en pos.db, backups/ no deja escribir", ArchivoDanado::Pos, Operacion::CrearNuevo, "", 5,
+       aparte_sin_permiso, Luego::Reintento},
+      {"texto en pos.db, disco lleno en la copia aparte", ArchivoDanado::Pos, Operacion::Copiar, "pos.db", 112,
+       aparte_sin_espacio, Luego::Reintento},
+      {"kelp.db dañado, backups/ no deja escribir", ArchivoDanado::Kelp, Operacion::CrearNuevo, "", 5,
+       aparte_sin_permiso, Luego::Reintento},
+      {"kelp.db dañado, disco lleno en la copia aparte", ArchivoDanado::Kelp, Operacion::Copiar, "pos.db", 112,
+       aparte_sin_espacio, Luego::Reintento},
       {"la carpeta de datos no deja preparar", main::ArchivoDanado::Pos, Operacion::CrearCarpeta,
        "restaurar-pendiente.nuevo", 5,
        antes_de_nada + "el POS no pudo prepararla en la carpeta de tus datos ([WinError 5] Acceso denegado: "
