@@ -134,7 +134,11 @@ puro::Resultado<Nada, ErrorArmadoPaquete> agregar_entrada(int salida, std::strin
                                                           const Ruta& temporal) {
   const Ruta copia = temporal / std::string(nombre);
   auto copiada = copiar_base_en_linea(fuente, copia);
-  if (!copiada) return falla(error_mensaje(std::move(copiada).error().texto));
+  if (!copiada) {
+    ErrorArmadoPaquete e = error_mensaje(std::move(copiada.error().texto));
+    e.codigo_sqlite = copiada.error().codigo;
+    return falla(std::move(e));
+  }
   struct stat st {};
   if (::stat(copia.c_str(), &st) != 0) return falla(error_io(del_errno()));
   const uint64_t tamano = static_cast<uint64_t>(st.st_size);
@@ -217,22 +221,30 @@ puro::Resultado<Nada, ErrorLecturaPaquete> leer_fin(int fd) {
   }
 }
 
+// A write into `destino` that failed: told as every failure of the
+// unpacking is, and kept apart, since the package itself is not at fault.
+ErrorLecturaPaquete no_se_escribio(const Ruta& destino) {
+  ErrorLecturaPaquete e = no_se_leyo();
+  e.escritura = FallaDeEscritura{destino, del_errno()};
+  return e;
+}
+
 // Copies exactly `tamano` bytes of the package into `destino`.
 puro::Resultado<Nada, ErrorLecturaPaquete> extraer(int paquete, const Ruta& destino, uint64_t tamano) {
   Descriptor salida(::open(destino.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!salida.abierto()) return falla(no_se_leyo());
+  if (!salida.abierto()) return falla(no_se_escribio(destino));
   std::vector<unsigned char> bloque(1 << 16);
   uint64_t falta = tamano;
   while (falta > 0) {
     const std::size_t pedir = static_cast<std::size_t>(std::min<uint64_t>(falta, bloque.size()));
     const ssize_t n = leer_hasta(paquete, bloque.data(), pedir);
     if (n < 0) return falla(no_se_leyo());
-    if (!escribir_todo(salida.get(), bloque.data(), static_cast<std::size_t>(n))) return falla(no_se_leyo());
+    if (!escribir_todo(salida.get(), bloque.data(), static_cast<std::size_t>(n))) return falla(no_se_escribio(destino));
     if (static_cast<std::size_t>(n) < pedir) return falla(error_lectura(ErrorLecturaPaquete::Tipo::Cortado));
     falta -= static_cast<uint64_t>(n);
   }
-  if (::fsync(salida.get()) != 0) return falla(no_se_leyo());
-  if (!salida.cerrar()) return falla(no_se_leyo());
+  if (::fsync(salida.get()) != 0) return falla(no_se_escribio(destino));
+  if (!salida.cerrar()) return falla(no_se_escribio(destino));
   return Nada{};
 }
 
@@ -351,21 +363,16 @@ puro::Resultado<Nada, ErrorLecturaPaquete> leer_paquete(const Ruta& ruta_paquete
   return r;
 }
 
-namespace {
-
-// Why a package is no good, and whether it is because a database in it is
-// damaged (its integrity_check did not answer "ok").
-struct FallaDeVerificacion {
-  std::string motivo;
-  bool danada = false;
-};
-
-std::optional<FallaDeVerificacion> verificar(const Ruta& ruta_paquete) {
+std::optional<FallaDeVerificacion> verificar_paquete(const Ruta& ruta_paquete) {
   auto temporal = crear_carpeta_temporal("velmo-verificar");
-  if (!temporal) return FallaDeVerificacion{temporal.error().descripcion};
+  if (!temporal) {
+    std::error_code ec;
+    return FallaDeVerificacion{temporal.error().descripcion, false,
+                               FallaDeEscritura{std::filesystem::temp_directory_path(ec), temporal.error()}};
+  }
   std::optional<FallaDeVerificacion> falla;
   if (auto leido = leer_paquete(ruta_paquete, temporal->ruta()); !leido) {
-    falla = FallaDeVerificacion{mostrar_error_lectura(leido.error())};
+    falla = FallaDeVerificacion{mostrar_error_lectura(leido.error()), false, leido.error().escritura};
   } else {
     for (std::string_view nombre : {kPos, kKelp}) {
       auto informe = integridad_de_copia(temporal->ruta() / nombre);
@@ -384,16 +391,14 @@ std::optional<FallaDeVerificacion> verificar(const Ruta& ruta_paquete) {
   return falla;
 }
 
-}  // namespace
-
 std::optional<std::string> verificar_respaldo(const Ruta& ruta_paquete) {
-  auto falla = verificar(ruta_paquete);
+  auto falla = verificar_paquete(ruta_paquete);
   if (!falla) return std::nullopt;
   return std::move(falla->motivo);
 }
 
 std::optional<std::string> verificar_copia_de_los_datos(const Ruta& ruta_paquete) {
-  auto falla = verificar(ruta_paquete);
+  auto falla = verificar_paquete(ruta_paquete);
   if (!falla) return std::nullopt;
   if (falla->danada) nucleo::anotar_dano_visto();
   return std::move(falla->motivo);

@@ -35,10 +35,20 @@ struct ErrorArmadoPaquete {
   Tipo tipo;
   std::string mensaje;                // Mensaje
   plataforma::archivos::ErrorSo io;  // Io
+  int codigo_sqlite = 0;             // Mensaje of a copy SQLite could not make: its extended code
 };
 
 // Mensaje's text, or the I/O error's own description.
 std::string mostrar_error_paquete(const ErrorArmadoPaquete& e);
+
+// A write that the machine refused (a full disk, a folder that takes no
+// writes): the file or folder being written and the system's error. The
+// copy being read is not at fault.
+struct FallaDeEscritura {
+  Ruta ruta;
+  plataforma::archivos::ErrorSo error;
+  friend bool operator==(const FallaDeEscritura&, const FallaDeEscritura&) = default;
+};
 
 struct ErrorLecturaPaquete {
   enum class Tipo {
@@ -53,6 +63,8 @@ struct ErrorLecturaPaquete {
   };
   Tipo tipo;
   std::string detalle;
+  // NoSeLeyo of a write into the destination folder: where and why.
+  std::optional<FallaDeEscritura> escritura = std::nullopt;
   friend bool operator==(const ErrorLecturaPaquete&, const ErrorLecturaPaquete&) = default;
 };
 
@@ -88,6 +100,17 @@ puro::Resultado<puro::Nada, ErrorLecturaPaquete> leer_paquete(const Ruta& ruta_p
 // None when the package unpacks and both databases pass integrity_check;
 // otherwise why not. The package stays in place.
 std::optional<std::string> verificar_respaldo(const Ruta& ruta_paquete);
+
+// Why verificar_respaldo refused a package: its text; whether a database in
+// it failed integrity_check; and, when the package could not be checked for
+// want of a place to unpack it (its temporary folder, or a file in it, not
+// written), where and why.
+struct FallaDeVerificacion {
+  std::string motivo;
+  bool danada = false;
+  std::optional<FallaDeEscritura> escritura = std::nullopt;
+};
+std::optional<FallaDeVerificacion> verificar_paquete(const Ruta& ruta_paquete);
 
 // verificar_respaldo of a package just made from the live databases. A
 // database in it that fails integrity_check means the live one is damaged:

@@ -66,6 +66,11 @@ struct ProblemaArranque {
   std::optional<ArchivoDanado> danado = std::nullopt;
   std::optional<RegistroDanado> registro = std::nullopt;  // with `Registro`
   std::optional<ArchivoSinRevisar> sin_revisar = std::nullopt;  // never with `danado`
+  // Class Restauracion: the restore's materials passed their digest check
+  // and what failed was a write (a full disk, a folder that refuses it),
+  // the system's error as the program words file failures. A new start
+  // finishes the restore once that cause is gone.
+  std::optional<std::string> escritura_pendiente = std::nullopt;
 };
 
 struct HttpsActivo {

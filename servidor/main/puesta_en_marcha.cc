@@ -70,7 +70,11 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c,
       c.casa_host ? fs::path(*c.casa_host) : carpeta_que_contiene(c.ruta_base).value_or(".");
   auto restauracion =
       respaldo::terminar_restauracion_pendiente(c.ruta_base, costuras::ruta_acceso_db(carpeta_acceso));
-  if (!restauracion) return ProblemaArranque{ClaseProblema::Restauracion, restauracion.error(), std::nullopt};
+  if (!restauracion) {
+    ProblemaArranque sin_terminar{ClaseProblema::Restauracion, restauracion.error().texto, std::nullopt};
+    if (const auto& e = restauracion.error().escritura) sin_terminar.escritura_pendiente = e->causa;
+    return sin_terminar;
+  }
   if (*restauracion) {
     escribir_linea(stderr, "ARRANQUE: se terminó de restaurar una copia que había quedado a medias.");
     for (const auto& nota : **restauracion) escribir_linea(stderr, "AVISO: " + nota);

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +38,9 @@
 #include "pruebas/cliente_http.h"
 #include "pruebas/impresora_falsa.h"
 #include "pruebas/oyente.h"
+#include "acceso/kelpdb.h"
 #include "acceso/paquete.h"
+#include "nucleo/json_respuesta.h"
 #include "plataforma/candado.h"
 #include "plataforma/en_uso.h"
 #include "servidor/lanzador/instancia.h"
@@ -1650,6 +1653,18 @@ TEST(VelmoRs, UnaDescargaQueNadieLeeNoDetieneElCierre) {
 namespace servidor::main {
 namespace {
 
+// What a small disk mounted at `punto` in a private mount namespace may
+// have left on this side (see below), taken away when it goes.
+struct SinCopiaDelDisco {
+  fs::path punto;
+  ~SinCopiaDelDisco() {
+    struct stat aca {}, arriba {};
+    if (::stat(punto.c_str(), &aca) == 0 && ::stat(punto.parent_path().c_str(), &arriba) == 0 &&
+        aca.st_dev != arriba.st_dev)
+      (void)::umount2(punto.c_str(), MNT_DETACH);
+  }
+};
+
 // The data folder on a small file system of its own (a tmpfs in a private
 // mount namespace) that fills up: every write of the staff's screens
 // answers that the disk is full, in Spanish, not "session expired" nor an
@@ -1682,15 +1697,7 @@ TEST(VelmoRs, UnDiscoLlenoLoDiceYNoCierraLaSesion) {
   const std::string montar =
       "{ mount --make-rprivate / 2>/dev/null || true; } && mount -t tmpfs -o size=24m velmora-prueba \"$0\" && "
       "mount --make-private \"$0\" && cp \"$1\"/pos.db \"$0\"/ && shift && exec \"$@\"";
-  struct SinCopiaDelDisco {
-    fs::path punto;
-    ~SinCopiaDelDisco() {
-      struct stat aca {}, arriba {};
-      if (::stat(punto.c_str(), &aca) == 0 && ::stat(punto.parent_path().c_str(), &arriba) == 0 &&
-          aca.st_dev != arriba.st_dev)
-        (void)::umount2(punto.c_str(), MNT_DETACH);
-    }
-  } sin_copia{l.casa};
+  SinCopiaDelDisco sin_copia{l.casa};
   EnMarcha s("/usr/bin/unshare", {"--mount", "--propagation", "unchanged", "sh", "-c", montar, l.casa.string(),
                                   semilla.string(), VELMO_RS, "--puerto", std::to_string(puerto)},
              l.solo_local(), l.t.ruta());
@@ -1999,6 +2006,302 @@ TEST(VelmoRs, UnArchivoQueOtroProgramaTieneAlArrancarNoEsDano) {
       EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
     }
     EXPECT_EQ(uno_en_base(base, "SELECT count(*) FROM productos WHERE nombre_plato LIKE 'Plato %'"), "300");
+  }
+}
+
+// The business data, this computer's own files and the system's temporary
+// folder on one small disk, as on a PC whose only drive fills up: a tmpfs
+// in a private mount namespace that a holder process keeps, so that it
+// outlives each server, which is started inside it. The test sees the disk
+// through the holder's root, and leaves on it the free room it chooses.
+class DiscoChico {
+ public:
+  DiscoChico(const Lugar& l, const fs::path& semilla, std::uint64_t megas)
+      : l_(l), punto_(l.t / "disco"), sin_copia_{punto_} {
+    fs::create_directories(punto_);
+    const std::string montar =
+        "{ mount --make-rprivate / 2>/dev/null || true; } && mount -t tmpfs -o size=" + std::to_string(megas) +
+        "m velmora-prueba \"$0\" && mount --make-private \"$0\" && mkdir \"$0\"/casa \"$0\"/host \"$0\"/tmp && cp -a "
+        "\"$1\"/. \"$0\"/casa/ && echo montado && exec sleep 100000";
+    sosten_ = std::make_unique<EnMarcha>(
+        "/usr/bin/unshare",
+        std::vector<std::string>{"--mount", "--propagation", "unchanged", "sh", "-c", montar, punto_.string(),
+                                 semilla.string()},
+        l.entorno, l.t.ruta());
+    montado_ = sosten_->esperar_salida("montado");
+    entorno_ = l.solo_local();
+    entorno_["POS_DATA_ROOT"] = casa().string();
+    entorno_["POS_HOST_ROOT"] = (punto_ / "host").string();
+    entorno_["TMPDIR"] = (punto_ / "tmp").string();
+  }
+  ~DiscoChico() {
+    std::error_code ec;
+    fs::remove(archivo_de_candado(casa() / "pos.db"), ec);
+  }
+  bool montado() const { return montado_; }
+  // The data folder, as the server sees it.
+  fs::path casa() const { return punto_ / "casa"; }
+  // The same path as this process reaches it.
+  fs::path visto(const fs::path& ruta) const {
+    return fs::path("/proc") / std::to_string(sosten_->pid()) / "root" / ruta.relative_path();
+  }
+  // A server on the small disk.
+  std::unique_ptr<EnMarcha> arrancar(int puerto) const {
+    return std::make_unique<EnMarcha>(
+        "/usr/bin/nsenter",
+        std::vector<std::string>{"--target", std::to_string(sosten_->pid()), "--mount", "--", VELMO_RS, "--puerto",
+                                 std::to_string(puerto)},
+        entorno_, l_.t.ruta());
+  }
+  // Fills the disk (or empties it) until exactly `bytes` are free.
+  void dejar_libre(std::uint64_t bytes) const {
+    const fs::path relleno = visto(punto_ / "relleno");
+    struct statvfs v {};
+    ASSERT_EQ(::statvfs(visto(punto_).c_str(), &v), 0);
+    const std::uint64_t libre = std::uint64_t{v.f_bavail} * v.f_frsize;
+    std::error_code ec;
+    const std::uint64_t tiene = fs::exists(relleno, ec) ? fs::file_size(relleno, ec) : 0;
+    const std::uint64_t quiere = tiene + libre > bytes ? tiene + libre - bytes : 0;
+    const int fd = ::open(relleno.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    if (quiere < tiene) {
+      EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(quiere)), 0);
+    } else {
+      const std::string trozo(1 << 16, 'x');
+      ::lseek(fd, 0, SEEK_END);
+      for (std::uint64_t falta = quiere - tiene; falta > 0;) {
+        const ssize_t n = ::write(fd, trozo.data(), std::min<std::uint64_t>(falta, trozo.size()));
+        if (n <= 0) break;
+        falta -= static_cast<std::uint64_t>(n);
+      }
+    }
+    ::close(fd);
+  }
+  void sin_relleno() const { fs::remove(visto(punto_ / "relleno")); }
+
+ private:
+  const Lugar& l_;
+  fs::path punto_;
+  SinCopiaDelDisco sin_copia_;
+  std::unique_ptr<EnMarcha> sosten_;
+  bool montado_ = false;
+  std::map<std::string, std::string> entorno_;
+};
+
+// A text as an answer's JSON writes it, without its quotes.
+std::string en_json(const std::string& texto) {
+  std::string j;
+  nucleo::escribir_texto_json(j, texto);
+  return j.substr(1, j.size() - 2);
+}
+
+std::string en_html(const std::string& texto) {
+  std::string h;
+  jinja::escapar_html(texto, h);
+  return h;
+}
+
+// uno_en_base on a database of the small disk, copied out first: SQLite
+// resolves the links of a path, and the holder's root is one.
+std::string uno_en_copia(const fs::path& base, const char* sql) {
+  pruebas::CarpetaTemporal t;
+  std::error_code ec;
+  for (const char* lado : {"", "-wal"})
+    fs::copy_file(base.string() + lado, t / ("copia.db" + std::string(lado)), ec);
+  return uno_en_base(t / "copia.db", sql);
+}
+
+// The rows that a restore must bring back or keep.
+constexpr const char* kFilas =
+    "SELECT count(*) || '/' || max(id) || '/' || total(length(contacto)) || '/' || total(unicode(substr(contacto, 7))) "
+    "FROM proveedores";
+
+// Damaged data, three dated backups, and the disk that holds them and the
+// temporary folder nearly full, at three levels of free room in turn. Too
+// little to unpack a backup: the screen does not say there is none, but
+// that the backups could not be checked and why, and a press is refused
+// with the same words. Room to check one but not to stage it: the answer
+// says what could not be written, why, and that nothing was touched. For
+// text over pos.db, room to commit but not to replace: the restore is
+// saved and finishes at the next start; a start while the disk is still
+// full says a restore was left half done, why, that nothing is lost, and
+// to make room and open Velmora again, which then serves every row of the
+// backup. For a damaged kelp.db (the way out puts the backup's kelp.db
+// beside the live pos.db), a press once there is room installs it and
+// every row of pos.db stays.
+TEST(VelmoRs, UnDiscoLlenoAlRestaurarSeDiceComoEsYLaRestauracionSeTermina) {
+  for (const bool solo_kelp : {false, true}) {
+    SCOPED_TRACE(solo_kelp ? "kelp.db dañado" : "texto en lugar de pos.db");
+    Lugar l;
+    const pruebas::CarpetaTemporal semilla;
+    const fs::path base = semilla / "pos.db";
+    ASSERT_TRUE(base::nueva::crear_desde_contrato(base).ok());
+    pruebas::ejecutar_en_base(base,
+                              "UPDATE configuracion_local SET nombre_local = 'Bar de la copia', backup_disparadores = '';"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                              "INSERT INTO proveedores (nombre, contacto) SELECT 'Proveedor ' || i, "
+                              "hex(randomblob(600)) FROM n;");
+    auto kelp = acceso::kelpdb::asegurar_kelpdb(base);
+    ASSERT_TRUE(kelp);
+    kelp->cerrar();
+    fs::create_directories(semilla / "backups");
+    // A backup at the end of each of three days, a supplier more each day,
+    // and one more after the last backup.
+    fs::path ultimo;
+    for (int dia = 25; dia <= 28; ++dia) {
+      pruebas::ejecutar_en_base(base, "INSERT INTO proveedores (nombre) VALUES ('Del día " + std::to_string(dia) + "')");
+      if (dia == 28) break;
+      ultimo = semilla / "backups" / ("Bar_de_la_copia_2026-12-" + std::to_string(dia) + "_22h00.tar");
+      ASSERT_TRUE(acceso::paquete::armar_paquete(base, ultimo));
+    }
+    const std::string filas_del_respaldo = [&] {
+      pruebas::CarpetaTemporal t;
+      EXPECT_TRUE(acceso::paquete::leer_paquete(ultimo, t.ruta()));
+      return uno_en_base(t / "pos.db", kFilas);
+    }();
+    const std::string filas_de_hoy = uno_en_base(base, kFilas);
+    ASSERT_NE(filas_de_hoy, filas_del_respaldo);
+    const std::uint64_t pos_bytes = fs::file_size(base);
+    const std::uint64_t paquete = fs::file_size(ultimo);
+    ASSERT_GT(pos_bytes, 3u << 20);
+    const std::string corte_del_respaldo = uno_en_base(semilla / "kelp.db", "SELECT fecha FROM kelp_corte");
+    if (solo_kelp) {
+      pruebas::ejecutar_en_base(semilla / "kelp.db", "UPDATE kelp_corte SET fecha = '2020-01-01'");
+      pruebas::danar_base(semilla / "kelp.db", pruebas::Dano::UnaPagina, "kelp_corte");
+    } else {
+      pruebas::danar_base(base, pruebas::Dano::Texto);
+    }
+
+    const DiscoChico disco(l, semilla.ruta(), 16 + 9 * paquete / (1 << 20));
+    ASSERT_TRUE(disco.montado());
+    const fs::path casa = disco.casa();
+    // As the start leaves them.
+    std::string pos_antes, kelp_antes;
+    const auto el_par_no_cambio = [&] {
+      EXPECT_EQ(pruebas::leer_archivo(disco.visto(casa / "pos.db")), pos_antes);
+      EXPECT_EQ(pruebas::leer_archivo(disco.visto(casa / "kelp.db")), kelp_antes);
+      EXPECT_FALSE(fs::exists(disco.visto(casa / "restaurar-pendiente.json")));
+    };
+    const int puerto = pruebas::puerto_libre();
+    const auto pantalla = [&] { return pruebas::pedir(puerto, "GET", "/recuperacion", {}, "").body(); };
+    const auto restaurar = [&] {
+      return pruebas::pedir(puerto, "POST", "/recuperacion/restaurar", {{"content-type", "application/json"}}, "{}");
+    };
+    const std::string espacio = "[WinError 112] No hay espacio suficiente en el disco: '";
+    const std::string nada_tocado =
+        "'). No es un problema de la copia, y no se tocó nada: tu base quedó exactamente como estaba. Qué hacer: "
+        "liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede escribir en ella) y "
+        "después tocá «Restaurar la copia» otra vez.";
+    {
+      auto s = disco.arrancar(puerto);
+      ASSERT_TRUE(s->esperar_salida("escuchando en")) << s->error();
+      ASSERT_EQ(salud(puerto), kRecuperacionDanados);
+      if (!solo_kelp) {
+        // The backup at start reads what it can of the damaged file first.
+        for (int i = 0; i < 300 && !fs::exists(disco.visto(casa / "backup_ultima_falla.json")); ++i)
+          std::this_thread::sleep_for(100ms);
+      }
+      pos_antes = pruebas::leer_archivo(disco.visto(casa / "pos.db"));
+      kelp_antes = pruebas::leer_archivo(disco.visto(casa / "kelp.db"));
+
+      disco.dejar_libre(pos_bytes / 2);
+      const std::string sin_revisar =
+          "No se pudo revisar si hay una copia de tus datos que sirva: para revisar cada una, el POS la desempaca en "
+          "la carpeta temporal de esta computadora, y no pudo escribir ahí (" + espacio;
+      const std::string volve_a_cargar =
+          "'). Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede "
+          "escribir en ella) y volvé a cargar esta página: si una copia pasa la revisión, aparece acá.";
+      std::string h = pantalla();
+      EXPECT_NE(h.find(en_html(sin_revisar)), std::string::npos) << h;
+      EXPECT_NE(h.find(en_html(volve_a_cargar)), std::string::npos) << h;
+      EXPECT_EQ(h.find("No hay un backup"), std::string::npos) << h;
+      EXPECT_EQ(h.find("btnRestaurar"), std::string::npos) << h;
+      auto r = restaurar();
+      EXPECT_EQ(r.result_int(), 409) << r.body();
+      EXPECT_TRUE(r.body().starts_with("{\"error\":\"" + en_json(sin_revisar))) << r.body();
+      EXPECT_NE(r.body().find(en_json(volve_a_cargar) + "\"}"), std::string::npos) << r.body();
+      el_par_no_cambio();
+
+      disco.dejar_libre(paquete + paquete / 2);
+      EXPECT_NE(pantalla().find("btnRestaurar"), std::string::npos);
+      r = restaurar();
+      EXPECT_EQ(r.result_int(), 500) << r.body();
+      EXPECT_EQ(r.body(), "{\"error\":\"" +
+                              en_json("No se pudo restaurar la copia: el POS no pudo prepararla en la carpeta de tus "
+                                      "datos (" + espacio + (casa / "restaurar-pendiente.nuevo" / "pos.db").string() +
+                                      nada_tocado) +
+                              "\"}\n");
+      el_par_no_cambio();
+      EXPECT_NE(pruebas::leer_archivo(disco.visto(casa / "pos.log"))
+                    .find(" ERROR __main__: RECUPERACIÓN: la copia " + (casa / "backups").string() +
+                          "/Bar_de_la_copia_2026-12-27_22h00.tar no se pudo restaurar, sin tocar nada: "),
+                std::string::npos);
+
+      if (solo_kelp) {
+        disco.sin_relleno();
+        r = restaurar();
+        ASSERT_EQ(r.result_int(), 200) << r.body();
+        s->detener();
+        EXPECT_EQ(uno_en_copia(disco.visto(casa / "pos.db"), kFilas), filas_de_hoy);
+        EXPECT_EQ(uno_en_copia(disco.visto(casa / "kelp.db"), "SELECT fecha FROM kelp_corte"), corte_del_respaldo);
+        continue;
+      }
+
+      // Room for everything before the commit, not for the replacement.
+      disco.dejar_libre(2 * paquete + paquete / 2);
+      r = restaurar();
+      EXPECT_EQ(r.result_int(), 500) << r.body();
+      const std::string guardada =
+          "La copia quedó guardada para reemplazar tu base, pero no se pudo terminar de ponerla en su lugar (" +
+          espacio + (casa / "pos.db.restaurando").string() +
+          "'). No se perdió nada: la copia y tus datos de antes están guardados, y la restauración se termina sola la "
+          "próxima vez que se abra Velmora. Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en "
+          "esa carpeta, si no puede escribir en ella); después cerrá la ventana de Velmora (la negra, la que abriste "
+          "con POS.bat o con «python app.py»), y abrilo de nuevo desde POS.bat.";
+      EXPECT_EQ(r.body(), "{\"error\":\"" + en_json(guardada) + "\"}\n");
+      EXPECT_NE(pantalla().find(en_html(guardada)), std::string::npos);
+      EXPECT_TRUE(fs::exists(disco.visto(casa / "restaurar-pendiente.json")));
+      EXPECT_FALSE(fs::exists(disco.visto(casa / "pos.db.restaurando")));
+      EXPECT_EQ(pruebas::leer_archivo(disco.visto(casa / "pos.db")), pos_antes);
+    }
+    if (solo_kelp) continue;
+
+    // Opened again with the disk still full.
+    disco.dejar_libre(pos_bytes / 2);
+    {
+      auto s = disco.arrancar(puerto);
+      ASSERT_TRUE(s->esperar_salida("escuchando en")) << s->error();
+      const std::string h = pantalla();
+      for (const std::string& dice :
+           {std::string("<title>No se pudo terminar de restaurar una copia — Velmo-lab</title>"),
+            en_html("porque la computadora no lo dejó escribir (" + espacio + (casa / "pos.db.restaurando").string() +
+                    "')."),
+            std::string("No se perdió nada: la copia elegida y tus datos de antes están guardados."),
+            std::string("Qué hacer: primero liberá espacio en el disco")})
+        EXPECT_NE(h.find(dice), std::string::npos) << dice << "\n" << h;
+      for (const char* no_dice : {"No pudimos actualizar", "se actualizó", "no vuelvas a abrirlo"})
+        EXPECT_EQ(h.find(no_dice), std::string::npos) << no_dice << "\n" << h;
+      EXPECT_EQ(pruebas::leer_archivo(disco.visto(casa / "pos.db")), pos_antes);
+    }
+    EXPECT_NE(pruebas::leer_archivo(disco.visto(casa / "pos.log"))
+                  .find("ARRANQUE: Se estaba restaurando una copia y no se pudo terminar. Tus datos de antes y la "
+                        "copia elegida están guardados; el POS no atiende hasta resolverlo: Falló el reemplazo de "
+                        "pos.db: No hay espacio suficiente en el disco. (os error 112)\n"),
+              std::string::npos);
+
+    // With room, the next start finishes the restore and serves.
+    disco.sin_relleno();
+    {
+      auto s = disco.arrancar(puerto);
+      ASSERT_TRUE(s->esperar_salida("escuchando en")) << s->error();
+      EXPECT_NE(s->error().find("ARRANQUE: se terminó de restaurar una copia que había quedado a medias.\n"),
+                std::string::npos)
+          << s->error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+    }
+    EXPECT_EQ(uno_en_copia(disco.visto(casa / "pos.db"), kFilas), filas_del_respaldo);
+    EXPECT_FALSE(fs::exists(disco.visto(casa / "restaurar-pendiente.json")));
+    EXPECT_FALSE(fs::exists(disco.visto(casa / "restaurar-pendiente")));
   }
 }
 

@@ -35,6 +35,41 @@ constexpr std::string_view kVersionNoSirve =
 
 std::mutex candado_acciones;
 
+// A restore that a refused write stopped before anything was touched: what
+// could not be written and why, that the data are as they were, and how to
+// try again.
+std::string sin_escribir_antes(const respaldo::EscrituraFallida& e) {
+  using respaldo::PasoDeEscritura;
+  std::string_view que;
+  switch (e.paso) {
+    case PasoDeEscritura::Desempaque:
+      que = "el POS no pudo desempacarla en la carpeta temporal de esta computadora";
+      break;
+    case PasoDeEscritura::Preparacion: que = "el POS no pudo prepararla en la carpeta de tus datos"; break;
+    case PasoDeEscritura::Salvaguarda:
+      que = "antes de reemplazar tu base, el POS la guarda aparte en la carpeta de copias, y no pudo";
+      break;
+    case PasoDeEscritura::Marca:
+    case PasoDeEscritura::Reemplazo:
+      que = "el POS no pudo anotar en la carpeta de tus datos que empezaba a restaurarla";
+      break;
+  }
+  return "No se pudo restaurar la copia: " + std::string(que) + " (" + e.causa +
+         "). No es un problema de la copia, y no se tocó nada: tu base quedó exactamente como estaba. Qué hacer: "
+         "liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede escribir en ella) y "
+         "después tocá «Restaurar la copia» otra vez.";
+}
+
+// A restore committed whose finish a refused write stopped, its materials
+// sound: saved, finished by the next start once the cause is gone.
+std::string sin_escribir_despues(const respaldo::EscrituraFallida& e) {
+  return "La copia quedó guardada para reemplazar tu base, pero no se pudo terminar de ponerla en su lugar (" +
+         e.causa +
+         "). No se perdió nada: la copia y tus datos de antes están guardados, y la restauración se termina sola la "
+         "próxima vez que se abra Velmora. Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en "
+         "esa carpeta, si no puede escribir en ella); después {salir}, y abrilo de nuevo desde {abrir}.";
+}
+
 bool declara_json(const app::PedidoEntrante& pedido) {
   std::string tipo(acceso_http::cabecera_visible(pedido.cabeceras, "content-type").value_or(""));
   for (char& c : tipo)
@@ -111,9 +146,17 @@ Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const Estad
   if (!en_curso.admitida())
     return falla(std::string(caja::configuracion::kCerrandoSinCopia) +
                  " No se restauró nada: tu base quedó exactamente como estaba.");
+  // Told in pos.log too: the owner reads the answer once, whoever helps
+  // them reads the log.
+  const auto sin_tocar = [&](const respaldo::EscrituraFallida& e, const std::string& detalle) {
+    transversal::log_error("__main__", "RECUPERACIÓN: la copia " + copia.ruta.string() +
+                                           " no se pudo restaurar, sin tocar nada: " + detalle);
+    return falla(sin_escribir_antes(e));
+  };
   auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-recuperacion");
-  if (!carpeta) return falla(std::string(kEsa));
+  if (!carpeta) return sin_tocar(respaldo::temporal_fallida(carpeta.error()), carpeta.error().descripcion);
   auto origen = preparar_copia(copia, carpeta->ruta(), estado.ruta_base);
+  if (!origen && origen.error().escritura) return sin_tocar(*origen.error().escritura, origen.error().texto);
   if (!origen || origen->version != esperada) return falla(std::string(kEsa));
   auto ahora = caja::reloj::ahora_local();
   if (!ahora) return falla(std::string(kEsa));
@@ -127,6 +170,14 @@ Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const Estad
       [](const std::string&) {});
   if (!hecho) {
     const auto& error = hecho.error();
+    if (error.tipo == respaldo::TipoErrorRestauracion::AMedias && error.escritura) {
+      transversal::log_error("__main__", "RECUPERACIÓN: la restauración de " + copia.ruta.string() +
+                                             " quedó guardada y se termina al volver a abrir Velmora: " + error.texto);
+      const std::string texto = sin_escribir_despues(*error.escritura);
+      tomar_salida(texto);
+      return falla(redactar(texto));
+    }
+    if (error.escritura) return sin_tocar(*error.escritura, error.texto);
     if (error.tipo == respaldo::TipoErrorRestauracion::AMedias) {
       std::cerr << "RECUPERACIÓN: falló restaurar la copia: " << error.texto << "\n";
       const std::string texto =

@@ -54,8 +54,11 @@ Salida<std::string> elegir_version(const std::optional<puro::ValorPy>& version,
 
 // Restores `copia` (prepared as preparar_copia does, at `esperada`) over
 // the business data, keeping a safety copy; its path, or the failure text.
-// Only a kelp.db put in beside the live pos.db is told in the log, with the
-// backup's date and where the damaged one was kept.
+// A write the machine refused (a full disk, a folder that takes no writes)
+// is told as that, also in the log: before the commit nothing was touched
+// and the press can be repeated; after it the next start finishes the
+// restore. Only a kelp.db put in beside the live pos.db is told in the log
+// on success, with the backup's date and where the damaged one was kept.
 Salida<std::filesystem::path> restaurar_copia(const main::EstadoServidor& estado, const EstadoRecuperacion& r,
                                               const CopiaRecuperacion& copia, std::int64_t esperada);
 

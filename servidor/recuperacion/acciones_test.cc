@@ -11,6 +11,7 @@
 #include "pruebas/bases.h"
 #include "servidor/main/estado.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
+#include "servidor/respaldo/restauracion.h"
 
 namespace servidor::recuperacion {
 namespace {
@@ -281,6 +282,150 @@ TEST(AccionesRecuperacion, UnKelpDanadoSeArreglaSinVolverAtrasPosDb) {
                                        "ser la de los datos: después de ese backup los datos se reemplazaron con otra "
                                        "copia\n") != std::string::npos;
     EXPECT_EQ(advierte, v.corte_incierto) << errores;
+  }
+}
+
+// The text with the time stamp of a recovery's safety copy, which the clock
+// chooses, written as "{sello}".
+std::string sin_sello(std::string texto) {
+  const std::string prefijo = "pre_destructiva_recuperacion_";
+  for (auto p = texto.find(prefijo); p != std::string::npos; p = texto.find(prefijo, p + 1))
+    texto.replace(p + prefijo.size(), std::string_view("2026-01-03_220000").size(), "{sello}");
+  return texto;
+}
+
+// Damaged data and a sound dated backup; the restore pressed while the
+// computer refuses one of the writes the restore needs. Before the commit
+// the answer says what could not be written and why, that nothing was
+// touched (and nothing was), and to press again once the cause is gone; a
+// press then restores the backup. Past the commit, the materials checked,
+// it says the restore is saved and finishes at the next start, which does
+// finish it; only where the state is not known is the owner told so.
+TEST(AccionesRecuperacion, UnaEscrituraQueLaComputadoraNoHaceSeDiceComoEsYNoTocaNada) {
+  using plataforma::archivos::ErrorSo;
+  using plataforma::archivos::Operacion;
+  const std::string antes_de_nada = "No se pudo restaurar la copia: ";
+  const std::string nada_tocado =
+      "). No es un problema de la copia, y no se tocó nada: tu base quedó exactamente como estaba. Qué hacer: liberá "
+      "espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede escribir en ella) y después "
+      "tocá «Restaurar la copia» otra vez.";
+  const std::string guardada =
+      "La copia quedó guardada para reemplazar tu base, pero no se pudo terminar de ponerla en su lugar (";
+  const std::string se_termina =
+      "). No se perdió nada: la copia y tus datos de antes están guardados, y la restauración se termina sola la "
+      "próxima vez que se abra Velmora. Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en esa "
+      "carpeta, si no puede escribir en ella); después cerrá la ventana de Velmora (la negra, la que abriste con "
+      "POS.bat o con «python app.py»), y abrilo de nuevo desde POS.bat.";
+  const std::string sin_asegurar =
+      "No se pudo restaurar la copia, y no podemos asegurarte cómo quedó la base. No sigas usando el POS: llevate los "
+      "archivos de más abajo antes de tocar nada más.";
+  enum class Luego { Reintento, Arranque, Nada };
+  struct Caso {
+    const char* que;
+    main::ArchivoDanado danado;
+    Operacion operacion;
+    const char* ruta;  // in the data folder; empty: any
+    int codigo;
+    std::string respuesta;  // the answer, the data folder written as "{datos}"
+    Luego luego;
+  };
+  // The safety copy: its folder refuses it, or the disk fills while the
+  // damaged files are kept as they are.
+  const std::string aparte = antes_de_nada + "antes de reemplazar tu base, el POS la guarda aparte en la carpeta de "
+                                             "copias, y no pudo (";
+  const std::string aparte_sin_permiso =
+      aparte + "[WinError 5] Acceso denegado: '{datos}/backups/pre_destructiva_recuperacion_{sello}.tar'" + nada_tocado;
+  const std::string aparte_sin_espacio = aparte +
+                                         "[WinError 112] No hay espacio suficiente en el disco: "
+                                         "'{datos}/backups/pre_destructiva_recuperacion_{sello}_base_ilegible/pos.db'" +
+                                         nada_tocado;
+  using main::ArchivoDanado;
+  const Caso casos[] = {
+      {"texto en pos.db, backups/ no deja escribir", ArchivoDanado::Pos, Operacion::CrearNuevo, "", 5,
+       aparte_sin_permiso, Luego::Reintento},
+      {"texto en pos.db, disco lleno en la copia aparte", ArchivoDanado::Pos, Operacion::Copiar, "pos.db", 112,
+       aparte_sin_espacio, Luego::Reintento},
+      {"kelp.db dañado, backups/ no deja escribir", ArchivoDanado::Kelp, Operacion::CrearNuevo, "", 5,
+       aparte_sin_permiso, Luego::Reintento},
+      {"kelp.db dañado, disco lleno en la copia aparte", ArchivoDanado::Kelp, Operacion::Copiar, "pos.db", 112,
+       aparte_sin_espacio, Luego::Reintento},
+      {"la carpeta de datos no deja preparar", main::ArchivoDanado::Pos, Operacion::CrearCarpeta,
+       "restaurar-pendiente.nuevo", 5,
+       antes_de_nada + "el POS no pudo prepararla en la carpeta de tus datos ([WinError 5] Acceso denegado: "
+                       "'{datos}/restaurar-pendiente.nuevo'" +
+           nada_tocado,
+       Luego::Reintento},
+      {"disco lleno en la marca", main::ArchivoDanado::Pos, Operacion::Escribir, "restaurar-pendiente.json.tmp", 112,
+       antes_de_nada + "el POS no pudo anotar en la carpeta de tus datos que empezaba a restaurarla ([WinError 112] No "
+                       "hay espacio suficiente en el disco: '{datos}/restaurar-pendiente.json.tmp'" +
+           nada_tocado,
+       Luego::Reintento},
+      {"texto en pos.db, disco lleno en el reemplazo", main::ArchivoDanado::Pos, Operacion::Copiar,
+       "restaurar-pendiente/pos.db", 112,
+       guardada + "[WinError 112] No hay espacio suficiente en el disco: '{datos}/pos.db.restaurando'" + se_termina,
+       Luego::Arranque},
+      {"kelp.db dañado, la marca puesta no se deja borrar", main::ArchivoDanado::Kelp, Operacion::Borrar,
+       "restaurar-pendiente.json", 5,
+       guardada + "[WinError 5] Acceso denegado: '{datos}/restaurar-pendiente.json'" + se_termina, Luego::Arranque},
+      {"la marca ya puesta no se lee", main::ArchivoDanado::Pos, Operacion::Leer, "restaurar-pendiente.json", 5,
+       sin_asegurar, Luego::Nada},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    Acciones s;
+    const bool kelp = c.danado == main::ArchivoDanado::Kelp;
+    const fs::path danado = s.datos() / (kelp ? "kelp.db" : "pos.db");
+    pruebas::danar_base(danado, kelp ? pruebas::Dano::UnaPagina : pruebas::Dano::Texto, "kelp_corte");
+    nucleo::proteger_base(danado);
+    s.estado->fijar_problema(main::ProblemaArranque{main::ClaseProblema::Base, "La base está dañada", std::nullopt,
+                                                    c.danado});
+    ASSERT_TRUE(::acceso::paquete::armar_paquete(s.copia() / "pos.db",
+                                                 s.datos() / "backups" / "pos_restaurante_2026-01-03_22h00.tar"));
+    const std::string pos_antes = pruebas::leer_archivo(s.pos());
+    const std::string kelp_antes = pruebas::leer_archivo(s.datos() / "kelp.db");
+
+    plataforma::archivos::ArchivosConFallas fallas;
+    fallas.fallar(c.operacion, *c.ruta ? (s.datos() / c.ruta).string() : "", ErrorSo::de_codigo(c.codigo));
+    testing::internal::CaptureStderr();
+    app::Respuesta r;
+    {
+      plataforma::archivos::UsarArchivos usar(fallas);
+      r = s.pedir("/recuperacion/restaurar", "{}");
+    }
+    const std::string errores = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.estado, 500);
+    std::string esperado = c.respuesta;
+    for (auto p = esperado.find("{datos}"); p != std::string::npos; p = esperado.find("{datos}"))
+      esperado.replace(p, 7, s.datos().string());
+    EXPECT_EQ(sin_sello(Acciones::cuerpo(r)), error_json(esperado)) << Acciones::cuerpo(r);
+
+    if (c.luego == Luego::Reintento) {
+      EXPECT_EQ(pruebas::leer_archivo(s.pos()), pos_antes);
+      EXPECT_EQ(pruebas::leer_archivo(s.datos() / "kelp.db"), kelp_antes);
+      EXPECT_TRUE(pruebas::leer_archivo(s.datos() / "pos.db-wal").empty());
+      EXPECT_FALSE(fs::exists(s.datos() / "restaurar-pendiente.json"));
+      EXPECT_FALSE(salida_tomada());
+      EXPECT_NE(errores.find("ERROR:__main__:RECUPERACIÓN: la copia " +
+                             (s.datos() / "backups" / "pos_restaurante_2026-01-03_22h00.tar").string() +
+                             " no se pudo restaurar, sin tocar nada: "),
+                std::string::npos)
+          << errores;
+      // The cause gone, the same press restores the backup.
+      r = s.pedir("/recuperacion/restaurar", "{}");
+      ASSERT_EQ(r.estado, 200) << Acciones::cuerpo(r);
+      EXPECT_EQ(apoyo::lado_de(s.pos()), kelp ? "pos.db viejo y kelp.db nuevo" : "nuevo");
+      continue;
+    }
+    // Past the commit: the taken text is the answer's, and the mark and its
+    // materials wait for the next start.
+    EXPECT_EQ(salida_tomada().value_or(""), c.luego == Luego::Arranque ? sin_sello(esperado) : sin_asegurar);
+    EXPECT_TRUE(fs::exists(s.datos() / "restaurar-pendiente.json"));
+    if (c.luego == Luego::Nada) continue;
+    EXPECT_NE(errores.find("ERROR:__main__:RECUPERACIÓN: la restauración de "), std::string::npos) << errores;
+    // The next start: a new process, whose files nothing protects.
+    (void)nucleo::levantar_proteccion(danado);
+    ASSERT_TRUE(respaldo::terminar_restauracion_pendiente(s.pos(), s.acceso_db()));
+    EXPECT_EQ(apoyo::lado_de(s.pos()), kelp ? "pos.db viejo y kelp.db nuevo" : "nuevo");
   }
 }
 

@@ -41,16 +41,28 @@ std::optional<CopiaRecuperacion> leer_nombre_pre_migracion(const std::string& no
   return c;
 }
 
-// A safety copy's version: of the file, or of the pos.db of its package.
-std::optional<std::int64_t> version_de_salvaguarda(const fs::path& ruta, bool paquete) {
+// A safety copy's version: of the file, or of the pos.db of its package;
+// none when it has none; the write that kept its package from being read.
+puro::Resultado<std::optional<std::int64_t>, respaldo::EscrituraFallida> version_de_salvaguarda(const fs::path& ruta,
+                                                                                                bool paquete) {
   if (!paquete) return esquema_de_base(ruta);
   auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-salvaguarda");
-  if (!carpeta) return std::nullopt;
-  if (!acceso::paquete::leer_paquete(ruta, carpeta->ruta())) return std::nullopt;
+  if (!carpeta) return puro::falla(respaldo::temporal_fallida(carpeta.error()));
+  if (auto leido = acceso::paquete::leer_paquete(ruta, carpeta->ruta()); !leido) {
+    if (const auto& e = leido.error().escritura)
+      return puro::falla(respaldo::escritura_fallida(respaldo::PasoDeEscritura::Desempaque, e->ruta, e->error));
+    return std::optional<std::int64_t>();
+  }
   return esquema_de_base(carpeta->ruta() / "pos.db");
 }
 
-void listar(const fs::path& ruta_backups, bool salvaguardas, std::vector<CopiaRecuperacion>& copias) {
+// A candidate whose package could not be read for a write the machine
+// refused: it takes part as if at this program's version, the one every
+// search of a safety copy asks for, and stops the search when reached.
+using SinLeer = std::vector<std::pair<fs::path, respaldo::EscrituraFallida>>;
+
+void listar(const fs::path& ruta_backups, bool salvaguardas, std::vector<CopiaRecuperacion>& copias,
+            SinLeer* sin_leer = nullptr) {
   std::error_code ec;
   fs::directory_iterator it(ruta_backups, ec);
   if (ec) return;
@@ -62,8 +74,14 @@ void listar(const fs::path& ruta_backups, bool salvaguardas, std::vector<CopiaRe
       const bool paquete = nombre.ends_with(".tar");
       if (!paquete && !nombre.ends_with(".db")) continue;
       auto version = version_de_salvaguarda(it->path(), paquete);
-      if (!version) continue;
-      copia = CopiaRecuperacion{ClaseCopia::Salvaguarda, 0, {}, *version, {}};
+      if (!version) {
+        if (!sin_leer) continue;
+        sin_leer->emplace_back(it->path(), version.error());
+      } else if (!*version) {
+        continue;
+      }
+      copia = CopiaRecuperacion{ClaseCopia::Salvaguarda, 0, {}, version ? **version : base::version::VERSION_ESQUEMA,
+                                {}};
     } else {
       copia = leer_nombre_pre_migracion(nombre);
       if (!copia) continue;
@@ -206,13 +224,17 @@ std::optional<std::filesystem::file_time_type> ultima_restauracion(const std::fi
   return ultima;
 }
 
-respaldo::Revision<respaldo::OrigenRestauracion> preparar_copia(const CopiaRecuperacion& copia,
-                                                                const std::filesystem::path& carpeta,
-                                                                const std::filesystem::path& ruta_base) {
+puro::Resultado<respaldo::OrigenRestauracion, respaldo::MotivoDeFalla> preparar_copia(
+    const CopiaRecuperacion& copia, const std::filesystem::path& carpeta, const std::filesystem::path& ruta_base) {
   if (!copia.solo_kelp) return respaldo::preparar_origen_por_extension(copia.ruta, carpeta, ruta_base);
-  if (auto leido = acceso::paquete::leer_paquete(copia.ruta, carpeta); !leido)
-    return puro::falla("El backup " + copia.ruta.string() + " no se puede usar: " +
-                       acceso::paquete::mostrar_error_lectura(leido.error()));
+  if (auto leido = acceso::paquete::leer_paquete(copia.ruta, carpeta); !leido) {
+    std::string texto = "El backup " + copia.ruta.string() +
+                        " no se puede usar: " + acceso::paquete::mostrar_error_lectura(leido.error());
+    if (const auto& e = leido.error().escritura)
+      return puro::falla(respaldo::MotivoDeFalla(
+          std::move(texto), respaldo::escritura_fallida(respaldo::PasoDeEscritura::Desempaque, e->ruta, e->error)));
+    return puro::falla(std::move(texto));
+  }
   respaldo::OrigenRestauracion o{ruta_base, carpeta / "kelp.db", 0};
   PROBAR(respaldo::validar_kelpdb_del_respaldo(*o.ruta_kelp));
   // The live pos.db goes in again as it is; the restore checks it whole.
@@ -241,27 +263,39 @@ std::vector<std::string> leer_descartadas(const std::filesystem::path& ruta_back
   return nombres;
 }
 
-std::optional<CopiaRecuperacion> buscar_copia(const std::filesystem::path& ruta_base,
-                                              const std::filesystem::path& ruta_backups,
-                                              const std::function<bool(const CopiaRecuperacion&)>& condicion,
-                                              bool con_salvaguardas, const std::vector<CopiaRecuperacion>& respaldos) {
+CopiaBuscada buscar_copia(const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_backups,
+                          const std::function<bool(const CopiaRecuperacion&)>& condicion, bool con_salvaguardas,
+                          const std::vector<CopiaRecuperacion>& respaldos) {
   const std::vector<std::string> descartadas = leer_descartadas(ruta_backups);
   std::vector<CopiaRecuperacion> copias;
+  SinLeer sin_leer;
   listar(ruta_backups, false, copias);
-  if (con_salvaguardas) listar(ruta_backups, true, copias);
+  if (con_salvaguardas) listar(ruta_backups, true, copias, &sin_leer);
   copias.insert(copias.end(), respaldos.begin(), respaldos.end());
   ordenar(copias);
+  const auto sin_revisar = [](respaldo::EscrituraFallida e) {
+    CopiaBuscada b;
+    b.sin_revisar = std::move(e);
+    return b;
+  };
   for (auto it = copias.rbegin(); it != copias.rend(); ++it) {
     const std::string nombre = it->ruta.filename().string();
     if (!condicion(*it) || nombre.starts_with(kPrefijoPropio) ||
         std::find(descartadas.begin(), descartadas.end(), nombre) != descartadas.end())
       continue;
+    for (const auto& [ruta, escritura] : sin_leer)
+      if (ruta == it->ruta) return sin_revisar(escritura);
     auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-oferta");
-    if (!carpeta) continue;
+    if (!carpeta) return sin_revisar(respaldo::temporal_fallida(carpeta.error()));
     auto origen = preparar_copia(*it, carpeta->ruta(), ruta_base);
-    if (origen && origen->version == it->version) return *it;
+    if (!origen && origen.error().escritura) return sin_revisar(*origen.error().escritura);
+    if (origen && origen->version == it->version) {
+      CopiaBuscada b;
+      b.emplace(*it);
+      return b;
+    }
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace servidor::recuperacion

@@ -79,10 +79,10 @@ std::optional<std::filesystem::file_time_type> ultima_restauracion(const std::fi
 // The copy as its restore prepares it, in `carpeta` (which the caller
 // removes): by its name, as any copy chosen on the recovery screen; with
 // `solo_kelp`, the package's kelp.db, checked, beside the live pos.db at
-// the version it reads now.
-respaldo::Revision<respaldo::OrigenRestauracion> preparar_copia(const CopiaRecuperacion& copia,
-                                                                const std::filesystem::path& carpeta,
-                                                                const std::filesystem::path& ruta_base);
+// the version it reads now. A package that could not be unpacked into
+// `carpeta` is no refusal of the copy: the failure says which write failed.
+puro::Resultado<respaldo::OrigenRestauracion, respaldo::MotivoDeFalla> preparar_copia(
+    const CopiaRecuperacion& copia, const std::filesystem::path& carpeta, const std::filesystem::path& ruta_base);
 
 // The schema version of a database file (COALESCE(MAX(version), 0) of
 // schema_version); none on any failure. `copia`: a file nothing else uses,
@@ -99,12 +99,22 @@ std::vector<std::string> leer_descartadas(const std::filesystem::path& ruta_back
 
 inline constexpr const char* kArchivoDescartadas = "descartadas-por-recuperacion.txt";
 
+// What a search found. When the candidate it came to could not be checked
+// because the machine refused a write (its unpacking in the system's
+// temporary folder: a full disk, a folder that takes no writes), the
+// search stops there with that write in `sin_revisar` and offers nothing:
+// that candidate may be the newest sound copy, and an older one would
+// lose what it holds.
+struct CopiaBuscada : std::optional<CopiaRecuperacion> {
+  std::optional<respaldo::EscrituraFallida> sin_revisar;
+};
+
 // The newest copy (by version, then momento_de) that satisfies
 // `condicion`, was not discarded by a recovery and prepares for a restore
 // at its own schema version; safety copies take part only with
 // `con_salvaguardas`, and `respaldos` (dated backups) beside the copies of
 // the backups folder.
-std::optional<CopiaRecuperacion> buscar_copia(const std::filesystem::path& ruta_base,
+CopiaBuscada buscar_copia(const std::filesystem::path& ruta_base,
                                               const std::filesystem::path& ruta_backups,
                                               const std::function<bool(const CopiaRecuperacion&)>& condicion,
                                               bool con_salvaguardas,

@@ -3,6 +3,7 @@
 #include "acceso/kelpdb.h"
 #include "servidor/main/estado.h"
 #include "servidor/recuperacion/acciones.h"
+#include "servidor/respaldo/restauracion.h"
 
 namespace servidor::recuperacion {
 namespace {
@@ -76,6 +77,18 @@ ValorRespuesta sin_revisar_en_pantalla(const EstadoRecuperacion& r) {
   });
 }
 
+// A restore left half done that a new start finishes once the write that
+// stopped it can be made: why, and where its materials wait; null for every
+// other problem.
+ValorRespuesta inconclusa_en_pantalla(const main::ProblemaArranque& problema, const EstadoRecuperacion& r) {
+  if (problema.clase != main::ClaseProblema::Restauracion || !problema.escritura_pendiente)
+    return ValorRespuesta::nulo();
+  return ValorRespuesta::dict({
+      {"causa", ValorRespuesta::texto(*problema.escritura_pendiente)},
+      {"materiales", texto_de_ruta(respaldo::carpeta_de_materiales(r.ruta_db))},
+  });
+}
+
 }  // namespace
 
 app::Respuesta mostrar_pantalla_recuperacion(const main::EstadoServidor& estado, const app::PedidoEntrante& pedido,
@@ -113,6 +126,7 @@ app::Respuesta mostrar_pantalla_recuperacion(const main::EstadoServidor& estado,
       {"desde_la_maquina", ValorRespuesta::booleano(desde_la_maquina)},
       {"dano", dano_en_pantalla(r, evaluadas.restaurar)},
       {"sin_revisar", sin_revisar_en_pantalla(r)},
+      {"inconclusa", inconclusa_en_pantalla(*problema, r)},
   };
   return app::responder_plantilla(estado, "recuperacion.html", contexto, 200);
 }

@@ -338,5 +338,54 @@ TEST(PantallaRecuperacion, UnArchivoQueNoSePudoLeerSoloPideLiberarloYVolverAAbri
   }
 }
 
+// A restore left half done at start-up: when a write stopped it (the disk,
+// a folder) after its materials were checked, the screen says what
+// happened and why, that nothing is lost, and to make room and open the
+// program again, which finishes it; no update is spoken of and reopening
+// is never forbidden. Materials that fail their check keep the screen of
+// a dead end.
+TEST(PantallaRecuperacion, UnaRestauracionAMediasPorUnaEscrituraPideArreglarlaYVolverAAbrir) {
+  const std::string causa = "[WinError 112] No hay espacio suficiente en el disco: '/datos/pos.db.restaurando'";
+  for (const bool por_escritura : {true, false}) {
+    SCOPED_TRACE(por_escritura ? "por una escritura" : "materiales que no son los elegidos");
+    Pantalla s;
+    main::ProblemaArranque p{main::ClaseProblema::Restauracion,
+                             "Se estaba restaurando una copia y no se pudo terminar. Tus datos de antes y la copia "
+                             "elegida están guardados; el POS no atiende hasta resolverlo: Falló el reemplazo de "
+                             "pos.db: database or disk is full",
+                             std::nullopt};
+    if (por_escritura) p.escritura_pendiente = causa;
+    s.estado->fijar_problema(p);
+    app::PedidoEntrante pedido;
+    pedido.ip_cliente = "127.0.0.1";
+    const app::Respuesta r = mostrar_pantalla_recuperacion(*s.estado, pedido, acceso_http::OrigenIp{"127.0.0.1"});
+    ASSERT_EQ(r.estado, 200);
+    const std::string& h = std::get<std::string>(r.cuerpo);
+    const std::string a_medias[] = {
+        "<title>No se pudo terminar de restaurar una copia — Velmo-lab</title>",
+        ">No se pudo terminar de restaurar una copia</h1>",
+        "No se perdió nada: la copia elegida y tus datos de antes están guardados.",
+        "Se estaba restaurando una copia de tus datos y quedó a medias: el POS no pudo terminar de ponerla en lugar de "
+        "tu base, porque la computadora no lo dejó escribir (" + en_html(causa) + ").",
+        "<summary class=\"font-semibold\">Qué contestó la computadora</summary>",
+        "Los archivos de la copia que se estaba restaurando están completos (el POS ya los revisó), y tus datos de "
+        "antes quedaron guardados aparte en la carpeta de copias.",
+        "Qué hacer: primero liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede "
+        "escribir en ella). Después: Cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o con «python "
+        "app.py»), y abrilo de nuevo desde POS.bat. Al abrirse, el POS termina de restaurar la copia y vuelve a "
+        "atender.",
+        "<dt class=\"font-semibold\">Los archivos de la copia que se estaba restaurando</dt><dd class=\"font-mono "
+        "break-all\">" + en_html((s.datos() / "restaurar-pendiente").string()) + "</dd>",
+        "La carpeta de copias, con tus datos de antes",
+    };
+    const std::string de_la_actualizacion[] = {
+        "No pudimos actualizar", "El programa del POS se actualizó", "Antes de intentar la actualización",
+        "Qué frenó la actualización", "de antes de actualizar", "no vuelvas a abrirlo",
+    };
+    for (const std::string& t : a_medias) EXPECT_EQ(h.find(t) != std::string::npos, por_escritura) << t;
+    for (const std::string& t : de_la_actualizacion) EXPECT_EQ(h.find(t) == std::string::npos, por_escritura) << t;
+  }
+}
+
 }  // namespace
 }  // namespace servidor::recuperacion

@@ -52,6 +52,17 @@ void reemplazar_todo(std::string& t, std::string_view de, std::string_view por) 
   for (size_t p = t.find(de); p != std::string::npos; p = t.find(de, p + por.size())) t.replace(p, de.size(), por);
 }
 
+// The refusal of a search that offers nothing: `texto`, unless it stopped
+// at a copy it could not check, which may be the one that serves.
+std::string sin_copia(const CopiaBuscada& busqueda, std::string_view texto) {
+  if (!busqueda.sin_revisar) return std::string(texto);
+  return "No se pudo revisar si hay una copia de tus datos que sirva: para revisar cada una, el POS la desempaca en "
+         "la carpeta temporal de esta computadora, y no pudo escribir ahí (" +
+         busqueda.sin_revisar->causa +
+         "). Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede "
+         "escribir en ella) y volvé a cargar esta página: si una copia pasa la revisión, aparece acá.";
+}
+
 ValorRespuesta lista_de_textos(const std::vector<std::string>& textos) {
   ValorRespuesta::Lista l;
   for (const auto& t : textos) l.push_back(ValorRespuesta::texto(t));
@@ -133,7 +144,7 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
     auto kelp = buscar_copia(
         r.ruta_db, r.ruta_backups, [](const CopiaRecuperacion& c) { return c.solo_kelp; }, false,
         respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
-    if (!kelp) return falla(sin_copia_sana(r.respaldos));
+    if (!kelp) return falla(sin_copia(kelp, sin_copia_sana(r.respaldos)));
     const auto reemplazo = ultima_restauracion(r.ruta_backups);
     kelp->corte_incierto = !kelp->fechada || (reemplazo && *reemplazo > *kelp->fechada);
     return *kelp;
@@ -143,7 +154,7 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
       [&](const CopiaRecuperacion& c) { return c.clase == ClaseCopia::Respaldo || salvaguarda_util(c); }, true,
       respaldos_fechados(r.respaldos));
   if (copia) return *copia;
-  return falla(sin_copia_sana(r.respaldos));
+  return falla(sin_copia(copia, sin_copia_sana(r.respaldos)));
 }
 
 }  // namespace
@@ -167,7 +178,8 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r) {
     auto copia = buscar_copia(r.ruta_db, r.ruta_backups,
                               [](const CopiaRecuperacion& c) { return c.version == kPrograma; }, true);
     if (copia) return *copia;
-    return falla(std::string("No hay en esta computadora una copia de tu base que esta versión del POS pueda abrir."));
+    return falla(
+        sin_copia(copia, "No hay en esta computadora una copia de tu base que esta versión del POS pueda abrir."));
   }
   // A safety copy is only worth restoring when nothing newer in the same
   // state was kept before an update: restoring that would stop again.
@@ -180,7 +192,7 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r) {
   if (r.danado) return restaurar_datos_danados(r, salvaguarda_util);
   auto copia = buscar_copia(r.ruta_db, r.ruta_backups, salvaguarda_util, true);
   if (copia) return *copia;
-  return falla(std::string(
+  return falla(sin_copia(copia,
       "Restaurar una copia acá no resuelve nada: la única que serviría es una que el POS haya guardado aparte antes "
       "de reemplazar tu base, en el estado que este programa entiende y sin nada más nuevo en ese mismo estado, y no "
       "hay ninguna así. Restaurar cualquier otra volvería a frenar en el mismo lugar."));
@@ -209,10 +221,10 @@ Salida<OfertaRestaurarYVolver> salida_restaurar_y_volver(const EstadoRecuperacio
       },
       false);
   if (!copia)
-    return falla(llenar(
+    return falla(sin_copia(copia, llenar(
         "Tampoco hay en esta computadora una copia de antes de esta actualización que la versión {} del POS pueda "
         "abrir.",
-        {anteriores->front().texto}));
+        {anteriores->front().texto})));
   OfertaRestaurarYVolver oferta{*copia, {}};
   for (const auto& v : *anteriores)
     if (v.esquema == copia->version) oferta.versiones.push_back(v.texto);

@@ -14,6 +14,7 @@
 #include "acceso/kelpdb.h"
 #include "acceso/paquete.h"
 #include "acceso/sqlite_directo.h"
+#include "caja/configuracion/carpetas.h"
 #include "plataforma/archivos.h"
 #include "puro/pyrepr.h"
 
@@ -111,7 +112,24 @@ Revision<puro::Nada> validar_kelpdb_del_respaldo(const fs::path& ruta, bool copi
   return puro::Nada{};
 }
 
-Revision<OrigenRestauracion> preparar_origen(const fs::path& archivo, const fs::path& carpeta_temporal) {
+EscrituraFallida escritura_fallida(PasoDeEscritura paso, const fs::path& ruta,
+                                   const plataforma::archivos::ErrorSo& error) {
+  return EscrituraFallida{paso, ruta, caja::configuracion::texto_de_error_so(error, ruta.string()).texto};
+}
+
+EscrituraFallida disco_lleno(PasoDeEscritura paso, const fs::path& ruta) {
+  constexpr int kSinEspacio = 112;  // ERROR_DISK_FULL, what Windows says of ENOSPC
+  return escritura_fallida(paso, ruta, plataforma::archivos::ErrorSo::de_codigo(kSinEspacio));
+}
+
+EscrituraFallida temporal_fallida(const plataforma::archivos::ErrorSo& error) {
+  std::error_code ec;
+  return escritura_fallida(PasoDeEscritura::Desempaque, fs::temp_directory_path(ec), error);
+}
+
+namespace {
+
+puro::Resultado<OrigenRestauracion, MotivoDeFalla> preparar(const fs::path& archivo, const fs::path& carpeta_temporal) {
   std::error_code ec;
   const auto tamano = fs::file_size(archivo, ec);
   bool es_sqlite = ec || tamano == 0;
@@ -120,9 +138,14 @@ Revision<OrigenRestauracion> preparar_origen(const fs::path& archivo, const fs::
     es_sqlite = inicio && *inicio == kCabeceraSqlite;
   }
   if (!es_sqlite && acceso::paquete::parece_paquete(archivo)) {
-    if (auto leido = acceso::paquete::leer_paquete(archivo, carpeta_temporal); !leido)
-      return falla("El archivo subido no es un respaldo de Velmora que se pueda usar: " +
-                   acceso::paquete::mostrar_error_lectura(leido.error()) + ". " + std::string(kNadaRestaurado));
+    if (auto leido = acceso::paquete::leer_paquete(archivo, carpeta_temporal); !leido) {
+      std::string texto = "El archivo subido no es un respaldo de Velmora que se pueda usar: " +
+                          acceso::paquete::mostrar_error_lectura(leido.error()) + ". " + std::string(kNadaRestaurado);
+      if (const auto& e = leido.error().escritura)
+        return falla(
+            MotivoDeFalla(std::move(texto), escritura_fallida(PasoDeEscritura::Desempaque, e->ruta, e->error)));
+      return falla(std::move(texto));
+    }
     OrigenRestauracion o{carpeta_temporal / "pos.db", carpeta_temporal / "kelp.db", 0};
     o.version = PROBAR(validar_base_subida(o.ruta_pos));
     PROBAR(validar_kelpdb_del_respaldo(*o.ruta_kelp));
@@ -133,11 +156,20 @@ Revision<OrigenRestauracion> preparar_origen(const fs::path& archivo, const fs::
   return OrigenRestauracion{archivo, std::nullopt, version};
 }
 
-Revision<OrigenRestauracion> preparar_origen_por_extension(const fs::path& archivo, const fs::path& carpeta_temporal,
-                                                           const fs::path& ruta_base) {
+}  // namespace
+
+Revision<OrigenRestauracion> preparar_origen(const fs::path& archivo, const fs::path& carpeta_temporal) {
+  auto o = preparar(archivo, carpeta_temporal);
+  if (!o) return falla(std::move(o).error().texto);
+  return std::move(o).valor();
+}
+
+puro::Resultado<OrigenRestauracion, MotivoDeFalla> preparar_origen_por_extension(const fs::path& archivo,
+                                                                                  const fs::path& carpeta_temporal,
+                                                                                  const fs::path& ruta_base) {
   OrigenRestauracion o;
   if (archivo.extension() == ".tar") {
-    o = PROBAR(preparar_origen(archivo, carpeta_temporal));
+    o = PROBAR(preparar(archivo, carpeta_temporal));
   } else {
     o.version = PROBAR(validar_base_subida(archivo));
     o.ruta_pos = archivo;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "plataforma/archivos.h"
 #include "puro/resultado.h"
 
 namespace servidor::respaldo {
@@ -25,6 +26,47 @@ struct OrigenRestauracion {
 template <class T>
 using Revision = puro::Resultado<T, std::string>;
 
+// The writes of a restore, in their order, for the sentence that tells one
+// that failed.
+enum class PasoDeEscritura {
+  Desempaque,   // a package unpacked into the system's temporary folder
+  Preparacion,  // the copy staged in the data folder
+  Salvaguarda,  // the safety copy of the live data in backups/
+  Marca,        // the pending-restore mark and the materials' folder
+  Reemplazo,    // after the commit: the live files, acceso.db, the mark's removal
+};
+
+// A write a restore needed that the machine refused (a full disk, a folder
+// that takes no writes): the copy is not at fault, and the same restore
+// works once the cause is gone. What was being written, and the system's
+// error as the program words file failures ("[WinError 112] No hay espacio
+// suficiente en el disco: '…'").
+struct EscrituraFallida {
+  PasoDeEscritura paso;
+  std::filesystem::path ruta;
+  std::string causa;
+};
+
+// From a failure of the file layer on `ruta`.
+EscrituraFallida escritura_fallida(PasoDeEscritura paso, const std::filesystem::path& ruta,
+                                   const plataforma::archivos::ErrorSo& error);
+// A full disk that SQLite met writing `ruta`.
+EscrituraFallida disco_lleno(PasoDeEscritura paso, const std::filesystem::path& ruta);
+// A working folder that the system's temporary folder did not take, for
+// unpacking a copy (acceso::paquete::crear_carpeta_temporal's failure).
+EscrituraFallida temporal_fallida(const plataforma::archivos::ErrorSo& error);
+
+// Why a copy was refused or a restore failed: the text; with `escritura`
+// when what failed was a write it needed (unpacking the copy, staging it,
+// the safety copy, the mark, the replacement), not the copy.
+struct MotivoDeFalla {
+  std::string texto;
+  std::optional<EscrituraFallida> escritura;
+  // A text alone (so that a Revision's refusal carries over).
+  MotivoDeFalla(std::string t) : texto(std::move(t)) {}  // NOLINT(google-explicit-constructor)
+  MotivoDeFalla(std::string t, EscrituraFallida e) : texto(std::move(t)), escritura(std::move(e)) {}
+};
+
 // Decides by content: a file that starts with the SQLite header is a plain
 // copy, whatever its name; one that looks like a tar is unpacked into
 // `carpeta_temporal` (which the caller deletes) and both its databases are
@@ -35,7 +77,7 @@ Revision<OrigenRestauracion> preparar_origen(const std::filesystem::path& archiv
 // Decides by name, for the copies chosen on the recovery screen: ".tar" is
 // a package; anything else a plain pos.db, installed beside the live
 // kelp.db, which is then checked as well. Then the page sizes.
-Revision<OrigenRestauracion> preparar_origen_por_extension(const std::filesystem::path& archivo,
+puro::Resultado<OrigenRestauracion, MotivoDeFalla> preparar_origen_por_extension(const std::filesystem::path& archivo,
                                                            const std::filesystem::path& carpeta_temporal,
                                                            const std::filesystem::path& ruta_base);
 

@@ -99,7 +99,7 @@ TEST(PrepararOrigen, LasPaginasDeLaCopiaCaben) {
   EXPECT_EQ(r.error(), rechazo);
   auto por_nombre = preparar_origen_por_extension(grande, i.t().ruta(), i.pos());
   ASSERT_FALSE(por_nombre);
-  EXPECT_EQ(por_nombre.error(), rechazo);
+  EXPECT_EQ(por_nombre.error().texto, rechazo);
   // A live database not in WAL mode, or an unreadable header, never refuses.
   pruebas::ejecutar_en_base(i.pos(), "PRAGMA journal_mode = DELETE;");
   EXPECT_TRUE(comprobar_tamano_de_pagina({grande, std::nullopt, 115}, i.pos()));
@@ -110,12 +110,12 @@ TEST(PrepararOrigen, LasPaginasDeLaCopiaCaben) {
   ASSERT_TRUE(acceso::paquete::armar_paquete(i.copia() / "pos.db", paquete));
   por_nombre = preparar_origen_por_extension(paquete, i.t().ruta(), i.pos());
   ASSERT_FALSE(por_nombre);
-  EXPECT_EQ(por_nombre.error(), "El archivo subido no es una base SQLite válida: file is not a database");
+  EXPECT_EQ(por_nombre.error().texto, "El archivo subido no es una base SQLite válida: file is not a database");
   // A plain copy goes with the live kelp.db, which must be fit for it.
   pruebas::ejecutar_en_base(i.datos() / "kelp.db", "CREATE TABLE intrusa (x);");
   por_nombre = preparar_origen_por_extension(i.copia() / "pos.db", i.t().ruta(), i.pos());
   ASSERT_FALSE(por_nombre);
-  EXPECT_EQ(por_nombre.error(),
+  EXPECT_EQ(por_nombre.error().texto,
             "El kelp.db del respaldo no es la de este programa: tiene una tabla que no conoce (intrusa)." + std::string(kNada));
 }
 

@@ -35,6 +35,12 @@ enum class TipoErrorRestauracion {
 struct ErrorRestauracion {
   TipoErrorRestauracion tipo;
   std::string texto;
+  // A write the restore needed that the machine refused, the copy not at
+  // fault. Falla: nothing was touched, and the same restore works once the
+  // cause is gone. AMedias: the materials had passed their digest check,
+  // so a new start finishes the restore once the cause is gone; without
+  // it, how far the finish got is not known.
+  std::optional<EscrituraFallida> escritura = std::nullopt;
 };
 
 struct ResultadoRestauracion {
@@ -84,9 +90,13 @@ puro::Resultado<std::filesystem::path, std::string> guardar_tal_cual(
 // At start-up, before the business database is opened: what a restore cut
 // before its commit left is deleted; a committed one is finished. None when
 // nothing was pending; the notices of a finished one; or the message of one
-// that could not be finished (the server then starts in recovery).
-puro::Resultado<std::optional<std::vector<std::string>>, std::string> terminar_restauracion_pendiente(
+// that could not be finished (the server then starts in recovery), with
+// the write that failed when its materials passed their digest check.
+puro::Resultado<std::optional<std::vector<std::string>>, MotivoDeFalla> terminar_restauracion_pendiente(
     const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_acceso);
+
+// The folder of a committed restore's materials, beside `ruta_base`.
+std::filesystem::path carpeta_de_materiales(const std::filesystem::path& ruta_base);
 
 // Replaces the content of the database `destino` with that of `origen`
 // through SQLite's online backup in one transaction, waiting up to 30 s

@@ -260,7 +260,7 @@ TEST(RestaurarConMarca, UnaFallaAlTerminarDejaLaMarcaYAvisa) {
 
   // The next start finishes it from the same materials.
   auto fin = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
-  ASSERT_TRUE(fin) << fin.error();
+  ASSERT_TRUE(fin) << fin.error().texto;
   EXPECT_TRUE(fin->has_value());
   EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
   EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
@@ -352,7 +352,7 @@ void cortes_de_luz(bool sin_leer) {
     // What the answer says is what the next start makes of the files.
     const std::string esperado = r || r.error().tipo == TipoErrorRestauracion::AMedias ? "nuevo" : "viejo";
     auto fin = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
-    ASSERT_TRUE(fin) << "corte en " << k << ": " << fin.error();
+    ASSERT_TRUE(fin) << "corte en " << k << ": " << fin.error().texto;
     EXPECT_EQ(lado_vivo(i, ilegible), esperado) << "corte en " << k << " (" << a.diario().at(std::min(k, n - 1))
                                                 << ")";
     EXPECT_EQ(nombres(i.datos()), kSoloLoVivo) << "corte en " << k;
@@ -382,7 +382,7 @@ void cortes_de_luz(bool sin_leer) {
       (void)terminar_restauracion_pendiente(i.pos(), i.acceso_db());
     }
     auto fin = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
-    ASSERT_TRUE(fin) << "corte en " << k << ": " << fin.error();
+    ASSERT_TRUE(fin) << "corte en " << k << ": " << fin.error().texto;
     EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo") << "corte en " << k;
     EXPECT_EQ(nombres(i.datos()), kSoloLoVivo) << "corte en " << k;
   }
@@ -443,7 +443,7 @@ TEST(TerminarRestauracionPendiente, LoQueEncuentraAlArrancar) {
     const auto antes = pruebas::archivos_de_base(i.pos());
     auto r = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
     if (c.error_termina.empty()) {
-      ASSERT_TRUE(r) << c.que << ": " << r.error();
+      ASSERT_TRUE(r) << c.que << ": " << r.error().texto;
       EXPECT_TRUE(r->has_value());
       EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
       EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
@@ -451,7 +451,7 @@ TEST(TerminarRestauracionPendiente, LoQueEncuentraAlArrancar) {
       continue;
     }
     ASSERT_FALSE(r) << c.que;
-    EXPECT_EQ(r.error(),
+    EXPECT_EQ(r.error().texto,
               "Se estaba restaurando una copia y no se pudo terminar. Tus datos de antes y la copia elegida están "
               "guardados; el POS no atiende hasta resolverlo: " +
                   c.error_termina)
@@ -467,7 +467,7 @@ TEST(TerminarRestauracionPendiente, LoQueEncuentraAlArrancar) {
   fs::create_directories(i.datos() / "restaurar-pendiente.nuevo" / "vacia");
   const auto antes = pruebas::archivos_de_base(i.pos());
   auto r = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().texto;
   EXPECT_FALSE(r->has_value());
   EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
   EXPECT_EQ(pruebas::archivos_de_base(i.pos()), antes);
