@@ -695,28 +695,6 @@ TEST(VelmoRs, UnaBaseSanaConRuidoEnSusLogsAtiendeYLosGuardaAparte) {
   EXPECT_EQ(log.find("ARRANQUE:"), std::string::npos) << log;
 }
 
-// Writes over the first frame after the first commit of the -wal beside
-// `base`: the second transaction of the log is damaged, and the ones after
-// it were committed later. False when the log holds fewer than three
-// transactions.
-bool danar_en_medio_del_log(const fs::path& base) {
-  const fs::path wal = base.string() + "-wal";
-  std::string b = pruebas::leer_archivo(wal);
-  const auto entero = [&](std::size_t i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + i);
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-  };
-  if (b.size() < 32) return false;
-  const std::size_t marco = 24 + entero(8);
-  std::vector<std::size_t> confirmaciones;
-  for (std::size_t desde = 32; desde + marco <= b.size(); desde += marco)
-    if (entero(desde + 4) != 0) confirmaciones.push_back(desde);
-  if (confirmaciones.size() < 3) return false;
-  b.replace(confirmaciones.front() + marco + 24 + 100, 200, 200, '\xA5');
-  pruebas::escribir_archivo(wal, b);
-  return true;
-}
-
 // Three dishes a crash left in the log, whose second transaction a failing
 // disk then damaged, and no way to keep the log aside (a file where the
 // backups folder goes): the start opens nothing, serves the recovery that
@@ -732,7 +710,7 @@ TEST(VelmoRs, UnLogDanadoEnMedioQueNoSePuedeGuardarNoSeAbreHastaQueSePueda) {
                                   "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Chipa', 5000); "
                                   "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Sopa', 9000); "
                                   "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Mbeju', 7000);");
-  ASSERT_TRUE(danar_en_medio_del_log(base));
+  ASSERT_TRUE(pruebas::danar_en_medio_del_log(base));
   pruebas::escribir_archivo(l.casa / "backups", "no es una carpeta\n");
   const auto antes = pruebas::archivos_de_base(base);
   const std::string texto =
