@@ -253,6 +253,10 @@ TEST(AtenderPedido, ModoRecuperacion) {
        {ClaseProblema::Base, "dañada", std::nullopt, ArchivoDanado::Registro, main::RegistroDanado{"pos.db", {}}},
        cuerpo("Los datos de esta PC est\\u00e1n da\\u00f1ados: hay que cerrar Velmora y volver a abrirlo. El POS "
               "no atiende hasta entonces.")},
+      {"acceso.db dañado",
+       {ClaseProblema::Base, "dañado", std::nullopt, ArchivoDanado::Acceso, main::RegistroDanado{"acceso.db", {}}},
+       cuerpo("Se da\\u00f1\\u00f3 el archivo de los aparatos y del acceso de esta PC: hay que cerrar Velmora y volver "
+              "a abrirlo. El POS no atiende hasta entonces.")},
   };
   for (const auto& c : casos) {
     Servidor s;

@@ -34,6 +34,7 @@ struct EstadoRecuperacion {
   std::optional<main::ArchivoDanado> danado;
   LugarDeRespaldos respaldos;
   std::optional<main::RegistroDanado> registro;  // a damaged log alone
+  bool acceso_sano = false;                      // with a damaged acceso.db: its log alone
 };
 
 std::optional<main::ProblemaArranque> leer_problema_arranque(const main::EstadoServidor& estado);
