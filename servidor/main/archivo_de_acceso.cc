@@ -92,6 +92,36 @@ std::vector<fs::path> archivos_de(const fs::path& ruta) {
   return archivos;
 }
 
+// What the owner must hear of a host folder that is there and refuses a
+// new file (the operating system's text); none when it takes one, or is
+// no folder at all (another trouble, told by the failure itself). The
+// probe is made and removed at once.
+std::optional<std::string> carpeta_sin_escritura(const fs::path& carpeta) {
+  plataforma::archivos::Archivos& archivos = plataforma::archivos::actual();
+  const auto estado = archivos.estado(carpeta.string());
+  if (plataforma::archivos::error_de(estado) || !std::get<plataforma::archivos::Estado>(estado).es_carpeta)
+    return std::nullopt;
+  const std::string prueba = (carpeta / ".velmora-prueba-de-escritura").string();
+  auto error = archivos.crear_nuevo(prueba);
+  // One a cut left behind: the folder took it then; whether it still takes
+  // changes is what removing it tells.
+  if (error && error->ya_existe) error = archivos.borrar(prueba);
+  else if (!error) error = archivos.borrar(prueba);
+  if (!error) return std::nullopt;
+  return caja::configuracion::texto_de_error_so(*error, prueba).texto;
+}
+
+std::string texto_de_casa(const fs::path& carpeta, const std::string& error) {
+  return "no se pudo abrir la casa de esta instalación (" + carpeta.string() + "): " + error +
+         ". Ahí viven el freno de los intentos de entrada y los aparatos vinculados, y sin ella el POS no atiende.";
+}
+
+std::string que_hacer_sin_escritura(const std::string& porque) {
+  return " El programa no puede escribir en esa carpeta (" + porque +
+         "). Qué hacer: dejá que Velmora escriba en ella (que no sea de sólo lectura y que tu usuario tenga permiso "
+         "para modificarla) y volvé a abrir Velmora.";
+}
+
 }  // namespace
 
 RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path& copias) {
@@ -162,6 +192,21 @@ std::optional<ProblemaArranque> problema_de_acceso_danado(const fs::path& ruta, 
                      std::nullopt, ArchivoDanado::Acceso, RegistroDanado{ruta, std::move(aparte)}};
   p.acceso_sano = dano_solo_del_registro(ruta);
   return p;
+}
+
+ProblemaArranque problema_de_casa_de_acceso(const fs::path& carpeta, const std::string& error) {
+  std::string texto = texto_de_casa(carpeta, error);
+  if (auto porque = carpeta_sin_escritura(carpeta)) texto += que_hacer_sin_escritura(*porque);
+  return ProblemaArranque{ClaseProblema::Casa, std::move(texto), std::nullopt};
+}
+
+std::optional<ProblemaArranque> problema_de_casa_sin_escritura(const fs::path& carpeta, const std::string& error) {
+  auto porque = carpeta_sin_escritura(carpeta);
+  if (!porque) return std::nullopt;
+  const std::string antes = carpeta.string() + ": ";
+  const std::string propio = error.starts_with(antes) ? error.substr(antes.size()) : error;
+  return ProblemaArranque{ClaseProblema::Casa, texto_de_casa(carpeta, propio) + que_hacer_sin_escritura(*porque),
+                          std::nullopt};
 }
 
 }  // namespace servidor::main

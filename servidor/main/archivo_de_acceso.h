@@ -1,5 +1,6 @@
 // acceso.db, the access data of this PC (paired phones, the recovery code
-// and questions, the login limiter, the notices), when it is damaged. No backup holds it, so the business databases'
+// and questions, the login limiter, the notices), when it is damaged or its
+// folder will not take it. No backup holds it, so the business databases'
 // way out (a copy) does not apply: what its main file holds is never lost
 // to a damaged log, and a damaged file never keeps the program from
 // opening. Whatever is kept aside goes into the data's backups folder,
@@ -51,5 +52,16 @@ RevisionDeAcceso revisar_acceso_al_arrancar(const std::filesystem::path& ruta_ac
 // reads are sound). None otherwise.
 std::optional<ProblemaArranque> problema_de_acceso_danado(const std::filesystem::path& ruta_acceso,
                                                           const std::filesystem::path& copias);
+
+// The start-up problem when the limiter could not open acceso.db in
+// `carpeta` (`error`): class Casa, the server serving the recovery screen.
+// When the folder refuses a new file, the text also says so and what to do.
+ProblemaArranque problema_de_casa_de_acceso(const std::filesystem::path& carpeta, const std::string& error);
+
+// The same problem when preparing acceso.db failed (`error`, the folder's
+// name and ": " before it left out), only when the folder refuses a new
+// file: none otherwise, the failure keeping its treatment.
+std::optional<ProblemaArranque> problema_de_casa_sin_escritura(const std::filesystem::path& carpeta,
+                                                               const std::string& error);
 
 }  // namespace servidor::main

@@ -1064,6 +1064,86 @@ TEST(VelmoRs, UnLogDeAccesoDanadoMientrasAtiendeNoSePliegaEnElArchivo) {
   }
 }
 
+// `ruta` and everything under it, made the account's `uid`.
+void dar_a(const fs::path& ruta, uid_t uid) {
+  ASSERT_EQ(::lchown(ruta.c_str(), uid, uid), 0) << ruta;
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(ruta, ec)))
+    for (const auto& e : fs::recursive_directory_iterator(ruta)) ASSERT_EQ(::lchown(e.path().c_str(), uid, uid), 0);
+}
+
+// A host folder the program may not write in, nor its files: after a clean
+// stop, and after a cut that left acceso.db's -wal and -shm beside it.
+// Either start serves the same recovery screen of the folder, which says
+// the program cannot write there and what to do, and touches nothing; once
+// it can write there, the next start serves. The program runs as another
+// account: root writes anywhere.
+TEST(VelmoRs, UnaCasaDeSoloLecturaLoDiceEnLaRecuperacion) {
+  constexpr uid_t kOtro = 65534;
+  for (const bool corte : {false, true}) {
+    SCOPED_TRACE(corte ? "tras un corte" : "tras una parada");
+    Lugar l;
+    const fs::path acceso = l.host / "acceso.db";
+    const int puerto = pruebas::puerto_libre();
+    con_administrador(l, puerto);
+    if (HasFatalFailure()) return;
+    if (corte) {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      auto r = pruebas::pedir(puerto, "POST", "/api/login", {{"content-type", "application/json"}}, kLogin);
+      ASSERT_EQ(r.result_int(), 200) << r.body();
+      s.matar();
+    }
+    ASSERT_EQ(fs::exists(acceso.string() + "-wal"), corte);
+    ASSERT_EQ(fs::exists(acceso.string() + "-shm"), corte);
+    // Everything else the program writes is the other account's.
+    auto entorno = l.solo_local();
+    entorno["TMPDIR"] = (l.t / "tmp").string();
+    fs::create_directories(l.t / "tmp");
+    fs::create_directories(l.t / "local");
+    for (const fs::path& suya : {l.casa, l.t / "tmp", l.t / "local"}) dar_a(suya, kOtro);
+    if (HasFatalFailure()) return;
+    fs::permissions(l.t.ruta(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(l.host, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::vector<std::string> como_otro = {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                                VELMO_RS,        "--puerto",      std::to_string(puerto)};
+    const auto antes = pruebas::archivos_de_base(acceso);
+    {
+      EnMarcha s("/usr/bin/setpriv", como_otro, entorno, l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      const std::string pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "").body();
+      std::string casa, no_escribe;
+      jinja::escapar_html("no se pudo abrir la casa de esta instalación (" + l.host.string() + "): ", casa);
+      jinja::escapar_html(". Ahí viven el freno de los intentos de entrada y los aparatos vinculados, y sin ella el "
+                          "POS no atiende. El programa no puede escribir en esa carpeta ([WinError 5] Acceso "
+                          "denegado: '" + (l.host / ".velmora-prueba-de-escritura").string() +
+                              "'). Qué hacer: dejá que Velmora escriba en ella (que no sea de sólo lectura y que tu "
+                              "usuario tenga permiso para modificarla) y volvé a abrir Velmora.",
+                          no_escribe);
+      for (const std::string& dice :
+           {std::string("<h1 class=\"text-2xl font-bold\">No pudimos preparar la carpeta de tus datos</h1>"), casa,
+            no_escribe})
+        EXPECT_NE(pantalla.find(dice), std::string::npos) << "sin «" << dice << "»\n" << pantalla;
+      EXPECT_EQ(s.detener(), 0);
+    }
+    EXPECT_EQ(pruebas::archivos_de_base(acceso), antes);
+    EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log").find(" ERROR __main__: \nARRANQUE: no se pudo abrir la casa"),
+              std::string::npos)
+        << pruebas::leer_archivo(l.casa / "pos.log");
+
+    // What the screen says to do.
+    dar_a(l.host, kOtro);
+    if (HasFatalFailure()) return;
+    {
+      EnMarcha s("/usr/bin/setpriv", como_otro, entorno, l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+    }
+  }
+}
+
 // Two starts on one data folder, each with a temporary folder of its own
 // (as a service manager's private /tmp would give them): the lock is the
 // machine's, so the second waits while the first serves, and serves once
