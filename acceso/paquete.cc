@@ -15,6 +15,7 @@
 #include "acceso/azar.h"
 #include "acceso/kelpdb.h"
 #include "acceso/sqlite_directo.h"
+#include "nucleo/solo_lectura.h"
 #include "plataforma/azar.h"
 #include "puro/utf8.h"
 
@@ -406,6 +407,11 @@ std::optional<std::string> verificar_copia_de_los_datos(const Ruta& ruta_paquete
 
 Integridad comprobar_integridad(const Ruta& ruta_base) {
   return como_integridad(integridad(abrir_sqlite(ruta_base.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)));
+}
+
+Integridad comprobar_integridad_sin_escribir(const Ruta& ruta_base) {
+  return como_integridad(integridad(
+      abrir_sqlite(ruta_base.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nucleo::nombre_vfs_solo_lectura())));
 }
 
 Integridad comprobar_integridad_de_copia(const Ruta& ruta_copia) {

@@ -144,6 +144,12 @@ struct Integridad {
 // stay behind.
 Integridad comprobar_integridad(const Ruta& ruta_base);
 
+// The same check of a database not opened yet, as its first connection
+// will read it (its log's index rebuilt from the -wal, in private memory),
+// writing nothing of it, not even its -shm: what the start-up judges
+// before anything opens the file keeps every byte it had.
+Integridad comprobar_integridad_sin_escribir(const Ruta& ruta_base);
+
 // The same check of a copy that nothing else uses (an unpacked package):
 // the file is opened as immutable, so nothing is left beside it.
 Integridad comprobar_integridad_de_copia(const Ruta& ruta_copia);

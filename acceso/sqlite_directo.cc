@@ -10,11 +10,11 @@ using nucleo::Conexion;
 using nucleo::ErrorSqlite;
 using puro::falla;
 
-puro::Resultado<Conexion, ErrorSqlite> abrir_sqlite(const std::string& nombre, int banderas) {
+puro::Resultado<Conexion, ErrorSqlite> abrir_sqlite(const std::string& nombre, int banderas, const char* vfs) {
   if (nombre.find('\0') != std::string::npos)
     return falla(nucleo::error_de_uso("la ruta de la base no se puede pasar a SQLite: " + nombre));
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(nombre.c_str(), &db, banderas, nullptr);
+  const int rc = sqlite3_open_v2(nombre.c_str(), &db, banderas, vfs);
   Conexion c(db);  // owned from here, also when the open failed
   if (rc != SQLITE_OK) return falla(nucleo::leer_error_sqlite(db, rc));
   return c;

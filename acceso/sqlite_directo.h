@@ -15,7 +15,9 @@
 namespace acceso {
 
 // REQUIRES: `banderas` holds SQLITE_OPEN_READONLY or SQLITE_OPEN_READWRITE.
-puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> abrir_sqlite(const std::string& nombre, int banderas);
+// `vfs`: the file-system layer by its name, null for the process's default.
+puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> abrir_sqlite(const std::string& nombre, int banderas,
+                                                                    const char* vfs = nullptr);
 
 // A database file that nothing else uses (an upload, an unpacked or staged
 // copy), read-only and immutable: SQLite takes no lock and makes no -wal,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "pruebas/apoyo.h"
 
@@ -145,6 +146,24 @@ void pisar_marcos_con_ruido(const std::filesystem::path& ruta) {
   if (log.size() <= 32) throw std::runtime_error("no hay marcos en " + wal.string());
   log.replace(32, log.size() - 32, ruido(log.size() - 32));
   escribir_archivo(wal, log);
+}
+
+bool danar_en_medio_del_log(const std::filesystem::path& ruta) {
+  const std::filesystem::path wal = ruta.string() + "-wal";
+  std::string b = leer_archivo(wal);
+  const auto entero = [&](std::size_t i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + i);
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+  };
+  if (b.size() < 32) return false;
+  const std::size_t marco = 24 + entero(8);
+  std::vector<std::size_t> confirmaciones;
+  for (std::size_t desde = 32; desde + marco <= b.size(); desde += marco)
+    if (entero(desde + 4) != 0) confirmaciones.push_back(desde);
+  if (confirmaciones.size() < 3) return false;
+  b.replace(confirmaciones.front() + marco + 24 + 100, 200, 200, '\xA5');
+  escribir_archivo(wal, b);
+  return true;
 }
 
 std::string integridad_sin_el_log(const std::filesystem::path& ruta) {

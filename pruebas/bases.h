@@ -73,6 +73,12 @@ void pisar_log_con_ruido(const std::filesystem::path& ruta, std::size_t bytes = 
 // written.
 void pisar_marcos_con_ruido(const std::filesystem::path& ruta);
 
+// Writes over the first frame after the first commit of the -wal beside
+// the database at `ruta`: the second transaction of the log is damaged, and
+// the ones after it were committed later. False when the log holds fewer
+// than three transactions.
+bool danar_en_medio_del_log(const std::filesystem::path& ruta);
+
 // The first row of PRAGMA integrity_check on the database file at `ruta`
 // alone, whatever log lies beside it (read immutable: its -wal and -shm
 // unread); SQLite's message when it cannot be read.

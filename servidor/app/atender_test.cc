@@ -258,6 +258,10 @@ TEST(AtenderPedido, ModoRecuperacion) {
         main::ArchivoSinRevisar{"kelp.db", "database is locked"}},
        cuerpo("El POS no pudo leer sus datos: puede que otro programa los tenga abiertos. Cerralo y volv\\u00e9 a "
               "abrir Velmora; el POS no atiende hasta entonces.")},
+      {"acceso.db dañado",
+       {ClaseProblema::Base, "dañado", std::nullopt, ArchivoDanado::Acceso, main::RegistroDanado{"acceso.db", {}}},
+       cuerpo("Se da\\u00f1\\u00f3 el archivo de los aparatos y del acceso de esta PC: hay que cerrar Velmora y volver "
+              "a abrirlo. El POS no atiende hasta entonces.")},
   };
   for (const auto& c : casos) {
     Servidor s;

@@ -55,6 +55,9 @@ Respuesta recuperacion_json(const std::optional<main::ProblemaArranque>& problem
   static const std::string kRegistro = cuerpo_de_recuperacion(
       "Los datos de esta PC están dañados: hay que cerrar Velmora y volver a abrirlo. El POS no atiende hasta "
       "entonces.");
+  static const std::string kAcceso = cuerpo_de_recuperacion(
+      "Se dañó el archivo de los aparatos y del acceso de esta PC: hay que cerrar Velmora y volver a abrirlo. El POS "
+      "no atiende hasta entonces.");
   const auto danado = problema ? problema->danado : std::nullopt;
   Respuesta r;
   r.estado = 503;
@@ -62,6 +65,7 @@ Respuesta recuperacion_json(const std::optional<main::ProblemaArranque>& problem
   r.cuerpo = std::string_view(!danado                                     ? kActualizacion
                               : *danado == main::ArchivoDanado::Registro ? kRegistro
                                                                           : kDanados);
+  if (danado == main::ArchivoDanado::Acceso) r.cuerpo = std::string_view(kAcceso);
   // A file another program may hold was never judged: neither an update
   // nor damage, and a new start is the way out.
   static const std::string kSinRevisar = cuerpo_de_recuperacion(

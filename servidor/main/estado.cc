@@ -10,6 +10,7 @@
 #include "caja/configuracion/backups.h"
 #include "caja/contabilidad/costos.h"
 #include "nucleo/solo_lectura.h"
+#include "servidor/main/archivo_de_acceso.h"
 #include "servidor/main/base_arranque.h"
 #include "servidor/main/costuras.h"
 #include "servidor/plantillas.h"
@@ -78,13 +79,10 @@ puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(
     estado->freno_entradas = std::move(freno).valor();
   } else {
     estado->freno_entradas = acceso::freno::freno_sin_base(carpeta, reloj);
-    if (!problema)
-      problema = ProblemaArranque{ClaseProblema::Casa,
-                                  "no se pudo abrir la casa de esta instalación (" + carpeta.string() +
-                                      "): " + freno.error() +
-                                      ". Ahí viven el freno de los intentos de entrada y los aparatos vinculados, y "
-                                      "sin ella el POS no atiende.",
-                                  std::nullopt};
+    if (!problema) {
+      problema = problema_de_casa_de_acceso(carpeta, freno.error());
+      transversal::log_error("__main__", "\nARRANQUE: " + problema->texto);
+    }
   }
   estado->codigos_vinculo = acceso::aparatos::crear_codigos_vinculo(acceso::reloj::nuevo_reloj_servido(0, reloj));
   estado->ritmo_pedidos = std::make_shared<acceso::ritmo::RitmoCompartido>();
@@ -99,6 +97,14 @@ puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(
       // So is a file the check could not read, whose way out is a new start.
       transversal::log_error("__main__", "\nARRANQUE: " + danada->texto);
       problema = std::move(danada);
+    } else if (auto sin_escritura = avisos.error().starts_with("kelp.db: ")
+                                        ? std::nullopt
+                                        : problema_de_casa_sin_escritura(carpeta, avisos.error())) {
+      // A host folder that takes no writes stops the limiter when no log is
+      // left beside acceso.db, and this step when one is (a read-only log):
+      // the same folder trouble either way, told on the same screen.
+      transversal::log_error("__main__", "\nARRANQUE: " + sin_escritura->texto);
+      problema = std::move(sin_escritura);
     } else {
       return puro::falla(std::move(avisos).error());
     }

@@ -36,7 +36,11 @@ enum class ClaseProblema { Casa, Base, Restauracion };
 // `Registro`: only the write-ahead log of one of them, met while serving;
 // the file itself is sound, and so are the data as the next start reads
 // them, so reopening the program is the way out.
-enum class ArchivoDanado { Pos, Kelp, Registro };
+// `Acceso`: acceso.db, met while serving, the business databases being
+// sound; no backup holds it, and the next start keeps a damaged file aside
+// and makes a new one, so reopening is the way out there too.
+// `registro` says where its log was kept aside.
+enum class ArchivoDanado { Pos, Kelp, Registro, Acceso };
 
 // A damaged log: the database it belongs to, and the folder it was kept
 // aside in (none when it could not be kept).
@@ -71,6 +75,9 @@ struct ProblemaArranque {
   // the system's error as the program words file failures. A new start
   // finishes the restore once that cause is gone.
   std::optional<std::string> escritura_pendiente = std::nullopt;
+  // With `Acceso`: the file alone and the data the next start reads are
+  // sound, the damage being its log's.
+  bool acceso_sano = false;
 };
 
 struct HttpsActivo {

@@ -20,9 +20,11 @@
 #include "servidor/lanzador/escritorio.h"
 #include "servidor/lanzador/fatal.h"
 #include "servidor/lanzador/sondas.h"
+#include "servidor/main/archivo_de_acceso.h"
 #include "servidor/main/base_arranque.h"
 #include "servidor/main/costuras.h"
 #include "servidor/main/escucha.h"
+#include "servidor/main/registro_de_escritura.h"
 #include "servidor/main/salida.h"
 #include "servidor/respaldo/restauracion.h"
 #include "servidor/respaldo/temporal.h"
@@ -58,8 +60,10 @@ bool es_archivo_no_vacio(const std::string& ruta) {
   return fs::is_regular_file(ruta, ec) && fs::file_size(ruta, ec) > 0 && !ec;
 }
 
-std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c,
-                                                      const costuras::ResultadoBorrado& borrado) {
+// `aviso_de_acceso`: the notice for the administrator when a damaged
+// acceso.db was kept aside, to be stored once a new one is prepared.
+std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c, const costuras::ResultadoBorrado& borrado,
+                                                      std::optional<std::string>& aviso_de_acceso) {
   if (c.error_casa_negocio)
     return ProblemaArranque{ClaseProblema::Casa, "no se pudo preparar la casa del negocio: " + *c.error_casa_negocio,
                             std::nullopt};
@@ -68,6 +72,13 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c,
 
   const fs::path carpeta_acceso =
       c.casa_host ? fs::path(*c.casa_host) : carpeta_que_contiene(c.ruta_base).value_or(".");
+  // Before anything opens acceso.db (the restore's reconciliation, the
+  // login limiter): a damage a request met while serving is met here, so
+  // reopening never loops, and the damaged file goes aside rather than
+  // keep the program from opening.
+  auto acceso = revisar_acceso_al_arrancar(costuras::ruta_acceso_db(carpeta_acceso), carpeta_de_copias(c.ruta_base));
+  if (acceso.problema) return std::move(acceso.problema);
+  aviso_de_acceso = std::move(acceso.aviso);
   auto restauracion =
       respaldo::terminar_restauracion_pendiente(c.ruta_base, costuras::ruta_acceso_db(carpeta_acceso));
   if (!restauracion) {
@@ -214,12 +225,16 @@ int poner_en_marcha(Arranque& arranque, ejecucion::Runtime& runtime) {
 
   // Recovery mode as the checks left it: what the state adds later (the
   // access folder) does not change the jobs below.
-  const std::optional<ProblemaArranque> problema = problema_del_arranque(c, borrado);
+  std::optional<std::string> aviso_de_acceso;
+  const std::optional<ProblemaArranque> problema = problema_del_arranque(c, borrado, aviso_de_acceso);
   if (problema) transversal::log_error("__main__", "\nARRANQUE: " + problema->texto);
 
   auto estado = armar_estado(c, problema);
   if (!estado) lanzador::fallar("Velmora (kelp) no arranca: " + estado.error(), kNoPudoAbrirse, 2);
   const std::shared_ptr<EstadoServidor> e = *estado;
+  // In the new acceso.db, which only a ready database gets made; in
+  // recovery the WARNING alone tells it.
+  if (aviso_de_acceso && !e->en_recuperacion()) e->anotar_aviso(*aviso_de_acceso, /*unico=*/false);
 
   // From the first copy on, the end of the process waits for a copy at work:
   // on Linux SIGTERM, SIGINT and SIGHUP (the terminal it was started from

@@ -193,12 +193,13 @@ fs::path carpeta_de_copias(const std::string& ruta) {
 
 puro::Resultado<std::optional<fs::path>, std::string> apartar_registro(const std::string& ruta,
                                                                        std::string_view prefijo, std::string_view fin,
-                                                                       const std::string& porque, Arreglo arreglo) {
+                                                                       const std::string& porque, Arreglo arreglo,
+                                                                       const std::optional<fs::path>& copias) {
   const std::vector<fs::path> log = archivos_del_registro(ruta);
   if (log.empty()) return std::optional<fs::path>();
   const auto ahora = caja::reloj::ahora_local();
   const std::string nombre = std::string(prefijo) + (ahora ? "_" + respaldo::sello(*ahora) : std::string());
-  auto aparte = respaldo::guardar_tal_cual(carpeta_de_copias(ruta), nombre, fin, log);
+  auto aparte = respaldo::guardar_tal_cual(copias.value_or(carpeta_de_copias(ruta)), nombre, fin, log);
   if (!aparte) {
     transversal::log_advertencia("__main__", porque + " No se pudo guardar tal cual (" + aparte.error() +
                                                  "), así que no se tocó. Base: " + ruta);
@@ -233,7 +234,8 @@ std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& 
          " transacciones confirmadas. SQLite recupera sólo lo anterior a ese marco.";
 }
 
-std::optional<fs::path> apartar_registro_de_base_danada(const std::string& ruta, const std::string& informe) {
+std::optional<fs::path> apartar_registro_de_base_danada(const std::string& ruta, const std::string& informe,
+                                                        const std::optional<fs::path>& copias) {
   std::error_code ec;
   const auto tamano = fs::file_size(ruta + "-wal", ec);
   if (ec || tamano <= kCabecera) return std::nullopt;  // no frame that could be folded
@@ -241,7 +243,7 @@ std::optional<fs::path> apartar_registro_de_base_danada(const std::string& ruta,
                          "La base " + fs::path(ruta).filename().string() + " está dañada (" + informe +
                              "), así que su registro de escritura (" + nombres_del_registro(ruta) +
                              ") ya no se pliega en ella: las conexiones que la tenían abierta se cierran sin tocarlo.",
-                         Arreglo::Dejar);
+                         Arreglo::Dejar, copias);
   return aparte ? *aparte : std::nullopt;
 }
 

@@ -94,10 +94,12 @@ std::filesystem::path carpeta_de_copias(const std::string& ruta);
 // kept in (none without log files). When they cannot be kept (a full disk,
 // a folder that refuses them) nothing is touched, and the failure's text
 // (the operating system's, as the backups tell a file failure) is the
-// answer and goes into the WARNING.
+// answer and goes into the WARNING. `copias`: the folder they go in, when
+// not the one beside the data (a database kept outside the data folder,
+// whose copies go with the data's all the same).
 puro::Resultado<std::optional<std::filesystem::path>, std::string> apartar_registro(
     const std::string& ruta, std::string_view prefijo, std::string_view fin, const std::string& porque,
-    Arreglo arreglo);
+    Arreglo arreglo, const std::optional<std::filesystem::path>& copias = std::nullopt);
 
 // The WARNING's first sentence for a log that is Ajeno or DanadoEnMedio,
 // naming the -wal file of `ruta`.
@@ -108,9 +110,10 @@ std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& 
 // log into it any more, so the log stays beside it as it is, and is kept
 // aside (backups/danada_{fecha}_registro, Dejar), `informe` saying what is
 // damaged. The folder it was kept in; none when the -wal holds no frame, or
-// it could not be kept.
-std::optional<std::filesystem::path> apartar_registro_de_base_danada(const std::string& ruta,
-                                                                     const std::string& informe);
+// it could not be kept. `copias` as for apartar_registro.
+std::optional<std::filesystem::path> apartar_registro_de_base_danada(
+    const std::string& ruta, const std::string& informe,
+    const std::optional<std::filesystem::path>& copias = std::nullopt);
 
 // The log files beside the database at `ruta` that are there, by name
 // ("pos.db-wal, pos.db-shm"); empty when there are none.

@@ -702,28 +702,6 @@ TEST(VelmoRs, UnaBaseSanaConRuidoEnSusLogsAtiendeYLosGuardaAparte) {
   EXPECT_EQ(log.find("ARRANQUE:"), std::string::npos) << log;
 }
 
-// Writes over the first frame after the first commit of the -wal beside
-// `base`: the second transaction of the log is damaged, and the ones after
-// it were committed later. False when the log holds fewer than three
-// transactions.
-bool danar_en_medio_del_log(const fs::path& base) {
-  const fs::path wal = base.string() + "-wal";
-  std::string b = pruebas::leer_archivo(wal);
-  const auto entero = [&](std::size_t i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + i);
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-  };
-  if (b.size() < 32) return false;
-  const std::size_t marco = 24 + entero(8);
-  std::vector<std::size_t> confirmaciones;
-  for (std::size_t desde = 32; desde + marco <= b.size(); desde += marco)
-    if (entero(desde + 4) != 0) confirmaciones.push_back(desde);
-  if (confirmaciones.size() < 3) return false;
-  b.replace(confirmaciones.front() + marco + 24 + 100, 200, 200, '\xA5');
-  pruebas::escribir_archivo(wal, b);
-  return true;
-}
-
 // Three dishes a crash left in the log, whose second transaction a failing
 // disk then damaged, and no way to keep the log aside (a file where the
 // backups folder goes): the start opens nothing, serves the recovery that
@@ -739,7 +717,7 @@ TEST(VelmoRs, UnLogDanadoEnMedioQueNoSePuedeGuardarNoSeAbreHastaQueSePueda) {
                                   "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Chipa', 5000); "
                                   "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Sopa', 9000); "
                                   "INSERT INTO productos (nombre_plato, precio_venta) VALUES ('Mbeju', 7000);");
-  ASSERT_TRUE(danar_en_medio_del_log(base));
+  ASSERT_TRUE(pruebas::danar_en_medio_del_log(base));
   pruebas::escribir_archivo(l.casa / "backups", "no es una carpeta\n");
   const auto antes = pruebas::archivos_de_base(base);
   const std::string texto =
@@ -911,6 +889,274 @@ TEST(VelmoRs, UnLogDanadoMientrasAtiendeNoSePliegaEnLaBase) {
     }
     EXPECT_EQ(integridad(base), "ok");
     EXPECT_EQ(uno_en_base(base, "SELECT count(*) FROM productos WHERE descripcion = upper(descripcion)"), "1500");
+  }
+}
+
+// The rows of a table of the database at `base`, every column of each,
+// read-only.
+std::string filas_de(const fs::path& base, const std::string& tabla) {
+  sqlite3* db = nullptr;
+  std::string r;
+  if (sqlite3_open_v2(base.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    sqlite3_exec(
+        db, ("SELECT * FROM " + tabla).c_str(),
+        [](void* x, int n, char** v, char**) {
+          auto& t = *static_cast<std::string*>(x);
+          for (int i = 0; i < n; ++i) t += std::string(v[i] ? v[i] : "NULL") + "|";
+          t += "\n";
+          return 0;
+        },
+        &r, nullptr);
+  sqlite3_close(db);
+  return r;
+}
+
+// The folders of `carpeta` whose name begins with `principio` and ends
+// with `fin`.
+std::vector<fs::path> apartados_en(const fs::path& carpeta, const std::string& principio, const std::string& fin) {
+  std::vector<fs::path> r;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(carpeta, ec)) {
+    const std::string nombre = e.path().filename().string();
+    if (nombre.starts_with(principio) && nombre.ends_with(fin)) r.push_back(e.path());
+  }
+  return r;
+}
+
+const std::string kLogin = R"({"nombre":"admin","pin":"Clave1"})";
+const std::string kRecuperacionAcceso =
+    "{\"error\":\"Se da\\u00f1\\u00f3 el archivo de los aparatos y del acceso de esta PC: hay que cerrar Velmora y "
+    "volver a abrirlo. El POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
+
+// The first start of a place: the administrator "admin" made, then stopped.
+void con_administrador(const Lugar& l, int puerto) {
+  EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+  ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+  auto r = pruebas::pedir(puerto, "POST", "/api/bootstrap-admin", {{"content-type", "application/json"}}, kLogin);
+  ASSERT_EQ(r.result_int(), 201) << r.body();
+}
+
+// A damaged acceso.db met at start (text over it, a damaged page under
+// the paired phones or under the recovery code): the start keeps it aside
+// byte for byte, makes a new one as for a missing file, and serves. The
+// administrator logs in as before and finds the notice that says where the
+// file went and what must be done again; pos.db and kelp.db are as they
+// were.
+TEST(VelmoRs, UnAccesoDanadoAlArrancarQuedaAparteYElPosAtiende) {
+  const struct {
+    const char* nombre;
+    std::function<void(const fs::path&)> danar;
+  } casos[] = {
+      {"texto", [](const fs::path& a) { pruebas::escribir_archivo(a, "lista de compras: yerba, chipa\n"); }},
+      {"una página de aparatos",
+       [](const fs::path& a) { pruebas::danar_base(a, pruebas::Dano::UnaPagina, "aparatos"); }},
+      {"una página de recuperacion_codigo",
+       [](const fs::path& a) { pruebas::danar_base(a, pruebas::Dano::UnaPagina, "recuperacion_codigo"); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Lugar l;
+    const fs::path base = l.casa / "pos.db", kelp = l.casa / "kelp.db", acceso = l.host / "acceso.db";
+    const int puerto = pruebas::puerto_libre();
+    con_administrador(l, puerto);
+    if (HasFatalFailure()) return;
+    const std::string alta = uno_en_base(base, "SELECT fecha_creacion FROM usuarios WHERE nombre = 'admin'");
+    pruebas::ejecutar_en_base(acceso, "INSERT INTO aparatos (nombre, clave) VALUES ('Caja 2', x'00'); "
+                                      "INSERT INTO recuperacion_codigo (id_usuario, hash, sal, alta) VALUES (1, x'00', "
+                                      "x'00', '" + alta + "')");
+    const std::string usuarios = filas_de(base, "usuarios");
+    const std::string de_kelp = filas_de(kelp, "kelp_esquema") + filas_de(kelp, "kelp_corte");
+    c.danar(acceso);
+    const auto danado = pruebas::archivos_de_base(acceso);
+    {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+      auto r = pruebas::pedir(puerto, "POST", "/api/login", {{"content-type", "application/json"}}, kLogin);
+      EXPECT_EQ(r.result_int(), 200) << r.body();
+      EXPECT_EQ(s.detener(), 0);
+      EXPECT_NE(s.error().find("AVISO: El archivo de los aparatos y del acceso de esta PC estaba dañado"),
+                std::string::npos)
+          << s.error();
+    }
+    const auto aparte = apartados_en(l.casa / "backups", "danada_", "_acceso");
+    ASSERT_EQ(aparte.size(), 1u);
+    EXPECT_EQ(pruebas::archivos_de_base(aparte.front() / "acceso.db"), danado);
+    const std::string aviso =
+        "El archivo de los aparatos y del acceso de esta PC estaba dañado: se guardó aparte, tal cual, en " +
+        aparte.front().string() +
+        ", y se hizo uno nuevo. Las ventas, los productos, el stock y los usuarios con sus claves no están en ese "
+        "archivo y siguen como estaban. Lo que hay que volver a hacer: vincular de nuevo los celulares y configurar "
+        "otra vez la recuperación del acceso.";
+    EXPECT_EQ(uno_en_base(acceso, "SELECT group_concat(texto, '|') FROM avisos WHERE leido = 0"), aviso);
+    EXPECT_EQ(uno_en_base(acceso, "SELECT mudanza FROM instalacion"), "1");
+    EXPECT_EQ(uno_en_base(acceso, "SELECT count(*) FROM aparatos"), "0");
+    EXPECT_EQ(integridad(acceso), "ok");
+    const std::string log = pruebas::leer_archivo(l.casa / "pos.log");
+    EXPECT_NE(log.find(" WARNING __main__: El archivo de los aparatos y del acceso de esta PC (acceso.db) está "
+                       "dañado: SQLite no lo puede leer entero ("),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(aviso + " Archivo: " + acceso.string() + "\n"), std::string::npos) << log;
+    EXPECT_EQ(filas_de(base, "usuarios"), usuarios);
+    EXPECT_EQ(filas_de(kelp, "kelp_esquema") + filas_de(kelp, "kelp_corte"), de_kelp);
+  }
+}
+
+// One request on a fresh connection that waits up to 30 s for its answer.
+pruebas::RespuestaHttp pedir_esperando(int puerto, std::string_view metodo, std::string_view objetivo,
+                                       const std::vector<std::pair<std::string, std::string>>& cabeceras,
+                                       std::string cuerpo) {
+  boost::asio::io_context io;
+  auto s = pruebas::conectar(io, puerto);
+  pruebas::con_plazo(s, 30);
+  boost::beast::flat_buffer buffer;
+  return pruebas::pedir_en(s, buffer, metodo, objetivo, cabeceras, std::move(cuerpo));
+}
+
+// Noise over acceso.db's log while the server runs, from its first byte or
+// from its first frame (a failing disk), met by a login: the server goes
+// into recovery for that file alone, and the file never gets the noise,
+// right after that answer, at the exit, or at the next start, which serves
+// the phone the file holds. The log is kept aside as it was found.
+TEST(VelmoRs, UnLogDeAccesoDanadoMientrasAtiendeNoSePliegaEnElArchivo) {
+  const struct {
+    const char* nombre;
+    std::function<void(const fs::path&)> danar;
+  } casos[] = {
+      {"desde el byte 0",
+       [](const fs::path& a) { pruebas::pisar_log_con_ruido(a, fs::file_size(a.string() + "-wal")); }},
+      {"desde el byte 32", [](const fs::path& a) { pruebas::pisar_marcos_con_ruido(a); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Lugar l;
+    const fs::path acceso = l.host / "acceso.db";
+    const int puerto = pruebas::puerto_libre();
+    con_administrador(l, puerto);
+    if (HasFatalFailure()) return;
+    pruebas::ejecutar_en_base(acceso, "INSERT INTO aparatos (nombre, clave) VALUES ('Caja 2', x'00')");
+    std::string archivo, log;
+    {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      const std::vector<std::pair<std::string, std::string>> json = {{"content-type", "application/json"}};
+      for (int i = 0; i < 5; ++i) ASSERT_EQ(pruebas::pedir(puerto, "POST", "/api/login", json, kLogin).result_int(), 200);
+      ASSERT_GT(fs::file_size(acceso.string() + "-wal"), 32u);
+      c.danar(acceso);
+      archivo = pruebas::archivos_de_base(acceso).at("acceso.db");
+      log = pruebas::leer_archivo(acceso.string() + "-wal");
+
+      auto r = pedir_esperando(puerto, "POST", "/api/login", json, kLogin);
+      EXPECT_EQ(r.result_int(), 503) << r.body();
+      EXPECT_EQ(r.body(), kRecuperacionAcceso);
+      EXPECT_EQ(salud(puerto), kRecuperacionAcceso);
+      EXPECT_EQ(pruebas::archivos_de_base(acceso).at("acceso.db"), archivo);
+      const auto aparte = apartados_en(l.casa / "backups", "danada_", "_registro");
+      ASSERT_EQ(aparte.size(), 1u);
+      EXPECT_EQ(pruebas::leer_archivo(aparte.front() / "acceso.db-wal"), log);
+      const std::string pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "").body();
+      for (const char* dice :
+           {">Se dañó el archivo de los aparatos y del acceso</h1>",
+            "Tus ventas, tus productos y tu stock están sanos. No se borró nada.",
+            "Cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o con «python app.py»), y abrilo de "
+            "nuevo desde POS.bat. Al abrirse, el POS "})
+        EXPECT_NE(pantalla.find(dice), std::string::npos) << "sin «" << dice << "»\n" << pantalla;
+      EXPECT_EQ(pantalla.find("btnRestaurar"), std::string::npos) << pantalla;
+      EXPECT_EQ(s.detener(), 0);
+    }
+    // Nor at the exit.
+    EXPECT_EQ(pruebas::archivos_de_base(acceso).at("acceso.db"), archivo);
+    EXPECT_EQ(pruebas::integridad_sin_el_log(acceso), "ok");
+    {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+      auto r = pruebas::pedir(puerto, "POST", "/api/login", {{"content-type", "application/json"}}, kLogin);
+      EXPECT_EQ(r.result_int(), 200) << r.body();
+    }
+    EXPECT_EQ(integridad(acceso), "ok");
+    EXPECT_EQ(uno_en_base(acceso, "SELECT group_concat(nombre) FROM aparatos"), "Caja 2");
+  }
+}
+
+// `ruta` and everything under it, made the account's `uid`.
+void dar_a(const fs::path& ruta, uid_t uid) {
+  ASSERT_EQ(::lchown(ruta.c_str(), uid, uid), 0) << ruta;
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(ruta, ec)))
+    for (const auto& e : fs::recursive_directory_iterator(ruta)) ASSERT_EQ(::lchown(e.path().c_str(), uid, uid), 0);
+}
+
+// A host folder the program may not write in, nor its files: after a clean
+// stop, and after a cut that left acceso.db's -wal and -shm beside it.
+// Either start serves the same recovery screen of the folder, which says
+// the program cannot write there and what to do, and touches nothing; once
+// it can write there, the next start serves. The program runs as another
+// account: root writes anywhere.
+TEST(VelmoRs, UnaCasaDeSoloLecturaLoDiceEnLaRecuperacion) {
+  constexpr uid_t kOtro = 65534;
+  for (const bool corte : {false, true}) {
+    SCOPED_TRACE(corte ? "tras un corte" : "tras una parada");
+    Lugar l;
+    const fs::path acceso = l.host / "acceso.db";
+    const int puerto = pruebas::puerto_libre();
+    con_administrador(l, puerto);
+    if (HasFatalFailure()) return;
+    if (corte) {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      auto r = pruebas::pedir(puerto, "POST", "/api/login", {{"content-type", "application/json"}}, kLogin);
+      ASSERT_EQ(r.result_int(), 200) << r.body();
+      s.matar();
+    }
+    ASSERT_EQ(fs::exists(acceso.string() + "-wal"), corte);
+    ASSERT_EQ(fs::exists(acceso.string() + "-shm"), corte);
+    // Everything else the program writes is the other account's.
+    auto entorno = l.solo_local();
+    entorno["TMPDIR"] = (l.t / "tmp").string();
+    fs::create_directories(l.t / "tmp");
+    fs::create_directories(l.t / "local");
+    for (const fs::path& suya : {l.casa, l.t / "tmp", l.t / "local"}) dar_a(suya, kOtro);
+    if (HasFatalFailure()) return;
+    fs::permissions(l.t.ruta(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(l.host, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::vector<std::string> como_otro = {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                                VELMO_RS,        "--puerto",      std::to_string(puerto)};
+    const auto antes = pruebas::archivos_de_base(acceso);
+    {
+      EnMarcha s("/usr/bin/setpriv", como_otro, entorno, l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      const std::string pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "").body();
+      std::string casa, no_escribe;
+      jinja::escapar_html("no se pudo abrir la casa de esta instalación (" + l.host.string() + "): ", casa);
+      jinja::escapar_html(". Ahí viven el freno de los intentos de entrada y los aparatos vinculados, y sin ella el "
+                          "POS no atiende. El programa no puede escribir en esa carpeta ([WinError 5] Acceso "
+                          "denegado: '" + (l.host / ".velmora-prueba-de-escritura").string() +
+                              "'). Qué hacer: dejá que Velmora escriba en ella (que no sea de sólo lectura y que tu "
+                              "usuario tenga permiso para modificarla) y volvé a abrir Velmora.",
+                          no_escribe);
+      for (const std::string& dice :
+           {std::string("<h1 class=\"text-2xl font-bold\">No pudimos preparar la carpeta de tus datos</h1>"), casa,
+            no_escribe})
+        EXPECT_NE(pantalla.find(dice), std::string::npos) << "sin «" << dice << "»\n" << pantalla;
+      EXPECT_EQ(s.detener(), 0);
+    }
+    EXPECT_EQ(pruebas::archivos_de_base(acceso), antes);
+    EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log").find(" ERROR __main__: \nARRANQUE: no se pudo abrir la casa"),
+              std::string::npos)
+        << pruebas::leer_archivo(l.casa / "pos.log");
+
+    // What the screen says to do.
+    dar_a(l.host, kOtro);
+    if (HasFatalFailure()) return;
+    {
+      EnMarcha s("/usr/bin/setpriv", como_otro, entorno, l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+    }
   }
 }
 

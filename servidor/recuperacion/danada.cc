@@ -7,9 +7,12 @@
 #include <optional>
 #include <utility>
 
+#include "acceso/instalacion.h"
 #include "nucleo/cerrojos.h"
+#include "servidor/main/archivo_de_acceso.h"
 #include "servidor/main/base_arranque.h"
 #include "servidor/main/estado.h"
+#include "servidor/main/registro_de_escritura.h"
 #include "transversal/log.h"
 
 namespace servidor::recuperacion {
@@ -31,6 +34,36 @@ std::function<void()> durante_para_pruebas;
 struct RevisionContada {
   ~RevisionContada() { revisiones_hechas.fetch_add(1, std::memory_order_release); }
 };
+std::optional<Reloj::time_point> ultimo_acceso_sano;
+
+bool hace_poco(const std::optional<Reloj::time_point>& revision, Reloj::time_point ahora) {
+  return revision && ahora - *revision < kEntreRevisiones;
+}
+
+// acceso.db, small, checked on its own: a sound check of the business
+// databases does not hold it back, for every close of a connection to it
+// could fold a damaged log into it until it is protected.
+std::optional<main::ProblemaArranque> problema_de_acceso(const main::EstadoServidor& estado, Reloj::time_point ahora) {
+  if (hace_poco(ultimo_acceso_sano, ahora)) return std::nullopt;
+  auto problema = main::problema_de_acceso_danado(acceso::instalacion::ruta_acceso_db(estado.carpeta_acceso),
+                                                  main::carpeta_de_copias(estado.ruta_base.string()));
+  if (!problema) ultimo_acceso_sano = ahora;
+  return problema;
+}
+
+// Nothing was learnt of a file whose check could not run: no recovery, and
+// no sound verdict to keep, so the next request that meets the damage
+// checks again. Said in the log as what it is.
+std::nullopt_t sin_veredicto(const main::ArchivoSinRevisar& sin_revisar) {
+  transversal::log_advertencia(
+      "__main__", "Un pedido se encontró con datos dañados, pero la revisión entera de " +
+                      sin_revisar.archivo.filename().string() + " no pudo hacerse: SQLite contestó «" +
+                      sin_revisar.sqlite +
+                      "» (puede ser que otro programa lo tenga abierto). No se tomó como daño y el POS sigue "
+                      "atendiendo; el próximo pedido que se encuentre con el daño la vuelve a intentar. Base: " +
+                      sin_revisar.archivo.string());
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -42,34 +75,31 @@ bool revisar_base_danada(const main::EstadoServidor& estado) {
   std::unique_lock una_a_la_vez(candado_revision);
   if (revisiones_hechas.load(std::memory_order_relaxed) != vistas) return estado.en_recuperacion();
   const auto ahora = Reloj::now();
-  if (ultima_sana && ahora - *ultima_sana < kEntreRevisiones) return false;
+  const bool sanas = hace_poco(ultima_sana, ahora);
+  if (sanas && hace_poco(ultimo_acceso_sano, ahora)) return false;
   const RevisionContada contada;
   // Shared, so that no restore replaces the files while they are judged,
   // nor records its own unfinished state between the judgement and this one.
   nucleo::CerrojoDeDatos::Lectura datos(nucleo::cerrojo_de_datos());
   if (estado.en_recuperacion()) return true;
   if (durante_para_pruebas) durante_para_pruebas();
-  auto problema = main::problema_de_base_danada(estado.ruta_base, /*al_arrancar=*/false);
-  if (!problema) {
-    ultima_sana = ahora;
-    return false;
-  }
-  // Nothing was learnt of the file: no recovery, and no sound verdict to
-  // keep, so the next request that meets the damage checks again.
-  if (const auto& sin_revisar = problema->sin_revisar) {
-    transversal::log_advertencia(
-        "__main__", "Un pedido se encontró con datos dañados, pero la revisión entera de " +
-                        sin_revisar->archivo.filename().string() + " no pudo hacerse: SQLite contestó «" +
-                        sin_revisar->sqlite +
-                        "» (puede ser que otro programa lo tenga abierto). No se tomó como daño y el POS sigue "
-                        "atendiendo; el próximo pedido que se encuentre con el daño la vuelve a intentar. Base: " +
-                        sin_revisar->archivo.string());
-    return false;
-  }
+  auto problema = sanas ? std::nullopt : main::problema_de_base_danada(estado.ruta_base, /*al_arrancar=*/false);
+  if (problema && problema->sin_revisar) problema = sin_veredicto(*problema->sin_revisar);
+  else if (!problema && !sanas) ultima_sana = ahora;
+  if (!problema) problema = problema_de_acceso(estado, ahora);
+  if (problema && problema->sin_revisar) problema = sin_veredicto(*problema->sin_revisar);
+  if (!problema) return false;
   std::string texto = "El POS dejó de atender: " + problema->texto;
   if (problema->danado == main::ArchivoDanado::Registro)
     texto += " El archivo está sano: lo dañado es sólo su registro de escritura, y al volver a abrir Velmora se abren "
              "los datos sanos.";
+  if (problema->danado == main::ArchivoDanado::Acceso)
+    texto += problema->acceso_sano
+                 ? " Las ventas, los productos y el stock están sanos, y también este archivo: lo dañado es sólo su "
+                   "registro de escritura, y al volver a abrir Velmora se abre el archivo sano."
+                 : " Las ventas, los productos y el stock están sanos. Al volver a abrir Velmora, el archivo dañado se "
+                   "guarda aparte y se hace uno nuevo: hay que vincular de nuevo los celulares y configurar otra vez "
+                   "la recuperación del acceso.";
   transversal::log_error("__main__", texto);
   estado.fijar_problema(std::move(problema));
   return true;
@@ -78,6 +108,7 @@ bool revisar_base_danada(const main::EstadoServidor& estado) {
 void olvidar_revision_para_pruebas() {
   std::lock_guard l(candado_revision);
   ultima_sana.reset();
+  ultimo_acceso_sano.reset();
 }
 
 void durante_la_revision_para_pruebas(std::function<void()> durante) {

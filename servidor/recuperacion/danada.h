@@ -18,11 +18,13 @@ namespace servidor::recuperacion {
 // the server is in recovery mode now. One check runs at a time; one that
 // finds both databases sound is not repeated within a minute, so that a
 // damage elsewhere (acceso.db, an uploaded file) cannot make every request
-// read the whole database. A request that meets the damage while a check
-// runs waits for it and takes its verdict. A check that could not run (a
-// file another program holds) is no damage and no sound verdict either:
-// the server keeps serving, and the next request that meets the damage
-// checks again. Takes the data lock shared: the caller must not hold it.
+// read the whole database. acceso.db is then checked as well, on a minute
+// of its own (main::problema_de_acceso_danado). A request that meets the
+// damage while a check runs waits for it and takes its verdict. A check
+// that could not run (a file another program holds) is no damage and no
+// sound verdict either: the server keeps serving, and the next request that
+// meets the damage checks again. Takes the data lock shared: the caller
+// must not hold it.
 bool revisar_base_danada(const main::EstadoServidor& estado);
 
 // Tests only: forgets the last sound check.

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <functional>
+#include <optional>
 
 #include "nucleo/conexion.h"
 #include "nucleo/solo_lectura.h"
@@ -158,18 +160,80 @@ TEST(BaseDanada, SoloElLogDanadoSeArreglaVolviendoAAbrir) {
   olvidar_revision_para_pruebas();
 }
 
-TEST(BaseDanada, UnDanioFueraDeLasBasesDelNegocioNoLasDejaSinAtender) {
-  olvidar_revision_para_pruebas();
-  Local l;
-  l.primer_admin();
-  nucleo::vaciar_todas_las_conexiones();
-  pruebas::danar_base(l.t / "host" / "acceso.db", pruebas::Dano::UnaPagina, "sesion_lugar");
-  auto r = l.json("127.0.0.1", "POST", "/api/login", "{\"nombre\":\"admin\",\"pin\":\"Clave1\"}");
-  // The login met the damage (it answers its own failure), and the check
-  // found the business databases sound.
-  EXPECT_EQ(r.result_int(), 500) << r.body();
-  EXPECT_FALSE(l.estado->en_recuperacion());
-  EXPECT_FALSE(nucleo::base_protegida(l.t / "data" / "pos.db"));
+// acceso.db met damaged by a login, the business databases sound: the
+// server goes into recovery for it alone, answering as such already to the
+// login. From then on no connection folds its log into it, whenever it
+// closes (at exit too, vaciar_todas_las_conexiones), the log having been
+// kept aside byte for byte beside the data's other kept copies.
+TEST(BaseDanada, UnAccesoDanadoPasaARecuperacionYNadaPliegaSuLog) {
+  const std::string kAcceso =
+      "{\"error\":\"Se da\\u00f1\\u00f3 el archivo de los aparatos y del acceso de esta PC: hay que cerrar Velmora y "
+      "volver a abrirlo. El POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
+  const struct {
+    const char* nombre;
+    std::function<void(const fs::path&)> danar;
+    bool en_el_log;
+    // Whether the file alone is sound, as dano_solo_del_registro judges it
+    // (none: its verdict on a log SQLite ignores is not this test's).
+    std::optional<bool> sano;
+  } casos[] = {
+      {"una página de sesion_lugar",
+       [](const fs::path& a) {
+         nucleo::vaciar_todas_las_conexiones();
+         pruebas::danar_base(a, pruebas::Dano::UnaPagina, "sesion_lugar");
+       },
+       false, false},
+      {"ruido en los marcos de su log", [](const fs::path& a) { pruebas::pisar_marcos_con_ruido(a); }, true, true},
+      {"ruido en todo su log",
+       [](const fs::path& a) { pruebas::pisar_log_con_ruido(a, fs::file_size(a.string() + "-wal")); }, true,
+       std::nullopt},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    olvidar_revision_para_pruebas();
+    Local l;
+    l.primer_admin();
+    const fs::path acceso = l.t / "host" / "acceso.db";
+    // A paired phone in the file itself, then a login the log alone holds.
+    nucleo::vaciar_todas_las_conexiones();
+    l.ejecutar("INSERT INTO acceso.aparatos (nombre, clave) VALUES ('Caja 2', x'00')");
+    l.entrar("admin");
+    ASSERT_GT(fs::file_size(acceso.string() + "-wal"), 32u);
+    c.danar(acceso);
+    const std::string antes = pruebas::archivos_de_base(acceso).at("acceso.db");
+    const std::string log = pruebas::leer_archivo(acceso.string() + "-wal");
+
+    auto r = l.json("127.0.0.1", "POST", "/api/login", "{\"nombre\":\"admin\",\"pin\":\"Clave1\"}");
+    EXPECT_EQ(r.result_int(), 503) << r.body();
+    EXPECT_EQ(r.body(), kAcceso);
+    const std::string archivo = pruebas::archivos_de_base(acceso).at("acceso.db");
+    const auto problema = l.estado->problema();
+    ASSERT_TRUE(problema);
+    EXPECT_EQ(problema->clase, main::ClaseProblema::Base);
+    EXPECT_EQ(problema->danado, main::ArchivoDanado::Acceso);
+    EXPECT_TRUE(problema->texto.starts_with("El archivo de los aparatos y del acceso está dañado: SQLite no lo puede "
+                                            "leer entero ("))
+        << problema->texto;
+    ASSERT_TRUE(problema->registro);
+    EXPECT_EQ(problema->registro->base, acceso);
+    EXPECT_TRUE(nucleo::base_protegida(acceso));
+    EXPECT_FALSE(nucleo::base_protegida(l.t / "data" / "pos.db"));
+    EXPECT_FALSE(nucleo::base_protegida(l.t / "data" / "kelp.db"));
+    if (c.sano) EXPECT_EQ(problema->acceso_sano, *c.sano);
+    if (c.en_el_log) {
+      ASSERT_TRUE(problema->registro->aparte);
+      EXPECT_EQ(problema->registro->aparte->parent_path(), l.t / "data" / "backups");
+      EXPECT_EQ(pruebas::leer_archivo(*problema->registro->aparte / "acceso.db-wal"), log);
+    }
+
+    nucleo::vaciar_todas_las_conexiones();
+    EXPECT_EQ(pruebas::archivos_de_base(acceso).at("acceso.db"), archivo);
+    if (c.en_el_log) {
+      EXPECT_EQ(archivo, antes);
+      EXPECT_EQ(pruebas::integridad_sin_el_log(acceso), "ok");
+      EXPECT_EQ(pruebas::leer_archivo(acceso.string() + "-wal"), log);
+    }
+  }
   olvidar_revision_para_pruebas();
 }
 

@@ -16,6 +16,7 @@ ValorRespuesta texto_de_ruta(const fs::path& ruta) { return ValorRespuesta::text
 // The file whose damage the screen tells: the database whose log alone is
 // damaged, or the damaged database.
 std::string archivo_danado(const EstadoRecuperacion& r) {
+  if (r.danado == main::ArchivoDanado::Acceso) return "acceso.db";
   if (r.danado == main::ArchivoDanado::Registro)
     return (r.registro ? r.registro->base : r.ruta_db).filename().string();
   return *r.danado == main::ArchivoDanado::Kelp ? "kelp.db" : "pos.db";
@@ -30,6 +31,19 @@ ValorRespuesta registro_en_pantalla(const EstadoRecuperacion& r) {
   return ValorRespuesta::dict({
       {"archivo", ValorRespuesta::texto(base + "-wal")},
       {"base", ValorRespuesta::texto(base)},
+      {"aparte", aparte ? texto_de_ruta(*aparte) : ValorRespuesta::nulo()},
+  });
+}
+
+// A damaged acceso.db: where it lies, whether its log alone is damaged,
+// and the folder that log was kept aside in (null when it could not be,
+// or it held no change); null for other damage.
+ValorRespuesta acceso_en_pantalla(const EstadoRecuperacion& r) {
+  if (r.danado != main::ArchivoDanado::Acceso || !r.registro) return ValorRespuesta::nulo();
+  const auto& aparte = r.registro->aparte;
+  return ValorRespuesta::dict({
+      {"ruta", texto_de_ruta(r.registro->base)},
+      {"solo_registro", ValorRespuesta::booleano(r.acceso_sano)},
       {"aparte", aparte ? texto_de_ruta(*aparte) : ValorRespuesta::nulo()},
   });
 }
@@ -61,6 +75,7 @@ ValorRespuesta dano_en_pantalla(const EstadoRecuperacion& r, const std::optional
       {"copia", std::move(copia)},
       {"registro", registro_en_pantalla(r)},
       {"ajustes_leidos", ValorRespuesta::booleano(r.respaldos.ajustes_leidos)},
+      {"acceso", acceso_en_pantalla(r)},
   });
 }
 

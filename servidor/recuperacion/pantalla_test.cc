@@ -44,9 +44,12 @@ struct Pantalla : apoyo::Instalacion {
     ASSERT_TRUE(acceso::paquete::armar_paquete(copia() / "pos.db", carpeta / "pos_restaurante_2026-01-03_22h00.tar"));
   }
   std::string html(std::optional<main::ArchivoDanado> danado, std::optional<std::int64_t> version,
-                   std::string detalle, std::optional<main::RegistroDanado> registro = std::nullopt) {
-    estado->fijar_problema(
-        main::ProblemaArranque{main::ClaseProblema::Base, std::move(detalle), version, danado, std::move(registro)});
+                   std::string detalle, std::optional<main::RegistroDanado> registro = std::nullopt,
+                   bool acceso_sano = false) {
+    main::ProblemaArranque problema{main::ClaseProblema::Base, std::move(detalle), version, danado,
+                                    std::move(registro)};
+    problema.acceso_sano = acceso_sano;
+    estado->fijar_problema(std::move(problema));
     app::PedidoEntrante pedido;
     pedido.metodo = "GET";
     pedido.ruta = pedido.ruta_cruda = "/recuperacion";
@@ -384,6 +387,78 @@ TEST(PantallaRecuperacion, UnaRestauracionAMediasPorUnaEscrituraPideArreglarlaYV
     };
     for (const std::string& t : a_medias) EXPECT_EQ(h.find(t) != std::string::npos, por_escritura) << t;
     for (const std::string& t : de_la_actualizacion) EXPECT_EQ(h.find(t) == std::string::npos, por_escritura) << t;
+  }
+}
+
+// A damaged acceso.db, the business data sound: the screen says which file
+// holds what, that sales, products and stock are sound, what reopening
+// costs (the last moments' changes for its log alone; the paired phones
+// and the recovery setup for the file itself), and to close and open the
+// program again; no backup is offered, since none holds that file.
+TEST(PantallaRecuperacion, UnAccesoDanadoPideCerrarYVolverAAbrir) {
+  const std::string comunes[] = {
+      "<title>Se dañó el archivo de los aparatos y del acceso — Velmo-lab</title>",
+      ">Se dañó el archivo de los aparatos y del acceso</h1>",
+      "Tus ventas, tus productos y tu stock están sanos. No se borró nada.",
+      "Tus ventas, tus productos y tu stock están en otros archivos, pos.db y kelp.db, y ésos están sanos. Los "
+      "usuarios y sus claves también: están en pos.db.",
+      "Suele pasar por un corte de luz mientras el POS guardaba algo, o por una falla del disco de la computadora.",
+      "<summary class=\"font-semibold\">Qué contestó SQLite</summary>",
+      "<p id=\"reabrir\">Cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o con «python app.py»), "
+      "y abrilo de nuevo desde POS.bat. Al abrirse, el POS ",
+      "No hace falta restaurar un backup: tus ventas, tus productos y tu stock están sanos, y lo dañado es el archivo "
+      "de los aparatos y del acceso, que ningún backup guarda.",
+  };
+  const struct {
+    const char* nombre;
+    bool sano;
+    std::vector<std::string> dice, no_dice;
+  } casos[] = {
+      {"sólo su registro",
+       true,
+       {"El POS anota cada cambio de ese archivo primero en otro aparte, acceso.db-wal, y después lo pasa al "
+        "principal. Ese archivo de los últimos cambios está dañado",
+        "Al abrirse, el POS abre el archivo sano de los aparatos y del acceso, y vuelve a atender.</p>",
+        "Lo que se puede perder son los cambios de los últimos momentos que sólo estaban en el archivo dañado (un "
+        "celular recién vinculado o un cambio en la recuperación del acceso, por ejemplo).",
+        "El archivo de los aparatos y del acceso, acceso.db</dt>"},
+       {"vinculá de nuevo los celulares", "El archivo dañado, acceso.db", "El archivo dañado sigue donde estaba"}},
+      {"el archivo",
+       false,
+       {"están en un archivo propio de esta computadora, acceso.db, y ese archivo está dañado",
+        "Al abrirse, el POS guarda aparte el archivo dañado, hace uno nuevo y vuelve a atender.</p>",
+        "Lo que se pierde es lo que guardaba ese archivo: los celulares vinculados y la recuperación del acceso. Los "
+        "usuarios y sus claves están sanos: en esta computadora se entra como siempre. Cuando el POS vuelva a "
+        "atender, vinculá de nuevo los celulares y configurá otra vez la recuperación del acceso.",
+        "El archivo dañado sigue donde estaba: al volver a abrir Velmora, el POS lo guarda aparte, tal como está, en "
+        "la carpeta de copias.",
+        "El archivo dañado, acceso.db</dt>"},
+       {"Lo que se puede perder son los cambios", "acceso.db-wal, y después"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Pantalla s;
+    s.respaldo(s.backups());
+    const fs::path acceso = s.host() / "acceso.db";
+    const fs::path aparte = s.backups() / "danada_2026-01-04_101500_registro";
+    const std::string h =
+        s.html(main::ArchivoDanado::Acceso, std::nullopt,
+               "El archivo de los aparatos y del acceso está dañado: SQLite no lo puede leer entero (file is not a "
+               "database). Archivo: " + acceso.string(),
+               main::RegistroDanado{acceso, aparte}, c.sano);
+    std::vector<std::string> dice(std::begin(comunes), std::end(comunes));
+    dice.insert(dice.end(), c.dice.begin(), c.dice.end());
+    dice.push_back("acceso.db</dt><dd class=\"font-mono break-all\">" + en_html(acceso.string()) + "</dd>");
+    dice.push_back("<span class=\"font-mono break-all\" id=\"registroAparte\">" + en_html(aparte.string()) +
+                   "</span>");
+    for (const std::string& esperado : dice)
+      EXPECT_NE(h.find(esperado), std::string::npos) << "sin «" << esperado << "»";
+    std::vector<std::string> no_dice = {"btnRestaurar", "pos_restaurante_2026-01-03_22h00.tar", "no vuelvas a abrirlo",
+                                        "No sigas usando el POS", "Los datos de esta computadora están dañados",
+                                        "El POS buscó las copias", "Lo primero es copiar", "No pudimos actualizar",
+                                        "Se dañó el archivo de los últimos cambios"};
+    no_dice.insert(no_dice.end(), c.no_dice.begin(), c.no_dice.end());
+    for (const std::string& ajeno : no_dice) EXPECT_EQ(h.find(ajeno), std::string::npos) << "dice «" << ajeno << "»";
   }
 }
 

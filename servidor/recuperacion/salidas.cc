@@ -94,8 +94,10 @@ EstadoRecuperacion estado_recuperacion(const main::EstadoServidor& estado, const
   r.danado = problema.danado;
   r.registro = problema.registro;
   r.sin_revisar = problema.sin_revisar;
-  // A damaged log alone is mended by a new start, no backup needed.
-  if (r.danado && r.danado != main::ArchivoDanado::Registro)
+  r.acceso_sano = problema.acceso_sano;
+  // A damaged log alone is mended by a new start, no backup needed; nor
+  // is one looked for where acceso.db is damaged, which no backup holds.
+  if (r.danado && r.danado != main::ArchivoDanado::Registro && r.danado != main::ArchivoDanado::Acceso)
     r.respaldos = lugar_de_respaldos(r.ruta_db, r.ruta_backups);
   return r;
 }
@@ -173,6 +175,13 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r) {
         "No hace falta restaurar un backup: nada indica que tus datos estén dañados. El POS no los pudo leer, "
         "seguramente porque otro programa los tiene abiertos. Un backup te volvería a la fecha en que se hizo, y "
         "perderías lo que se registró después."));
+  // The business data are sound; a new start mends acceso.db, which is in
+  // no backup.
+  if (r.danado == main::ArchivoDanado::Acceso)
+    return falla(std::string(
+        "No hace falta restaurar un backup: tus ventas, tus productos y tu stock están sanos, y lo dañado es el "
+        "archivo de los aparatos y del acceso, que ningún backup guarda. Un backup te volvería a la fecha en que se "
+        "hizo, y perderías lo que se registró después."));
   constexpr std::int64_t kPrograma = base::version::VERSION_ESQUEMA;
   if (r.adelantada) {
     auto copia = buscar_copia(r.ruta_db, r.ruta_backups,

@@ -37,6 +37,7 @@ struct EstadoRecuperacion {
   // A file the check could not read: no copy or other version is offered,
   // a new start once it is free is the way out.
   std::optional<main::ArchivoSinRevisar> sin_revisar;
+  bool acceso_sano = false;                      // with a damaged acceso.db: its log alone
 };
 
 std::optional<main::ProblemaArranque> leer_problema_arranque(const main::EstadoServidor& estado);

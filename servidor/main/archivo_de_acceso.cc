@@ -1,0 +1,217 @@
+#include "servidor/main/archivo_de_acceso.h"
+
+#include <system_error>
+#include <vector>
+
+#include "acceso/paquete.h"
+#include "caja/configuracion/carpetas.h"
+#include "caja/reloj.h"
+#include "nucleo/solo_lectura.h"
+#include "plataforma/archivos.h"
+#include "servidor/main/base_arranque.h"
+#include "servidor/main/registro_de_escritura.h"
+#include "servidor/respaldo/restauracion.h"
+#include "servidor/respaldo/restaurar.h"
+#include "transversal/log.h"
+
+namespace servidor::main {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kQueHacerSinLugar =
+    "Qué hacer: liberá espacio en el disco (o arreglá esa carpeta, si no se puede escribir en ella) y volvé a abrir "
+    "Velmora.";
+
+// Something at the path that is not a folder and holds at least one byte:
+// an empty file is a new database to SQLite, as a missing one is.
+bool hay_archivo_con_datos(const fs::path& ruta) {
+  std::error_code ec;
+  return fs::is_regular_file(ruta, ec) && fs::file_size(ruta, ec) > 0 && !ec;
+}
+
+// The start-up problem of something of acceso.db that had to be kept aside
+// in `copias` and could not be (`error`, the operating system's text):
+// `que` tells what, up to "lo guarda aparte, tal cual,". The file is kept
+// from this process's writes, so that the limiter, which opens it even in
+// recovery, neither writes it nor folds its log.
+ProblemaArranque sin_guardar(const fs::path& ruta, const fs::path& copias, const std::string& que,
+                             const std::string& error) {
+  nucleo::proteger_base(ruta);
+  return ProblemaArranque{ClaseProblema::Casa,
+                          que + " en la carpeta " + copias.string() + ", y no pudo (" + error +
+                              "). No se tocó nada: el archivo y su registro quedaron como estaban. " +
+                              kQueHacerSinLugar + " Archivo: " + ruta.string(),
+                          std::nullopt};
+}
+
+// The log beside acceso.db as the start-up log check of pos.db treats it:
+// kept aside (the WARNING says where and why), then replayed as far as
+// SQLite can check it (damaged in the middle), or dropped (another
+// database's, or one SQLite ignores) once the file alone is sound; when
+// the file alone is not, the whole check below keeps everything aside.
+// The problem when it could not be kept.
+std::optional<ProblemaArranque> apartar_registro_al_arrancar(const fs::path& ruta, const fs::path& copias) {
+  const std::string nombre = ruta.string();
+  const LecturaDelRegistro registro = leer_registro(nombre);
+  using E = LecturaDelRegistro::Estado;
+  std::string porque, fin;
+  Arreglo arreglo = Arreglo::Dejar;
+  if (registro.estado == E::DanadoEnMedio) {
+    porque = por_que_no_sirve(nombre, registro);
+    fin = "_registro_danado";
+  } else if (registro.estado == E::Ajeno || registro_que_no_deja_leer(nombre + "-wal")) {
+    if (!acceso::paquete::comprobar_integridad_de_copia(ruta).sana()) return std::nullopt;
+    const bool ajeno = registro.estado == E::Ajeno;
+    porque = ajeno ? por_que_no_sirve(nombre, registro)
+                   : "SQLite no puede usar el registro de escritura de " + ruta.filename().string() + " (" +
+                         nombres_del_registro(nombre) + "): su encabezado no es el de un registro que tome, así que "
+                         "lo deja de lado entero.";
+    fin = ajeno ? "_registro_ajeno" : "_registro_ilegible";
+    arreglo = ajeno ? Arreglo::Quitar : Arreglo::Rehacer;
+  } else {
+    return std::nullopt;
+  }
+  auto aparte = apartar_registro(nombre, "arranque", fin, porque, arreglo, copias);
+  if (aparte) return std::nullopt;
+  return sin_guardar(ruta, copias,
+                     porque + " Antes de abrir el archivo de los aparatos y del acceso, el POS guarda ese registro "
+                              "aparte, tal cual,",
+                     aparte.error());
+}
+
+// The files of the database at `ruta` that are there: the file, its -wal
+// and its -shm.
+std::vector<fs::path> archivos_de(const fs::path& ruta) {
+  std::vector<fs::path> archivos;
+  for (const char* fin : {"", "-wal", "-shm"}) {
+    fs::path archivo = ruta.string() + fin;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(archivo, ec))) archivos.push_back(std::move(archivo));
+  }
+  return archivos;
+}
+
+// What the owner must hear of a host folder that is there and refuses a
+// new file (the operating system's text); none when it takes one, or is
+// no folder at all (another trouble, told by the failure itself). The
+// probe is made and removed at once.
+std::optional<std::string> carpeta_sin_escritura(const fs::path& carpeta) {
+  plataforma::archivos::Archivos& archivos = plataforma::archivos::actual();
+  const auto estado = archivos.estado(carpeta.string());
+  if (plataforma::archivos::error_de(estado) || !std::get<plataforma::archivos::Estado>(estado).es_carpeta)
+    return std::nullopt;
+  const std::string prueba = (carpeta / ".velmora-prueba-de-escritura").string();
+  auto error = archivos.crear_nuevo(prueba);
+  // One a cut left behind: the folder took it then; whether it still takes
+  // changes is what removing it tells.
+  if (error && error->ya_existe) error = archivos.borrar(prueba);
+  else if (!error) error = archivos.borrar(prueba);
+  if (!error) return std::nullopt;
+  return caja::configuracion::texto_de_error_so(*error, prueba).texto;
+}
+
+std::string texto_de_casa(const fs::path& carpeta, const std::string& error) {
+  return "no se pudo abrir la casa de esta instalación (" + carpeta.string() + "): " + error +
+         ". Ahí viven el freno de los intentos de entrada y los aparatos vinculados, y sin ella el POS no atiende.";
+}
+
+std::string que_hacer_sin_escritura(const std::string& porque) {
+  return " El programa no puede escribir en esa carpeta (" + porque +
+         "). Qué hacer: dejá que Velmora escriba en ella (que no sea de sólo lectura y que tu usuario tenga permiso "
+         "para modificarla) y volvé a abrir Velmora.";
+}
+
+}  // namespace
+
+RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path& copias) {
+  RevisionDeAcceso r;
+  if (!hay_archivo_con_datos(ruta)) return r;
+  if ((r.problema = apartar_registro_al_arrancar(ruta, copias))) return r;
+  // As the first connection will read it, writing nothing: the log's index
+  // rebuilt from the -wal, or the file alone where SQLite ignores the log
+  // (one whose file alone is damaged too is still there).
+  const acceso::paquete::Integridad revision = registro_que_no_deja_leer(ruta.string() + "-wal")
+                                                   ? acceso::paquete::comprobar_integridad_de_copia(ruta)
+                                                   : acceso::paquete::comprobar_integridad_sin_escribir(ruta);
+  if (!revision.danada()) return r;
+
+  const std::string que = "El archivo de los aparatos y del acceso de esta PC (" + ruta.filename().string() +
+                          ") está dañado: SQLite no lo puede leer entero (" + revision.texto + ").";
+  const auto ahora = caja::reloj::ahora_local();
+  const std::vector<fs::path> archivos = archivos_de(ruta);
+  auto aparte = respaldo::guardar_tal_cual(
+      copias, "danada" + (ahora ? "_" + respaldo::sello(*ahora) : std::string()), "_acceso", archivos);
+  if (!aparte) {
+    transversal::log_advertencia("__main__", que + " No se pudo guardar tal cual (" + aparte.error() +
+                                                 "), así que no se tocó. Archivo: " + ruta.string());
+    r.problema = sin_guardar(ruta, copias, que + " Antes de hacer uno nuevo, el POS lo guarda aparte, tal cual,",
+                             aparte.error());
+    return r;
+  }
+  // The log files first: one left beside a new, empty file would be
+  // replayed into it.
+  plataforma::archivos::Archivos& sistema = plataforma::archivos::actual();
+  for (auto it = archivos.rbegin(); it != archivos.rend(); ++it) {
+    if (auto error = sistema.borrar(it->string())) {
+      const std::string porque = caja::configuracion::texto_de_error_so(*error, it->string()).texto;
+      transversal::log_advertencia("__main__", que + " Se guardó tal cual en " + aparte->string() +
+                                                   ", pero no se pudo quitar de su carpeta (" + porque +
+                                                   "). Archivo: " + ruta.string());
+      nucleo::proteger_base(ruta);
+      r.problema = ProblemaArranque{
+          ClaseProblema::Casa,
+          que + " El POS lo guardó aparte, tal cual, en " + aparte->string() +
+              ", y no pudo quitarlo de su carpeta para hacer uno nuevo (" + porque +
+              "). Qué hacer: dejá que Velmora escriba en esa carpeta y volvé a abrir Velmora. Archivo: " +
+              ruta.string(),
+          std::nullopt};
+      return r;
+    }
+  }
+  r.aviso = "El archivo de los aparatos y del acceso de esta PC estaba dañado: se guardó aparte, tal cual, en " +
+            aparte->string() +
+            ", y se hizo uno nuevo. Las ventas, los productos, el stock y los usuarios con sus claves no están en "
+            "ese archivo y siguen como estaban. Lo que hay que volver a hacer: vincular de nuevo los celulares y "
+            "configurar otra vez la recuperación del acceso.";
+  transversal::log_advertencia("__main__", que + " " + *r.aviso + " Archivo: " + ruta.string());
+  return r;
+}
+
+std::optional<ProblemaArranque> problema_de_acceso_danado(const fs::path& ruta, const fs::path& copias) {
+  std::error_code ec;
+  if (!fs::is_regular_file(ruta, ec)) return std::nullopt;
+  acceso::paquete::Integridad revision = acceso::paquete::comprobar_integridad(ruta);
+  if (revision.sana()) return std::nullopt;
+  if (!revision.danada()) {
+    ProblemaArranque p{ClaseProblema::Base, revision.texto, std::nullopt};
+    p.sin_revisar = ArchivoSinRevisar{ruta, std::move(revision.texto)};
+    return p;
+  }
+  std::optional<fs::path> aparte;
+  nucleo::proteger_base(ruta,
+                        [&] { aparte = apartar_registro_de_base_danada(ruta.string(), revision.texto, copias); });
+  ProblemaArranque p{ClaseProblema::Base,
+                     "El archivo de los aparatos y del acceso está dañado: SQLite no lo puede leer entero (" +
+                         revision.texto + "). Archivo: " + ruta.string(),
+                     std::nullopt, ArchivoDanado::Acceso, RegistroDanado{ruta, std::move(aparte)}};
+  p.acceso_sano = dano_solo_del_registro(ruta);
+  return p;
+}
+
+ProblemaArranque problema_de_casa_de_acceso(const fs::path& carpeta, const std::string& error) {
+  std::string texto = texto_de_casa(carpeta, error);
+  if (auto porque = carpeta_sin_escritura(carpeta)) texto += que_hacer_sin_escritura(*porque);
+  return ProblemaArranque{ClaseProblema::Casa, std::move(texto), std::nullopt};
+}
+
+std::optional<ProblemaArranque> problema_de_casa_sin_escritura(const fs::path& carpeta, const std::string& error) {
+  auto porque = carpeta_sin_escritura(carpeta);
+  if (!porque) return std::nullopt;
+  const std::string antes = carpeta.string() + ": ";
+  const std::string propio = error.starts_with(antes) ? error.substr(antes.size()) : error;
+  return ProblemaArranque{ClaseProblema::Casa, texto_de_casa(carpeta, propio) + que_hacer_sin_escritura(*porque),
+                          std::nullopt};
+}
+
+}  // namespace servidor::main
