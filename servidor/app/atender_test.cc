@@ -262,6 +262,12 @@ TEST(AtenderPedido, ModoRecuperacion) {
        {ClaseProblema::Base, "dañado", std::nullopt, ArchivoDanado::Acceso, main::RegistroDanado{"acceso.db", {}}},
        cuerpo("Se da\\u00f1\\u00f3 el archivo de los aparatos y del acceso de esta PC: hay que cerrar Velmora y volver "
               "a abrirlo. El POS no atiende hasta entonces.")},
+      {"una restauración que una escritura dejó a medias",
+       {ClaseProblema::Restauracion, "a medias", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        "[WinError 112] No hay espacio suficiente en el disco: 'pos.db'"},
+       cuerpo("Qued\\u00f3 a medias una restauraci\\u00f3n de los datos porque la computadora no dej\\u00f3 escribir "
+              "(falta lugar en el disco, o una carpeta no lo permite). Liber\\u00e1 espacio y volv\\u00e9 a abrir "
+              "Velmora; el POS no atiende hasta entonces.")},
   };
   for (const auto& c : casos) {
     Servidor s;

@@ -45,8 +45,9 @@ std::string cuerpo_de_recuperacion(std::string_view error) {
       json_objeto({{"error", json_texto(std::string(error))}, {"recuperacion", json_texto("/recuperacion")}}));
 }
 
-// Every staff screen open shows its sentence: for damaged data, the
-// damage, not an update that never took place.
+// Every staff screen open shows its sentence, what stopped the POS: for
+// damaged data the damage, for a file another program may hold or a restore
+// a write stopped the way out, never an update that never took place.
 Respuesta recuperacion_json(const std::optional<main::ProblemaArranque>& problema) {
   static const std::string kActualizacion =
       cuerpo_de_recuperacion("La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.");
@@ -58,20 +59,28 @@ Respuesta recuperacion_json(const std::optional<main::ProblemaArranque>& problem
   static const std::string kAcceso = cuerpo_de_recuperacion(
       "Se dañó el archivo de los aparatos y del acceso de esta PC: hay que cerrar Velmora y volver a abrirlo. El POS "
       "no atiende hasta entonces.");
-  const auto danado = problema ? problema->danado : std::nullopt;
-  Respuesta r;
-  r.estado = 503;
-  r.cabeceras.poner("content-type", "application/json");
-  r.cuerpo = std::string_view(!danado                                     ? kActualizacion
-                              : *danado == main::ArchivoDanado::Registro ? kRegistro
-                                                                          : kDanados);
-  if (danado == main::ArchivoDanado::Acceso) r.cuerpo = std::string_view(kAcceso);
-  // A file another program may hold was never judged: neither an update
-  // nor damage, and a new start is the way out.
   static const std::string kSinRevisar = cuerpo_de_recuperacion(
       "El POS no pudo leer sus datos: puede que otro programa los tenga abiertos. Cerralo y volvé a abrir Velmora; "
       "el POS no atiende hasta entonces.");
-  if (problema && problema->sin_revisar) r.cuerpo = std::string_view(kSinRevisar);
+  static const std::string kEscritura = cuerpo_de_recuperacion(
+      "Quedó a medias una restauración de los datos porque la computadora no dejó escribir (falta lugar en el disco, "
+      "o una carpeta no lo permite). Liberá espacio y volvé a abrir Velmora; el POS no atiende hasta entonces.");
+  const auto danado = problema ? problema->danado : std::nullopt;
+  const std::string* cuerpo = &kActualizacion;
+  if (problema && problema->sin_revisar)
+    cuerpo = &kSinRevisar;
+  else if (problema && problema->escritura_pendiente)
+    cuerpo = &kEscritura;
+  else if (danado == main::ArchivoDanado::Registro)
+    cuerpo = &kRegistro;
+  else if (danado == main::ArchivoDanado::Acceso)
+    cuerpo = &kAcceso;
+  else if (danado)
+    cuerpo = &kDanados;
+  Respuesta r;
+  r.estado = 503;
+  r.cabeceras.poner("content-type", "application/json");
+  r.cuerpo = std::string_view(*cuerpo);
   return r;
 }
 

@@ -441,6 +441,16 @@ std::string uno_en_base(const fs::path& base, const char* sql) {
   return r;
 }
 
+// uno_en_base on a database of the small disk, copied out first: SQLite
+// resolves the links of a path, and the holder's root is one.
+std::string uno_en_copia(const fs::path& base, const char* sql) {
+  pruebas::CarpetaTemporal t;
+  std::error_code ec;
+  for (const char* lado : {"", "-wal"})
+    fs::copy_file(base.string() + lado, t / ("copia.db" + std::string(lado)), ec);
+  return uno_en_base(t / "copia.db", sql);
+}
+
 std::string integridad(const fs::path& base) { return uno_en_base(base, "PRAGMA integrity_check"); }
 
 // What every /api/ route answers in recovery mode: for damaged data, and
@@ -1986,11 +1996,12 @@ TEST(VelmoRs, UnDiscoLlenoLoDiceYNoCierraLaSesion) {
     ::close(fd);
   }
   const auto contar = [&] {
-    return uno_en_base(casa / "pos.db",
+    return uno_en_copia(casa / "pos.db",
                        "SELECT (SELECT count(*) FROM pedidos) || ' ' || (SELECT count(*) FROM compras) || ' ' || "
                        "(SELECT count(*) FROM movimientos_inventario) || ' ' || (SELECT count(*) FROM conteos_sesion)");
   };
   const std::string antes = contar();
+  ASSERT_NE(antes, "?") << "the rows must be read from the server's own view of its disk";
   const std::string lleno =
       "{\"error\":\"La computadora del local se qued\\u00f3 sin espacio en el disco: liber\\u00e1 espacio para "
       "seguir guardando.\"}\n";
@@ -2345,16 +2356,6 @@ std::string en_html(const std::string& texto) {
   std::string h;
   jinja::escapar_html(texto, h);
   return h;
-}
-
-// uno_en_base on a database of the small disk, copied out first: SQLite
-// resolves the links of a path, and the holder's root is one.
-std::string uno_en_copia(const fs::path& base, const char* sql) {
-  pruebas::CarpetaTemporal t;
-  std::error_code ec;
-  for (const char* lado : {"", "-wal"})
-    fs::copy_file(base.string() + lado, t / ("copia.db" + std::string(lado)), ec);
-  return uno_en_base(t / "copia.db", sql);
 }
 
 // The rows that a restore must bring back or keep.

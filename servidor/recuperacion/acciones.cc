@@ -167,7 +167,7 @@ Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const Estad
         respaldo::vaciar_estado_en_memoria(estado);
         (void)caja::precalculo::borrar_resumenes(estado.ruta_base);
       },
-      [](const std::string&) {});
+      [](const respaldo::MotivoDeFalla&) {});
   if (!hecho) {
     const auto& error = hecho.error();
     if (error.tipo == respaldo::TipoErrorRestauracion::AMedias && error.escritura) {

@@ -6,6 +6,8 @@
 #include "servidor/main/estado.h"
 #include "servidor/plantillas.h"
 #include "servidor/recuperacion/acciones.h"
+#include "pruebas/apoyo.h"
+#include "pruebas/entorno.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
 
 namespace servidor::recuperacion {
@@ -197,6 +199,31 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
     EXPECT_NE(h.find(esperado), std::string::npos) << "sin «" << esperado << "»";
   for (const char* ajeno : {"dañad", "El POS buscó las copias", "pos_restaurante_2026"})
     EXPECT_EQ(h.find(ajeno), std::string::npos) << "dice «" << ajeno << "»";
+}
+
+// An update that stopped, whose one usable copy the machine would not let
+// be checked (no room to unpack it into the temporary folder): the screen
+// says so and to free room and load it again, and never to leave the
+// program closed, which would keep the copy from being offered.
+TEST(PantallaRecuperacion, CopiasQueNoSePudieronRevisarNoDejanUnCallejonSinSalida) {
+  Pantalla s;
+  fs::copy_file(s.copia() / "pos.db", s.backups() / "pre_destructiva_2026-01-02_10h00.db");
+  const std::string sin_revisar = "No se pudo revisar si hay una copia de tus datos que sirva";
+  const std::string callejon = ", y no vuelvas a abrirlo.";
+  {
+    // A file where the temporary folder should be: nothing can be made in it.
+    pruebas::CarpetaTemporal t;
+    pruebas::escribir_archivo(t / "no-es-carpeta", "x");
+    pruebas::VariableDeEntorno tmpdir("TMPDIR", (t / "no-es-carpeta").string());
+    const std::string h = s.html(std::nullopt, 114, "falló la migración 115");
+    EXPECT_NE(h.find("<p id=\"copiasSinRevisar\">" + en_html(sin_revisar)), std::string::npos) << h;
+    EXPECT_EQ(h.find(callejon), std::string::npos);
+    EXPECT_EQ(h.find("id=\"btnRestaurar\""), std::string::npos);
+  }
+  // With room, that copy is offered.
+  const std::string h = s.html(std::nullopt, 114, "falló la migración 115");
+  EXPECT_NE(h.find("id=\"btnRestaurar\""), std::string::npos);
+  EXPECT_EQ(h.find(sin_revisar), std::string::npos);
 }
 
 // A damaged log alone, the file sound: the screen says so, where the log

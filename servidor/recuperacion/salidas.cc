@@ -53,14 +53,17 @@ void reemplazar_todo(std::string& t, std::string_view de, std::string_view por) 
 }
 
 // The refusal of a search that offers nothing: `texto`, unless it stopped
-// at a copy it could not check, which may be the one that serves.
-std::string sin_copia(const CopiaBuscada& busqueda, std::string_view texto) {
+// at a copy it could not check, which may be the one that serves; then
+// `sin_revisar`, when given, takes that sentence too.
+std::string sin_copia(const CopiaBuscada& busqueda, std::string_view texto, std::optional<std::string>* sin_revisar) {
   if (!busqueda.sin_revisar) return std::string(texto);
-  return "No se pudo revisar si hay una copia de tus datos que sirva: para revisar cada una, el POS la desempaca en "
+  std::string r = "No se pudo revisar si hay una copia de tus datos que sirva: para revisar cada una, el POS la desempaca en "
          "la carpeta temporal de esta computadora, y no pudo escribir ahí (" +
          busqueda.sin_revisar->causa +
          "). Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede "
          "escribir en ella) y volvé a cargar esta página: si una copia pasa la revisión, aparece acá.";
+  if (sin_revisar) *sin_revisar = r;
+  return r;
 }
 
 ValorRespuesta lista_de_textos(const std::vector<std::string>& textos) {
@@ -135,7 +138,8 @@ std::string sin_copia_sana(const LugarDeRespaldos& lugar) {
 // For damaged data the way out is the newest sound copy: a dated backup,
 // or a safety copy that satisfies `salvaguarda_util` and is newer.
 Salida<CopiaRecuperacion> restaurar_datos_danados(
-    const EstadoRecuperacion& r, const std::function<bool(const CopiaRecuperacion&)>& salvaguarda_util) {
+    const EstadoRecuperacion& r, const std::function<bool(const CopiaRecuperacion&)>& salvaguarda_util,
+    std::optional<std::string>* sin_revisar) {
   if (*r.danado == main::ArchivoDanado::Kelp) {
     // kelp.db holds the schema's version and the cut-off date of reports,
     // which only a replacement of the data changes: the newest backup's
@@ -146,7 +150,7 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
     auto kelp = buscar_copia(
         r.ruta_db, r.ruta_backups, [](const CopiaRecuperacion& c) { return c.solo_kelp; }, false,
         respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
-    if (!kelp) return falla(sin_copia(kelp, sin_copia_sana(r.respaldos)));
+    if (!kelp) return falla(sin_copia(kelp, sin_copia_sana(r.respaldos), sin_revisar));
     const auto reemplazo = ultima_restauracion(r.ruta_backups);
     kelp->corte_incierto = !kelp->fechada || (reemplazo && *reemplazo > *kelp->fechada);
     return *kelp;
@@ -156,12 +160,12 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
       [&](const CopiaRecuperacion& c) { return c.clase == ClaseCopia::Respaldo || salvaguarda_util(c); }, true,
       respaldos_fechados(r.respaldos));
   if (copia) return *copia;
-  return falla(sin_copia(copia, sin_copia_sana(r.respaldos)));
+  return falla(sin_copia(copia, sin_copia_sana(r.respaldos), sin_revisar));
 }
 
 }  // namespace
 
-Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r) {
+Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r, std::optional<std::string>* sin_revisar) {
   if (r.motivo == "casa") return falla(std::string(kCasa));
   // The data a new start opens are sound: any copy would roll them back.
   if (r.danado == main::ArchivoDanado::Registro)
@@ -188,7 +192,8 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r) {
                               [](const CopiaRecuperacion& c) { return c.version == kPrograma; }, true);
     if (copia) return *copia;
     return falla(
-        sin_copia(copia, "No hay en esta computadora una copia de tu base que esta versión del POS pueda abrir."));
+        sin_copia(copia, "No hay en esta computadora una copia de tu base que esta versión del POS pueda abrir.",
+                  sin_revisar));
   }
   // A safety copy is only worth restoring when nothing newer in the same
   // state was kept before an update: restoring that would stop again.
@@ -198,16 +203,17 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r) {
   const auto salvaguarda_util = [&](const CopiaRecuperacion& c) {
     return c.clase == ClaseCopia::Salvaguarda && c.version == kPrograma && c.modificada > limite;
   };
-  if (r.danado) return restaurar_datos_danados(r, salvaguarda_util);
+  if (r.danado) return restaurar_datos_danados(r, salvaguarda_util, sin_revisar);
   auto copia = buscar_copia(r.ruta_db, r.ruta_backups, salvaguarda_util, true);
   if (copia) return *copia;
   return falla(sin_copia(copia,
       "Restaurar una copia acá no resuelve nada: la única que serviría es una que el POS haya guardado aparte antes "
       "de reemplazar tu base, en el estado que este programa entiende y sin nada más nuevo en ese mismo estado, y no "
-      "hay ninguna así. Restaurar cualquier otra volvería a frenar en el mismo lugar."));
+      "hay ninguna así. Restaurar cualquier otra volvería a frenar en el mismo lugar.", sin_revisar));
 }
 
-Salida<OfertaRestaurarYVolver> salida_restaurar_y_volver(const EstadoRecuperacion& r, const Anteriores& anteriores) {
+Salida<OfertaRestaurarYVolver> salida_restaurar_y_volver(const EstadoRecuperacion& r, const Anteriores& anteriores,
+                                                         std::optional<std::string>* sin_revisar) {
   if (r.motivo == "casa") return falla(std::string(kCasa));
   if (r.adelantada)
     return falla(std::string(
@@ -233,7 +239,7 @@ Salida<OfertaRestaurarYVolver> salida_restaurar_y_volver(const EstadoRecuperacio
     return falla(sin_copia(copia, llenar(
         "Tampoco hay en esta computadora una copia de antes de esta actualización que la versión {} del POS pueda "
         "abrir.",
-        {anteriores->front().texto})));
+        {anteriores->front().texto}), sin_revisar));
   OfertaRestaurarYVolver oferta{*copia, {}};
   for (const auto& v : *anteriores)
     if (v.esquema == copia->version) oferta.versiones.push_back(v.texto);
@@ -292,7 +298,7 @@ SalidasEvaluadas evaluar_salidas(const EstadoRecuperacion& r, std::chrono::milli
                                   {"alguna", ValorRespuesta::booleano(false)},
                                   {"orden", ValorRespuesta::lista({})},
                                   {"restaurar_primero", ValorRespuesta::booleano(false)}}),
-           std::nullopt};
+           std::nullopt, std::nullopt};
   }
   // The listing runs the older programs: once for both ways out that need it.
   const Anteriores anteriores = r.motivo == "casa" ? Anteriores(falla(std::string(kCasa))) : anteriores_de(r, limite);
@@ -305,11 +311,12 @@ SalidasEvaluadas evaluar_salidas(const EstadoRecuperacion& r, std::chrono::milli
   };
   auto volver = salida_volver(r, anteriores);
   poner("volver", volver ? std::optional(lista_de_textos(*volver)) : std::nullopt, volver ? "" : volver.error());
-  auto restaurar = salida_restaurar(r);
+  std::optional<std::string> sin_revisar;
+  auto restaurar = salida_restaurar(r, &sin_revisar);
   const bool salvaguarda = restaurar && restaurar->ruta.filename().string().starts_with("pre_destructiva_");
   poner("restaurar", restaurar ? std::optional(copia_como_json(*restaurar)) : std::nullopt,
         restaurar ? "" : restaurar.error());
-  auto ryv = salida_restaurar_y_volver(r, anteriores);
+  auto ryv = salida_restaurar_y_volver(r, anteriores, &sin_revisar);
   std::optional<ValorRespuesta> valor_ryv;
   if (ryv) {
     valor_ryv = copia_como_json(ryv->copia);
@@ -327,7 +334,8 @@ SalidasEvaluadas evaluar_salidas(const EstadoRecuperacion& r, std::chrono::milli
   const bool primero = !orden.empty() && orden.front() == "restaurar" && salvaguarda && !r.adelantada;
   d.push_back({"orden", lista_de_textos(orden)});
   d.push_back({"restaurar_primero", ValorRespuesta::booleano(primero)});
-  return {ValorRespuesta::dict(std::move(d)), restaurar ? std::optional(*restaurar) : std::nullopt};
+  return {ValorRespuesta::dict(std::move(d)), restaurar ? std::optional(*restaurar) : std::nullopt,
+          std::move(sin_revisar)};
 }
 
 std::optional<std::string> salida_tomada() {

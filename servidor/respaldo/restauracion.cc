@@ -512,7 +512,7 @@ puro::Resultado<std::optional<std::vector<std::string>>, MotivoDeFalla> terminar
 puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con_marca(
     const fs::path& ruta_base, const fs::path& ruta_acceso, const OrigenRestauracion& origen,
     std::string_view prefijo, bool permitir_marca_previa, const std::function<void()>& trabajo_posterior,
-    const std::function<void(const std::string&)>& avisar_inconclusa) {
+    const std::function<void(const MotivoDeFalla&)>& avisar_inconclusa) {
   // Counted first, so the shutdown and the backup status see the restore
   // while it still waits for the lock.
   caja::configuracion::CopiaEnCurso en_curso;
@@ -557,7 +557,7 @@ puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con_marca(
     for (const fs::path& viva : levantadas) nucleo::proteger_base(viva);
     datos.datos_fuera_de_uso() = true;
     MotivoDeFalla m = std::move(fin).error();
-    if (avisar_inconclusa) avisar_inconclusa(m.texto);
+    if (avisar_inconclusa) avisar_inconclusa(m);
     return falla(ErrorRestauracion{TipoErrorRestauracion::AMedias, std::move(m.texto), std::move(m.escritura)});
   }
   datos.datos_fuera_de_uso() = false;

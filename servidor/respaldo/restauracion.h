@@ -57,13 +57,13 @@ struct ResultadoRestauracion {
 // and commits the mark; and finishes (terminar_restauracion). An existing
 // mark refuses the restore unless `permitir_marca_previa`. A failure in the
 // finish sets the data lock's flag `datos_fuera_de_uso`, calls
-// `avisar_inconclusa` with its text and is AMedias; a success clears the
+// `avisar_inconclusa` with its reason and is AMedias; a success clears the
 // flag. `trabajo_posterior` and `avisar_inconclusa` run with both locks
 // held: they must not take the data lock.
 puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con_marca(
     const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_acceso,
     const OrigenRestauracion& origen, std::string_view prefijo, bool permitir_marca_previa,
-    const std::function<void()>& trabajo_posterior, const std::function<void(const std::string&)>& avisar_inconclusa);
+    const std::function<void()>& trabajo_posterior, const std::function<void(const MotivoDeFalla&)>& avisar_inconclusa);
 
 // Brings the live databases to the materials the mark names: checks their
 // digests, replaces pos.db and then kelp.db (the pools of both and of

@@ -45,8 +45,8 @@ struct Llamadas {
   std::function<void()> trabajo() {
     return [this] { ++trabajos; };
   }
-  std::function<void(const std::string&)> avisar() {
-    return [this](const std::string& t) { avisos.push_back(t); };
+  std::function<void(const MotivoDeFalla&)> avisar() {
+    return [this](const MotivoDeFalla& m) { avisos.push_back(m.texto); };
   }
 };
 

@@ -66,7 +66,7 @@ puro::Resultado<Restaurada, ErrorRestauracion> restaurar_desde_archivo(const mai
   auto hecho = restaurar_con_marca(
       estado.ruta_base, ruta_acceso(estado), *origen, std::string(prefijo) + sello(*ahora), false,
       [&estado] { trabajo_tras_restaurar(estado); },
-      [&estado](const std::string& texto) { avisar_restauracion_inconclusa(estado, texto); });
+      [&estado](const MotivoDeFalla& motivo) { avisar_restauracion_inconclusa(estado, motivo); });
   if (!hecho) return falla(std::move(hecho).error());
   return Restaurada{std::move(origen).valor(), std::move(hecho).valor()};
 }
@@ -78,10 +78,13 @@ void trabajo_tras_restaurar(const main::EstadoServidor& estado) {
   caja::cola::recuperar_cola_al_arrancar(estado.ruta_base, estado.arnes_barrera);
 }
 
-void avisar_restauracion_inconclusa(const main::EstadoServidor& estado, const std::string& texto) {
-  estado.fijar_problema(main::ProblemaArranque{
-      main::ClaseProblema::Restauracion, "Se estaba restaurando una copia y no se pudo terminar: " + texto,
-      std::nullopt});
+void avisar_restauracion_inconclusa(const main::EstadoServidor& estado, const MotivoDeFalla& motivo) {
+  main::ProblemaArranque problema{main::ClaseProblema::Restauracion,
+                                  "Se estaba restaurando una copia y no se pudo terminar: " + motivo.texto, std::nullopt};
+  // A write the machine refused after the materials were checked: the next
+  // start finishes it once the cause is gone, as the screen then says.
+  if (motivo.escritura) problema.escritura_pendiente = motivo.escritura->causa;
+  estado.fijar_problema(std::move(problema));
 }
 
 app::Respuesta restaurar_copia_subida(const main::EstadoServidor& estado, const std::optional<fs::path>& archivo) {

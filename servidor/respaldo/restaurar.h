@@ -57,6 +57,6 @@ std::optional<puro::tiempo::FechaHora> hora_del_sello(std::string_view texto);
 void trabajo_tras_restaurar(const main::EstadoServidor& estado);
 
 // A restore that stopped after its commit puts the server into recovery.
-void avisar_restauracion_inconclusa(const main::EstadoServidor& estado, const std::string& texto);
+void avisar_restauracion_inconclusa(const main::EstadoServidor& estado, const MotivoDeFalla& motivo);
 
 }  // namespace servidor::respaldo

@@ -154,6 +154,10 @@ TEST(RestaurarCopiaSubida, UnaFallaTrasElCompromisoPasaARecuperacion) {
   ASSERT_TRUE(problema);
   EXPECT_EQ(problema->clase, main::ClaseProblema::Restauracion);
   EXPECT_EQ(problema->texto, "Se estaba restaurando una copia y no se pudo terminar: Acceso denegado. (os error 5)");
+  // A write the machine refused once the materials were checked: the screen
+  // says the next start finishes it, not that an update stopped.
+  ASSERT_TRUE(problema->escritura_pendiente);
+  EXPECT_NE(problema->escritura_pendiente->find("Acceso denegado"), std::string::npos) << *problema->escritura_pendiente;
   nucleo::CerrojoDeDatos::Lectura datos(nucleo::cerrojo_de_datos());
   EXPECT_TRUE(datos.datos_fuera_de_uso());
 }
