@@ -266,9 +266,34 @@ TEST(BaseDanada, UnaRevisionQueNoPudoHacerseNoEsDanoYSeVuelveAIntentar) {
       << log;
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 
-  pruebas::danar_base(kelp, pruebas::Dano::Texto);
+  // acceso.db, checked after the business data, the same: held, it is no
+  // damage and keeps no sound verdict, so its damage met next is judged.
+  olvidar_revision_para_pruebas();
+  estado.carpeta_acceso = t / "host";
+  const fs::path acceso = estado.carpeta_acceso / "acceso.db";
+  fs::create_directories(estado.carpeta_acceso);
+  pruebas::ejecutar_en_base(acceso, "PRAGMA journal_mode = WAL; CREATE TABLE avisos(x); INSERT INTO avisos VALUES (1);");
+  {
+    pruebas::BaseTomada otro(acceso);
+    EXPECT_FALSE(revisar_base_danada(estado));
+  }
+  EXPECT_FALSE(estado.en_recuperacion());
+  EXPECT_FALSE(nucleo::base_protegida(acceso));
+  EXPECT_NE(pruebas::leer_archivo(t / "pos.log").find("la revisión entera de acceso.db no pudo hacerse"),
+            std::string::npos);
+  pruebas::danar_base(acceso, pruebas::Dano::Texto);
   EXPECT_TRUE(revisar_base_danada(estado));
-  const auto problema = estado.problema();
+  ASSERT_TRUE(estado.problema());
+  EXPECT_EQ(estado.problema()->danado, main::ArchivoDanado::Acceso);
+  (void)nucleo::levantar_proteccion(acceso);
+
+  olvidar_revision_para_pruebas();
+  main::EstadoServidor otra_vez;
+  otra_vez.ruta_base = pos;
+  otra_vez.carpeta_acceso = t / "sin-acceso";
+  pruebas::danar_base(kelp, pruebas::Dano::Texto);
+  EXPECT_TRUE(revisar_base_danada(otra_vez));
+  const auto problema = otra_vez.problema();
   ASSERT_TRUE(problema);
   EXPECT_EQ(problema->danado, main::ArchivoDanado::Kelp);
   EXPECT_FALSE(problema->sin_revisar);
