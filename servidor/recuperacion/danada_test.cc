@@ -173,9 +173,9 @@ TEST(BaseDanada, UnAccesoDanadoPasaARecuperacionYNadaPliegaSuLog) {
     const char* nombre;
     std::function<void(const fs::path&)> danar;
     bool en_el_log;
-    // Whether the file alone is sound, as dano_solo_del_registro judges it
-    // (none: its verdict on a log SQLite ignores is not this test's).
-    std::optional<bool> sano;
+    // Whether the file alone is sound and so are the data the next start
+    // opens (a log SQLite ignores is set aside there, the file opened alone).
+    bool sano;
   } casos[] = {
       {"una página de sesion_lugar",
        [](const fs::path& a) {
@@ -185,8 +185,7 @@ TEST(BaseDanada, UnAccesoDanadoPasaARecuperacionYNadaPliegaSuLog) {
        false, false},
       {"ruido en los marcos de su log", [](const fs::path& a) { pruebas::pisar_marcos_con_ruido(a); }, true, true},
       {"ruido en todo su log",
-       [](const fs::path& a) { pruebas::pisar_log_con_ruido(a, fs::file_size(a.string() + "-wal")); }, true,
-       std::nullopt},
+       [](const fs::path& a) { pruebas::pisar_log_con_ruido(a, fs::file_size(a.string() + "-wal")); }, true, true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -219,7 +218,7 @@ TEST(BaseDanada, UnAccesoDanadoPasaARecuperacionYNadaPliegaSuLog) {
     EXPECT_TRUE(nucleo::base_protegida(acceso));
     EXPECT_FALSE(nucleo::base_protegida(l.t / "data" / "pos.db"));
     EXPECT_FALSE(nucleo::base_protegida(l.t / "data" / "kelp.db"));
-    if (c.sano) EXPECT_EQ(problema->acceso_sano, *c.sano);
+    EXPECT_EQ(problema->acceso_sano, c.sano);
     if (c.en_el_log) {
       ASSERT_TRUE(problema->registro->aparte);
       EXPECT_EQ(problema->registro->aparte->parent_path(), l.t / "data" / "backups");
