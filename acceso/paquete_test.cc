@@ -349,9 +349,14 @@ TEST(Paquete, LaRevisionDiceSiEsDanoOSiNoSePudoHacer) {
   for (const Caso& c : casos) {
     const Integridad i = comprobar_integridad(t / c.archivo);
     EXPECT_EQ(i.estado, c.estado) << c.archivo << ": " << i.texto;
-    if (c.primario >= 0) EXPECT_EQ(i.codigo & 0xff, c.primario) << c.archivo;
-    if (*c.texto) EXPECT_EQ(i.texto, c.texto) << c.archivo;
-    else EXPECT_NE(i.texto, "ok") << c.archivo;
+    if (c.primario >= 0) {
+      EXPECT_EQ(i.codigo & 0xff, c.primario) << c.archivo;
+    }
+    if (*c.texto) {
+      EXPECT_EQ(i.texto, c.texto) << c.archivo;
+    } else {
+      EXPECT_NE(i.texto, "ok") << c.archivo;
+    }
   }
   EXPECT_FALSE(fs::exists(t / "falta.db"));
 }

@@ -1094,8 +1094,9 @@ TEST(VelmoRs, UnLogDeAccesoDanadoMientrasAtiendeNoSePliegaEnElArchivo) {
 void dar_a(const fs::path& ruta, uid_t uid) {
   ASSERT_EQ(::lchown(ruta.c_str(), uid, uid), 0) << ruta;
   std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(ruta, ec)))
+  if (fs::is_directory(fs::symlink_status(ruta, ec))) {
     for (const auto& e : fs::recursive_directory_iterator(ruta)) ASSERT_EQ(::lchown(e.path().c_str(), uid, uid), 0);
+  }
 }
 
 // A host folder the program may not write in, nor its files: after a clean
@@ -2215,8 +2216,9 @@ TEST(VelmoRs, UnArchivoQueOtroProgramaTieneAlArrancarNoEsDano) {
       ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
       ASSERT_TRUE(esperar_que([&] { return hay_paquete(backups); })) << s.error();
     }
-    if (c.salvaguarda)
+    if (c.salvaguarda) {
       ASSERT_TRUE(acceso::paquete::armar_paquete(base, backups / "pre_destructiva_2099-12-31_235959.tar"));
+    }
     pruebas::ejecutar_en_base(base,
                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
                               "INSERT INTO productos (nombre_plato, precio_venta) SELECT 'Plato ' || i, 1000 * i FROM n");
