@@ -2308,8 +2308,10 @@ class DiscoChico {
   std::unique_ptr<EnMarcha> arrancar(int puerto) const {
     return std::make_unique<EnMarcha>(
         "/usr/bin/nsenter",
-        std::vector<std::string>{"--target", std::to_string(sosten_->pid()), "--mount", "--", VELMO_RS, "--puerto",
-                                 std::to_string(puerto)},
+        // Entering a mount namespace resets the root to that namespace's:
+        // in a chroot it is the holder's root (the chroot), not the host's.
+        std::vector<std::string>{"--target", std::to_string(sosten_->pid()), "--mount", "--root",
+                                 "--wd=" + l_.t.ruta().string(), "--", VELMO_RS, "--puerto", std::to_string(puerto)},
         entorno_, l_.t.ruta());
   }
   // Fills the disk (or empties it) until exactly `bytes` are free.
