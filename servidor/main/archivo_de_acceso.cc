@@ -208,9 +208,7 @@ ProblemaArranque problema_de_casa_de_acceso(const fs::path& carpeta, const std::
 std::optional<ProblemaArranque> problema_de_casa_sin_escritura(const fs::path& carpeta, const std::string& error) {
   auto porque = carpeta_sin_escritura(carpeta);
   if (!porque) return std::nullopt;
-  const std::string antes = carpeta.string() + ": ";
-  const std::string propio = error.starts_with(antes) ? error.substr(antes.size()) : error;
-  return ProblemaArranque{ClaseProblema::Casa, texto_de_casa(carpeta, propio) + que_hacer_sin_escritura(*porque),
+  return ProblemaArranque{ClaseProblema::Casa, texto_de_casa(carpeta, error) + que_hacer_sin_escritura(*porque),
                           std::nullopt};
 }
 

@@ -16,22 +16,26 @@ std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta) {
   return acceso::instalacion::ruta_acceso_db(carpeta);
 }
 
-puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std::filesystem::path& ruta_base,
-                                                                       const std::filesystem::path& carpeta_acceso) {
+puro::Resultado<std::vector<std::string>, FallaDeAcceso> preparar_acceso(const std::filesystem::path& ruta_base,
+                                                                         const std::filesystem::path& carpeta_acceso) {
+  const auto de_kelp = [](const std::string& error) { return FallaDeAcceso{"kelp.db: " + error, std::nullopt}; };
+  const auto de_la_casa = [&](const std::string& error) {
+    return FallaDeAcceso{carpeta_acceso.string() + ": " + error, error};
+  };
   auto kelp = acceso::kelpdb::asegurar_kelpdb(ruta_base);
-  if (!kelp) return puro::falla("kelp.db: " + kelp.error());
+  if (!kelp) return puro::falla(de_kelp(kelp.error()));
   auto anteriores = acceso::kelpdb::tablas_anteriores(*kelp);
-  if (!anteriores) return puro::falla("kelp.db: " + anteriores.error().texto);
+  if (!anteriores) return puro::falla(de_kelp(anteriores.error().texto));
   auto sesion = acceso::instalacion::abrir_base_con_acceso(ruta_base, ruta_acceso_db(carpeta_acceso));
-  if (!sesion) return puro::falla(carpeta_acceso.string() + ": " + sesion.error().texto);
+  if (!sesion) return puro::falla(de_la_casa(sesion.error().texto));
   nucleo::Conexion& c = sesion->conexion;
   auto conciliados = acceso::respaldo::conciliar_tras_restaurar(c);
-  if (!conciliados) return puro::falla(carpeta_acceso.string() + ": " + conciliados.error().texto);
+  if (!conciliados) return puro::falla(de_la_casa(conciliados.error().texto));
   std::vector<std::string> avisos = std::move(conciliados).valor();
   if (!anteriores->empty()) {
     std::string texto = acceso::kelpdb::aviso_tablas_anteriores(*anteriores);
     if (auto r = acceso::instalacion::anotar_aviso_no_leido(c, texto); !r)
-      return puro::falla(mensaje_error_avisos(r.error().texto));
+      return puro::falla(FallaDeAcceso{mensaje_error_avisos(r.error().texto), mensaje_error_avisos(r.error().texto)});
     avisos.push_back(std::move(texto));
   }
   // A failure to read the mark only leaves its notice out.

@@ -28,8 +28,14 @@ std::filesystem::path ruta_acceso_db(const std::filesystem::path& carpeta);
 // older-layout notice stored unread (the "avisos: " text on failure), and
 // acceso::instalacion::leer_mudanza. Gives the notices to print, in order:
 // the reconciliation's first.
-puro::Resultado<std::vector<std::string>, std::string> preparar_acceso(const std::filesystem::path& ruta_base,
-                                                                       const std::filesystem::path& carpeta_acceso);
+struct FallaDeAcceso {
+  std::string texto;  // what ends the start
+  // For a step on acceso.db in the host folder (not on kelp.db): the error
+  // without the folder before it.
+  std::optional<std::string> en_la_casa;
+};
+puro::Resultado<std::vector<std::string>, FallaDeAcceso> preparar_acceso(const std::filesystem::path& ruta_base,
+                                                                         const std::filesystem::path& carpeta_acceso);
 
 // acceso::instalacion::abrir_base_con_acceso and then anotar_aviso_unico
 // (`unico`) or anotar_aviso_no_leido: stores an administrator notice in

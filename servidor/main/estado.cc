@@ -97,16 +97,16 @@ puro::Resultado<std::shared_ptr<EstadoServidor>, std::string> armar_estado(
       // So is a file the check could not read, whose way out is a new start.
       transversal::log_error("__main__", "\nARRANQUE: " + danada->texto);
       problema = std::move(danada);
-    } else if (auto sin_escritura = avisos.error().starts_with("kelp.db: ")
-                                        ? std::nullopt
-                                        : problema_de_casa_sin_escritura(carpeta, avisos.error())) {
+    } else if (auto sin_escritura = avisos.error().en_la_casa
+                                        ? problema_de_casa_sin_escritura(carpeta, *avisos.error().en_la_casa)
+                                        : std::nullopt) {
       // A host folder that takes no writes stops the limiter when no log is
       // left beside acceso.db, and this step when one is (a read-only log):
       // the same folder trouble either way, told on the same screen.
       transversal::log_error("__main__", "\nARRANQUE: " + sin_escritura->texto);
       problema = std::move(sin_escritura);
     } else {
-      return puro::falla(std::move(avisos).error());
+      return puro::falla(std::move(avisos).error().texto);
     }
   }
 

@@ -114,10 +114,8 @@ struct CopiaBuscada : std::optional<CopiaRecuperacion> {
 // at its own schema version; safety copies take part only with
 // `con_salvaguardas`, and `respaldos` (dated backups) beside the copies of
 // the backups folder.
-CopiaBuscada buscar_copia(const std::filesystem::path& ruta_base,
-                                              const std::filesystem::path& ruta_backups,
-                                              const std::function<bool(const CopiaRecuperacion&)>& condicion,
-                                              bool con_salvaguardas,
-                                              const std::vector<CopiaRecuperacion>& respaldos = {});
+CopiaBuscada buscar_copia(const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_backups,
+                          const std::function<bool(const CopiaRecuperacion&)>& condicion, bool con_salvaguardas,
+                          const std::vector<CopiaRecuperacion>& respaldos = {});
 
 }  // namespace servidor::recuperacion
