@@ -9,7 +9,9 @@
 // date; its restore brings back every row of that backup in both databases
 // (or, for a damaged kelp.db beside a sound pos.db, that backup's kelp.db
 // and every row pos.db held), keeps what was damaged aside as it was, and
-// the next start serves.
+// the next start serves. A damaged kelp.db is also mended where no backup
+// carries the restaurant's name, from those of before it was named or from
+// the copy a restore kept, with the report date to check.
 "use strict";
 
 const { describe, it, before, after } = require("node:test");
@@ -125,6 +127,20 @@ const casos = [
     danar: (d) => danar(path.join(d, "kelp.db"), "*"), archivo: "kelp.db", soloKelp: true,
     roto: (p) => estropeado(p, "kelp.db", 2),
   },
+  // No backup under the restaurant's name: those of the first start,
+  // taken before it was named, count; and with no backup at all, the
+  // package an administrator's restore kept. Each with the report date to
+  // check.
+  {
+    nombre: "kelp.db dañado, con sólo los backups de antes de ponerle nombre al local",
+    danar: (d) => danar(path.join(d, "kelp.db"), "*"), archivo: "kelp.db", soloKelp: true,
+    prefijo: "pos_restaurante_", aviso: "puede no ser la de tus datos, porque ese backup lleva otro nombre de local.",
+  },
+  {
+    nombre: "kelp.db dañado, con sólo la copia que guardó una restauración",
+    danar: (d) => danar(path.join(d, "kelp.db"), "*"), archivo: "kelp.db", soloKelp: true, salvaguarda: true,
+    aviso: "puede no ser la de tus datos, porque esa copia guardó tus datos de antes de que se reemplazaran con otra.",
+  },
 ];
 
 describe("datos dañados, con sólo los backups del programa", () => {
@@ -134,9 +150,12 @@ describe("datos dañados, con sólo los backups del programa", () => {
       // Backups of the three days; with `roto`, a fourth, newer, that fails
       // its check. Their names say when each was taken; as copied back
       // from a pendrive, their files' times run the other way.
-      const escritos = respaldos.map((p, i) => ({ nombre: `${PREFIJO}2026-12-${25 + i}_22h00.tar`, paquete: p, cuando: ahora - i * HORA }));
-      if (caso.roto) escritos.push({ nombre: `${PREFIJO}2026-12-28_22h00.tar`, paquete: caso.roto(respaldos[2]), cuando: ahora - 3 * HORA });
-      const elegido = escritos[2];
+      const prefijo = caso.prefijo || PREFIJO;
+      let escritos = respaldos.map((p, i) => ({ nombre: `${prefijo}2026-12-${25 + i}_22h00.tar`, paquete: p, cuando: ahora - i * HORA }));
+      if (caso.roto) escritos.push({ nombre: `${prefijo}2026-12-28_22h00.tar`, paquete: caso.roto(respaldos[2]), cuando: ahora - 3 * HORA });
+      // A safety copy goes by its file's time: 27/12/2026 22:00 in Paraguay.
+      if (caso.salvaguarda) escritos = [{ nombre: "pre_destructiva_2026-12-27_220000.tar", paquete: respaldos[2], cuando: Date.UTC(2026, 11, 28, 1) }];
+      const elegido = escritos[escritos.length === 1 ? 0 : 2];
       const [dia, hora] = ["27/12/2026", "22:00"];  // its name's, Paraguay's time
       let danado;
       const servidor = await arrancar({
@@ -193,6 +212,9 @@ describe("datos dañados, con sólo los backups del programa", () => {
         const fecha = await p.locator(".fecha-copia").textContent();
         assert.ok(fecha.includes(dia) && fecha.includes(hora), fecha + " ≠ " + dia + " " + hora);
         assert.match(oferta, caso.soloKelp ? /Tu pos\.db está sano y no se toca/ : /Lo que se registró después \(ventas/);
+        if (caso.aviso) assert.ok(oferta.includes(caso.aviso), oferta);
+        else assert.ok(!oferta.includes("puede no ser la de tus datos"), oferta);
+        assert.strictEqual(await p.locator("#otroNombre").count(), caso.prefijo ? 1 : 0);
 
         const boton = p.locator("#btnRestaurar");
         await boton.click();
@@ -200,12 +222,15 @@ describe("datos dañados, con sólo los backups del programa", () => {
         await boton.click();
         const r = await respuesta;
         assert.strictEqual(r.status(), 200, await r.text());
-        assert.deepStrictEqual(await r.json(), { copia: path.join(backups, elegido.nombre), origen: 115, salvaguarda: false });
+        assert.deepStrictEqual(await r.json(), { copia: path.join(backups, elegido.nombre), origen: 115, salvaguarda: !!caso.salvaguarda });
         await p.waitForFunction(() => !document.getElementById("resultado").hidden);
         const listo = await p.locator("#resultado").textContent();
+        const deAhi = caso.salvaguarda ? "de la copia" : "del backup";
         assert.ok(listo.startsWith(caso.soloKelp
-          ? "Listo. Se puso en su lugar el kelp.db del backup del " + fecha + ": tu pos.db quedó como estaba"
+          ? "Listo. Se puso en su lugar el kelp.db " + deAhi + " del " + fecha + ": tu pos.db quedó como estaba"
           : "Listo. Tu base volvió al backup del " + fecha + ", y la que tenías quedó guardada aparte"), listo);
+        assert.strictEqual(listo.includes("La fecha desde la que cuentan los informes salió " +
+          (caso.salvaguarda ? "de esa copia" : "de ese backup") + " y puede no ser la de tus datos."), !!caso.aviso, listo);
         assert.deepStrictEqual(p.errores, []);
         await p.context().close();
 
@@ -226,9 +251,15 @@ describe("datos dañados, con sólo los backups del programa", () => {
         assert.ok(guardado.subarray(...danado.rango).equals(danado.bytes), "kept as it was, its damage included");
         if (caso.soloKelp) {
           const log = fs.readFileSync(path.join(datos, "pos.log"), "utf8");
-          assert.ok(log.includes("kelp.db estaba dañado y se puso en su lugar el del backup del " + dia + " " + hora +
+          const origen = caso.salvaguarda
+            ? "de la copia que el POS guardó aparte el " + dia + " " + hora + " antes de reemplazar los datos con otra"
+            : "del backup del " + dia + " " + hora;
+          const aviso = !caso.aviso ? ""
+            : caso.salvaguarda ? ". La fecha desde la que cuentan los informes salió de esa copia y puede no ser la de los datos: esa copia guardó los datos de antes de reemplazarlos con otra"
+            : ". La fecha desde la que cuentan los informes salió de ese backup y puede no ser la de los datos: ese backup lleva otro nombre de local";
+          assert.ok(log.includes("kelp.db estaba dañado y se puso en su lugar el " + origen +
             " (" + path.join(backups, elegido.nombre) + "); pos.db quedó como estaba. El kelp.db dañado quedó guardado aparte en " +
-            path.join(backups, aparte[0])), log);
+            path.join(backups, aparte[0]) + aviso + "\n"), log);
         }
       } catch (e) {
         await servidor.parar();

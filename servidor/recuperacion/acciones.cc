@@ -82,13 +82,25 @@ bool declara_json(const app::PedidoEntrante& pedido) {
 }
 
 // The log's word on a kelp.db whose cut-off date of reports may not be
-// the data's own; nothing for one that is.
+// the data's own, and why; nothing for one that is.
 std::string corte_de_otro_momento(const CopiaRecuperacion& copia) {
   if (!copia.corte_incierto) return "";
+  if (copia.clase != ClaseCopia::Respaldo)
+    return ". La fecha desde la que cuentan los informes salió de esa copia y puede no ser la de los datos: esa "
+           "copia guardó los datos de antes de reemplazarlos con otra";
   return std::string(". La fecha desde la que cuentan los informes salió de ese backup y puede no ser la de los "
                      "datos: ") +
-         (copia.fechada ? "después de ese backup los datos se reemplazaron con otra copia"
-                        : "no se sabe de cuándo es ese backup");
+         (copia.otro_nombre ? "ese backup lleva otro nombre de local"
+          : copia.fechada   ? "después de ese backup los datos se reemplazaron con otra copia"
+                            : "no se sabe de cuándo es ese backup");
+}
+
+// Where the kelp.db put back came from, as the log names it.
+std::string de_donde_salio(const CopiaRecuperacion& copia) {
+  const std::string fecha = fecha_de_copia(copia).value_or("(fecha desconocida)");
+  if (copia.clase != ClaseCopia::Respaldo)
+    return "de la copia que el POS guardó aparte el " + fecha + " antes de reemplazar los datos con otra";
+  return "del backup del " + fecha;
 }
 
 app::ValorJson copia_respondida(const CopiaRecuperacion& copia, const char* clave, app::ValorJson ultimo) {
@@ -197,8 +209,8 @@ Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const Estad
               << e->descripcion << ")\n";
   if (copia.solo_kelp)
     transversal::log_advertencia(
-        "__main__", "kelp.db estaba dañado y se puso en su lugar el del backup del " +
-                        fecha_de_copia(copia).value_or("(fecha desconocida)") + " (" + copia.ruta.string() +
+        "__main__", "kelp.db estaba dañado y se puso en su lugar el " + de_donde_salio(copia) + " (" +
+                        copia.ruta.string() +
                         "); pos.db quedó como estaba. El kelp.db dañado quedó guardado aparte en " +
                         salvaguarda.string() + corte_de_otro_momento(copia));
   return salvaguarda;

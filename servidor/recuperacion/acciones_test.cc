@@ -444,6 +444,69 @@ TEST(AccionesRecuperacion, LaFechaDeUnaCopiaEnLaHoraDelLocal) {
       << "a backup whose name holds no date";
 }
 
+// A damaged kelp.db where no backup under the restaurant's name serves: the
+// kelp.db of one under another name (the first start's, taken before the
+// restaurant was named, or one under its earlier name), or, with no backup
+// at all, of the package an administrator's restore kept. Every row of
+// pos.db stays, and the log says that the report date came from that copy
+// and may not be the data's.
+TEST(AccionesRecuperacion, UnKelpDanadoSinBackupDelNombreDeAhoraTomaElDeOtraCopia) {
+  struct Caso {
+    const char* nombre;
+    const char* nombre_local;
+    const char* copia;   // in backups/
+    std::string origen;  // as the log names it
+    std::string aviso;
+  };
+  const std::string de_otro_nombre =
+      ". La fecha desde la que cuentan los informes salió de ese backup y puede no ser la de los datos: ese backup "
+      "lleva otro nombre de local\n";
+  const Caso casos[] = {
+      {"el del primer arranque, antes de ponerle nombre al local", "Bar del Puerto",
+       "pos_restaurante_2026-01-03_22h00.tar", "del backup del 03/01/2026 22:00", de_otro_nombre},
+      {"uno del nombre de antes", "Bar Nuevo", "Bar_Viejo_2026-01-03_22h00.tar", "del backup del 03/01/2026 22:00",
+       de_otro_nombre},
+      {"sólo la copia de una restauración del administrador", "", "pre_destructiva_2026-01-04_100000.tar",
+       "de la copia que el POS guardó aparte el 04/01/2026 10:00 antes de reemplazar los datos con otra",
+       ". La fecha desde la que cuentan los informes salió de esa copia y puede no ser la de los datos: esa copia "
+       "guardó los datos de antes de reemplazarlos con otra\n"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Acciones s;
+    const fs::path copia = s.datos() / "backups" / c.copia;
+    ASSERT_TRUE(::acceso::paquete::armar_paquete(s.copia() / "pos.db", copia));
+    // 04/01/2026 10:00 in Paraguay, which a safety copy is dated by.
+    using namespace std::chrono;
+    fs::last_write_time(copia, file_clock::from_sys(sys_seconds(sys_days{year{2026} / 1 / 4} + hours(13))));
+    pruebas::ejecutar_en_base(s.pos(), std::string("UPDATE configuracion_local SET nombre_local = '") +
+                                           c.nombre_local +
+                                           "'; CREATE TABLE filas (n INTEGER); WITH RECURSIVE c(i) AS (SELECT 1 "
+                                           "UNION ALL SELECT i + 1 FROM c WHERE i < 300) INSERT INTO filas SELECT i "
+                                           "FROM c;");
+    const fs::path kelp = s.datos() / "kelp.db";
+    pruebas::danar_base(kelp, pruebas::Dano::UnaPagina, "kelp_corte");
+    nucleo::proteger_base(kelp);
+    s.estado->fijar_problema(main::ProblemaArranque{main::ClaseProblema::Base, "La base está dañada", std::nullopt,
+                                                    main::ArchivoDanado::Kelp});
+
+    testing::internal::CaptureStderr();
+    auto r = s.pedir("/recuperacion/restaurar", "{}");
+    const std::string errores = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(r.estado, 200) << Acciones::cuerpo(r) << errores;
+    EXPECT_EQ(Acciones::cuerpo(r), "{\"copia\":\"" + copia.string() + "\",\"origen\":115,\"salvaguarda\":" +
+                                       (std::string_view(c.copia).starts_with("pre_") ? "true" : "false") + "}\n");
+    EXPECT_EQ(apoyo::lado_de(s.pos()), "pos.db viejo y kelp.db nuevo");
+    EXPECT_EQ(apoyo::celda(s.pos(), "SELECT count(*) || ' ' || sum(n) FROM filas"), "300 45150");
+    const std::string dice = "WARNING:__main__:kelp.db estaba dañado y se puso en su lugar el " + c.origen + " (" +
+                             copia.string() + "); pos.db quedó como estaba. El kelp.db dañado quedó guardado aparte en ";
+    const auto desde = errores.find(dice);
+    ASSERT_NE(desde, std::string::npos) << errores;
+    const auto fin = errores.find('\n', desde);
+    EXPECT_TRUE(errores.substr(desde, fin + 1 - desde).ends_with(c.aviso)) << errores;
+  }
+}
+
 // The list of discarded databases is written through the file layer: the
 // disk that goes as the name is added leaves the list as it was and says so
 // on the error stream, and the restore, already done, still counts.

@@ -137,21 +137,26 @@ std::optional<fs::file_time_type> momento_del_nombre(std::string_view nombre,
       nombre, prefijo ? std::optional<std::string_view>(*prefijo) : std::nullopt));
 }
 
-void listar_respaldos(const fs::path& carpeta, const std::optional<std::string>& prefijo, bool solo_kelp,
-                      std::vector<CopiaRecuperacion>& copias) {
+// The backups of `prefijo`, or with `otro_nombre` those under any other
+// name; without a prefix, any dated one.
+void listar_respaldos(const fs::path& carpeta, const std::optional<std::string>& prefijo, bool otro_nombre,
+                      bool solo_kelp, std::vector<CopiaRecuperacion>& copias) {
   std::error_code ec;
   fs::directory_iterator it(carpeta, ec);
   if (ec) return;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     const std::string nombre = it->path().filename().string();
-    const bool es_respaldo = prefijo ? caja::configuracion::es_nombre_de_backup(nombre, *prefijo, false)
-                                     : caja::configuracion::lleva_sello_de_backup(nombre);
+    const bool propio = prefijo && caja::configuracion::es_nombre_de_backup(nombre, *prefijo, false);
+    const bool es_respaldo =
+        prefijo && !otro_nombre ? propio : !propio && caja::configuracion::lleva_sello_de_backup(nombre);
     std::error_code ec_archivo;
     if (es_respaldo && it->is_regular_file(ec_archivo)) {
       const auto modificada = fs::last_write_time(it->path(), ec_archivo);
       if (!ec_archivo)
         copias.push_back(CopiaRecuperacion{ClaseCopia::Respaldo, 0, it->path(), base::version::VERSION_ESQUEMA,
-                                           modificada, solo_kelp, momento_del_nombre(nombre, prefijo)});
+                                           modificada, solo_kelp,
+                                           momento_del_nombre(nombre, propio ? prefijo : std::nullopt), false,
+                                           otro_nombre});
     }
     if (ec) break;
   }
@@ -199,7 +204,36 @@ LugarDeRespaldos lugar_de_respaldos(const std::filesystem::path& ruta_base, cons
 
 std::vector<CopiaRecuperacion> respaldos_fechados(const LugarDeRespaldos& lugar, bool solo_kelp) {
   std::vector<CopiaRecuperacion> copias;
-  for (const fs::path& carpeta : lugar.carpetas) listar_respaldos(carpeta, lugar.prefijo, solo_kelp, copias);
+  for (const fs::path& carpeta : lugar.carpetas) listar_respaldos(carpeta, lugar.prefijo, false, solo_kelp, copias);
+  return copias;
+}
+
+std::vector<CopiaRecuperacion> respaldos_de_otro_nombre(const LugarDeRespaldos& lugar, bool solo_kelp) {
+  std::vector<CopiaRecuperacion> copias;
+  if (!lugar.prefijo) return copias;
+  for (const fs::path& carpeta : lugar.carpetas) listar_respaldos(carpeta, lugar.prefijo, true, solo_kelp, copias);
+  return copias;
+}
+
+std::vector<CopiaRecuperacion> salvaguardas_para_kelp(const std::filesystem::path& ruta_backups) {
+  std::vector<CopiaRecuperacion> copias;
+  std::error_code ec;
+  fs::directory_iterator it(ruta_backups, ec);
+  if (ec) return copias;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    // Only a package holds a kelp.db; a plain database or a folder of
+    // files kept as they were does not stand as a copy.
+    const std::string nombre = it->path().filename().string();
+    std::error_code ec_archivo;
+    if (nombre.starts_with(kPrefijoSalvaguarda) && !nombre.starts_with(kPrefijoPropio) && nombre.ends_with(".tar") &&
+        it->is_regular_file(ec_archivo)) {
+      const auto modificada = fs::last_write_time(it->path(), ec_archivo);
+      if (!ec_archivo)
+        copias.push_back(CopiaRecuperacion{ClaseCopia::Salvaguarda, 0, it->path(), base::version::VERSION_ESQUEMA,
+                                           modificada, /*solo_kelp=*/true});
+    }
+    if (ec) break;
+  }
   return copias;
 }
 

@@ -36,8 +36,13 @@ struct CopiaRecuperacion {
   std::optional<std::filesystem::file_time_type> fechada = std::nullopt;
   // With `solo_kelp`: the cut-off date of reports this kelp.db brings may
   // not be the live data's, because the data were replaced after this
-  // backup, or its name holds no date to tell.
+  // backup, its name holds no date to tell, it carries another name, or
+  // it is a safety copy.
   bool corte_incierto = false;
+  // A dated backup under another restaurant's name than the settings':
+  // one taken before the restaurant was named or renamed, or another
+  // restaurant's that shares the folder.
+  bool otro_nombre = false;
 };
 
 // The moment whose data the copy holds, which orders and dates it: a dated
@@ -65,6 +70,17 @@ LugarDeRespaldos lugar_de_respaldos(const std::filesystem::path& ruta_base,
 // schema version, which only their preparation proves, each dated by its
 // name; `solo_kelp` as given.
 std::vector<CopiaRecuperacion> respaldos_fechados(const LugarDeRespaldos& lugar, bool solo_kelp = false);
+
+// The dated backups in those folders under any other name than the
+// prefix's ("…_{AAAA-MM-DD}_{HH}h{MM}.tar"), `otro_nombre`, each dated by
+// its name; none without a prefix, when respaldos_fechados takes them all.
+std::vector<CopiaRecuperacion> respaldos_de_otro_nombre(const LugarDeRespaldos& lugar, bool solo_kelp = false);
+
+// The safety copies an administrator's restore left as packages in the
+// backups folder ("pre_destructiva_….tar", not the recovery's own), each
+// as a source of its kelp.db alone (`solo_kelp`), at this program's
+// schema version, dated by its file's time.
+std::vector<CopiaRecuperacion> salvaguardas_para_kelp(const std::filesystem::path& ruta_backups);
 
 // The moment of the newest replacement of the data that the recovery did
 // not make, from what a restore left in the backups folder (a name

@@ -62,6 +62,7 @@ ValorRespuesta dano_en_pantalla(const EstadoRecuperacion& r, const std::optional
         {"nombre", ValorRespuesta::texto(oferta->ruta.filename().string())},
         {"solo_kelp", ValorRespuesta::booleano(oferta->solo_kelp)},
         {"corte_incierto", ValorRespuesta::booleano(oferta->corte_incierto)},
+        {"otro_nombre", ValorRespuesta::booleano(oferta->otro_nombre)},
     });
   // The damaged kelp.db lies beside the database, but is not the file the
   // list names "tu base": whoever takes the files to someone who can help

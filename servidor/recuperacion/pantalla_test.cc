@@ -91,6 +91,8 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
     std::vector<std::string> no_dice = {};
     bool restaurado_despues = false;  // the administrator restored a copy after the backup
     bool sin_ajustes = false;         // text over pos.db: its settings cannot be read
+    bool con_nombre = false;          // the restaurant named since the backup was taken
+    bool solo_salvaguarda = false;    // the one copy what an administrator's restore kept
   };
   const std::string en_la_lista = "Ni esos backups ni el archivo dañado se borran: están en los archivos de acá abajo.";
   const std::string sin_la_carpeta =
@@ -98,6 +100,10 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
       "cuál es quedó anotado en los datos dañados, y no se puede leer.";
   const std::string no_hay = "o no hay ninguno";
   const std::string otra_fecha = "puede no ser la de tus datos";
+  const std::string otro_nombre =
+      "Ese backup lleva otro nombre de local que el de ahora: se ofrece porque ninguno con el nombre de tu local pasa "
+      "la revisión. Puede ser de antes de que le pusieras o le cambiaras el nombre al local, o de otro local que "
+      "guarda sus backups en la misma carpeta. Antes de usarlo, fijate por el nombre del archivo que sea tuyo.";
   const Caso casos[] = {
       {"pos.db, con un backup", main::ArchivoDanado::Pos, true,
        {"(pos.db) está dañado",
@@ -154,7 +160,42 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
        {"Restaurar el backup del", "copiá el más nuevo a una de esas carpetas", "La carpeta de los backups que elegiste",
         en_la_lista},
        true,
-       {sin_la_carpeta}},
+       {sin_la_carpeta, otro_nombre}},
+      // A backup under another name is shown with its name and what that
+      // may mean; for kelp.db alone its report date is to check.
+      {.nombre = "pos.db, con un backup de otro nombre",
+       .danado = main::ArchivoDanado::Pos,
+       .con_respaldo = true,
+       .dice = {"pos_restaurante_2026-01-03_22h00.tar</span>), el más nuevo de los que el POS guardó que pasa la "
+                "revisión.",
+                otro_nombre,
+                "data-hecho=\"Tu base volvió al backup del {fecha}"},
+       .con_nombre = true},
+      {.nombre = "sólo kelp.db, con un backup de otro nombre",
+       .danado = main::ArchivoDanado::Kelp,
+       .con_respaldo = true,
+       .dice = {"<p>Poner en su lugar el kelp.db del backup del <strong class=\"fecha-copia\"",
+                "Del backup sólo se toma el kelp.db, y con él la fecha desde la que cuentan los informes: esa fecha "
+                "sale de ese backup y puede no ser la de tus datos, porque ese backup lleva otro nombre de local.",
+                otro_nombre,
+                "y el kelp.db dañado quedó guardado aparte en la carpeta de copias. La fecha desde la que cuentan los "
+                "informes salió de ese backup y puede no ser la de tus datos.\""},
+       .no_dice = {"no cambió desde ese backup"},
+       .con_nombre = true},
+      {.nombre = "sólo kelp.db, con sólo la copia de una restauración",
+       .danado = main::ArchivoDanado::Kelp,
+       .con_respaldo = true,
+       .dice = {"<p>Poner en su lugar el kelp.db de la copia de tu base del <strong class=\"fecha-copia\"",
+                "pre_destructiva_2026-01-04_100000.tar</span>), la que el POS guardó aparte antes de reemplazar tu "
+                "base con otra copia: ningún backup tiene un kelp.db que pase la revisión.",
+                "Tu pos.db está sano y no se toca: no se pierde nada de lo que registraste. De esa copia sólo se toma "
+                "el kelp.db, y con él la fecha desde la que cuentan los informes: esa fecha sale de esa copia y puede "
+                "no ser la de tus datos, porque esa copia guardó tus datos de antes de que se reemplazaran con otra.",
+                "data-hecho=\"Se puso en su lugar el kelp.db de la copia del {fecha}: tu pos.db quedó como estaba, con "
+                "todo lo que registraste, y el kelp.db dañado quedó guardado aparte en la carpeta de copias. La fecha "
+                "desde la que cuentan los informes salió de esa copia y puede no ser la de tus datos.\""},
+       .no_dice = {"no cambió desde ese backup", otro_nombre, "data-hecho=\"Tu base volvió"},
+       .solo_salvaguarda = true},
   };
   for (const Caso& c : casos) {
     Pantalla s;
@@ -162,7 +203,13 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
     const fs::path otra = s.t() / "pendrive";
     if (c.en_backup_dir)
       pruebas::ejecutar_en_base(s.pos(), "UPDATE configuracion_local SET backup_dir = '" + otra.string() + "';");
-    if (c.con_respaldo) s.respaldo(c.en_backup_dir ? otra : s.backups());
+    if (c.con_nombre)
+      pruebas::ejecutar_en_base(s.pos(), "UPDATE configuracion_local SET nombre_local = 'Bar del Puerto';");
+    if (c.solo_salvaguarda)
+      ASSERT_TRUE(acceso::paquete::armar_paquete(s.copia() / "pos.db",
+                                                 s.backups() / "pre_destructiva_2026-01-04_100000.tar"));
+    else if (c.con_respaldo)
+      s.respaldo(c.en_backup_dir ? otra : s.backups());
     if (c.sin_ajustes) pruebas::danar_base(s.pos(), pruebas::Dano::Texto);
     if (c.restaurado_despues) fs::create_directories(s.backups() / "pre_destructiva_2026-01-04_100000_base_ilegible");
     const std::string h = s.html(c.danado, std::nullopt, sqlite_dice + " Base: " + s.pos().string());

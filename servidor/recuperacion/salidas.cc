@@ -136,31 +136,61 @@ std::string sin_copia_sana(const LugarDeRespaldos& lugar) {
 }
 
 // For damaged data the way out is the newest sound copy: a dated backup,
-// or a safety copy that satisfies `salvaguarda_util` and is newer.
+// or a safety copy that satisfies `salvaguarda_util` and is newer. When no
+// backup under the restaurant's name serves, those under any other name
+// count: a name given or changed since they were taken leaves them under
+// another, and an owner with only those would have no way out.
 Salida<CopiaRecuperacion> restaurar_datos_danados(
     const EstadoRecuperacion& r, const std::function<bool(const CopiaRecuperacion&)>& salvaguarda_util,
     std::optional<std::string>* sin_revisar) {
+  const auto sin_ninguna = [&](const CopiaBuscada& b) {
+    return falla(sin_copia(b, sin_copia_sana(r.respaldos), sin_revisar));
+  };
   if (*r.danado == main::ArchivoDanado::Kelp) {
     // kelp.db holds the schema's version and the cut-off date of reports,
     // which only a replacement of the data changes: the newest backup's
     // kelp.db is this pos.db's unless a replacement came after it. pos.db
     // is sound and never rolled back to mend kelp.db, not even then: a
     // report date to check is better than lost sales. So no whole copy
-    // stands in when no backup's kelp.db serves.
-    auto kelp = buscar_copia(
-        r.ruta_db, r.ruta_backups, [](const CopiaRecuperacion& c) { return c.solo_kelp; }, false,
-        respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
-    if (!kelp) return falla(sin_copia(kelp, sin_copia_sana(r.respaldos), sin_revisar));
-    const auto reemplazo = ultima_restauracion(r.ruta_backups);
-    kelp->corte_incierto = !kelp->fechada || (reemplazo && *reemplazo > *kelp->fechada);
+    // stands in when no backup's kelp.db serves; the kelp.db of a backup
+    // under another name, then of a safety copy, does, its date to check.
+    const auto solo_kelp = [](const CopiaRecuperacion& c) { return c.solo_kelp; };
+    auto kelp = buscar_copia(r.ruta_db, r.ruta_backups, solo_kelp, false,
+                             respaldos_fechados(r.respaldos, /*solo_kelp=*/true));
+    if (kelp) {
+      const auto reemplazo = ultima_restauracion(r.ruta_backups);
+      kelp->corte_incierto = !kelp->fechada || (reemplazo && *reemplazo > *kelp->fechada);
+      return *kelp;
+    }
+    if (!kelp.sin_revisar)
+      kelp = buscar_copia(r.ruta_db, r.ruta_backups, solo_kelp, false,
+                          respaldos_de_otro_nombre(r.respaldos, /*solo_kelp=*/true));
+    if (!kelp && !kelp.sin_revisar)
+      kelp = buscar_copia(r.ruta_db, r.ruta_backups, solo_kelp, false, salvaguardas_para_kelp(r.ruta_backups));
+    if (!kelp) return sin_ninguna(kelp);
+    kelp->corte_incierto = true;
     return *kelp;
   }
+  const auto es_respaldo = [](const CopiaRecuperacion& c) { return c.clase == ClaseCopia::Respaldo; };
   auto copia = buscar_copia(
-      r.ruta_db, r.ruta_backups,
-      [&](const CopiaRecuperacion& c) { return c.clase == ClaseCopia::Respaldo || salvaguarda_util(c); }, true,
-      respaldos_fechados(r.respaldos));
-  if (copia) return *copia;
-  return falla(sin_copia(copia, sin_copia_sana(r.respaldos), sin_revisar));
+      r.ruta_db, r.ruta_backups, [&](const CopiaRecuperacion& c) { return es_respaldo(c) || salvaguarda_util(c); },
+      true, respaldos_fechados(r.respaldos));
+  if (copia.sin_revisar) return sin_ninguna(copia);
+  if (copia && es_respaldo(*copia)) return *copia;
+  // Nothing served, or a safety copy came before every backup of the
+  // name: a backup under another name, newer than that copy, counts when
+  // none of the name's serves.
+  auto otros = respaldos_de_otro_nombre(r.respaldos);
+  if (copia) std::erase_if(otros, [&](const CopiaRecuperacion& c) { return !(momento_de(c) > momento_de(*copia)); });
+  if (otros.empty()) return copia ? Salida<CopiaRecuperacion>(*copia) : sin_ninguna(copia);
+  if (copia) {
+    const auto propio = buscar_copia(r.ruta_db, r.ruta_backups, es_respaldo, false, respaldos_fechados(r.respaldos));
+    if (propio || propio.sin_revisar) return *copia;
+  }
+  const auto otro = buscar_copia(r.ruta_db, r.ruta_backups, es_respaldo, false, otros);
+  if (otro) return *otro;
+  if (copia && !otro.sin_revisar) return *copia;
+  return sin_ninguna(otro);
 }
 
 }  // namespace

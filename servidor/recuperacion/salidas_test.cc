@@ -251,6 +251,18 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
     std::string ofrecida;  // file name; empty: refused
     bool solo_kelp = false;
     bool corte_incierto = false;
+    bool otro_nombre = false;
+  };
+  // The restaurant named since those backups were taken under the
+  // fallback name.
+  const auto con_nombre = [](Recuperacion& s) {
+    pruebas::ejecutar_en_base(s.pos(), "UPDATE configuracion_local SET nombre_local = 'Bar Nuevo' WHERE id = 1;");
+  };
+  // What an administrator's restore kept: the package of the data it
+  // replaced, by its file's time.
+  const auto salvaguarda = [](Recuperacion& s, const std::string& nombre, fs::file_time_type cuando,
+                              const std::function<void(const fs::path&)>& estropear = {}) {
+    fs::last_write_time(s.respaldo(s.backups(), nombre, "resguardo", 0, estropear), cuando);
   };
   const std::vector<Caso> casos = {
       {"el más nuevo", ArchivoDanado::Pos, {}, "pos_restaurante_2026-01-03_22h00.tar"},
@@ -317,6 +329,64 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
          fs::last_write_time(s.guardar_copia("pre_destructiva_2026-01-04_100000.db", 115), hora_py(2026, 1, 4, 10));
        },
        "pos_restaurante_2026-01-03_22h00.tar", true, true},
+      // None under the restaurant's name: those under any other count.
+      {"con otro nombre de local, el más nuevo de los de antes", ArchivoDanado::Pos, con_nombre,
+       "pos_restaurante_2026-01-03_22h00.tar", false, false, true},
+      {"con otro nombre de local, uno del nombre de ahora va primero aunque sea más viejo", ArchivoDanado::Pos,
+       [&](Recuperacion& s) {
+         con_nombre(s);
+         s.respaldo(s.backups(), "Bar_Nuevo_2025-12-31_22h00.tar", "nuevo", 96);
+       },
+       "Bar_Nuevo_2025-12-31_22h00.tar"},
+      {"con otro nombre de local, una copia de resguardo más vieja no", ArchivoDanado::Pos,
+       [&](Recuperacion& s) {
+         con_nombre(s);
+         fs::last_write_time(s.guardar_copia("pre_destructiva_2026-01-02_230000.db", 115), hora_py(2026, 1, 2, 23));
+       },
+       "pos_restaurante_2026-01-03_22h00.tar", false, false, true},
+      {"con otro nombre de local, una copia de resguardo más nueva va primero", ArchivoDanado::Pos,
+       [&](Recuperacion& s) {
+         con_nombre(s);
+         fs::last_write_time(s.guardar_copia("pre_destructiva_2026-01-03_230000.db", 115), hora_py(2026, 1, 3, 23));
+       },
+       "pre_destructiva_2026-01-03_230000.db"},
+      {"sólo kelp.db, con otro nombre de local: el kelp.db del más nuevo de los de antes", ArchivoDanado::Kelp,
+       [&](Recuperacion& s) {
+         kelp_danado(s);
+         con_nombre(s);
+       },
+       "pos_restaurante_2026-01-03_22h00.tar", true, true, true},
+      {"sólo kelp.db, con otro nombre de local: uno del nombre de ahora va primero", ArchivoDanado::Kelp,
+       [&](Recuperacion& s) {
+         kelp_danado(s);
+         con_nombre(s);
+         s.respaldo(s.backups(), "Bar_Nuevo_2025-12-31_22h00.tar", "nuevo", 96);
+       },
+       "Bar_Nuevo_2025-12-31_22h00.tar", true},
+      // A safety copy's kelp.db stands in only when no backup's serves,
+      // whatever its age; never the recovery's own, nor a plain database,
+      // which holds no kelp.db.
+      {"sólo kelp.db, un backup de otro nombre va antes que una copia de resguardo", ArchivoDanado::Kelp,
+       [&](Recuperacion& s) {
+         kelp_danado(s);
+         con_nombre(s);
+         salvaguarda(s, "pre_destructiva_2026-01-04_100000.tar", hora_py(2026, 1, 4, 10));
+       },
+       "pos_restaurante_2026-01-03_22h00.tar", true, true, true},
+      {"sólo kelp.db, sin backup que sirva: el de la copia de resguardo más nueva que pasa la revisión",
+       ArchivoDanado::Kelp,
+       [&](Recuperacion& s) {
+         kelp_danado(s);
+         for (const char* n : {"pos_restaurante_2026-01-01_22h00.tar", "pos_restaurante_2026-01-02_22h00.tar",
+                               "pos_restaurante_2026-01-03_22h00.tar"})
+           fs::remove(s.backups() / n);
+         salvaguarda(s, "pre_destructiva_2026-01-02_100000.tar", hora_py(2026, 1, 2, 10));
+         salvaguarda(s, "pre_destructiva_2026-01-03_100000.tar", hora_py(2026, 1, 3, 10));
+         salvaguarda(s, "pre_destructiva_2026-01-04_100000.tar", hora_py(2026, 1, 4, 10), otra_version_de_kelp);
+         salvaguarda(s, "pre_destructiva_recuperacion_2026-01-05_100000.tar", hora_py(2026, 1, 5, 10));
+         fs::last_write_time(s.guardar_copia("pre_destructiva_2026-01-06_100000.db", 115), hora_py(2026, 1, 6, 10));
+       },
+       "pre_destructiva_2026-01-03_100000.tar", true, true},
   };
   for (const auto& c : casos) {
     Recuperacion s;
@@ -334,6 +404,7 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
     ASSERT_TRUE(evaluadas.restaurar) << c.nombre;
     EXPECT_EQ(evaluadas.restaurar->solo_kelp, c.solo_kelp) << c.nombre;
     EXPECT_EQ(evaluadas.restaurar->corte_incierto, c.corte_incierto) << c.nombre;
+    EXPECT_EQ(evaluadas.restaurar->otro_nombre, c.otro_nombre) << c.nombre;
     EXPECT_EQ(json(clave(d, "alguna")), "true") << c.nombre;
     // The action asks the same decision.
     auto offered = salida_restaurar(r);
@@ -350,14 +421,19 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
             "revisión, o no hay ninguno.");
   {
     // A damaged kelp.db whose backups' kelp.db all fail their check: a
-    // whole copy does not stand in, sound as it is (here the one an
-    // administrator's restore kept).
+    // whole copy does not stand in, sound as it is, neither one an
+    // administrator's restore kept, whose kelp.db fails too, nor the plain
+    // database another kept.
     Recuperacion k;
     k.respaldo(k.backups(), "pos_restaurante_2026-01-03_22h00.tar", "tres", 24, otra_version_de_kelp);
-    k.respaldo(k.backups(), "pre_destructiva_2026-01-04_100000.tar", "cuatro", 12);
+    k.respaldo(k.backups(), "pre_destructiva_2026-01-04_100000.tar", "cuatro", 12, otra_version_de_kelp);
+    k.guardar_copia("pre_destructiva_2026-01-05_100000.db", 115);
     kelp_danado(k);
     const auto r = k.estado_danado(ArchivoDanado::Kelp);
     EXPECT_EQ(json(clave(salidas(r), "restaurar")), "null");
+    EXPECT_EQ(*clave(salidas(r), "sin_restaurar").si_texto(),
+              "No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS guardó pasa la "
+              "revisión, o no hay ninguno.");
     EXPECT_FALSE(salida_restaurar(r));
     // Settings that cannot be read leave a folder they name unsearched: the
     // refusal does not say there is no backup.
@@ -434,6 +510,9 @@ TEST(SalidasRecuperacion, UnBackupSeFechaPorSuNombre) {
        std::nullopt, "pos_restaurante_2026-01-02_22h00.tar", "\"2026-01-03 01:00:00\""},
       {"uno sin fecha legible, solo", ArchivoDanado::Pos, {{"pos_restaurante_2026-01-02_25h00.tar", ahora}},
        std::nullopt, "pos_restaurante_2026-01-02_25h00.tar", "null"},
+      {"uno de otro nombre, por la fecha antes de .tar", ArchivoDanado::Pos,
+       {{"Bar_2026_del_Puerto_2026-01-03_22h00.tar", ahora}}, std::nullopt, "Bar_2026_del_Puerto_2026-01-03_22h00.tar",
+       "\"2026-01-04 01:00:00\""},
       {"una copia de resguardo entre los dos nombres", ArchivoDanado::Pos,
        {{"pos_restaurante_2026-01-02_22h00.tar", ahora - 72h}, {"pos_restaurante_2026-01-03_22h00.tar", ahora - 96h}},
        Restauracion{"pre_destructiva_copia.db", hora_py(2026, 1, 3, 9), true}, "pos_restaurante_2026-01-03_22h00.tar",
