@@ -166,6 +166,32 @@ bool danar_en_medio_del_log(const std::filesystem::path& ruta) {
   return true;
 }
 
+void nombrar_otro_formato_en_el_log(const std::filesystem::path& ruta, std::uint32_t formato) {
+  const std::filesystem::path wal = ruta.string() + "-wal";
+  std::string b = leer_archivo(wal);
+  if (b.size() < 32) throw std::runtime_error("no hay cabecera en " + wal.string());
+  const auto poner = [&](std::size_t i, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[i + k] = static_cast<char>(v >> (24 - 8 * k));
+  };
+  const auto entero = [&](std::size_t i, bool grande) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + i);
+    return grande ? std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]
+                  : std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+  };
+  poner(4, formato);
+  // The header's checksum: its first 24 bytes as pairs of words, in the
+  // byte order the low bit of the log's mark names.
+  const bool grande = (entero(0, true) & 1) != 0;
+  std::uint32_t s1 = 0, s2 = 0;
+  for (std::size_t i = 0; i < 24; i += 8) {
+    s1 += entero(i, grande) + s2;
+    s2 += entero(i + 4, grande) + s1;
+  }
+  poner(24, s1);
+  poner(28, s2);
+  escribir_archivo(wal, b);
+}
+
 std::string integridad_sin_el_log(const std::filesystem::path& ruta) {
   sqlite3* db = nullptr;
   const std::string uri = "file:" + std::filesystem::absolute(ruta).string() + "?immutable=1";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -78,6 +79,12 @@ void pisar_marcos_con_ruido(const std::filesystem::path& ruta);
 // the ones after it were committed later. False when the log holds fewer
 // than three transactions.
 bool danar_en_medio_del_log(const std::filesystem::path& ruta);
+
+// Makes the header of the -wal beside the database at `ruta` name the log
+// format version `formato` (SQLite writes and reads only 3007000), its
+// checksum written anew as SQLite's writer would: a header SQLite takes up
+// to that version, and then refuses the database with.
+void nombrar_otro_formato_en_el_log(const std::filesystem::path& ruta, std::uint32_t formato = 3021000);
 
 // The first row of PRAGMA integrity_check on the database file at `ruta`
 // alone, whatever log lies beside it (read immutable: its -wal and -shm

@@ -45,41 +45,6 @@ ProblemaArranque sin_guardar(const fs::path& ruta, const fs::path& copias, const
                           std::nullopt};
 }
 
-// The log beside acceso.db as the start-up log check of pos.db treats it:
-// kept aside (the WARNING says where and why), then replayed as far as
-// SQLite can check it (damaged in the middle), or dropped (another
-// database's, or one SQLite ignores) once the file alone is sound; when
-// the file alone is not, the whole check below keeps everything aside.
-// The problem when it could not be kept.
-std::optional<ProblemaArranque> apartar_registro_al_arrancar(const fs::path& ruta, const fs::path& copias) {
-  const std::string nombre = ruta.string();
-  const LecturaDelRegistro registro = leer_registro(nombre);
-  using E = LecturaDelRegistro::Estado;
-  std::string porque, fin;
-  Arreglo arreglo = Arreglo::Dejar;
-  if (registro.estado == E::DanadoEnMedio) {
-    porque = por_que_no_sirve(nombre, registro);
-    fin = "_registro_danado";
-  } else if (registro.estado == E::Ajeno || registro_que_no_deja_leer(nombre + "-wal")) {
-    if (!acceso::paquete::comprobar_integridad_de_copia(ruta).sana()) return std::nullopt;
-    const bool ajeno = registro.estado == E::Ajeno;
-    porque = ajeno ? por_que_no_sirve(nombre, registro)
-                   : "SQLite no puede usar el registro de escritura de " + ruta.filename().string() + " (" +
-                         nombres_del_registro(nombre) + "): su encabezado no es el de un registro que tome, así que "
-                         "lo deja de lado entero.";
-    fin = ajeno ? "_registro_ajeno" : "_registro_ilegible";
-    arreglo = ajeno ? Arreglo::Quitar : Arreglo::Rehacer;
-  } else {
-    return std::nullopt;
-  }
-  auto aparte = apartar_registro(nombre, "arranque", fin, porque, arreglo, copias);
-  if (aparte) return std::nullopt;
-  return sin_guardar(ruta, copias,
-                     porque + " Antes de abrir el archivo de los aparatos y del acceso, el POS guarda ese registro "
-                              "aparte, tal cual,",
-                     aparte.error());
-}
-
 // The files of the database at `ruta` that are there: the file, its -wal
 // and its -shm.
 std::vector<fs::path> archivos_de(const fs::path& ruta) {
@@ -127,13 +92,24 @@ std::string que_hacer_sin_escritura(const std::string& porque) {
 RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path& copias) {
   RevisionDeAcceso r;
   if (!hay_archivo_con_datos(ruta)) return r;
-  if ((r.problema = apartar_registro_al_arrancar(ruta, copias))) return r;
+  // Its log judged as every database's is, and kept aside as the business
+  // data's are at start when it is not the file's own or damaged in the
+  // middle; when the file alone is damaged too, it stays beside it, and
+  // goes aside with it below.
+  const JuicioDelRegistro juicio = juzgar_registro(ruta.string());
+  if (auto error = apartar_al_arrancar(ruta.string(), juicio, copias)) {
+    r.problema = sin_guardar(ruta, copias,
+                             juicio.porque + " Antes de abrir el archivo de los aparatos y del acceso, el POS guarda "
+                                             "ese registro aparte, tal cual,",
+                             *error);
+    return r;
+  }
   // As the first connection will read it, writing nothing: the log's index
-  // rebuilt from the -wal, or the file alone where SQLite ignores the log
-  // (one whose file alone is damaged too is still there).
-  const acceso::paquete::Integridad revision = registro_que_no_deja_leer(ruta.string() + "-wal")
-                                                   ? acceso::paquete::comprobar_integridad_de_copia(ruta)
-                                                   : acceso::paquete::comprobar_integridad_sin_escribir(ruta);
+  // rebuilt from the -wal, or the file alone beside a log SQLite cannot use.
+  const acceso::paquete::Integridad revision =
+      juicio.veredicto == JuicioDelRegistro::Veredicto::ConArchivoDanado
+          ? acceso::paquete::comprobar_integridad_de_copia(ruta)
+          : acceso::paquete::comprobar_integridad_sin_escribir(ruta);
   if (!revision.danada()) return r;
 
   const std::string que = "El archivo de los aparatos y del acceso de esta PC (" + ruta.filename().string() +

@@ -31,10 +31,10 @@ struct RevisionDeAcceso {
 
 // Before anything opens acceso.db (the finishing of a pending restore, the
 // login limiter): the start-up log check as for pos.db (a log damaged in
-// the middle is kept aside, then replayed as far as it can be checked; a
-// log SQLite ignores, or another database's, kept aside and dropped when
-// the file alone is sound), then the whole check of the file as the first
-// connection will read it. Only SQLite's own verdict of damage (malformed,
+// the middle is kept aside, then replayed as far as it can be checked; one
+// that is not the file's own, judged by the same rule, kept aside and
+// dropped when the file alone is sound), then the whole check of the file
+// as the first connection will read it. Only SQLite's own verdict of damage (malformed,
 // not a database, a report other than "ok") counts: the file is kept aside
 // with its log files and removed. A missing file, a sound one, or one the
 // check cannot read (a lock, a folder it may not write in) is left to the

@@ -92,17 +92,6 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_sin_log(const std::s
   return version;
 }
 
-// A failure of the probe that the log files may cause: the log's index that
-// cannot be rebuilt ("locking protocol"), a log that cannot be opened or
-// read. Damage read through the log, or a file that is not a database, is
-// the database's own; a lock held by another program, nobody's fault.
-bool puede_ser_del_log(const base::ErrorBase& e) {
-  const auto* s = e.como<base::ErrorBase::Sqlite>();
-  if (s == nullptr) return false;
-  const int primario = s->codigo & 0xff;
-  return primario == SQLITE_PROTOCOL || primario == SQLITE_IOERR || primario == SQLITE_CANTOPEN;
-}
-
 // The start-up problem of log files that could not be kept aside, `error`
 // saying why; `antes` tells what is wrong with them, up to "lo guarda
 // aparte, tal cual,". The data were not opened, and the fix (room on the
@@ -114,33 +103,15 @@ std::string registro_sin_guardar(const std::string& ruta, const std::string& ant
          ruta;
 }
 
-// The probe failed with `error`, or the log beside the file is another
-// database's, while the file has log files beside it. When the file alone
-// reads a version, the log files are the trouble: they are kept aside byte
-// for byte (said in the log) and mended, and the probe's answer then is the
-// result. The file's own failure when it reads no better alone; `error`
-// when the log files could not be kept aside (then untouched), with
-// `sin_guardar` set to the start-up problem that says so.
-puro::Resultado<std::int64_t, base::ErrorBase> leer_tras_apartar_registro(const std::string& ruta,
-                                                                         const LecturaDelRegistro& registro,
-                                                                         base::ErrorBase error,
-                                                                         std::optional<std::string>& sin_guardar) {
-  const std::string nombres = nombres_del_registro(ruta);
-  if (nombres.empty()) return puro::falla(std::move(error));
-  if (auto sola = leer_version_sin_log(ruta); !sola) return sola;
-  const bool ajeno = registro.estado == LecturaDelRegistro::Estado::Ajeno;
-  const std::string porque = ajeno ? por_que_no_sirve(ruta, registro)
-                                   : "SQLite no puede usar el registro de escritura de la base (" + nombres +
-                                         "): " + base::mostrar_error(error) + ".";
-  auto aparte = apartar_registro(ruta, "arranque", ajeno ? "_registro_ajeno" : "_registro_ilegible", porque,
-                                 ajeno ? Arreglo::Quitar : Arreglo::Rehacer);
-  if (!aparte) {
-    sin_guardar = registro_sin_guardar(
-        ruta, porque + " Para abrir tus datos el POS lo deja de lado, y antes lo guarda aparte, tal cual,",
-        aparte.error());
-    return puro::falla(std::move(error));
-  }
-  return leer_version_de_archivo(ruta);
+// What the start tells of a log of the business data it had to keep aside
+// before opening them, up to "lo guarda aparte, tal cual,".
+std::string antes_de_guardar(const std::string& ruta, const JuicioDelRegistro& juicio) {
+  if (juicio.veredicto != JuicioDelRegistro::Veredicto::DanadoEnMedio)
+    return juicio.porque + " Para abrir tus datos el POS lo deja de lado, y antes lo guarda aparte, tal cual,";
+  return "El registro de escritura de la base (" + std::filesystem::path(ruta + "-wal").filename().string() +
+         ") tiene cambios ya guardados después de una parte dañada, que se perderían si el POS abriera ahora tus "
+         "datos: SQLite sólo recupera lo anterior a esa parte. Por eso, antes de abrirlos, el POS guarda ese registro "
+         "aparte, tal cual,";
 }
 
 }  // namespace
@@ -172,15 +143,6 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
   // opened before may serve it afterwards.
   nucleo::vaciar_conexiones(ruta);
   ResultadoBaseArranque r;
-  // Log files the data folder could not take aside: the file is left as it
-  // is and not judged, the trouble being the folder.
-  const auto sin_tocar = [&](std::string mensaje) {
-    nucleo::proteger_base(ruta);
-    r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
-    r.clase = ClaseProblema::Casa;
-    r.mensaje = std::move(mensaje);
-    return std::move(r);
-  };
   const bool existia = hay_archivo_con_datos(ruta);
   if (!existia) {
     if (auto creada = base::nueva::crear_desde_contrato(ruta); !creada) {
@@ -189,40 +151,35 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
       return r;
     }
   }
-  // The log beside an existing file, looked at before anything reads the
-  // file through it: one SQLite would take only in part is kept aside first.
-  const LecturaDelRegistro registro = existia ? leer_registro(ruta) : LecturaDelRegistro{};
-  if (registro.estado == LecturaDelRegistro::Estado::DanadoEnMedio) {
-    auto aparte =
-        apartar_registro(ruta, "arranque", "_registro_danado", por_que_no_sirve(ruta, registro), Arreglo::Dejar);
-    if (!aparte) {
-      // Any connection that writes would replay the log only up to the
-      // damage and then fold it: what was committed after it would be gone
-      // for good. Nothing opens the file until the log can be kept.
-      const std::string wal = std::filesystem::path(ruta + "-wal").filename().string();
-      return sin_tocar(registro_sin_guardar(
-          ruta,
-          "El registro de escritura de la base (" + wal +
-              ") tiene cambios ya guardados después de una parte dañada, que se perderían si el POS abriera ahora "
-              "tus datos: SQLite sólo recupera lo anterior a esa parte. Por eso, antes de abrirlos, el POS guarda ese "
-              "registro aparte, tal cual,",
-          aparte.error()));
+  // The log beside each file of the business data, judged before anything
+  // reads the file through it: one that is not the file's own, or that
+  // SQLite would take only in part, is kept aside first.
+  JuicioDelRegistro juicio;
+  const std::string kelp = acceso::kelpdb::ruta_kelpdb(ruta).string();
+  for (const std::string& archivo : {ruta, kelp}) {
+    if (archivo == ruta ? !existia : !hay_archivo_con_datos(archivo)) continue;
+    JuicioDelRegistro del_archivo = juzgar_registro(archivo);
+    if (auto error = apartar_al_arrancar(archivo, del_archivo)) {
+      // The log files the data folder could not take aside: the file is
+      // left as it is and not judged, the trouble being the folder. Any
+      // connection that writes would fold the log in (a log damaged in the
+      // middle, only up to the damage: what was committed after it would be
+      // gone for good), so nothing writes it until the log can be kept.
+      nucleo::proteger_base(archivo);
+      r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
+      r.clase = ClaseProblema::Casa;
+      r.mensaje = registro_sin_guardar(archivo, antes_de_guardar(archivo, del_archivo), *error);
+      return r;
     }
+    if (archivo == ruta) juicio = std::move(del_archivo);
   }
-  auto version = leer_version_de_archivo(ruta);
-  std::optional<std::string> sin_guardar;
-  if (existia && registro.estado == LecturaDelRegistro::Estado::Ajeno)
-    version = leer_tras_apartar_registro(
-        ruta, registro,
-        version ? base::ErrorBase{base::ErrorBase::NoEsBase{"su registro de escritura es de otra base"}}
-                : std::move(version).error(),
-        sin_guardar);
-  else if (!version && existia && puede_ser_del_log(version.error()))
-    version = leer_tras_apartar_registro(ruta, registro, std::move(version).error(), sin_guardar);
-  // The data were fine to open once the log files were set aside, and
-  // they could not be: the trouble is the folder, not an update or the
-  // data, and the screen says so.
-  if (sin_guardar) return sin_tocar(std::move(*sin_guardar));
+  // A log SQLite cannot use beside a file that fails alone too: the file's
+  // own trouble, read without the log, which stays beside it.
+  const auto leer_version = [&] {
+    return juicio.veredicto == JuicioDelRegistro::Veredicto::ConArchivoDanado ? leer_version_sin_log(ruta)
+                                                                                : leer_version_de_archivo(ruta);
+  };
+  auto version = leer_version();
   puro::Resultado<std::int64_t, base::ErrorBase> comprobada =
       version ? base::version::comprobar_version(*version) : puro::falla(version.error());
   if (comprobada) {
@@ -243,7 +200,7 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
     r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
     r.mensaje = mostrar_error_base_arranque(ErrorArranque{ErrorArranque::DeBase{ruta, comprobada.error()}});
     r.danada = es_dano(comprobada.error());
-    if (auto otra_vez = leer_version_de_archivo(ruta)) r.version = *otra_vez;
+    if (auto otra_vez = leer_version()) r.version = *otra_vez;
     return r;
   }
   r.tipo = ResultadoBaseArranque::Tipo::Error;
@@ -252,28 +209,8 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
   return r;
 }
 
-namespace {
-
-// The data the next start opens, as abrir_o_crear_base treats the log: it
-// sets aside another database's log and one SQLite cannot use at all (its
-// look through it ending in "locking protocol") and opens the file alone,
-// which passed already; any other log it takes as SQLite replays it, read
-// here through that same look. `revisa_el_registro`: whether a start checks
-// this file's log at all; one that does not (kelp.db) leaves another
-// database's log to SQLite, which takes it for this file's.
-bool solo_del_registro(const std::filesystem::path& archivo, bool revisa_el_registro) {
-  if (!acceso::paquete::comprobar_integridad_de_copia(archivo).sana()) return false;
-  const std::string ruta = archivo.string();
-  if (leer_registro(ruta).estado == LecturaDelRegistro::Estado::Ajeno) return revisa_el_registro;
-  const auto leida = acceso::paquete::comprobar_integridad_en(abrir_como_al_arrancar(ruta));
-  return leida.sana() || (leida.estado == acceso::paquete::Integridad::Estado::SinRevisar &&
-                          (leida.codigo & 0xff) == SQLITE_PROTOCOL);
-}
-
-}  // namespace
-
 bool dano_solo_del_registro(const std::filesystem::path& archivo) {
-  return solo_del_registro(archivo, /*revisa_el_registro=*/true);
+  return acceso::paquete::comprobar_integridad_de_copia(archivo).sana() && sano_al_volver_a_abrir(archivo.string());
 }
 
 std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta, bool al_arrancar) {
@@ -300,7 +237,7 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
     // A start meets the log as its replay, unless another program holds a
     // stale index of it: either way the next start would meet the same
     // damage, and reopening cannot be its way out.
-    if (!al_arrancar && solo_del_registro(archivo, /*revisa_el_registro=*/archivo == ruta)) {
+    if (!al_arrancar && dano_solo_del_registro(archivo)) {
       p.danado = ArchivoDanado::Registro;
       p.registro = RegistroDanado{archivo, std::move(aparte)};
     }

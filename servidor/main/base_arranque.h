@@ -62,23 +62,21 @@ std::vector<std::string> preparar_casas(ConfigArranque& config, transversal::pos
                                         transversal::pos_paths::PermisosCarpeta& permisos);
 
 // Decides about the database at `ruta`. An existing file is only ever opened
-// read-only, with exceptions for its log files (the -wal and -shm beside
-// it, servidor/main/registro_de_escritura.h), each kept aside byte for byte
-// in backups/ beside the data first, the log saying so:
-// - when the look fails because of them while the file alone reads a
-//   version (backups/arranque_{fecha}_registro_ilegible), an ordinary
-//   connection lets SQLite rebuild them from what it can check, and the look
-//   is repeated;
-// - a log of another database (committed pages of another size) goes the
-//   same way (…_registro_ajeno), removed instead, so the file opens alone;
+// read-only, with exceptions for its log files and kelp.db's beside it (the
+// -wal and -shm, judged by servidor/main/registro_de_escritura.h before
+// anything reads a file through them), each kept aside byte for byte in
+// backups/ beside the data first, the log saying so:
+// - a log that is not the file's own (backups/arranque_{fecha}_registro_ajeno,
+//   or …_registro_ilegible for one SQLite cannot use at all) is then
+//   removed, so that the file opens alone;
 // - a log damaged in the middle (…_registro_danado) is only kept: the
-//   server's first connection replays what SQLite can check of it. When it
-//   cannot be kept, the file is not even looked at: Recuperacion of class
-//   Casa, whose message says why and how to mend it, for SQLite would drop
-//   its committed transactions after the damaged part for good.
-// Log files of the first two kinds that cannot be kept aside are left as
-// they are, and the start is Recuperacion of class Casa too: the folder
-// stops it, not the data.
+//   server's first connection replays what SQLite can check of it.
+// When a log cannot be kept, the file is not even looked at: Recuperacion of
+// class Casa, whose message says why and how to mend it, for the folder
+// stops it, not the data (and SQLite would drop for good the committed
+// transactions after the damaged part of the last kind).
+// A log SQLite cannot use beside a file that fails the whole check alone
+// stays: the file is judged by itself.
 // Every refused file is kept from writes of this process from then on.
 // One the probe could not read at all is not refused but unread
 // (`sin_revisar`): nothing of it is protected or kept aside.
@@ -109,14 +107,13 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
 // (protected already, nucleo::proteger_base: nothing writes it while it is
 // judged) lies in its write-ahead log alone: the file passes the whole check
 // by itself (read immutable, its -wal unread), and so do the data as the
-// next start will read them, its start-up log check deciding as it does for
-// the business database (abrir_o_crear_base): the file alone beside a log
-// SQLite cannot use at all or another database's log, else the file with
-// what SQLite replays of its log (up to a frame damaged in the middle). So a
-// log whose frames, or header too, a failing disk spoiled under the index
-// that served them; reopening the program, not a backup, is then the way
-// out. Damage the next start would meet again stays the file's, so a reopen
-// cannot loop.
+// next start will read them, its log judged as every start judges it
+// (sano_al_volver_a_abrir): the file alone beside a log that is not its
+// own, else the file with what SQLite replays of its log (up to a frame
+// damaged in the middle). So a log whose frames, or header too, a failing
+// disk spoiled under the index that served them; reopening the program, not
+// a backup, is then the way out. Damage the next start would meet again
+// stays the file's, so a reopen cannot loop.
 bool dano_solo_del_registro(const std::filesystem::path& archivo);
 
 // What start-up and the screen say of a file whose check could not run

@@ -295,8 +295,8 @@ TEST(AbrirOCrearBase, UnLogQueNoSePuedeGuardarAparteNoSeToca) {
   };
   const Caso casos[] = {
       {"un log que SQLite no puede usar", false, "_registro_ilegible",
-       "SQLite no puede usar el registro de escritura de la base (pos.db-wal, pos.db-shm): Error de SQLite: locking "
-       "protocol."},
+       "SQLite no puede usar el registro de escritura de la base (pos.db-wal): su encabezado no es el de un registro "
+       "que tome, así que lo deja de lado entero."},
       {"el log de otra base", true, "_registro_ajeno",
        "El registro de escritura de la base (pos.db-wal) es de otra base: sus páginas son de 1024 bytes y las de la "
        "base de 4096, y una base en ese modo no cambia el tamaño de sus páginas."},
@@ -595,14 +595,14 @@ TEST(DanoSoloDelRegistro, DiceLoMismoQueElProximoArranque) {
        true, "1,2,3,4"},
       {"un log entero y sano", con_log, true, "1,2,3,4,5,6"},
       // Its frames are whole, and what they hold gives one table's pages to
-      // another: the start reads the same, and reopening cannot mend it.
+      // another, while the file alone passes: the start sets the log aside.
       {"un log entero que daña lo que se lee",
        [&](const fs::path& r) {
          pruebas::base_con_log_pendiente(r, base_sana,
                                          "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = (SELECT "
                                          "rootpage FROM sqlite_master WHERE name = 'ventas') WHERE name = 'gastos'");
        },
-       false},
+       true, "1,2,3"},
       {"el archivo dañado",
        [&](const fs::path& r) {
          sql(r, base_sana);

@@ -9,10 +9,17 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "acceso/paquete.h"
+#include "acceso/sqlite_directo.h"
+#include "base/nueva.h"
 #include "caja/reloj.h"
+#include "nucleo/solo_lectura.h"
 #include "plataforma/archivos.h"
 #include "servidor/respaldo/restauracion.h"
 #include "servidor/respaldo/restaurar.h"
@@ -83,19 +90,6 @@ std::vector<fs::path> archivos_del_registro(const std::string& ruta) {
   return log;
 }
 
-// An ordinary connection, the first one to the file: SQLite rebuilds the
-// log's index from what it can check in the -wal (every transaction whose
-// frames and checksums are whole) and, on closing, folds that into the file
-// and removes both log files.
-void rehacer_log(const std::string& ruta) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(nombre_para_sqlite(ruta).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 5000);
-    (void)sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  }
-  sqlite3_close(db);
-}
-
 }  // namespace
 
 std::string nombre_para_sqlite(const std::string& ruta) { return ruta.starts_with("file:") ? "./" + ruta : ruta; }
@@ -109,13 +103,29 @@ LecturaDelRegistro leer_registro(const std::string& ruta) {
   const auto tamano = static_cast<std::uint64_t>(st.st_size);
   std::array<unsigned char, kCabecera> cabecera{};
   if (tamano < kCabecera || !lee(fd.get(), cabecera.data(), kCabecera, 0)) return r;
-  // A header SQLite does not take leaves the whole log unread.
+  // The header's tests in SQLite's order. One it does not take leaves the
+  // whole log unread; past them, one naming a format version it does not
+  // write keeps the database from opening at all. A -wal of the header
+  // alone holds nothing SQLite would look at.
+  using E = LecturaDelRegistro::Estado;
+  const E sin_cabecera = tamano > kCabecera ? E::Ilegible : E::Normal;
   const std::uint32_t marca = grande_de(cabecera.data()), pagina = grande_de(cabecera.data() + 8);
-  if ((marca & ~1u) != kMarca || !pagina_valida(pagina) || grande_de(cabecera.data() + 4) != kFormato) return r;
+  if ((marca & ~1u) != kMarca || !pagina_valida(pagina)) {
+    r.estado = sin_cabecera;
+    return r;
+  }
   const bool grande = (marca & 1) != 0;
   Suma cadena;
   cadena.sumar(cabecera.data(), 24, grande);
-  if (!cadena.es(cabecera.data() + 24)) return r;
+  if (!cadena.es(cabecera.data() + 24)) {
+    r.estado = sin_cabecera;
+    return r;
+  }
+  r.formato = grande_de(cabecera.data() + 4);
+  if (r.formato != kFormato) {
+    if (tamano > kCabecera) r.estado = E::OtroFormato;
+    return r;
+  }
   r.pagina = pagina;
   const unsigned char* sal = cabecera.data() + 16;
 
@@ -157,7 +167,6 @@ LecturaDelRegistro leer_registro(const std::string& ruta) {
     if (std::memcmp(b.data() + 8, sal, 8) == 0 && grande_de(b.data() + 4) != 0) ++r.confirmadas_despues;
   }
 
-  using E = LecturaDelRegistro::Estado;
   if (r.transacciones > 0 && r.pagina_de_la_base != 0 && r.pagina != r.pagina_de_la_base)
     r.estado = E::Ajeno;
   else if (r.confirmadas_despues >= 2)
@@ -205,12 +214,9 @@ puro::Resultado<std::optional<fs::path>, std::string> apartar_registro(const std
                                                  "), así que no se tocó. Base: " + ruta);
     return puro::falla(std::move(aparte).error());
   }
-  const char* luego = "";
-  if (arreglo == Arreglo::Rehacer) luego = ", y SQLite lo rehace con lo que pueda comprobar de él";
-  if (arreglo == Arreglo::Quitar) luego = ", y la base se abre sin él";
+  const char* luego = arreglo == Arreglo::Quitar ? ", y la base se abre sin él" : "";
   transversal::log_advertencia("__main__",
                                porque + " Se guardó tal cual en " + aparte->string() + luego + ". Base: " + ruta);
-  if (arreglo == Arreglo::Rehacer) rehacer_log(ruta);
   if (arreglo == Arreglo::Quitar) {
     std::error_code ec;
     for (const fs::path& archivo : log) fs::remove(archivo, ec);
@@ -220,6 +226,14 @@ puro::Resultado<std::optional<fs::path>, std::string> apartar_registro(const std
 
 std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& l) {
   const std::string wal = fs::path(ruta + "-wal").filename().string();
+  if (l.estado == LecturaDelRegistro::Estado::Ilegible)
+    return "SQLite no puede usar el registro de escritura de la base (" + wal +
+           "): su encabezado no es el de un registro que tome, así que lo deja de lado entero.";
+  if (l.estado == LecturaDelRegistro::Estado::OtroFormato)
+    return "SQLite no puede usar el registro de escritura de la base (" + wal +
+           "): su encabezado dice que es de la versión " + std::to_string(l.formato) +
+           " del formato de registro, y SQLite sólo lee la " + std::to_string(kFormato) +
+           ", así que con él no abre la base, ni para leerla.";
   if (l.estado == LecturaDelRegistro::Estado::Ajeno)
     return "El registro de escritura de la base (" + wal + ") es de otra base: sus páginas son de " +
            std::to_string(l.pagina) + " bytes y las de la base de " + std::to_string(l.pagina_de_la_base) +
@@ -232,6 +246,224 @@ std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& 
          std::to_string(l.marco) + " (desde el byte " + std::to_string(l.posicion) + ") " + que_tiene +
          ", y después de él hay " + std::to_string(l.confirmadas_despues) +
          " transacciones confirmadas. SQLite recupera sólo lo anterior a ese marco.";
+}
+
+namespace {
+
+// What a database holds that tells which one it is, read on a connection:
+// what one of its logs may add to and never take away or change.
+struct Rasgos {
+  // The entries of sqlite_master in the order of the file, each whole but
+  // for where its pages lie (a VACUUM moves them), with how the WARNING
+  // names it: the system never drops or alters a table, an index, a
+  // trigger or a view.
+  std::vector<std::pair<std::string, std::string>> esquema;
+  // Rows that mark where the file was made, by what they say of it: never
+  // written again once there.
+  std::map<std::string, std::string> marcas;  // by what they are, in the WARNING's words
+  // A table with an AUTOINCREMENT counter: the counter and its highest
+  // rowid. SQLite keeps the first at least as high as the second at every
+  // insert, and the system never moves a rowid up.
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> contadores;
+};
+
+// The rows that mark where each of the system's databases was made: when
+// it was built (pos.db, its first schema version), its installation
+// (acceso.db) and the day its reports count from (kelp.db). Each is
+// written once, when its file is made, and replaced only with the file.
+struct Marca {
+  const char* tabla;
+  const char* consulta;
+  const char* que_es;  // said in the WARNING
+};
+constexpr Marca kMarcas[] = {
+    {"schema_version", "SELECT fecha_aplicada FROM schema_version ORDER BY version LIMIT 1",
+     "la fecha en que se hizo la base (schema_version)"},
+    {"instalacion", "SELECT creado FROM instalacion WHERE id = 1", "la fila de la instalación (instalacion)"},
+    {"kelp_corte", "SELECT fecha FROM kelp_corte ORDER BY rowid LIMIT 1",
+     "la fecha desde la que cuentan los informes (kelp_corte)"},
+};
+
+std::string columna(sqlite3_stmt* s, int i) {
+  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+  return t ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(s, i))) : "NULL";
+}
+
+// Every row of `sql` through `fila`: whether SQLite read them all; none
+// when the statement does not fit the file (a table of that name without
+// such a column: another program's, which marks nothing).
+template <class F>
+std::optional<bool> por_cada_fila(const nucleo::Conexion& c, const std::string& sql, F&& fila) {
+  auto s = c.preparar(sql);
+  if (!s) return std::nullopt;
+  int rc;
+  while ((rc = sqlite3_step(s->get())) == SQLITE_ROW) fila(s->get());
+  return rc == SQLITE_DONE;
+}
+
+std::optional<Rasgos> leer_rasgos(const nucleo::Conexion& c) {
+  Rasgos r;
+  std::set<std::string> tablas;
+  if (!por_cada_fila(c, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid", [&](sqlite3_stmt* s) {
+        const std::string tipo = columna(s, 0), nombre = columna(s, 1);
+        const char* como = tipo == "table"     ? "la tabla"
+                           : tipo == "index"   ? "el índice"
+                           : tipo == "trigger" ? "el disparador"
+                                               : "la vista";
+        r.esquema.emplace_back(tipo + "\n" + nombre + "\n" + columna(s, 2) + "\n" + columna(s, 3),
+                               std::string(como) + " «" + nombre + "»");
+        if (tipo == "table") tablas.insert(nombre);
+      }).value_or(false))
+    return std::nullopt;
+  for (const Marca& m : kMarcas) {
+    if (!tablas.contains(m.tabla)) continue;
+    if (!por_cada_fila(c, m.consulta, [&](sqlite3_stmt* s) { r.marcas[m.que_es] = columna(s, 0); }).value_or(true))
+      return std::nullopt;
+  }
+  if (!tablas.contains("sqlite_sequence")) return r;
+  std::vector<std::pair<std::string, std::int64_t>> cuentas;
+  if (!por_cada_fila(c, "SELECT name, seq FROM sqlite_sequence", [&](sqlite3_stmt* s) {
+        if (tablas.contains(columna(s, 0))) cuentas.emplace_back(columna(s, 0), sqlite3_column_int64(s, 1));
+      }).value_or(false))
+    return std::nullopt;
+  for (const auto& [tabla, seq] : cuentas)
+    if (!por_cada_fila(c, "SELECT max(rowid) FROM " + base::nueva::citar_identificador(tabla),
+                       [&](sqlite3_stmt* s) { r.contadores[tabla] = {seq, sqlite3_column_int64(s, 0)}; })
+             .value_or(true))
+      return std::nullopt;
+  return r;
+}
+
+// How the file read through its log is of another kind than the file
+// alone, in the WARNING's words; none when it is not. Every test holds
+// between any two states of one database, the later read through its own
+// log, a checkpoint cut short having left the file alone a mix of the two.
+std::optional<std::string> otra_clase(const Rasgos& sola, const Rasgos& leida) {
+  std::set<std::string> esquema;
+  for (const auto& [entrada, nombre] : leida.esquema) esquema.insert(entrada);
+  for (const auto& [entrada, nombre] : sola.esquema)
+    if (!esquema.contains(entrada))
+      return "no es de esta base: leída con él, la base no tiene " + nombre +
+             " tal como está en el archivo solo, y a una base de Velmora nunca se le quita ni se le cambia una "
+             "tabla, un índice, un disparador o una vista.";
+  for (const auto& [que_es, valor] : sola.marcas) {
+    const auto otra = leida.marcas.find(que_es);
+    if (otra != leida.marcas.end() && otra->second == valor) continue;
+    return "no es de esta base: leída con él, " + que_es + " no es la misma («" + valor + "» en el archivo solo, " +
+           (otra == leida.marcas.end() ? std::string("ninguna") : "«" + otra->second + "»") +
+           " leída con el registro), y esa fila no cambia nunca en una misma base.";
+  }
+  for (const auto& [tabla, cuenta] : sola.contadores) {
+    const auto otra = leida.contadores.find(tabla);
+    if (otra != leida.contadores.end() && otra->second.first >= cuenta.first) continue;
+    const std::string contador = "el contador de la tabla «" + tabla + "» (sqlite_sequence)";
+    if (otra == leida.contadores.end())
+      return "no es de esta base: leída con él, ya no está " + contador + ", que en el archivo solo va por el " +
+             std::to_string(cuenta.first) + ", y en una misma base un contador nunca se va.";
+    return "no es de esta base: leída con él, " + contador + " vuelve del " + std::to_string(cuenta.first) + " al " +
+           std::to_string(otra->second.first) + ", y en una misma base un contador nunca vuelve atrás.";
+  }
+  for (const auto& [tabla, cuenta] : leida.contadores) {
+    const auto [contador, mayor] = cuenta;
+    const auto sola_cuenta = sola.contadores.find(tabla);
+    if (mayor <= contador ||
+        (sola_cuenta != sola.contadores.end() && sola_cuenta->second.second > sola_cuenta->second.first))
+      continue;
+    return "no es de esta base: leída con él, la tabla «" + tabla + "» tiene filas hasta el número " +
+           std::to_string(mayor) + " y su contador (sqlite_sequence) va por el " + std::to_string(contador) +
+           ", y SQLite nunca deja así una misma base.";
+  }
+  return std::nullopt;
+}
+
+// Why the log beside the file at `ruta`, which SQLite takes and replays
+// committed transactions of, is not the file's own by its reading, in the
+// WARNING's words after the log's name: read through it, the file fails
+// the whole check or is of another kind, while alone it passes. None when
+// that cannot be told, or a check cannot run.
+// `leida`: the whole check through the log, when it ran.
+std::optional<std::string> leida_de_otra_base(const std::string& ruta, std::optional<bool>& leida) {
+  auto con_el_registro =
+      acceso::abrir_sqlite(nombre_para_sqlite(ruta), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                           nucleo::nombre_vfs_solo_lectura());
+  if (con_el_registro) sqlite3_busy_timeout(con_el_registro->db(), 5000);
+  const std::optional<Rasgos> rasgos = con_el_registro ? leer_rasgos(*con_el_registro) : std::nullopt;
+  // Another program's lock, waited for once already: nothing to learn.
+  if (con_el_registro && !rasgos && (sqlite3_errcode(con_el_registro->db()) & 0xff) == SQLITE_BUSY)
+    return std::nullopt;
+  const acceso::paquete::Integridad revision = acceso::paquete::comprobar_integridad_en(std::move(con_el_registro));
+  if (revision.estado == acceso::paquete::Integridad::Estado::SinRevisar) return std::nullopt;
+  leida = revision.sana();
+  auto sola = acceso::abrir_copia_inmutable(ruta);
+  const std::optional<Rasgos> rasgos_solo = sola ? leer_rasgos(*sola) : std::nullopt;
+  std::optional<std::string> clase;
+  if (rasgos && rasgos_solo) clase = otra_clase(*rasgos_solo, *rasgos);
+  if (revision.sana() && !clase) return std::nullopt;
+  if (!rasgos_solo || !acceso::paquete::comprobar_integridad_en(std::move(sola)).sana()) return std::nullopt;
+  if (clase) return clase;
+  return "no es de esta base, o se dañó: el archivo solo pasa la revisión entera, y leído con ese registro no (" +
+         revision.texto + ").";
+}
+
+JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida) {
+  using E = LecturaDelRegistro::Estado;
+  using V = JuicioDelRegistro::Veredicto;
+  JuicioDelRegistro j;
+  j.lectura = leer_registro(ruta);
+  const E estado = j.lectura.estado;
+  const std::string wal = fs::path(ruta + "-wal").filename().string();
+  if (estado == E::Ilegible || estado == E::OtroFormato || estado == E::Ajeno) {
+    // SQLite cannot take it with this file, whatever the file holds.
+    if (!acceso::paquete::comprobar_integridad_de_copia(ruta).sana()) {
+      j.veredicto = V::ConArchivoDanado;
+      return j;
+    }
+    j.veredicto = V::NoEsSuyo;
+    j.porque = por_que_no_sirve(ruta, j.lectura);
+    j.fin = estado == E::Ajeno ? "_registro_ajeno" : "_registro_ilegible";
+    return j;
+  }
+  if (j.lectura.transacciones > 0) {
+    if (auto porque = leida_de_otra_base(ruta, leida)) {
+      j.veredicto = V::NoEsSuyo;
+      j.porque = "El registro de escritura de la base (" + wal + ") " + *porque;
+      j.fin = "_registro_ajeno";
+      return j;
+    }
+  }
+  if (estado == E::DanadoEnMedio) {
+    j.veredicto = V::DanadoEnMedio;
+    j.porque = por_que_no_sirve(ruta, j.lectura);
+    j.fin = "_registro_danado";
+  }
+  return j;
+}
+
+}  // namespace
+
+JuicioDelRegistro juzgar_registro(const std::string& ruta) {
+  std::optional<bool> leida;
+  return juzgar(ruta, leida);
+}
+
+bool sano_al_volver_a_abrir(const std::string& ruta) {
+  std::optional<bool> leida;
+  const JuicioDelRegistro j = juzgar(ruta, leida);
+  if (j.veredicto == JuicioDelRegistro::Veredicto::NoEsSuyo) return true;
+  if (j.veredicto == JuicioDelRegistro::Veredicto::ConArchivoDanado) return false;
+  // Nothing replayed: the file alone, which passed, is what is read.
+  if (j.lectura.transacciones == 0) return true;
+  return leida.value_or(false);
+}
+
+std::optional<std::string> apartar_al_arrancar(const std::string& ruta, const JuicioDelRegistro& juicio,
+                                               const std::optional<fs::path>& copias) {
+  using V = JuicioDelRegistro::Veredicto;
+  if (juicio.veredicto != V::NoEsSuyo && juicio.veredicto != V::DanadoEnMedio) return std::nullopt;
+  auto aparte = apartar_registro(ruta, "arranque", juicio.fin, juicio.porque,
+                                 juicio.veredicto == V::NoEsSuyo ? Arreglo::Quitar : Arreglo::Dejar, copias);
+  if (aparte) return std::nullopt;
+  return std::move(aparte).error();
 }
 
 std::optional<fs::path> apartar_registro_de_base_danada(const std::string& ruta, const std::string& informe,

@@ -19,11 +19,18 @@ namespace servidor::main {
 // What SQLite replays of the -wal beside a database.
 struct LecturaDelRegistro {
   enum class Estado {
-    // No -wal, or one SQLite takes nothing from (a header it ignores), or
-    // one it replays whole: every committed transaction of this pass of the
-    // log, a last one left unfinished by a cut and frames of an earlier pass
-    // (other salts) being normal and not replayed.
+    // No -wal (or nothing past its header), or one SQLite replays whole:
+    // every committed transaction of this pass of the log, a last one left
+    // unfinished by a cut and frames of an earlier pass (other salts) being
+    // normal and not replayed.
     Normal,
+    // Bytes past a header SQLite ignores (no log's mark, a page size it
+    // cannot use, a header checksum that fails): it takes nothing from it.
+    Ilegible,
+    // A header SQLite takes but for the format version it names (`formato`,
+    // not the one SQLite writes): it refuses to open the database with it,
+    // read-only or for writing.
+    OtroFormato,
     // Committed transactions of pages of another size than the database's:
     // the log of another database (one in write-ahead mode cannot change
     // its page size), which SQLite would read as this one's content.
@@ -37,6 +44,7 @@ struct LecturaDelRegistro {
   };
   Estado estado = Estado::Normal;
   std::uint32_t pagina = 0;            // the log's page size, 0 without a header SQLite takes
+  std::uint32_t formato = 0;           // the format version its header names, 0 without a header
   std::uint32_t pagina_de_la_base = 0;  // the database's, 0 when its header does not say
   std::uint64_t transacciones = 0;     // committed transactions SQLite replays
   // The frame (counted from 1) that fails and stops replay, 0 when none
@@ -70,10 +78,7 @@ bool registro_que_no_deja_leer(const std::string& ruta_wal);
 
 // What is done with the log files once they are kept aside.
 enum class Arreglo {
-  // SQLite rebuilds the index from what it can check in the -wal (a log it
-  // cannot use); it then folds that in and removes both files.
-  Rehacer,
-  // Both are removed: the database opens alone (another database's log).
+  // Both are removed: the database opens alone (a log that is not its own).
   Quitar,
   // Nothing: SQLite replays what it can check when the database is next
   // opened for writing (a log damaged in the middle, opened so only once
@@ -81,6 +86,55 @@ enum class Arreglo {
   // database found damaged while serving).
   Dejar,
 };
+
+// What the log beside a database file is to it: one rule for every
+// database of the system, the same at start, where it decides what the
+// first connection reads, and while serving, where it tells whether a
+// reopening is the way out of damage a request met.
+struct JuicioDelRegistro {
+  enum class Veredicto {
+    // None, or the file's own: SQLite reads the file through it.
+    Suyo,
+    // The file's own, damaged in the middle (LecturaDelRegistro): kept
+    // aside, then SQLite replays what it can check of it.
+    DanadoEnMedio,
+    // Not the file's own, by its bytes (another page size, a header SQLite
+    // ignores or one naming another format) or by its reading: read through
+    // it, the file fails the whole check, or is of another kind than alone
+    // (a table, index, trigger or view of the file gone or changed, a row
+    // that marks where the file was made changed, an AUTOINCREMENT counter
+    // gone back or behind its table's rows: nothing a database's own later
+    // state shows), while the file alone passes the whole check. Kept aside
+    // and removed: the file opens alone.
+    NoEsSuyo,
+    // SQLite cannot use it (by its bytes), and the file alone fails the
+    // whole check too: the trouble is the file's, judged by itself, and the
+    // log stays beside it as it is.
+    ConArchivoDanado,
+  };
+  Veredicto veredicto = Veredicto::Suyo;
+  LecturaDelRegistro lectura;
+  // DanadoEnMedio and NoEsSuyo: the WARNING's first sentence, what is
+  // wrong with it, naming the -wal file; and how the folder it is kept in
+  // ends ("_registro_danado", "_registro_ajeno", "_registro_ilegible").
+  std::string porque;
+  std::string fin;
+};
+
+// Judges the log beside the database file at `ruta`, only reading: from the
+// -wal's bytes first, and only when SQLite would replay committed
+// transactions of it, from the file read through it and alone (read-only
+// both, writing nothing of the file or its log, so that what the start
+// judges keeps every byte it had). A check that cannot run (a lock another
+// program holds) leaves the log Suyo: whatever opens the file next meets
+// the same trouble and tells it.
+JuicioDelRegistro juzgar_registro(const std::string& ruta);
+
+// Whether the data the next start opens from the database at `ruta`, which
+// passed the whole check alone, pass it too: the file alone when its log
+// is not its own, else the file read through the log as SQLite replays it
+// (up to a frame damaged in the middle). Only reads.
+bool sano_al_volver_a_abrir(const std::string& ruta);
 
 // The folder the log files of the database at `ruta` are kept aside in:
 // backups beside the data.
@@ -101,9 +155,18 @@ puro::Resultado<std::optional<std::filesystem::path>, std::string> apartar_regis
     const std::string& ruta, std::string_view prefijo, std::string_view fin, const std::string& porque,
     Arreglo arreglo, const std::optional<std::filesystem::path>& copias = std::nullopt);
 
-// The WARNING's first sentence for a log that is Ajeno or DanadoEnMedio,
+// The WARNING's first sentence for a log whose bytes are not Normal,
 // naming the -wal file of `ruta`.
 std::string por_que_no_sirve(const std::string& ruta, const LecturaDelRegistro& lectura);
+
+// At start, before anything opens the database at `ruta`, its log as
+// `juicio` says: DanadoEnMedio and NoEsSuyo are kept aside as
+// apartar_registro keeps them, in backups/arranque_{fecha}{fin} (NoEsSuyo
+// then removed, DanadoEnMedio left for SQLite to replay), the WARNING
+// starting with `juicio.porque`; nothing for the rest. When the log could
+// not be kept (then untouched), the failure's text.
+std::optional<std::string> apartar_al_arrancar(const std::string& ruta, const JuicioDelRegistro& juicio,
+                                               const std::optional<std::filesystem::path>& copias = std::nullopt);
 
 // A database found damaged while serving, protected already and its open
 // connections not closed yet (nucleo::proteger_base): none of them folds its

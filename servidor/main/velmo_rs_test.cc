@@ -675,19 +675,32 @@ TEST(VelmoRs, UnaBaseRechazadaQuedaIgualConSuLogYSeRespaldaSiSePuede) {
   }
 }
 
+// The folders of `carpeta` whose name begins with `principio` and ends
+// with `fin`.
+std::vector<fs::path> apartados_en(const fs::path& carpeta, const std::string& principio, const std::string& fin) {
+  std::vector<fs::path> r;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(carpeta, ec)) {
+    const std::string nombre = e.path().filename().string();
+    if (nombre.starts_with(principio) && nombre.ends_with(fin)) r.push_back(e.path());
+  }
+  return r;
+}
+
 // A sound pair of databases whose log files were written over with noise
 // (a failing disk, another program): the server serves them as they were
-// before the noise, pos.db's log files kept aside as they were found.
+// before the noise, the log files of each kept aside as they were found.
 TEST(VelmoRs, UnaBaseSanaConRuidoEnSusLogsAtiendeYLosGuardaAparte) {
   Lugar l;
-  const fs::path base = l.casa / "pos.db";
+  const fs::path base = l.casa / "pos.db", kelp = l.casa / "kelp.db";
   respaldo::apoyo::par_de_bases(l.casa, "viejo");
+  const std::string corte = uno_en_base(kelp, "SELECT fecha FROM kelp_corte");
   // What the noise takes the place of.
   pruebas::base_con_log_pendiente(base, "SELECT 1", "UPDATE lado SET x = 'perdido'");
-  pruebas::base_con_log_pendiente(l.casa / "kelp.db", "SELECT 1", "UPDATE kelp_corte SET fecha = '2024-05-05'");
+  pruebas::base_con_log_pendiente(kelp, "SELECT 1", "UPDATE kelp_corte SET fecha = '2024-05-05'");
   pruebas::pisar_log_con_ruido(base);
-  pruebas::pisar_log_con_ruido(l.casa / "kelp.db");
-  const auto antes = pruebas::archivos_de_base(base);
+  pruebas::pisar_log_con_ruido(kelp);
+  const auto antes = pruebas::archivos_de_base(base), antes_kelp = pruebas::archivos_de_base(kelp);
   const int puerto = pruebas::puerto_libre();
   {
     EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
@@ -695,20 +708,25 @@ TEST(VelmoRs, UnaBaseSanaConRuidoEnSusLogsAtiendeYLosGuardaAparte) {
     EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
   }
   EXPECT_EQ(respaldo::apoyo::lado_de(base), "viejo");
-  std::vector<fs::path> aparte;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(l.casa / "backups", ec))
-    if (e.path().filename().string().ends_with("_registro_ilegible")) aparte.push_back(e.path());
-  ASSERT_EQ(aparte.size(), 1u);
-  EXPECT_EQ(pruebas::archivos_de_base(aparte.front() / "pos.db"),
-            (std::map<std::string, std::string>{{"pos.db-wal", antes.at("pos.db-wal")},
-                                                {"pos.db-shm", antes.at("pos.db-shm")}}));
+  EXPECT_EQ(uno_en_base(kelp, "SELECT fecha FROM kelp_corte"), corte);
   const std::string log = pruebas::leer_archivo(l.casa / "pos.log");
-  EXPECT_NE(log.find(" WARNING __main__: SQLite no puede usar el registro de escritura de la base (pos.db-wal, "
-                     "pos.db-shm): Error de SQLite: locking protocol. Se guardó tal cual en " +
-                     aparte.front().string() + ", "),
-            std::string::npos)
-      << log;
+  for (const fs::path& archivo : {base, kelp}) {
+    const std::string nombre = archivo.filename().string();
+    const auto& tenia = archivo == base ? antes : antes_kelp;
+    std::vector<fs::path> aparte;
+    for (const fs::path& carpeta : apartados_en(l.casa / "backups", "arranque_", "_registro_ilegible"))
+      if (fs::exists(carpeta / (nombre + "-wal"))) aparte.push_back(carpeta);
+    ASSERT_EQ(aparte.size(), 1u) << nombre;
+    EXPECT_EQ(pruebas::archivos_de_base(aparte.front() / nombre),
+              (std::map<std::string, std::string>{{nombre + "-wal", tenia.at(nombre + "-wal")},
+                                                  {nombre + "-shm", tenia.at(nombre + "-shm")}}));
+    EXPECT_NE(log.find(" WARNING __main__: SQLite no puede usar el registro de escritura de la base (" + nombre +
+                       "-wal): su encabezado no es el de un registro que tome, así que lo deja de lado entero. Se "
+                       "guardó tal cual en " +
+                       aparte.front().string() + ", y la base se abre sin él. Base: " + archivo.string() + "\n"),
+              std::string::npos)
+        << log;
+  }
   EXPECT_EQ(log.find("ARRANQUE:"), std::string::npos) << log;
 }
 
@@ -921,18 +939,6 @@ std::string filas_de(const fs::path& base, const std::string& tabla) {
   return r;
 }
 
-// The folders of `carpeta` whose name begins with `principio` and ends
-// with `fin`.
-std::vector<fs::path> apartados_en(const fs::path& carpeta, const std::string& principio, const std::string& fin) {
-  std::vector<fs::path> r;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(carpeta, ec)) {
-    const std::string nombre = e.path().filename().string();
-    if (nombre.starts_with(principio) && nombre.ends_with(fin)) r.push_back(e.path());
-  }
-  return r;
-}
-
 const std::string kLogin = R"({"nombre":"admin","pin":"Clave1"})";
 const std::string kRecuperacionAcceso =
     "{\"error\":\"Se da\\u00f1\\u00f3 el archivo de los aparatos y del acceso de esta PC: hay que cerrar Velmora y "
@@ -1087,6 +1093,108 @@ TEST(VelmoRs, UnLogDeAccesoDanadoMientrasAtiendeNoSePliegaEnElArchivo) {
     }
     EXPECT_EQ(integridad(acceso), "ok");
     EXPECT_EQ(uno_en_base(acceso, "SELECT group_concat(nombre) FROM aparatos"), "Caja 2");
+  }
+}
+
+// A log that is not its file's own at start: beside the sound acceso.db,
+// the log of another acceso.db (this PC's deleted, a start made a new one,
+// logins, a cut), and beside pos.db or acceso.db their own log whose header
+// names another format. The start serves at once: the log is kept aside
+// byte for byte and the WARNING says why; the sound file is served with its
+// phones and recovery code, and no notice of a new file. pos.db's own log,
+// left by the same cut, is its own and stays served.
+TEST(VelmoRs, UnLogQueNoEsDeSuArchivoQuedaAparteYElPosAtiende) {
+  enum class Log { DeOtroAcceso, OtroFormatoEnPos, OtroFormatoEnAcceso };
+  const struct {
+    const char* nombre;
+    Log log;
+    const char* archivo;  // beside which the log is
+    const char* fin;      // of the folder it is kept in
+    std::string porque;   // how the WARNING begins
+  } casos[] = {
+      {"el log de otro acceso.db", Log::DeOtroAcceso, "acceso.db", "_registro_ajeno",
+       "El registro de escritura de la base (acceso.db-wal) no es de esta base: leída con él, "},
+      {"el log de pos.db, de otro formato", Log::OtroFormatoEnPos, "pos.db", "_registro_ilegible",
+       "SQLite no puede usar el registro de escritura de la base (pos.db-wal): su encabezado dice que es de la "
+       "versión 3021000 del formato de registro, y SQLite sólo lee la 3007000, así que con él no abre la base, ni "
+       "para leerla. Se guardó tal cual en "},
+      {"el log de acceso.db, de otro formato", Log::OtroFormatoEnAcceso, "acceso.db", "_registro_ilegible",
+       "SQLite no puede usar el registro de escritura de la base (acceso.db-wal): su encabezado dice que es de la "
+       "versión 3021000 del formato de registro, y SQLite sólo lee la 3007000, así que con él no abre la base, ni "
+       "para leerla. Se guardó tal cual en "},
+  };
+  const std::vector<std::pair<std::string, std::string>> json = {{"content-type", "application/json"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Lugar l;
+    const fs::path base = l.casa / "pos.db", acceso = l.host / "acceso.db";
+    const int puerto = pruebas::puerto_libre();
+    con_administrador(l, puerto);
+    if (HasFatalFailure()) return;
+    // Two paired phones and a confirmed recovery code, in the file itself.
+    const std::string alta = uno_en_base(base, "SELECT fecha_creacion FROM usuarios WHERE nombre = 'admin'");
+    pruebas::ejecutar_en_base(acceso, "INSERT INTO aparatos (nombre, clave) VALUES ('Caja 2', x'00'), ('Mozo 1', "
+                                      "x'01'); INSERT INTO recuperacion_codigo (id_usuario, hash, sal, alta) VALUES "
+                                      "(1, x'00', x'00', '" + alta + "')");
+    const std::string de_acceso = filas_de(acceso, "aparatos") + filas_de(acceso, "recuperacion_codigo") +
+                                  filas_de(acceso, "instalacion");
+    std::string sesiones;
+    if (c.log == Log::DeOtroAcceso) {
+      const fs::path sano = l.t / "sano";
+      fs::create_directories(sano);
+      fs::copy_file(acceso, sano / "acceso.db");
+      fs::remove(acceso);
+      {
+        EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+        ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+        for (int i = 0; i < 10; ++i)
+          ASSERT_EQ(pruebas::pedir(puerto, "POST", "/api/login", json, kLogin).result_int(), 200);
+        s.matar();
+      }
+      ASSERT_GT(fs::file_size(acceso.string() + "-wal"), 32u);
+      ASSERT_TRUE(fs::exists(base.string() + "-wal")) << "the cut leaves pos.db's own log too";
+      sesiones = uno_en_base(base, "SELECT count(*) FROM sesiones_usuario");
+      fs::copy_file(sano / "acceso.db", acceso, fs::copy_options::overwrite_existing);
+    } else {
+      const fs::path& de = c.log == Log::OtroFormatoEnPos ? base : acceso;
+      pruebas::base_con_log_pendiente(de, "SELECT 1",
+                                      c.log == Log::OtroFormatoEnPos
+                                          ? "UPDATE usuarios SET nombre = 'otro' WHERE nombre = 'admin'"
+                                          : "DELETE FROM aparatos");
+      pruebas::nombrar_otro_formato_en_el_log(de, 3021000);
+    }
+    const fs::path junto = c.archivo == std::string("pos.db") ? base : acceso;
+    const auto antes = pruebas::archivos_de_base(junto);
+    {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+      auto r = pruebas::pedir(puerto, "POST", "/api/login", json, kLogin);
+      EXPECT_EQ(r.result_int(), 200) << r.body();
+      EXPECT_EQ(s.detener(), 0);
+      EXPECT_EQ(s.error().find("AVISO: El archivo de los aparatos"), std::string::npos) << s.error();
+    }
+    const auto aparte = apartados_en(l.casa / "backups", "arranque_", c.fin);
+    EXPECT_EQ(aparte.size(), 1u);
+    std::map<std::string, std::string> registro = antes;
+    registro.erase(c.archivo);
+    const fs::path carpeta = aparte.empty() ? l.casa / "(ninguna)" : aparte.front();
+    EXPECT_EQ(pruebas::archivos_de_base(carpeta / c.archivo), registro);
+    const std::string log = pruebas::leer_archivo(l.casa / "pos.log");
+    EXPECT_NE(log.find(" WARNING __main__: " + c.porque), std::string::npos) << log;
+    EXPECT_NE(log.find(", y la base se abre sin él. Base: " + junto.string() + "\n"), std::string::npos) << log;
+    EXPECT_EQ(apartados_en(l.casa / "backups", "arranque_", "").size(), 1u) << "nothing else kept aside";
+    EXPECT_EQ(filas_de(acceso, "aparatos") + filas_de(acceso, "recuperacion_codigo") + filas_de(acceso, "instalacion"),
+              de_acceso);
+    EXPECT_EQ(uno_en_base(base, "SELECT group_concat(nombre) FROM usuarios"), "admin");
+    if (c.log == Log::DeOtroAcceso) {
+      // The sessions of the logins before the cut, only in pos.db's log,
+      // and the login after it.
+      EXPECT_EQ(log.find("(pos.db-wal)"), std::string::npos) << log;
+      EXPECT_EQ(uno_en_base(base, "SELECT count(*) FROM sesiones_usuario"), std::to_string(std::stoi(sesiones) + 1));
+    }
+    EXPECT_EQ(integridad(acceso), "ok");
+    EXPECT_EQ(integridad(base), "ok");
   }
 }
 

@@ -97,12 +97,15 @@ TEST(BaseDanada, SoloElLogDanadoSeArreglaVolviendoAAbrir) {
        ArchivoDanado::Kelp},
       {"el log de otra base junto a pos.db", "pos.db", en_minusculas, Ruido::OtraBase, ArchivoDanado::Registro,
        ArchivoDanado::Pos},
-      {"el log de otra base junto a kelp.db", "kelp.db", en_minusculas, Ruido::OtraBase, ArchivoDanado::Kelp,
+      // The start judges kelp.db's log as pos.db's.
+      {"el log de otra base junto a kelp.db", "kelp.db", en_minusculas, Ruido::OtraBase, ArchivoDanado::Registro,
        ArchivoDanado::Kelp},
+      // Read through it the file fails, alone it passes: the next start sets
+      // the log aside and opens the file alone.
       {"un log entero que daña lo que se lee", "pos.db",
        "PRAGMA writable_schema = ON; "
        "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master WHERE name = 'a') WHERE name = 'b'",
-       Ruido::Ninguno, ArchivoDanado::Pos, ArchivoDanado::Pos},
+       Ruido::Ninguno, ArchivoDanado::Registro, ArchivoDanado::Pos},
   };
   nucleo::vfs_guardia();  // the server's connections go through it
   for (const auto& c : casos) {
