@@ -38,11 +38,13 @@ bool hay_archivo_con_datos(const fs::path& ruta) {
 ProblemaArranque sin_guardar(const fs::path& ruta, const fs::path& copias, const std::string& que,
                              const std::string& error) {
   nucleo::proteger_base(ruta);
-  return ProblemaArranque{ClaseProblema::Casa,
-                          que + " en la carpeta " + copias.string() + ", y no pudo (" + error +
-                              "). No se tocó nada: el archivo y su registro quedaron como estaban. " +
-                              kQueHacerSinLugar + " Archivo: " + ruta.string(),
-                          std::nullopt};
+  ProblemaArranque p{ClaseProblema::Casa,
+                     que + " en la carpeta " + copias.string() + ", y no pudo (" + error +
+                         "). No se tocó nada: el archivo y su registro quedaron como estaban. " + kQueHacerSinLugar +
+                         " Archivo: " + ruta.string(),
+                     std::nullopt};
+  p.traba = TrabaDeCasa::Aparte;
+  return p;
 }
 
 // The log beside acceso.db as the start-up log check of pos.db treats it:
@@ -166,6 +168,7 @@ RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path
               "). Qué hacer: dejá que Velmora escriba en esa carpeta y volvé a abrir Velmora. Archivo: " +
               ruta.string(),
           std::nullopt};
+      r.problema->traba = TrabaDeCasa::Escritura;
       return r;
     }
   }
@@ -200,16 +203,17 @@ std::optional<ProblemaArranque> problema_de_acceso_danado(const fs::path& ruta, 
 }
 
 ProblemaArranque problema_de_casa_de_acceso(const fs::path& carpeta, const std::string& error) {
-  std::string texto = texto_de_casa(carpeta, error);
-  if (auto porque = carpeta_sin_escritura(carpeta)) texto += que_hacer_sin_escritura(*porque);
-  return ProblemaArranque{ClaseProblema::Casa, std::move(texto), std::nullopt};
+  if (auto sin_escritura = problema_de_casa_sin_escritura(carpeta, error)) return std::move(*sin_escritura);
+  return ProblemaArranque{ClaseProblema::Casa, texto_de_casa(carpeta, error), std::nullopt};
 }
 
 std::optional<ProblemaArranque> problema_de_casa_sin_escritura(const fs::path& carpeta, const std::string& error) {
   auto porque = carpeta_sin_escritura(carpeta);
   if (!porque) return std::nullopt;
-  return ProblemaArranque{ClaseProblema::Casa, texto_de_casa(carpeta, error) + que_hacer_sin_escritura(*porque),
-                          std::nullopt};
+  ProblemaArranque p{ClaseProblema::Casa, texto_de_casa(carpeta, error) + que_hacer_sin_escritura(*porque),
+                     std::nullopt};
+  p.traba = TrabaDeCasa::Escritura;
+  return p;
 }
 
 }  // namespace servidor::main

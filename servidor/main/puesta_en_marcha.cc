@@ -196,6 +196,9 @@ std::optional<ProblemaArranque> revisar_base_al_arrancar(const ConfigArranque& c
     case ResultadoBaseArranque::Tipo::Recuperacion: {
       ProblemaArranque p{r.clase, r.mensaje, r.version, r.danada ? std::optional(ArchivoDanado::Pos) : std::nullopt};
       p.sin_revisar = std::move(r.sin_revisar);
+      // The folder's one trouble the check meets: log files it could not
+      // keep aside.
+      if (p.clase == ClaseProblema::Casa) p.traba = TrabaDeCasa::Aparte;
       return p;
     }
     case ResultadoBaseArranque::Tipo::Error:

@@ -465,6 +465,18 @@ const std::string kRecuperacionRegistro =
     "{\"error\":\"Los datos de esta PC est\\u00e1n da\\u00f1ados: hay que cerrar Velmora y volver a abrirlo. El "
     "POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
 
+// And for a folder's trouble, as its screen tells it.
+const std::string kRecuperacionCarpeta =
+    "{\"error\":\"No se pudo preparar la carpeta de los datos de esta PC, y no se toc\\u00f3 nada. El POS no atiende "
+    "hasta resolverlo.\",\"recuperacion\":\"/recuperacion\"}\n";
+const std::string kRecuperacionSinEscritura =
+    "{\"error\":\"La computadora no deja que Velmora escriba en sus datos: dej\\u00e1 que escriba en ellos y "
+    "volv\\u00e9 a abrir Velmora; el POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
+const std::string kRecuperacionAparte =
+    "{\"error\":\"El POS no pudo guardar aparte un archivo antes de abrir los datos, porque la computadora no "
+    "dej\\u00f3 escribir (falta lugar en el disco, o una carpeta no lo permite). Liber\\u00e1 espacio y volv\\u00e9 a "
+    "abrir Velmora; el POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
+
 const std::string kRecuperacionSinRevisar =
     "{\"error\":\"El POS no pudo leer sus datos: puede que otro programa los tenga abiertos. Cerralo y volv\\u00e9 a "
     "abrir Velmora; el POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
@@ -608,7 +620,7 @@ TEST(VelmoRs, AlArrancarTerminaUnBorradoCortadoAMedias) {
     fs::create_directories(l.casa / "kelp.db.eliminando" / "dentro");
     EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
     ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
-    EXPECT_EQ(salud(puerto), kRecuperacion);
+    EXPECT_EQ(salud(puerto), kRecuperacionCarpeta);
     EXPECT_FALSE(fs::exists(l.casa / "pos.db")) << "the database is not opened";
     EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
                   .find(" ERROR __main__: \nARRANQUE: Un «Eliminar» de los datos se había cortado a medias y no se "
@@ -743,7 +755,7 @@ TEST(VelmoRs, UnLogDanadoEnMedioQueNoSePuedeGuardarNoSeAbreHastaQueSePueda) {
   {
     EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
     ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
-    EXPECT_EQ(salud(puerto), kRecuperacion);
+    EXPECT_EQ(salud(puerto), kRecuperacionAparte);
     const auto pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "");
     EXPECT_EQ(pantalla.result_int(), 200);
     std::string escapado;
@@ -1140,6 +1152,7 @@ TEST(VelmoRs, UnaCasaDeSoloLecturaLoDiceEnLaRecuperacion) {
     {
       EnMarcha s("/usr/bin/setpriv", como_otro, entorno, l.t.ruta());
       ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), kRecuperacionSinEscritura);
       const std::string pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "").body();
       std::string casa, no_escribe;
       jinja::escapar_html("no se pudo abrir la casa de esta instalación (" + l.host.string() + "): ", casa);
