@@ -9,6 +9,7 @@
 #include "nucleo/solo_lectura.h"
 #include "plataforma/archivos.h"
 #include "servidor/main/base_arranque.h"
+#include "servidor/main/escritura_de_bases.h"
 #include "servidor/main/registro_de_escritura.h"
 #include "servidor/respaldo/restauracion.h"
 #include "servidor/respaldo/restaurar.h"
@@ -92,25 +93,6 @@ std::vector<fs::path> archivos_de(const fs::path& ruta) {
     if (fs::exists(fs::symlink_status(archivo, ec))) archivos.push_back(std::move(archivo));
   }
   return archivos;
-}
-
-// What the owner must hear of a host folder that is there and refuses a
-// new file (the operating system's text); none when it takes one, or is
-// no folder at all (another trouble, told by the failure itself). The
-// probe is made and removed at once.
-std::optional<std::string> carpeta_sin_escritura(const fs::path& carpeta) {
-  plataforma::archivos::Archivos& archivos = plataforma::archivos::actual();
-  const auto estado = archivos.estado(carpeta.string());
-  if (plataforma::archivos::error_de(estado) || !std::get<plataforma::archivos::Estado>(estado).es_carpeta)
-    return std::nullopt;
-  const std::string prueba = (carpeta / ".velmora-prueba-de-escritura").string();
-  auto error = archivos.crear_nuevo(prueba);
-  // One a cut left behind: the folder took it then; whether it still takes
-  // changes is what removing it tells.
-  if (error && error->ya_existe) error = archivos.borrar(prueba);
-  else if (!error) error = archivos.borrar(prueba);
-  if (!error) return std::nullopt;
-  return caja::configuracion::texto_de_error_so(*error, prueba).texto;
 }
 
 std::string texto_de_casa(const fs::path& carpeta, const std::string& error) {

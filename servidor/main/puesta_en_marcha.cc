@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "servidor/app/atender.h"
+#include "acceso/kelpdb.h"
 #include "caja/configuracion/copias.h"
 #include "caja/precalculo/trabajo.h"
 #include "plataforma/senales.h"
@@ -23,6 +24,7 @@
 #include "servidor/main/archivo_de_acceso.h"
 #include "servidor/main/base_arranque.h"
 #include "servidor/main/costuras.h"
+#include "servidor/main/escritura_de_bases.h"
 #include "servidor/main/escucha.h"
 #include "servidor/main/registro_de_escritura.h"
 #include "servidor/main/salida.h"
@@ -72,15 +74,21 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c, const c
 
   const fs::path carpeta_acceso =
       c.casa_host ? fs::path(*c.casa_host) : carpeta_que_contiene(c.ruta_base).value_or(".");
+  const fs::path ruta_acceso = costuras::ruta_acceso_db(carpeta_acceso);
+  // Before anything opens them: SQLite would open a file that refuses
+  // writes read-only without a word, and give the -shm it makes beside it
+  // the file's mode.
+  if (auto sin_escritura =
+          problema_de_bases_sin_escritura({c.ruta_base, acceso::kelpdb::ruta_kelpdb(c.ruta_base), ruta_acceso}))
+    return sin_escritura;
   // Before anything opens acceso.db (the restore's reconciliation, the
   // login limiter): a damage a request met while serving is met here, so
   // reopening never loops, and the damaged file goes aside rather than
   // keep the program from opening.
-  auto acceso = revisar_acceso_al_arrancar(costuras::ruta_acceso_db(carpeta_acceso), carpeta_de_copias(c.ruta_base));
+  auto acceso = revisar_acceso_al_arrancar(ruta_acceso, carpeta_de_copias(c.ruta_base));
   if (acceso.problema) return std::move(acceso.problema);
   aviso_de_acceso = std::move(acceso.aviso);
-  auto restauracion =
-      respaldo::terminar_restauracion_pendiente(c.ruta_base, costuras::ruta_acceso_db(carpeta_acceso));
+  auto restauracion = respaldo::terminar_restauracion_pendiente(c.ruta_base, ruta_acceso);
   if (!restauracion) {
     ProblemaArranque sin_terminar{ClaseProblema::Restauracion, restauracion.error().texto, std::nullopt};
     if (const auto& e = restauracion.error().escritura) sin_terminar.escritura_pendiente = e->causa;
