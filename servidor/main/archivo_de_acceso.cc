@@ -118,6 +118,14 @@ RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path
   const acceso::paquete::Integridad revision = registro_que_no_deja_leer(ruta.string() + "-wal")
                                                    ? acceso::paquete::comprobar_integridad_de_copia(ruta)
                                                    : acceso::paquete::comprobar_integridad_sin_escribir(ruta);
+  if (revision.estado == acceso::paquete::Integridad::Estado::SinRevisar) {
+    // Told as a business file that another program holds at the start,
+    // not as the folder's trouble that the limiter would meet next.
+    ProblemaArranque p{ClaseProblema::Base, mensaje_sin_revisar(ruta, revision.texto), std::nullopt};
+    p.sin_revisar = ArchivoSinRevisar{ruta, std::move(revision.texto)};
+    r.problema = std::move(p);
+    return r;
+  }
   if (!revision.danada()) return r;
 
   const std::string que = "El archivo de los aparatos y del acceso de esta PC (" + ruta.filename().string() +

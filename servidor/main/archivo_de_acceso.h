@@ -36,9 +36,11 @@ struct RevisionDeAcceso {
 // the file alone is sound), then the whole check of the file as the first
 // connection will read it. Only SQLite's own verdict of damage (malformed,
 // not a database, a report other than "ok") counts: the file is kept aside
-// with its log files and removed. A missing file, a sound one, or one the
-// check cannot read (a lock, a folder it may not write in) is left to the
-// opening as before. `copias`: the data's backups folder.
+// with its log files and removed. One the check cannot read (a lock another
+// program holds) is the problem of a file not judged (class Base,
+// `sin_revisar`), as pos.db and kelp.db are at the start, nothing of it
+// touched. A missing file or a sound one is left to the opening.
+// `copias`: the data's backups folder.
 RevisionDeAcceso revisar_acceso_al_arrancar(const std::filesystem::path& ruta_acceso,
                                             const std::filesystem::path& copias);
 

@@ -2349,17 +2349,17 @@ TEST(VelmoRs, UnCorteEnMedioDeUnaRafagaDePedidosNoPierdeNiDuplicaNinguno) {
   for (const auto& [clave, lineas] : al_final) EXPECT_EQ(lineas, "2 líneas") << clave;
 }
 
-// Another program holds pos.db or kelp.db while Velmora starts (a database
-// browser, a sync tool, an antivirus), with or without a safety copy newer
-// than the backup, as an earlier restore leaves one: the start serves the
-// recovery that says so, without damage or a restore to offer, and the
-// restore refuses. Nothing is changed, moved or kept aside; once the other
-// program lets go, the next start serves every row.
+// Another program holds pos.db, kelp.db or acceso.db while Velmora starts
+// (a database browser, a sync tool, an antivirus), with or without a safety
+// copy newer than the backup, as an earlier restore leaves one: the start
+// serves the recovery that says so, without damage or a restore to offer,
+// and the restore refuses. Nothing is changed, moved or kept aside; once
+// the other program lets go, the next start serves every row.
 TEST(VelmoRs, UnArchivoQueOtroProgramaTieneAlArrancarNoEsDano) {
   const struct {
     const char* tomado;
     bool salvaguarda;
-  } casos[] = {{"kelp.db", false}, {"kelp.db", true}, {"pos.db", false}, {"pos.db", true}};
+  } casos[] = {{"kelp.db", false}, {"kelp.db", true}, {"pos.db", false}, {"pos.db", true}, {"acceso.db", false}};
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.tomado) + (c.salvaguarda ? ", con una copia de resguardo" : ""));
     Lugar l;
@@ -2381,8 +2381,10 @@ TEST(VelmoRs, UnArchivoQueOtroProgramaTieneAlArrancarNoEsDano) {
                        pruebas::archivos_de_base(l.casa / "kelp.db").at("kelp.db"));
     }();
     const auto copias = nombres_en(backups, [](const std::string&) { return true; });
+    const fs::path tomado = (std::string_view(c.tomado) == "acceso.db" ? l.host : l.casa) / c.tomado;
+    const auto tomado_antes = pruebas::archivos_de_base(tomado).at(c.tomado);
     {
-      pruebas::BaseTomada otro(l.casa / c.tomado);
+      pruebas::BaseTomada otro(tomado);
       EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
       ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
       EXPECT_EQ(salud(puerto), kRecuperacionSinRevisar);
@@ -2410,6 +2412,7 @@ TEST(VelmoRs, UnArchivoQueOtroProgramaTieneAlArrancarNoEsDano) {
       EXPECT_EQ(s.detener(), 0);
     }
     EXPECT_EQ(nombres_en(backups, [](const std::string&) { return true; }), copias);
+    EXPECT_EQ(pruebas::archivos_de_base(tomado).at(c.tomado), tomado_antes);
     EXPECT_EQ(std::pair(pruebas::archivos_de_base(base).at("pos.db"),
                         pruebas::archivos_de_base(l.casa / "kelp.db").at("kelp.db")),
               antes);
