@@ -1,5 +1,6 @@
 #include "servidor/main/archivo_de_acceso.h"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -95,6 +96,35 @@ std::vector<fs::path> archivos_de(const fs::path& ruta) {
   return archivos;
 }
 
+// How the folders a damaged acceso.db is kept aside in end, and the file in
+// one whose notice no acceso.db has stored yet.
+constexpr std::string_view kFinDelApartado = "_acceso";
+constexpr std::string_view kAvisoSinAnotar = "aviso_sin_anotar";
+
+// The administrator's notice of a damaged acceso.db kept aside in `aparte`:
+// where it went, and what must be done again.
+std::string aviso_de_acceso_apartado(const fs::path& aparte) {
+  return "El archivo de los aparatos y del acceso de esta PC estaba dañado: se guardó aparte, tal cual, en " +
+         aparte.string() +
+         ", y se hizo uno nuevo. Las ventas, los productos, el stock y los usuarios con sus claves no están en ese "
+         "archivo y siguen como estaban. Lo que hay que volver a hacer: vincular de nuevo los celulares y configurar "
+         "otra vez la recuperación del acceso.";
+}
+
+// Leaves the notice waiting in `aparte`, flushed with the folder, before the
+// damaged file goes: from then on a start that finds it stores it. The
+// system's failure as the program words file failures.
+std::optional<std::string> dejar_aviso_sin_anotar(const fs::path& aparte) {
+  plataforma::archivos::Archivos& archivos = plataforma::archivos::actual();
+  const std::string pendiente = (aparte / kAvisoSinAnotar).string();
+  auto error = archivos.escribir(pendiente, aviso_de_acceso_apartado(aparte) + "\n");
+  if (!error) error = archivos.sincronizar(pendiente);
+  if (error) return caja::configuracion::texto_de_error_so(*error, pendiente).texto;
+  if ((error = archivos.sincronizar_carpeta(aparte.string())))
+    return caja::configuracion::texto_de_error_so(*error, aparte.string()).texto;
+  return std::nullopt;
+}
+
 std::string texto_de_casa(const fs::path& carpeta, const std::string& error) {
   return "no se pudo abrir la casa de esta instalación (" + carpeta.string() + "): " + error +
          ". Ahí viven el freno de los intentos de entrada y los aparatos vinculados, y sin ella el POS no atiende.";
@@ -133,7 +163,14 @@ RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path
   const auto ahora = caja::reloj::ahora_local();
   const std::vector<fs::path> archivos = archivos_de(ruta);
   auto aparte = respaldo::guardar_tal_cual(
-      copias, "danada" + (ahora ? "_" + respaldo::sello(*ahora) : std::string()), "_acceso", archivos);
+      copias, "danada" + (ahora ? "_" + respaldo::sello(*ahora) : std::string()), kFinDelApartado, archivos);
+  // The notice waits beside the copy: the new file is made and told of later,
+  // and a kill in between, or a start that ends in recovery, would lose it.
+  if (aparte)
+    if (auto error = dejar_aviso_sin_anotar(*aparte)) {
+      (void)plataforma::archivos::actual().borrar_arbol(aparte->string());
+      aparte = puro::falla(std::move(*error));
+    }
   if (!aparte) {
     transversal::log_advertencia("__main__", que + " No se pudo guardar tal cual (" + aparte.error() +
                                                  "), así que no se tocó. Archivo: " + ruta.string());
@@ -150,6 +187,8 @@ RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path
       transversal::log_advertencia("__main__", que + " Se guardó tal cual en " + aparte->string() +
                                                    ", pero no se pudo quitar de su carpeta (" + porque +
                                                    "). Archivo: " + ruta.string());
+      // The file is still there, and the start that takes it away tells it.
+      (void)sistema.borrar((*aparte / kAvisoSinAnotar).string());
       nucleo::proteger_base(ruta);
       r.problema = ProblemaArranque{
           ClaseProblema::Casa,
@@ -162,11 +201,7 @@ RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path
       return r;
     }
   }
-  r.aviso = "El archivo de los aparatos y del acceso de esta PC estaba dañado: se guardó aparte, tal cual, en " +
-            aparte->string() +
-            ", y se hizo uno nuevo. Las ventas, los productos, el stock y los usuarios con sus claves no están en "
-            "ese archivo y siguen como estaban. Lo que hay que volver a hacer: vincular de nuevo los celulares y "
-            "configurar otra vez la recuperación del acceso.";
+  r.aviso = aviso_de_acceso_apartado(*aparte);
   transversal::log_advertencia("__main__", que + " " + *r.aviso + " Archivo: " + ruta.string());
   return r;
 }
@@ -190,6 +225,25 @@ std::optional<ProblemaArranque> problema_de_acceso_danado(const fs::path& ruta, 
                      std::nullopt, ArchivoDanado::Acceso, RegistroDanado{ruta, std::move(aparte)}};
   p.acceso_sano = dano_solo_del_registro(ruta);
   return p;
+}
+
+void anotar_avisos_de_acceso_apartado(const fs::path& copias,
+                                      const std::function<bool(const std::string&)>& anotar) {
+  plataforma::archivos::Archivos& archivos = plataforma::archivos::actual();
+  auto listado = archivos.listar(copias.string());
+  if (plataforma::archivos::error_de(listado)) return;
+  std::vector<std::string> nombres = std::get<std::vector<std::string>>(std::move(listado));
+  // Oldest first, as the names carry their moment.
+  std::sort(nombres.begin(), nombres.end());
+  for (const std::string& nombre : nombres) {
+    if (!nombre.starts_with("danada") || !nombre.ends_with(kFinDelApartado)) continue;
+    const fs::path aparte = copias / nombre;
+    const std::string pendiente = (aparte / kAvisoSinAnotar).string();
+    if (plataforma::archivos::error_de(archivos.estado(pendiente))) continue;
+    // Stored once ever: one stored and then cut short of this removal is
+    // not stored twice.
+    if (anotar(aviso_de_acceso_apartado(aparte))) (void)archivos.borrar(pendiente);
+  }
 }
 
 ProblemaArranque problema_de_casa_de_acceso(const fs::path& carpeta, const std::string& error) {

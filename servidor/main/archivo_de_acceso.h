@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,8 @@ struct RevisionDeAcceso {
   // The damaged file was kept aside and is gone: the next opening makes a
   // new one, as for a missing file. The notice for the administrator, the
   // same words as the WARNING: where the file went, what must be done again.
+  // It waits beside the kept copy, left there before the file went, until a
+  // start whose acceso.db is ready stores it (anotar_avisos_de_acceso_apartado).
   std::optional<std::string> aviso;
 };
 
@@ -43,6 +46,14 @@ struct RevisionDeAcceso {
 // `copias`: the data's backups folder.
 RevisionDeAcceso revisar_acceso_al_arrancar(const std::filesystem::path& ruta_acceso,
                                             const std::filesystem::path& copias);
+
+// At a start whose acceso.db is ready: the notice of each damaged acceso.db
+// kept aside in `copias` that no start has stored yet (the one that kept it
+// aside was killed before, or ended in recovery), oldest first, through
+// `anotar`, which stores it once ever and answers whether it did; a notice
+// stored is no longer waiting.
+void anotar_avisos_de_acceso_apartado(const std::filesystem::path& copias,
+                                      const std::function<bool(const std::string&)>& anotar);
 
 // While serving, after a request met "malformed" or "not a database" and
 // pos.db and kelp.db passed: when the whole check finds acceso.db damaged,

@@ -157,8 +157,8 @@ class EstadoServidor {
   // Writes "AVISO: {texto}" to the standard error stream and stores the
   // notice for the administrator: with `unico`, not when the same text was
   // ever stored; without, not while the same text waits unread. A failure
-  // is written to the standard error stream and goes no further.
-  void anotar_aviso(std::string_view texto, bool unico) const;
+  // is written to the standard error stream and goes no further; false then.
+  bool anotar_aviso(std::string_view texto, bool unico) const;
 
  private:
   mutable std::shared_mutex candado_problema_;

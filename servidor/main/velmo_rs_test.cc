@@ -30,6 +30,7 @@
 
 #include "base/nueva.h"
 #include "jinja/valor.h"
+#include "nucleo/conexion.h"
 #include "nucleo/respuesta_error.h"
 #include "caja/cola/trabajos.h"
 #include "pruebas/apoyo.h"
@@ -38,6 +39,7 @@
 #include "pruebas/cliente_http.h"
 #include "pruebas/impresora_falsa.h"
 #include "pruebas/oyente.h"
+#include "acceso/instalacion.h"
 #include "acceso/kelpdb.h"
 #include "acceso/paquete.h"
 #include "nucleo/json_respuesta.h"
@@ -45,6 +47,7 @@
 #include "plataforma/en_uso.h"
 #include "servidor/lanzador/instancia.h"
 #include "servidor/lanzador/sondas.h"
+#include "servidor/main/archivo_de_acceso.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
 #include "servidor/respaldo/restauracion.h"
 
@@ -1022,6 +1025,51 @@ TEST(VelmoRs, UnAccesoDanadoAlArrancarQuedaAparteYElPosAtiende) {
     EXPECT_NE(log.find(aviso + " Archivo: " + acceso.string() + "\n"), std::string::npos) << log;
     EXPECT_EQ(filas_de(base, "usuarios"), usuarios);
     EXPECT_EQ(filas_de(kelp, "kelp_esquema") + filas_de(kelp, "kelp_corte"), de_kelp);
+  }
+}
+
+// A damaged acceso.db kept aside by a start that never stored the notice of
+// where it went: one killed between the new file and its notice (what it
+// left is made here by the start's own steps), or one that ended in
+// recovery for another file (another program held pos.db). The next start
+// that serves stores that notice once, the new file's mark set beside it,
+// and the one after it stores nothing more.
+TEST(VelmoRs, ElAvisoDeUnAccesoApartadoSeGuardaAunqueNoLoGuardeQuienLoAparto) {
+  for (const bool en_recuperacion : {false, true}) {
+    SCOPED_TRACE(en_recuperacion ? "un arranque en recuperación" : "un corte entre el archivo nuevo y su aviso");
+    Lugar l;
+    const fs::path base = l.casa / "pos.db", acceso = l.host / "acceso.db", backups = l.casa / "backups";
+    const int puerto = pruebas::puerto_libre();
+    con_administrador(l, puerto);
+    if (HasFatalFailure()) return;
+    pruebas::escribir_archivo(acceso, "lista de compras: yerba, chipa\n");
+    if (en_recuperacion) {
+      pruebas::BaseTomada otro(base);
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), kRecuperacionSinRevisar);
+      otro.soltar();
+      EXPECT_EQ(s.detener(), 0);
+    } else {
+      ASSERT_FALSE(revisar_acceso_al_arrancar(acceso, backups).problema);
+      ASSERT_TRUE(acceso::instalacion::abrir_base_con_acceso(base, acceso).ok());
+      nucleo::vaciar_todas_las_conexiones();
+    }
+    const auto aparte = apartados_en(backups, "danada_", "_acceso");
+    ASSERT_EQ(aparte.size(), 1u);
+    for (int i = 0; i < 2; ++i) {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+      EXPECT_EQ(s.detener(), 0);
+    }
+    EXPECT_EQ(uno_en_base(acceso, "SELECT group_concat(texto, '|') FROM avisos"),
+              "El archivo de los aparatos y del acceso de esta PC estaba dañado: se guardó aparte, tal cual, en " +
+                  aparte.front().string() +
+                  ", y se hizo uno nuevo. Las ventas, los productos, el stock y los usuarios con sus claves no están "
+                  "en ese archivo y siguen como estaban. Lo que hay que volver a hacer: vincular de nuevo los "
+                  "celulares y configurar otra vez la recuperación del acceso.");
+    EXPECT_EQ(uno_en_base(acceso, "SELECT mudanza FROM instalacion"), "1");
   }
 }
 
