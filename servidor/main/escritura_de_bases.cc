@@ -68,10 +68,11 @@ std::optional<ProblemaArranque> problema_de_bases_sin_escritura(const std::vecto
     carpetas.insert(r.ruta.parent_path());
     nucleo::proteger_base(r.base);
   }
-  // A folder that refuses them refuses new ones too, such as the log files
-  // SQLite makes: letting the files alone would not be enough.
+  // Their folder too when it refuses new files, such as the log files
+  // SQLite makes beside them: letting the files alone would not do then.
   for (const fs::path& carpeta : carpetas)
-    if (auto porque = carpeta_sin_escritura(carpeta)) partes.push_back("la carpeta " + carpeta.string() + " (" + *porque + ")");
+    if (auto porque = carpeta_sin_escritura(carpeta))
+      partes.push_back("la carpeta " + carpeta.string() + " (" + *porque + ")");
   std::string lista;
   for (const std::string& parte : partes) lista += (lista.empty() ? "" : "; ") + parte;
   const bool una = partes.size() == 1;

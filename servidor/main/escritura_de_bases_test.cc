@@ -75,7 +75,8 @@ TEST(EscrituraDeBases, CadaArchivoQueNoDejaEscribirSeDiceYSuBaseQuedaProtegida) 
     else
       fs::create_symlink(raiz / "otro" / "pos-real.db", raiz / "datos" / "pos.db");
     ar::ArchivosConFallas fallas;
-    for (const auto& [archivo, error] : c.rechazan) fallas.fallar(ar::Operacion::Abrir, (raiz / archivo).string(), error);
+    for (const auto& [archivo, error] : c.rechazan)
+      fallas.fallar(ar::Operacion::Abrir, (raiz / archivo).string(), error);
     // Every folder takes the probe but that one.
     if (c.carpeta_sin_escritura)
       fallas.fallar(ar::Operacion::CrearNuevo, (raiz / "host" / ".velmora-prueba-de-escritura").string(), kDenegado);
