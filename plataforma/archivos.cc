@@ -164,7 +164,9 @@ class Sistema final : public Archivos {
   }
 
   O<Descriptor> abrir(const std::string& ruta, Apertura modo) override {
-    const int banderas = modo == Apertura::Lectura ? O_RDONLY : O_RDWR | O_CREAT;
+    const int banderas = modo == Apertura::Lectura            ? O_RDONLY
+                         : modo == Apertura::LecturaEscritura ? O_RDWR
+                                                              : O_RDWR | O_CREAT;
     int fd;
     do {
       fd = ::open(ruta.c_str(), banderas | O_NOFOLLOW | O_CLOEXEC, 0644);

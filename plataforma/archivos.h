@@ -106,6 +106,10 @@ inline bool escribir_todo(int fd, std::string_view bytes) { return escribir_todo
 enum class Apertura {
   LecturaEscrituraCreando,  // created, empty and readable by all, when missing
   Lectura,
+  // An existing file, for reading and writing, never created: whether this
+  // process may write it, as the system decides (an owner, a read-only
+  // mark, a read-only disk), not as its mode bits seem to say.
+  LecturaEscritura,
 };
 
 class Archivos {

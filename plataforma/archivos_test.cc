@@ -74,8 +74,14 @@ TEST(Archivos, OperacionesDeLaMaquina) {
   EXPECT_TRUE(std::get<Descriptor>(creado).abierto());
   EXPECT_TRUE(fs::is_regular_file(abierto));
   fs::create_symlink(abierto, carpeta + "/enlace");
-  for (Apertura modo : {Apertura::Lectura, Apertura::LecturaEscrituraCreando})
+  for (Apertura modo : {Apertura::Lectura, Apertura::LecturaEscrituraCreando, Apertura::LecturaEscritura})
     EXPECT_TRUE(error_de(a.abrir(carpeta + "/enlace", modo)));
+  // For writing, never created: a missing file stays missing.
+  auto escrito = a.abrir(abierto, Apertura::LecturaEscritura);
+  ASSERT_FALSE(error_de(escrito));
+  EXPECT_TRUE(escribir_todo(std::get<Descriptor>(escrito).get(), "e"));
+  EXPECT_EQ(std::get<ErrorSo>(a.abrir(carpeta + "/sin_crear", Apertura::LecturaEscritura)).codigo_windows, 3);
+  EXPECT_FALSE(fs::exists(carpeta + "/sin_crear"));
 
   // A copy replaces all of a longer file, and goes through no link.
   const std::string varios(600000, 'g');
@@ -86,7 +92,7 @@ TEST(Archivos, OperacionesDeLaMaquina) {
   EXPECT_EQ(a.copiar(carpeta + "/no", carpeta + "/copia")->codigo_windows, 3);
   EXPECT_TRUE(a.copiar(carpeta + "/grande", carpeta + "/enlace"));
   EXPECT_TRUE(a.copiar(carpeta + "/enlace", carpeta + "/otra"));
-  EXPECT_EQ(pruebas::leer_archivo(abierto), "");
+  EXPECT_EQ(pruebas::leer_archivo(abierto), "e");
 }
 
 TEST(Archivos, ReglasDeFalla) {

@@ -228,8 +228,9 @@ TEST(AtenderPedido, CadenaDeRespuestasYSusFilas) {
 
 // Every API call in recovery mode gets 503 and the recovery JSON, whose
 // sentence tells what stopped the server: damaged data as damage (and a
-// damaged log alone, with the reopening that mends it), anything else as
-// the update the data could not take.
+// damaged log alone, with the reopening that mends it), a folder's trouble
+// as its screen tells it, anything else as the update the data could not
+// take.
 TEST(AtenderPedido, ModoRecuperacion) {
   using main::ArchivoDanado;
   using main::ClaseProblema;
@@ -245,7 +246,20 @@ TEST(AtenderPedido, ModoRecuperacion) {
   } casos[] = {
       {"una base que no es de este programa", {ClaseProblema::Base, "no es una base", std::nullopt}, kRecuperacion},
       {"una base de otra versión", {ClaseProblema::Base, "versión 116", 116}, kRecuperacion},
-      {"la carpeta de los datos", {ClaseProblema::Casa, "sin permiso", std::nullopt}, kRecuperacion},
+      {"la carpeta de los datos", {ClaseProblema::Casa, "sin permiso", std::nullopt},
+       cuerpo("No se pudo preparar la carpeta de los datos de esta PC, y no se toc\\u00f3 nada. El POS no atiende "
+              "hasta resolverlo.")},
+      {"una carpeta o un archivo que no dejan escribir",
+       {ClaseProblema::Casa, "sin escritura", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        false, main::TrabaDeCasa::Escritura},
+       cuerpo("La computadora no deja que Velmora escriba en sus datos: dej\\u00e1 que escriba en ellos y volv\\u00e9 "
+              "a abrir Velmora; el POS no atiende hasta entonces.")},
+      {"algo que no se pudo guardar aparte",
+       {ClaseProblema::Casa, "sin lugar", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+        main::TrabaDeCasa::Aparte},
+       cuerpo("El POS no pudo guardar aparte un archivo antes de abrir los datos, porque la computadora no dej\\u00f3 "
+              "escribir (falta lugar en el disco, o una carpeta no lo permite). Liber\\u00e1 espacio y volv\\u00e9 a "
+              "abrir Velmora; el POS no atiende hasta entonces.")},
       {"una restauración sin terminar", {ClaseProblema::Restauracion, "a medias", std::nullopt}, kRecuperacion},
       {"pos.db dañado", {ClaseProblema::Base, "dañada", std::nullopt, ArchivoDanado::Pos}, danados},
       {"kelp.db dañado", {ClaseProblema::Base, "dañada", std::nullopt, ArchivoDanado::Kelp}, danados},

@@ -45,9 +45,34 @@ std::string cuerpo_de_recuperacion(std::string_view error) {
       json_objeto({{"error", json_texto(std::string(error))}, {"recuperacion", json_texto("/recuperacion")}}));
 }
 
+// The folder's trouble as its screen tells it, in a few words: nothing was
+// being updated there.
+const std::string& cuerpo_de_casa(main::TrabaDeCasa traba) {
+  static const std::string kCarpeta = cuerpo_de_recuperacion(
+      "No se pudo preparar la carpeta de los datos de esta PC, y no se tocó nada. El POS no atiende hasta "
+      "resolverlo.");
+  static const std::string kEscritura = cuerpo_de_recuperacion(
+      "La computadora no deja que Velmora escriba en sus datos: dejá que escriba en ellos y volvé a abrir Velmora; "
+      "el POS no atiende hasta entonces.");
+  static const std::string kAparte = cuerpo_de_recuperacion(
+      "El POS no pudo guardar aparte un archivo antes de abrir los datos, porque la computadora no dejó escribir "
+      "(falta lugar en el disco, o una carpeta no lo permite). Liberá espacio y volvé a abrir Velmora; el POS no "
+      "atiende hasta entonces.");
+  switch (traba) {
+    case main::TrabaDeCasa::Escritura:
+      return kEscritura;
+    case main::TrabaDeCasa::Aparte:
+      return kAparte;
+    case main::TrabaDeCasa::Carpeta:
+      break;
+  }
+  return kCarpeta;
+}
+
 // Every staff screen open shows its sentence, what stopped the POS: for
-// damaged data the damage, for a file another program may hold or a restore
-// a write stopped the way out, never an update that never took place.
+// damaged data the damage, for a file another program may hold, a restore
+// a write stopped or a folder the way out, never an update that never took
+// place.
 Respuesta recuperacion_json(const std::optional<main::ProblemaArranque>& problema) {
   static const std::string kActualizacion =
       cuerpo_de_recuperacion("La base de datos no se pudo actualizar. El POS no atiende hasta resolverlo.");
@@ -71,6 +96,8 @@ Respuesta recuperacion_json(const std::optional<main::ProblemaArranque>& problem
     cuerpo = &kSinRevisar;
   else if (problema && problema->escritura_pendiente)
     cuerpo = &kEscritura;
+  else if (problema && problema->clase == main::ClaseProblema::Casa)
+    cuerpo = &cuerpo_de_casa(problema->traba);
   else if (danado == main::ArchivoDanado::Registro)
     cuerpo = &kRegistro;
   else if (danado == main::ArchivoDanado::Acceso)

@@ -1,5 +1,6 @@
 #include "servidor/main/archivo_de_acceso.h"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "nucleo/solo_lectura.h"
 #include "plataforma/archivos.h"
 #include "servidor/main/base_arranque.h"
+#include "servidor/main/escritura_de_bases.h"
 #include "servidor/main/registro_de_escritura.h"
 #include "servidor/respaldo/restauracion.h"
 #include "servidor/respaldo/restaurar.h"
@@ -38,11 +40,13 @@ bool hay_archivo_con_datos(const fs::path& ruta) {
 ProblemaArranque sin_guardar(const fs::path& ruta, const fs::path& copias, const std::string& que,
                              const std::string& error) {
   nucleo::proteger_base(ruta);
-  return ProblemaArranque{ClaseProblema::Casa,
-                          que + " en la carpeta " + copias.string() + ", y no pudo (" + error +
-                              "). No se tocó nada: el archivo y su registro quedaron como estaban. " +
-                              kQueHacerSinLugar + " Archivo: " + ruta.string(),
-                          std::nullopt};
+  ProblemaArranque p{ClaseProblema::Casa,
+                     que + " en la carpeta " + copias.string() + ", y no pudo (" + error +
+                         "). No se tocó nada: el archivo y su registro quedaron como estaban. " + kQueHacerSinLugar +
+                         " Archivo: " + ruta.string(),
+                     std::nullopt};
+  p.traba = TrabaDeCasa::Aparte;
+  return p;
 }
 
 // The files of the database at `ruta` that are there: the file, its -wal
@@ -57,23 +61,33 @@ std::vector<fs::path> archivos_de(const fs::path& ruta) {
   return archivos;
 }
 
-// What the owner must hear of a host folder that is there and refuses a
-// new file (the operating system's text); none when it takes one, or is
-// no folder at all (another trouble, told by the failure itself). The
-// probe is made and removed at once.
-std::optional<std::string> carpeta_sin_escritura(const fs::path& carpeta) {
+// How the folders a damaged acceso.db is kept aside in end, and the file in
+// one whose notice no acceso.db has stored yet.
+constexpr std::string_view kFinDelApartado = "_acceso";
+constexpr std::string_view kAvisoSinAnotar = "aviso_sin_anotar";
+
+// The administrator's notice of a damaged acceso.db kept aside in `aparte`:
+// where it went, and what must be done again.
+std::string aviso_de_acceso_apartado(const fs::path& aparte) {
+  return "El archivo de los aparatos y del acceso de esta PC estaba dañado: se guardó aparte, tal cual, en " +
+         aparte.string() +
+         ", y se hizo uno nuevo. Las ventas, los productos, el stock y los usuarios con sus claves no están en ese "
+         "archivo y siguen como estaban. Lo que hay que volver a hacer: vincular de nuevo los celulares y configurar "
+         "otra vez la recuperación del acceso.";
+}
+
+// Leaves the notice waiting in `aparte`, flushed with the folder, before the
+// damaged file goes: from then on a start that finds it stores it. The
+// system's failure as the program words file failures.
+std::optional<std::string> dejar_aviso_sin_anotar(const fs::path& aparte) {
   plataforma::archivos::Archivos& archivos = plataforma::archivos::actual();
-  const auto estado = archivos.estado(carpeta.string());
-  if (plataforma::archivos::error_de(estado) || !std::get<plataforma::archivos::Estado>(estado).es_carpeta)
-    return std::nullopt;
-  const std::string prueba = (carpeta / ".velmora-prueba-de-escritura").string();
-  auto error = archivos.crear_nuevo(prueba);
-  // One a cut left behind: the folder took it then; whether it still takes
-  // changes is what removing it tells.
-  if (error && error->ya_existe) error = archivos.borrar(prueba);
-  else if (!error) error = archivos.borrar(prueba);
-  if (!error) return std::nullopt;
-  return caja::configuracion::texto_de_error_so(*error, prueba).texto;
+  const std::string pendiente = (aparte / kAvisoSinAnotar).string();
+  auto error = archivos.escribir(pendiente, aviso_de_acceso_apartado(aparte) + "\n");
+  if (!error) error = archivos.sincronizar(pendiente);
+  if (error) return caja::configuracion::texto_de_error_so(*error, pendiente).texto;
+  if ((error = archivos.sincronizar_carpeta(aparte.string())))
+    return caja::configuracion::texto_de_error_so(*error, aparte.string()).texto;
+  return std::nullopt;
 }
 
 std::string texto_de_casa(const fs::path& carpeta, const std::string& error) {
@@ -110,6 +124,14 @@ RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path
       juicio.veredicto == JuicioDelRegistro::Veredicto::ConArchivoDanado
           ? acceso::paquete::comprobar_integridad_de_copia(ruta)
           : acceso::paquete::comprobar_integridad_sin_escribir(ruta);
+  if (revision.estado == acceso::paquete::Integridad::Estado::SinRevisar) {
+    // Told as a business file that another program holds at the start,
+    // not as the folder's trouble that the limiter would meet next.
+    ProblemaArranque p{ClaseProblema::Base, mensaje_sin_revisar(ruta, revision.texto), std::nullopt};
+    p.sin_revisar = ArchivoSinRevisar{ruta, std::move(revision.texto)};
+    r.problema = std::move(p);
+    return r;
+  }
   if (!revision.danada()) return r;
 
   const std::string que = "El archivo de los aparatos y del acceso de esta PC (" + ruta.filename().string() +
@@ -117,7 +139,14 @@ RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path
   const auto ahora = caja::reloj::ahora_local();
   const std::vector<fs::path> archivos = archivos_de(ruta);
   auto aparte = respaldo::guardar_tal_cual(
-      copias, "danada" + (ahora ? "_" + respaldo::sello(*ahora) : std::string()), "_acceso", archivos);
+      copias, "danada" + (ahora ? "_" + respaldo::sello(*ahora) : std::string()), kFinDelApartado, archivos);
+  // The notice waits beside the copy: the new file is made and told of later,
+  // and a kill in between, or a start that ends in recovery, would lose it.
+  if (aparte)
+    if (auto error = dejar_aviso_sin_anotar(*aparte)) {
+      (void)plataforma::archivos::actual().borrar_arbol(aparte->string());
+      aparte = puro::falla(std::move(*error));
+    }
   if (!aparte) {
     transversal::log_advertencia("__main__", que + " No se pudo guardar tal cual (" + aparte.error() +
                                                  "), así que no se tocó. Archivo: " + ruta.string());
@@ -134,6 +163,8 @@ RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path
       transversal::log_advertencia("__main__", que + " Se guardó tal cual en " + aparte->string() +
                                                    ", pero no se pudo quitar de su carpeta (" + porque +
                                                    "). Archivo: " + ruta.string());
+      // The file is still there, and the start that takes it away tells it.
+      (void)sistema.borrar((*aparte / kAvisoSinAnotar).string());
       nucleo::proteger_base(ruta);
       r.problema = ProblemaArranque{
           ClaseProblema::Casa,
@@ -142,14 +173,11 @@ RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path
               "). Qué hacer: dejá que Velmora escriba en esa carpeta y volvé a abrir Velmora. Archivo: " +
               ruta.string(),
           std::nullopt};
+      r.problema->traba = TrabaDeCasa::Escritura;
       return r;
     }
   }
-  r.aviso = "El archivo de los aparatos y del acceso de esta PC estaba dañado: se guardó aparte, tal cual, en " +
-            aparte->string() +
-            ", y se hizo uno nuevo. Las ventas, los productos, el stock y los usuarios con sus claves no están en "
-            "ese archivo y siguen como estaban. Lo que hay que volver a hacer: vincular de nuevo los celulares y "
-            "configurar otra vez la recuperación del acceso.";
+  r.aviso = aviso_de_acceso_apartado(*aparte);
   transversal::log_advertencia("__main__", que + " " + *r.aviso + " Archivo: " + ruta.string());
   return r;
 }
@@ -175,17 +203,37 @@ std::optional<ProblemaArranque> problema_de_acceso_danado(const fs::path& ruta, 
   return p;
 }
 
+void anotar_avisos_de_acceso_apartado(const fs::path& copias,
+                                      const std::function<bool(const std::string&)>& anotar) {
+  plataforma::archivos::Archivos& archivos = plataforma::archivos::actual();
+  auto listado = archivos.listar(copias.string());
+  if (plataforma::archivos::error_de(listado)) return;
+  std::vector<std::string> nombres = std::get<std::vector<std::string>>(std::move(listado));
+  // Oldest first, as the names carry their moment.
+  std::sort(nombres.begin(), nombres.end());
+  for (const std::string& nombre : nombres) {
+    if (!nombre.starts_with("danada") || !nombre.ends_with(kFinDelApartado)) continue;
+    const fs::path aparte = copias / nombre;
+    const std::string pendiente = (aparte / kAvisoSinAnotar).string();
+    if (plataforma::archivos::error_de(archivos.estado(pendiente))) continue;
+    // Stored once ever: one stored and then cut short of this removal is
+    // not stored twice.
+    if (anotar(aviso_de_acceso_apartado(aparte))) (void)archivos.borrar(pendiente);
+  }
+}
+
 ProblemaArranque problema_de_casa_de_acceso(const fs::path& carpeta, const std::string& error) {
-  std::string texto = texto_de_casa(carpeta, error);
-  if (auto porque = carpeta_sin_escritura(carpeta)) texto += que_hacer_sin_escritura(*porque);
-  return ProblemaArranque{ClaseProblema::Casa, std::move(texto), std::nullopt};
+  if (auto sin_escritura = problema_de_casa_sin_escritura(carpeta, error)) return std::move(*sin_escritura);
+  return ProblemaArranque{ClaseProblema::Casa, texto_de_casa(carpeta, error), std::nullopt};
 }
 
 std::optional<ProblemaArranque> problema_de_casa_sin_escritura(const fs::path& carpeta, const std::string& error) {
   auto porque = carpeta_sin_escritura(carpeta);
   if (!porque) return std::nullopt;
-  return ProblemaArranque{ClaseProblema::Casa, texto_de_casa(carpeta, error) + que_hacer_sin_escritura(*porque),
-                          std::nullopt};
+  ProblemaArranque p{ClaseProblema::Casa, texto_de_casa(carpeta, error) + que_hacer_sin_escritura(*porque),
+                     std::nullopt};
+  p.traba = TrabaDeCasa::Escritura;
+  return p;
 }
 
 }  // namespace servidor::main

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,8 @@ struct RevisionDeAcceso {
   // The damaged file was kept aside and is gone: the next opening makes a
   // new one, as for a missing file. The notice for the administrator, the
   // same words as the WARNING: where the file went, what must be done again.
+  // It waits beside the kept copy, left there before the file went, until a
+  // start whose acceso.db is ready stores it (anotar_avisos_de_acceso_apartado).
   std::optional<std::string> aviso;
 };
 
@@ -36,11 +39,21 @@ struct RevisionDeAcceso {
 // dropped when the file alone is sound), then the whole check of the file
 // as the first connection will read it. Only SQLite's own verdict of damage (malformed,
 // not a database, a report other than "ok") counts: the file is kept aside
-// with its log files and removed. A missing file, a sound one, or one the
-// check cannot read (a lock, a folder it may not write in) is left to the
-// opening as before. `copias`: the data's backups folder.
+// with its log files and removed. One the check cannot read (a lock another
+// program holds) is the problem of a file not judged (class Base,
+// `sin_revisar`), as pos.db and kelp.db are at the start, nothing of it
+// touched. A missing file or a sound one is left to the opening.
+// `copias`: the data's backups folder.
 RevisionDeAcceso revisar_acceso_al_arrancar(const std::filesystem::path& ruta_acceso,
                                             const std::filesystem::path& copias);
+
+// At a start whose acceso.db is ready: the notice of each damaged acceso.db
+// kept aside in `copias` that no start has stored yet (the one that kept it
+// aside was killed before, or ended in recovery), oldest first, through
+// `anotar`, which stores it once ever and answers whether it did; a notice
+// stored is no longer waiting.
+void anotar_avisos_de_acceso_apartado(const std::filesystem::path& copias,
+                                      const std::function<bool(const std::string&)>& anotar);
 
 // While serving, after a request met "malformed" or "not a database" and
 // pos.db and kelp.db passed: when the whole check finds acceso.db damaged,

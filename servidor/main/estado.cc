@@ -44,10 +44,11 @@ void EstadoServidor::fijar_https_activo(HttpsActivo https) {
   https_ = std::move(https);
 }
 
-void EstadoServidor::anotar_aviso(std::string_view texto, bool unico) const {
+bool EstadoServidor::anotar_aviso(std::string_view texto, bool unico) const {
   escribir_linea(stderr, "AVISO: " + std::string(texto));
   auto r = costuras::guardar_aviso(ruta_base, carpeta_acceso, texto, unico);
   if (!r) escribir_linea(stderr, "no se pudo anotar el aviso: " + r.error());
+  return r.ok();
 }
 
 std::optional<std::filesystem::path> carpeta_que_contiene(const std::filesystem::path& ruta) {

@@ -59,6 +59,14 @@ struct ArchivoSinRevisar {
   std::string sqlite;  // SQLite's text of the error that stopped the check
 };
 
+// What stands in the way in a problem of class Casa, for the gate's few
+// words of what its screen says.
+enum class TrabaDeCasa {
+  Carpeta,    // a folder could not be made ready (or a deletion finished)
+  Escritura,  // the machine refuses writes to a folder or a file of the data
+  Aparte,     // something had to be kept aside first and could not be
+};
+
 // Its presence is recovery mode: the recovery screen and the tray show it.
 struct ProblemaArranque {
   ClaseProblema clase;
@@ -78,6 +86,7 @@ struct ProblemaArranque {
   // With `Acceso`: the file alone and the data the next start reads are
   // sound, the damage being its log's.
   bool acceso_sano = false;
+  TrabaDeCasa traba = TrabaDeCasa::Carpeta;  // with class Casa
 };
 
 struct HttpsActivo {
@@ -148,8 +157,8 @@ class EstadoServidor {
   // Writes "AVISO: {texto}" to the standard error stream and stores the
   // notice for the administrator: with `unico`, not when the same text was
   // ever stored; without, not while the same text waits unread. A failure
-  // is written to the standard error stream and goes no further.
-  void anotar_aviso(std::string_view texto, bool unico) const;
+  // is written to the standard error stream and goes no further; false then.
+  bool anotar_aviso(std::string_view texto, bool unico) const;
 
  private:
   mutable std::shared_mutex candado_problema_;

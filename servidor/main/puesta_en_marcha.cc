@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "servidor/app/atender.h"
+#include "acceso/kelpdb.h"
 #include "caja/configuracion/copias.h"
 #include "caja/precalculo/trabajo.h"
 #include "plataforma/senales.h"
@@ -23,6 +24,7 @@
 #include "servidor/main/archivo_de_acceso.h"
 #include "servidor/main/base_arranque.h"
 #include "servidor/main/costuras.h"
+#include "servidor/main/escritura_de_bases.h"
 #include "servidor/main/escucha.h"
 #include "servidor/main/registro_de_escritura.h"
 #include "servidor/main/salida.h"
@@ -60,10 +62,7 @@ bool es_archivo_no_vacio(const std::string& ruta) {
   return fs::is_regular_file(ruta, ec) && fs::file_size(ruta, ec) > 0 && !ec;
 }
 
-// `aviso_de_acceso`: the notice for the administrator when a damaged
-// acceso.db was kept aside, to be stored once a new one is prepared.
-std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c, const costuras::ResultadoBorrado& borrado,
-                                                      std::optional<std::string>& aviso_de_acceso) {
+std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c, const costuras::ResultadoBorrado& borrado) {
   if (c.error_casa_negocio)
     return ProblemaArranque{ClaseProblema::Casa, "no se pudo preparar la casa del negocio: " + *c.error_casa_negocio,
                             std::nullopt};
@@ -72,15 +71,20 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c, const c
 
   const fs::path carpeta_acceso =
       c.casa_host ? fs::path(*c.casa_host) : carpeta_que_contiene(c.ruta_base).value_or(".");
+  const fs::path ruta_acceso = costuras::ruta_acceso_db(carpeta_acceso);
+  // Before anything opens them: SQLite would open a file that refuses
+  // writes read-only without a word, and give the -shm it makes beside it
+  // the file's mode.
+  if (auto sin_escritura =
+          problema_de_bases_sin_escritura({c.ruta_base, acceso::kelpdb::ruta_kelpdb(c.ruta_base), ruta_acceso}))
+    return sin_escritura;
   // Before anything opens acceso.db (the restore's reconciliation, the
   // login limiter): a damage a request met while serving is met here, so
   // reopening never loops, and the damaged file goes aside rather than
   // keep the program from opening.
-  auto acceso = revisar_acceso_al_arrancar(costuras::ruta_acceso_db(carpeta_acceso), carpeta_de_copias(c.ruta_base));
+  auto acceso = revisar_acceso_al_arrancar(ruta_acceso, carpeta_de_copias(c.ruta_base));
   if (acceso.problema) return std::move(acceso.problema);
-  aviso_de_acceso = std::move(acceso.aviso);
-  auto restauracion =
-      respaldo::terminar_restauracion_pendiente(c.ruta_base, costuras::ruta_acceso_db(carpeta_acceso));
+  auto restauracion = respaldo::terminar_restauracion_pendiente(c.ruta_base, ruta_acceso);
   if (!restauracion) {
     ProblemaArranque sin_terminar{ClaseProblema::Restauracion, restauracion.error().texto, std::nullopt};
     if (const auto& e = restauracion.error().escritura) sin_terminar.escritura_pendiente = e->causa;
@@ -196,6 +200,9 @@ std::optional<ProblemaArranque> revisar_base_al_arrancar(const ConfigArranque& c
     case ResultadoBaseArranque::Tipo::Recuperacion: {
       ProblemaArranque p{r.clase, r.mensaje, r.version, r.danada ? std::optional(ArchivoDanado::Pos) : std::nullopt};
       p.sin_revisar = std::move(r.sin_revisar);
+      // The folder's one trouble the check meets: log files it could not
+      // keep aside.
+      if (p.clase == ClaseProblema::Casa) p.traba = TrabaDeCasa::Aparte;
       return p;
     }
     case ResultadoBaseArranque::Tipo::Error:
@@ -225,16 +232,18 @@ int poner_en_marcha(Arranque& arranque, ejecucion::Runtime& runtime) {
 
   // Recovery mode as the checks left it: what the state adds later (the
   // access folder) does not change the jobs below.
-  std::optional<std::string> aviso_de_acceso;
-  const std::optional<ProblemaArranque> problema = problema_del_arranque(c, borrado, aviso_de_acceso);
+  const std::optional<ProblemaArranque> problema = problema_del_arranque(c, borrado);
   if (problema) transversal::log_error("__main__", "\nARRANQUE: " + problema->texto);
 
   auto estado = armar_estado(c, problema);
   if (!estado) lanzador::fallar("Velmora (kelp) no arranca: " + estado.error(), kNoPudoAbrirse, 2);
   const std::shared_ptr<EstadoServidor> e = *estado;
-  // In the new acceso.db, which only a ready database gets made; in
-  // recovery the WARNING alone tells it.
-  if (aviso_de_acceso && !e->en_recuperacion()) e->anotar_aviso(*aviso_de_acceso, /*unico=*/false);
+  // In the acceso.db a ready database gets, the notice of each damaged one
+  // kept aside that none has stored yet: this start's, or an earlier one's
+  // that a kill or a start in recovery kept from it.
+  if (!e->en_recuperacion())
+    anotar_avisos_de_acceso_apartado(carpeta_de_copias(c.ruta_base),
+                                     [&e](const std::string& aviso) { return e->anotar_aviso(aviso, /*unico=*/true); });
 
   // From the first copy on, the end of the process waits for a copy at work:
   // on Linux SIGTERM, SIGINT and SIGHUP (the terminal it was started from

@@ -30,6 +30,7 @@
 
 #include "base/nueva.h"
 #include "jinja/valor.h"
+#include "nucleo/conexion.h"
 #include "nucleo/respuesta_error.h"
 #include "caja/cola/trabajos.h"
 #include "pruebas/apoyo.h"
@@ -38,6 +39,7 @@
 #include "pruebas/cliente_http.h"
 #include "pruebas/impresora_falsa.h"
 #include "pruebas/oyente.h"
+#include "acceso/instalacion.h"
 #include "acceso/kelpdb.h"
 #include "acceso/paquete.h"
 #include "nucleo/json_respuesta.h"
@@ -45,6 +47,7 @@
 #include "plataforma/en_uso.h"
 #include "servidor/lanzador/instancia.h"
 #include "servidor/lanzador/sondas.h"
+#include "servidor/main/archivo_de_acceso.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
 #include "servidor/respaldo/restauracion.h"
 
@@ -465,6 +468,18 @@ const std::string kRecuperacionRegistro =
     "{\"error\":\"Los datos de esta PC est\\u00e1n da\\u00f1ados: hay que cerrar Velmora y volver a abrirlo. El "
     "POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
 
+// And for a folder's trouble, as its screen tells it.
+const std::string kRecuperacionCarpeta =
+    "{\"error\":\"No se pudo preparar la carpeta de los datos de esta PC, y no se toc\\u00f3 nada. El POS no atiende "
+    "hasta resolverlo.\",\"recuperacion\":\"/recuperacion\"}\n";
+const std::string kRecuperacionSinEscritura =
+    "{\"error\":\"La computadora no deja que Velmora escriba en sus datos: dej\\u00e1 que escriba en ellos y "
+    "volv\\u00e9 a abrir Velmora; el POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
+const std::string kRecuperacionAparte =
+    "{\"error\":\"El POS no pudo guardar aparte un archivo antes de abrir los datos, porque la computadora no "
+    "dej\\u00f3 escribir (falta lugar en el disco, o una carpeta no lo permite). Liber\\u00e1 espacio y volv\\u00e9 a "
+    "abrir Velmora; el POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
+
 const std::string kRecuperacionSinRevisar =
     "{\"error\":\"El POS no pudo leer sus datos: puede que otro programa los tenga abiertos. Cerralo y volv\\u00e9 a "
     "abrir Velmora; el POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
@@ -608,7 +623,7 @@ TEST(VelmoRs, AlArrancarTerminaUnBorradoCortadoAMedias) {
     fs::create_directories(l.casa / "kelp.db.eliminando" / "dentro");
     EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
     ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
-    EXPECT_EQ(salud(puerto), kRecuperacion);
+    EXPECT_EQ(salud(puerto), kRecuperacionCarpeta);
     EXPECT_FALSE(fs::exists(l.casa / "pos.db")) << "the database is not opened";
     EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
                   .find(" ERROR __main__: \nARRANQUE: Un «Eliminar» de los datos se había cortado a medias y no se "
@@ -761,7 +776,7 @@ TEST(VelmoRs, UnLogDanadoEnMedioQueNoSePuedeGuardarNoSeAbreHastaQueSePueda) {
   {
     EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
     ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
-    EXPECT_EQ(salud(puerto), kRecuperacion);
+    EXPECT_EQ(salud(puerto), kRecuperacionAparte);
     const auto pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "");
     EXPECT_EQ(pantalla.result_int(), 200);
     std::string escapado;
@@ -1019,6 +1034,51 @@ TEST(VelmoRs, UnAccesoDanadoAlArrancarQuedaAparteYElPosAtiende) {
   }
 }
 
+// A damaged acceso.db kept aside by a start that never stored the notice of
+// where it went: one killed between the new file and its notice (what it
+// left is made here by the start's own steps), or one that ended in
+// recovery for another file (another program held pos.db). The next start
+// that serves stores that notice once, the new file's mark set beside it,
+// and the one after it stores nothing more.
+TEST(VelmoRs, ElAvisoDeUnAccesoApartadoSeGuardaAunqueNoLoGuardeQuienLoAparto) {
+  for (const bool en_recuperacion : {false, true}) {
+    SCOPED_TRACE(en_recuperacion ? "un arranque en recuperación" : "un corte entre el archivo nuevo y su aviso");
+    Lugar l;
+    const fs::path base = l.casa / "pos.db", acceso = l.host / "acceso.db", backups = l.casa / "backups";
+    const int puerto = pruebas::puerto_libre();
+    con_administrador(l, puerto);
+    if (HasFatalFailure()) return;
+    pruebas::escribir_archivo(acceso, "lista de compras: yerba, chipa\n");
+    if (en_recuperacion) {
+      pruebas::BaseTomada otro(base);
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), kRecuperacionSinRevisar);
+      otro.soltar();
+      EXPECT_EQ(s.detener(), 0);
+    } else {
+      ASSERT_FALSE(revisar_acceso_al_arrancar(acceso, backups).problema);
+      ASSERT_TRUE(acceso::instalacion::abrir_base_con_acceso(base, acceso).ok());
+      nucleo::vaciar_todas_las_conexiones();
+    }
+    const auto aparte = apartados_en(backups, "danada_", "_acceso");
+    ASSERT_EQ(aparte.size(), 1u);
+    for (int i = 0; i < 2; ++i) {
+      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+      EXPECT_EQ(s.detener(), 0);
+    }
+    EXPECT_EQ(uno_en_base(acceso, "SELECT group_concat(texto, '|') FROM avisos"),
+              "El archivo de los aparatos y del acceso de esta PC estaba dañado: se guardó aparte, tal cual, en " +
+                  aparte.front().string() +
+                  ", y se hizo uno nuevo. Las ventas, los productos, el stock y los usuarios con sus claves no están "
+                  "en ese archivo y siguen como estaban. Lo que hay que volver a hacer: vincular de nuevo los "
+                  "celulares y configurar otra vez la recuperación del acceso.");
+    EXPECT_EQ(uno_en_base(acceso, "SELECT mudanza FROM instalacion"), "1");
+  }
+}
+
 // One request on a fresh connection that waits up to 30 s for its answer.
 pruebas::RespuestaHttp pedir_esperando(int puerto, std::string_view metodo, std::string_view objetivo,
                                        const std::vector<std::pair<std::string, std::string>>& cabeceras,
@@ -1207,74 +1267,216 @@ void dar_a(const fs::path& ruta, uid_t uid) {
   }
 }
 
+// The account another than root that the program runs as where a file or
+// a folder must refuse it writes: root writes anywhere.
+constexpr uid_t kOtraCuenta = 65534;
+
+// The program at `puerto`, run as that account.
+std::vector<std::string> como_otra_cuenta(int puerto) {
+  return {"--reuid=65534", "--regid=65534", "--clear-groups", "--", VELMO_RS, "--puerto", std::to_string(puerto)};
+}
+
+// The environment of the program run as that account over the place: what
+// it writes (the data, a temporary and a local folder, and `suyas`) made
+// that account's, and the test's folder open to it to pass through.
+std::map<std::string, std::string> entorno_de_otra_cuenta(const Lugar& l, const std::vector<fs::path>& suyas) {
+  auto entorno = l.solo_local();
+  entorno["TMPDIR"] = (l.t / "tmp").string();
+  fs::create_directories(l.t / "tmp");
+  fs::create_directories(l.t / "local");
+  for (const fs::path& suya : {l.casa, l.t / "tmp", l.t / "local"}) dar_a(suya, kOtraCuenta);
+  for (const fs::path& suya : suyas) dar_a(suya, kOtraCuenta);
+  fs::permissions(l.t.ruta(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  return entorno;
+}
+
+// A start that takes a login and is killed, leaving the log files beside
+// the databases as a cut leaves them.
+void cortado_tras_una_entrada(const Lugar& l, int puerto) {
+  EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+  ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+  auto r = pruebas::pedir(puerto, "POST", "/api/login", {{"content-type", "application/json"}}, kLogin);
+  ASSERT_EQ(r.result_int(), 200) << r.body();
+  s.matar();
+}
+
 // A host folder the program may not write in, nor its files: after a clean
-// stop, and after a cut that left acceso.db's -wal and -shm beside it.
-// Either start serves the same recovery screen of the folder, which says
-// the program cannot write there and what to do, and touches nothing; once
-// it can write there, the next start serves. The program runs as another
-// account: root writes anywhere.
+// stop, and after a cut that left acceso.db's -wal and -shm beside it; and
+// the folder alone, its files the program's. Each start serves the
+// recovery screen of the folder, which names what refuses writes (the
+// files and the folder, or the folder that refused acceso.db its log),
+// says the program cannot write there and what to do, and touches nothing;
+// once it can write there, the next start serves. The program runs as
+// another account: root writes anywhere.
 TEST(VelmoRs, UnaCasaDeSoloLecturaLoDiceEnLaRecuperacion) {
-  constexpr uid_t kOtro = 65534;
-  for (const bool corte : {false, true}) {
-    SCOPED_TRACE(corte ? "tras un corte" : "tras una parada");
+  const struct {
+    const char* nombre;
+    bool corte;
+    bool archivos_suyos;  // the files are the program's account's: only the folder refuses
+  } casos[] = {{"tras una parada", false, false}, {"tras un corte", true, false}, {"sólo la carpeta", false, true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
     Lugar l;
     const fs::path acceso = l.host / "acceso.db";
     const int puerto = pruebas::puerto_libre();
     con_administrador(l, puerto);
     if (HasFatalFailure()) return;
-    if (corte) {
-      EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
-      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
-      auto r = pruebas::pedir(puerto, "POST", "/api/login", {{"content-type", "application/json"}}, kLogin);
-      ASSERT_EQ(r.result_int(), 200) << r.body();
-      s.matar();
-    }
-    ASSERT_EQ(fs::exists(acceso.string() + "-wal"), corte);
-    ASSERT_EQ(fs::exists(acceso.string() + "-shm"), corte);
-    // Everything else the program writes is the other account's.
-    auto entorno = l.solo_local();
-    entorno["TMPDIR"] = (l.t / "tmp").string();
-    fs::create_directories(l.t / "tmp");
-    fs::create_directories(l.t / "local");
-    for (const fs::path& suya : {l.casa, l.t / "tmp", l.t / "local"}) dar_a(suya, kOtro);
+    if (c.corte) cortado_tras_una_entrada(l, puerto);
     if (HasFatalFailure()) return;
-    fs::permissions(l.t.ruta(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_EQ(fs::exists(acceso.string() + "-wal"), c.corte);
+    ASSERT_EQ(fs::exists(acceso.string() + "-shm"), c.corte);
+    // Everything else the program writes is the other account's.
+    const auto entorno = entorno_de_otra_cuenta(l, c.archivos_suyos ? std::vector{acceso} : std::vector<fs::path>{});
+    if (HasFatalFailure()) return;
     fs::permissions(l.host, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    const std::vector<std::string> como_otro = {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                                                VELMO_RS,        "--puerto",      std::to_string(puerto)};
+    const std::vector<std::string> como_otro = como_otra_cuenta(puerto);
+    const auto carpeta_no_escribe = [](const fs::path& host) {
+      return "[WinError 5] Acceso denegado: '" + (host / ".velmora-prueba-de-escritura").string() + "'";
+    };
+    std::vector<std::string> dice, en_el_log;
+    if (c.archivos_suyos) {
+      dice = {"no se pudo abrir la casa de esta instalación (" + l.host.string() + "): ",
+              ". Ahí viven el freno de los intentos de entrada y los aparatos vinculados, y sin ella el POS no "
+              "atiende. El programa no puede escribir en esa carpeta (" + carpeta_no_escribe(l.host) +
+                  "). Qué hacer: dejá que Velmora escriba en ella (que no sea de sólo lectura y que tu usuario tenga "
+                  "permiso para modificarla) y volvé a abrir Velmora."};
+      en_el_log = {" ERROR __main__: \nARRANQUE: no se pudo abrir la casa"};
+    } else {
+      const fs::path host = fs::canonical(l.host);
+      std::string partes;
+      for (const char* fin : {"", "-wal", "-shm"}) {
+        if (!fs::exists(acceso.string() + fin)) continue;
+        partes += "acceso.db" + std::string(fin) + " ([WinError 5] Acceso denegado: '" + (host / "acceso.db").string() +
+                  fin + "'); ";
+      }
+      dice = {"Velmora no puede escribir en estas partes de sus datos: " + partes + "la carpeta " + host.string() +
+              " (" + carpeta_no_escribe(host) +
+              "). Sin poder escribir ahí el POS no atiende: no podría guardar nada de lo que se cargue. No se tocó "
+              "nada. Qué hacer: dejá que Velmora escriba en cada una (sin la marca de sólo lectura, y que sea de tu "
+              "usuario o que tu usuario pueda modificarla) y volvé a abrir Velmora."};
+      en_el_log = {" ERROR __main__: \nARRANQUE: Velmora no puede escribir en estas partes de sus datos: "};
+    }
     const auto antes = pruebas::archivos_de_base(acceso);
     {
       EnMarcha s("/usr/bin/setpriv", como_otro, entorno, l.t.ruta());
       ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), kRecuperacionSinEscritura);
       const std::string pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "").body();
-      std::string casa, no_escribe;
-      jinja::escapar_html("no se pudo abrir la casa de esta instalación (" + l.host.string() + "): ", casa);
-      jinja::escapar_html(". Ahí viven el freno de los intentos de entrada y los aparatos vinculados, y sin ella el "
-                          "POS no atiende. El programa no puede escribir en esa carpeta ([WinError 5] Acceso "
-                          "denegado: '" + (l.host / ".velmora-prueba-de-escritura").string() +
-                              "'). Qué hacer: dejá que Velmora escriba en ella (que no sea de sólo lectura y que tu "
-                              "usuario tenga permiso para modificarla) y volvé a abrir Velmora.",
-                          no_escribe);
-      for (const std::string& dice :
-           {std::string("<h1 class=\"text-2xl font-bold\">No pudimos preparar la carpeta de tus datos</h1>"), casa,
-            no_escribe})
-        EXPECT_NE(pantalla.find(dice), std::string::npos) << "sin «" << dice << "»\n" << pantalla;
+      std::vector<std::string> escapados = {
+          "<h1 class=\"text-2xl font-bold\">No pudimos preparar la carpeta de tus datos</h1>"};
+      for (const std::string& d : dice) jinja::escapar_html(d, escapados.emplace_back());
+      for (const std::string& esperado : escapados)
+        EXPECT_NE(pantalla.find(esperado), std::string::npos) << "sin «" << esperado << "»\n" << pantalla;
       EXPECT_EQ(s.detener(), 0);
     }
     EXPECT_EQ(pruebas::archivos_de_base(acceso), antes);
-    EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log").find(" ERROR __main__: \nARRANQUE: no se pudo abrir la casa"),
-              std::string::npos)
-        << pruebas::leer_archivo(l.casa / "pos.log");
+    for (const std::string& linea : en_el_log)
+      EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log").find(linea), std::string::npos)
+          << pruebas::leer_archivo(l.casa / "pos.log");
 
     // What the screen says to do.
-    dar_a(l.host, kOtro);
+    dar_a(l.host, kOtraCuenta);
     if (HasFatalFailure()) return;
     {
       EnMarcha s("/usr/bin/setpriv", como_otro, entorno, l.t.ruta());
       ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
       EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+    }
+  }
+}
+
+// A database file the program may not write, in a folder it may (the
+// file's read-only mark, the program running as the owner of both), alone
+// or with its -shm as a cut leaves it: the start serves the folder's
+// recovery screen, which names each file that refuses writes and says to
+// let Velmora write them and open it again, and the API says so in a few
+// words. It never ends with status 2, and nothing of the files changes (no
+// -shm is made with the file's mode); once the mark is lifted, the next
+// start serves and takes a login. The program runs as another account:
+// root writes anywhere.
+TEST(VelmoRs, UnArchivoDeSoloLecturaLoDiceLaPantallaDeLaCarpetaConSuPaso) {
+  const struct {
+    const char* archivo;
+    bool con_shm;
+  } casos[] = {{"pos.db", false},  {"pos.db", true},    {"kelp.db", false},
+               {"kelp.db", true},  {"acceso.db", false}, {"acceso.db", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.archivo) + (c.con_shm ? ", con su -shm" : ""));
+    Lugar l;
+    const fs::path base = std::string_view(c.archivo) == "acceso.db" ? l.host / c.archivo : l.casa / c.archivo;
+    const fs::path shm = base.string() + "-shm";
+    const int puerto = pruebas::puerto_libre();
+    con_administrador(l, puerto);
+    if (HasFatalFailure()) return;
+    if (c.con_shm) {
+      cortado_tras_una_entrada(l, puerto);
+      if (HasFatalFailure()) return;
+      // No connection to kelp.db stays open while serving: its -shm as a cut
+      // under one leaves it.
+      if (!fs::exists(shm)) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(base.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+        fs::copy_file(shm, l.t / "shm");
+        sqlite3_close(db);
+        fs::rename(l.t / "shm", shm);
+      }
+    }
+    ASSERT_EQ(fs::exists(shm), c.con_shm);
+    const auto entorno = entorno_de_otra_cuenta(l, {l.host});
+    if (HasFatalFailure()) return;
+    std::vector<fs::path> marcados = {base};
+    if (c.con_shm) marcados.push_back(shm);
+    constexpr fs::perms kSoloLectura = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    for (const fs::path& m : marcados) fs::permissions(m, kSoloLectura);
+    const std::vector<std::string> como_otro = como_otra_cuenta(puerto);
+    const auto antes = pruebas::archivos_de_base(base);
+    {
+      EnMarcha s("/usr/bin/setpriv", como_otro, entorno, l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), kRecuperacionSinEscritura);
+      const std::string pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "").body();
+      std::string nombres;
+      for (const fs::path& m : marcados) {
+        if (!nombres.empty()) nombres += "; ";
+        const std::string ruta = fs::canonical(m).string();
+        nombres += m.filename().string() + " ([WinError 5] Acceso denegado: '" + ruta + "')";
+      }
+      std::string dice;
+      jinja::escapar_html(
+          "Velmora no puede escribir en " +
+              (c.con_shm ? "estas partes de sus datos: " + nombres : nombres + ", que es parte de sus datos") +
+              ". Sin poder escribir ahí el POS no atiende: no podría guardar nada de lo que se cargue. No se tocó "
+              "nada. Qué hacer: dejá que Velmora escriba " +
+              (c.con_shm ? "en cada una (sin la marca de sólo lectura, y que sea de tu usuario o que tu usuario pueda "
+                           "modificarla)"
+                         : "ahí (sin la marca de sólo lectura, y que sea de tu usuario o que tu usuario pueda "
+                           "modificarlo)") +
+              " y volvé a abrir Velmora.",
+          dice);
+      for (const std::string& esperado :
+           {std::string("<h1 class=\"text-2xl font-bold\">No pudimos preparar la carpeta de tus datos</h1>"), dice})
+        EXPECT_NE(pantalla.find(esperado), std::string::npos) << "sin «" << esperado << "»\n" << pantalla;
+      EXPECT_EQ(s.detener(), 0);
+    }
+    EXPECT_EQ(pruebas::archivos_de_base(base), antes);
+    for (const fs::path& m : marcados) EXPECT_EQ(fs::status(m).permissions(), kSoloLectura) << m;
+    EXPECT_NE(pruebas::leer_archivo(l.casa / "pos.log")
+                  .find(" ERROR __main__: \nARRANQUE: Velmora no puede escribir en "),
+              std::string::npos)
+        << pruebas::leer_archivo(l.casa / "pos.log");
+
+    // What the screen says to do.
+    for (const fs::path& m : marcados)
+      fs::permissions(m, kSoloLectura | fs::perms::owner_write);
+    {
+      EnMarcha s("/usr/bin/setpriv", como_otro, entorno, l.t.ruta());
+      ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+      auto r = pruebas::pedir(puerto, "POST", "/api/login", {{"content-type", "application/json"}}, kLogin);
+      EXPECT_EQ(r.result_int(), 200) << r.body();
     }
   }
 }
@@ -2303,17 +2505,17 @@ TEST(VelmoRs, UnCorteEnMedioDeUnaRafagaDePedidosNoPierdeNiDuplicaNinguno) {
   for (const auto& [clave, lineas] : al_final) EXPECT_EQ(lineas, "2 líneas") << clave;
 }
 
-// Another program holds pos.db or kelp.db while Velmora starts (a database
-// browser, a sync tool, an antivirus), with or without a safety copy newer
-// than the backup, as an earlier restore leaves one: the start serves the
-// recovery that says so, without damage or a restore to offer, and the
-// restore refuses. Nothing is changed, moved or kept aside; once the other
-// program lets go, the next start serves every row.
+// Another program holds pos.db, kelp.db or acceso.db while Velmora starts
+// (a database browser, a sync tool, an antivirus), with or without a safety
+// copy newer than the backup, as an earlier restore leaves one: the start
+// serves the recovery that says so, without damage or a restore to offer,
+// and the restore refuses. Nothing is changed, moved or kept aside; once
+// the other program lets go, the next start serves every row.
 TEST(VelmoRs, UnArchivoQueOtroProgramaTieneAlArrancarNoEsDano) {
   const struct {
     const char* tomado;
     bool salvaguarda;
-  } casos[] = {{"kelp.db", false}, {"kelp.db", true}, {"pos.db", false}, {"pos.db", true}};
+  } casos[] = {{"kelp.db", false}, {"kelp.db", true}, {"pos.db", false}, {"pos.db", true}, {"acceso.db", false}};
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.tomado) + (c.salvaguarda ? ", con una copia de resguardo" : ""));
     Lugar l;
@@ -2335,8 +2537,10 @@ TEST(VelmoRs, UnArchivoQueOtroProgramaTieneAlArrancarNoEsDano) {
                        pruebas::archivos_de_base(l.casa / "kelp.db").at("kelp.db"));
     }();
     const auto copias = nombres_en(backups, [](const std::string&) { return true; });
+    const fs::path tomado = (std::string_view(c.tomado) == "acceso.db" ? l.host : l.casa) / c.tomado;
+    const auto tomado_antes = pruebas::archivos_de_base(tomado).at(c.tomado);
     {
-      pruebas::BaseTomada otro(l.casa / c.tomado);
+      pruebas::BaseTomada otro(tomado);
       EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
       ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
       EXPECT_EQ(salud(puerto), kRecuperacionSinRevisar);
@@ -2364,6 +2568,7 @@ TEST(VelmoRs, UnArchivoQueOtroProgramaTieneAlArrancarNoEsDano) {
       EXPECT_EQ(s.detener(), 0);
     }
     EXPECT_EQ(nombres_en(backups, [](const std::string&) { return true; }), copias);
+    EXPECT_EQ(pruebas::archivos_de_base(tomado).at(c.tomado), tomado_antes);
     EXPECT_EQ(std::pair(pruebas::archivos_de_base(base).at("pos.db"),
                         pruebas::archivos_de_base(l.casa / "kelp.db").at("kelp.db")),
               antes);

@@ -350,9 +350,9 @@ std::pair<int, std::string> accion(Pantalla& s, std::string_view ruta) {
 }
 
 // A file another program held at the start was never judged: the screen
-// says which one could not be read and SQLite's words, that this is no sign
-// of damage and nothing was touched, and to close that program and open
-// Velmora again. It offers no backup, though a dated one and a newer safety
+// says which one could not be read (and what it is, when not pos.db) and
+// SQLite's words, that this is no sign of damage and nothing was touched,
+// and to close that program and open Velmora again. It offers no backup, though a dated one and a newer safety
 // copy lie there (a restore would roll sound data back), nor another
 // version, and every way out refuses with why.
 TEST(PantallaRecuperacion, UnArchivoQueNoSePudoLeerSoloPideLiberarloYVolverAAbrir) {
@@ -363,7 +363,7 @@ TEST(PantallaRecuperacion, UnArchivoQueNoSePudoLeerSoloPideLiberarloYVolverAAbri
   const std::string no_volver =
       "Volver a otra versión no resuelve esto: ninguna versión del POS puede leer tus datos mientras otro programa "
       "los tenga abiertos.";
-  for (const char* archivo : {"pos.db", "kelp.db"}) {
+  for (const char* archivo : {"pos.db", "kelp.db", "acceso.db"}) {
     SCOPED_TRACE(archivo);
     Pantalla s;
     s.respaldo(s.backups());
@@ -391,9 +391,12 @@ TEST(PantallaRecuperacion, UnArchivoQueNoSePudoLeerSoloPideLiberarloYVolverAAbri
         en_html(no_restaurar),
         "<dt class=\"font-semibold\">Tu base de datos</dt>",
     };
-    if (std::string_view(archivo) == "kelp.db")
-      dice.push_back("<dt class=\"font-semibold\">El archivo que no se pudo leer, kelp.db</dt><dd class=\"font-mono "
-                     "break-all\">" + en_html(ruta.string()) + "</dd>");
+    if (std::string_view(archivo) != "pos.db")
+      dice.push_back("<dt class=\"font-semibold\">El archivo que no se pudo leer, " + std::string(archivo) +
+                     "</dt><dd class=\"font-mono break-all\">" + en_html(ruta.string()) + "</dd>");
+    if (std::string_view(archivo) == "acceso.db")
+      dice.push_back("El POS no pudo leer acceso.db para revisarlo antes de abrir tu negocio (es el archivo de los "
+                     "celulares vinculados y del acceso de esta computadora).");
     for (const std::string& esperado : dice)
       EXPECT_NE(h.find(esperado), std::string::npos) << "sin «" << esperado << "»";
     for (const char* ajeno :
@@ -401,7 +404,7 @@ TEST(PantallaRecuperacion, UnArchivoQueNoSePudoLeerSoloPideLiberarloYVolverAAbri
           "No sigas usando el POS", "btnRestaurar", "btnVolver", "pos_restaurante_2026", "pre_destructiva_",
           "Lo primero es copiar", "de antes de actualizar", "data-accion"})
       EXPECT_EQ(h.find(ajeno), std::string::npos) << "dice «" << ajeno << "»";
-    EXPECT_EQ(h.find("El archivo que no se pudo leer") != std::string::npos, std::string_view(archivo) == "kelp.db");
+    EXPECT_EQ(h.find("El archivo que no se pudo leer") != std::string::npos, std::string_view(archivo) != "pos.db");
 
     EXPECT_EQ(accion(s, "/recuperacion/restaurar"), std::pair(409, "{\"error\":" + json_de(no_restaurar) + "}\n"));
     for (const char* ruta_accion : {"/recuperacion/volver", "/recuperacion/restaurar-y-volver"})
