@@ -6,7 +6,8 @@
 //
 // In the data folder (the folder of pos.db): the staging folder
 // "restaurar-pendiente.nuevo", the materials "restaurar-pendiente" (the
-// pos.db and kelp.db whose digests the mark holds), the mark
+// pos.db and kelp.db whose digests the mark holds, or kelp.db alone when
+// the mark says "solo": "kelp.db"), the mark
 // "restaurar-pendiente.json" and its temporary "restaurar-pendiente.json.tmp",
 // and "backups", which keeps the safety copy of the data as they were. The
 // restore is committed by the rename of the temporary mark; every file
