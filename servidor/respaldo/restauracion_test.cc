@@ -60,6 +60,25 @@ puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar(const Instal
   return restaurar_con_marca(i.pos(), i.acceso_db(), o, prefijo, previa, ll.trabajo(), ll.avisar());
 }
 
+// The same through the file layer `a`.
+puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con(ArchivosConFallas& a, const Instalacion& i,
+                                                                        const OrigenRestauracion& o, Llamadas& ll) {
+  UsarArchivos usar(a);
+  return restaurar(i, o, ll);
+}
+
+// A restore committed whose finish does not run (the data folder's flush
+// after the commit fails): the live pair as it was, the mark and the
+// materials waiting for the next start.
+void comprometer_sin_terminar(const Instalacion& i, const OrigenRestauracion& o) {
+  ArchivosConFallas a;
+  a.fallar(Operacion::SincronizarCarpeta, i.datos().string(), ErrorSo::de_codigo(21), -1, /*desde=*/1);
+  Llamadas ll;
+  auto r = restaurar_con(a, i, o, ll);
+  ASSERT_FALSE(r);
+  ASSERT_EQ(r.error().tipo, TipoErrorRestauracion::AMedias);
+}
+
 OrigenRestauracion paquete_de(const Instalacion& i) {
   return {i.copia() / "pos.db", i.copia() / "kelp.db", 115};
 }
@@ -158,11 +177,7 @@ TEST(RestaurarConMarca, UnaBaseQueSQLiteNoLeeSeGuardaTalCualYSeReemplaza) {
   ArchivosConFallas a;
   a.fallar(Operacion::Copiar, (i.datos() / "kelp.db").string(), ErrorSo::de_codigo(112));
   Llamadas ll;
-  puro::Resultado<ResultadoRestauracion, ErrorRestauracion> r = puro::falla(ErrorRestauracion{});
-  {
-    UsarArchivos usar(a);
-    r = restaurar(i, paquete_de(i), ll);
-  }
+  const auto r = restaurar_con(a, i, paquete_de(i), ll);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().tipo, TipoErrorRestauracion::Falla);
   // The system's text of the failure, with the file it met, as a backup
@@ -235,11 +250,7 @@ TEST(RestaurarConMarca, UnKelpDbSoloSeReemplazaSinTocarPosDb) {
     ArchivosConFallas a;
     a.fallar(Operacion::Borrar, (i.datos() / "restaurar-pendiente.json").string(), ErrorSo::de_codigo(5));
     Llamadas ll;
-    puro::Resultado<ResultadoRestauracion, ErrorRestauracion> r = puro::falla(ErrorRestauracion{});
-    {
-      UsarArchivos usar(a);
-      r = restaurar(i, kelp_de(i), ll);
-    }
+    const auto r = restaurar_con(a, i, kelp_de(i), ll);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().tipo, TipoErrorRestauracion::AMedias) << r.error().texto;
     EXPECT_EQ(ll.trabajos, 1);
@@ -453,14 +464,7 @@ void cortes_de_luz(Par par) {
 
   // Committed, the live pair still old: the finish is cut the same way.
   antes.volver(i);
-  {
-    ArchivosConFallas a;
-    a.fallar(Operacion::SincronizarCarpeta, i.datos().string(), ErrorSo::de_codigo(21), -1, /*desde=*/1);
-    UsarArchivos usar(a);
-    auto r = restaurar(i, origen, ll);
-    ASSERT_FALSE(r);
-    ASSERT_EQ(r.error().tipo, TipoErrorRestauracion::AMedias);
-  }
+  comprometer_sin_terminar(i, origen);
   ASSERT_EQ(lado_vivo(i, ilegible), "viejo");
   ASSERT_TRUE(fs::exists(i.datos() / "restaurar-pendiente.json"));
   const Foto comprometida(i);
@@ -510,13 +514,7 @@ TEST(TerminarRestauracionPendiente, UnArchivoQueOtroProgramaTieneNoSeReemplaza) 
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.tomado) + (c.toma == Toma::Exclusiva ? ", tomado del todo" : ", escribiendo"));
     Instalacion i;
-    {
-      ArchivosConFallas a;
-      a.fallar(Operacion::SincronizarCarpeta, i.datos().string(), ErrorSo::de_codigo(21), -1, /*desde=*/1);
-      UsarArchivos usar(a);
-      Llamadas ll;
-      ASSERT_FALSE(restaurar(i, paquete_de(i), ll));
-    }
+    comprometer_sin_terminar(i, paquete_de(i));
     const fs::path tomado = i.datos() / c.tomado, kelp = i.datos() / "kelp.db";
     // The files themselves: the other program's connection leaves its own log beside the one it holds.
     const auto antes = std::pair(pruebas::leer_archivo(i.pos()), pruebas::leer_archivo(kelp));
@@ -574,13 +572,7 @@ TEST(TerminarRestauracionPendiente, UnArchivoQueOtroProgramaTieneNoSeReemplaza) 
 TEST(TerminarRestauracionPendiente, LoQueEncuentraAlArrancar) {
   Instalacion i;
   // A committed restore whose finish has not run yet.
-  {
-    ArchivosConFallas a;
-    a.fallar(Operacion::SincronizarCarpeta, i.datos().string(), ErrorSo::de_codigo(21), -1, /*desde=*/1);
-    UsarArchivos usar(a);
-    Llamadas ll;
-    ASSERT_FALSE(restaurar(i, paquete_de(i), ll));
-  }
+  comprometer_sin_terminar(i, paquete_de(i));
   const Foto comprometida(i);
   const fs::path marca = i.datos() / "restaurar-pendiente.json";
   const std::string buena = pruebas::leer_archivo(marca);
