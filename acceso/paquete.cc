@@ -249,7 +249,8 @@ puro::Resultado<Nada, ErrorLecturaPaquete> extraer(int paquete, const Ruta& dest
   return Nada{};
 }
 
-puro::Resultado<Nada, ErrorLecturaPaquete> leer_entradas(int fd, uint64_t largo, const Ruta& carpeta_destino) {
+puro::Resultado<Nada, ErrorLecturaPaquete> leer_entradas(int fd, uint64_t largo, const Ruta& carpeta_destino,
+                                                          std::optional<std::string_view> solo) {
   using T = ErrorLecturaPaquete::Tipo;
   std::vector<std::string> vistos;
   uint64_t pos = 0;
@@ -281,8 +282,12 @@ puro::Resultado<Nada, ErrorLecturaPaquete> leer_entradas(int fd, uint64_t largo,
     if (*tamano > UINT64_MAX - (kBloque - 1)) return falla(error_lectura(T::TamanoImposible));
     const uint64_t ocupa = (*tamano + kBloque - 1) / kBloque * kBloque;
     if (ocupa > largo - pos) return falla(error_lectura(T::Cortado));
-    PROBAR(extraer(fd, carpeta_destino / nombre, *tamano));
-    if (::lseek(fd, static_cast<off_t>(ocupa - *tamano), SEEK_CUR) < 0) return falla(no_se_leyo());
+    if (!solo || nombre == *solo) {
+      PROBAR(extraer(fd, carpeta_destino / nombre, *tamano));
+      if (::lseek(fd, static_cast<off_t>(ocupa - *tamano), SEEK_CUR) < 0) return falla(no_se_leyo());
+    } else if (::lseek(fd, static_cast<off_t>(ocupa), SEEK_CUR) < 0) {
+      return falla(no_se_leyo());
+    }
     vistos.push_back(nombre);
     pos += ocupa;
   }
@@ -349,13 +354,14 @@ puro::Resultado<Nada, ErrorArmadoPaquete> armar_paquete(const Ruta& ruta_base, c
   return armar_en(ruta_base, ruta_salida, temporal->ruta());
 }
 
-puro::Resultado<Nada, ErrorLecturaPaquete> leer_paquete(const Ruta& ruta_paquete, const Ruta& carpeta_destino) {
+puro::Resultado<Nada, ErrorLecturaPaquete> leer_paquete(const Ruta& ruta_paquete, const Ruta& carpeta_destino,
+                                                        std::optional<std::string_view> solo) {
   auto r = [&]() -> puro::Resultado<Nada, ErrorLecturaPaquete> {
     Descriptor fd(::open(ruta_paquete.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.abierto()) return falla(no_se_leyo());
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return falla(no_se_leyo());
-    return leer_entradas(fd.get(), static_cast<uint64_t>(st.st_size), carpeta_destino);
+    return leer_entradas(fd.get(), static_cast<uint64_t>(st.st_size), carpeta_destino, solo);
   }();
   if (!r) {
     std::error_code ec;

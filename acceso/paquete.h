@@ -94,8 +94,11 @@ bool cabecera_valida(std::span<const unsigned char, 512> bloque);
 // never created.
 puro::Resultado<puro::Nada, ErrorArmadoPaquete> armar_paquete(const Ruta& ruta_base, const Ruta& ruta_salida);
 
-// Unpacks the package into `carpeta_destino` as "pos.db" and "kelp.db".
-puro::Resultado<puro::Nada, ErrorLecturaPaquete> leer_paquete(const Ruta& ruta_paquete, const Ruta& carpeta_destino);
+// Unpacks the package into `carpeta_destino` as "pos.db" and "kelp.db";
+// with `solo`, that one alone ("kelp.db"), the other read past, so that
+// only its room is asked.
+puro::Resultado<puro::Nada, ErrorLecturaPaquete> leer_paquete(const Ruta& ruta_paquete, const Ruta& carpeta_destino,
+                                                              std::optional<std::string_view> solo = std::nullopt);
 
 // None when the package unpacks and both databases pass integrity_check;
 // otherwise why not. The package stays in place.

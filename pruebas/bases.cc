@@ -63,13 +63,22 @@ void confirmar_sin_plegar(const std::filesystem::path& ruta, std::string_view sq
   sqlite3_close(db);
 }
 
-BaseTomada::BaseTomada(const std::filesystem::path& ruta) {
+BaseTomada::BaseTomada(const std::filesystem::path& ruta, Toma toma) {
   if (sqlite3_open_v2(ruta.c_str(), &db_, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK) {
     sqlite3_close(db_);
     throw std::runtime_error("no se pudo abrir " + ruta.string());
   }
   sqlite3_busy_timeout(db_, 5000);
-  ejecutar(db_, "PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE");
+  pruebas::ejecutar(db_, toma == Toma::Exclusiva ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE" : "BEGIN IMMEDIATE");
+}
+
+void BaseTomada::ejecutar(std::string_view sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string texto = error ? error : "?";
+    sqlite3_free(error);
+    throw std::runtime_error("SQLite: " + texto);
+  }
 }
 
 BaseTomada::~BaseTomada() { soltar(); }

@@ -32,14 +32,19 @@ void confirmar_sin_plegar(const std::filesystem::path& ruta, std::string_view sq
 // Another program holding the database at `ruta` as a database browser or
 // a sync tool can, for as long as the object lives: its lock taken for good
 // (locking_mode EXCLUSIVE) and a write transaction open, so that no other
-// connection reads or writes the file. Closing it rolls that transaction
-// back. Throws when SQLite fails.
+// connection reads or writes the file; or, `Toma::Escritura`, only a write
+// transaction open (a browser with unsaved edits), so that others read but
+// none writes. Closing it rolls that transaction back. Throws when SQLite
+// fails.
 class BaseTomada {
  public:
-  explicit BaseTomada(const std::filesystem::path& ruta);
+  enum class Toma { Exclusiva, Escritura };
+  explicit BaseTomada(const std::filesystem::path& ruta, Toma toma = Toma::Exclusiva);
   ~BaseTomada();
   BaseTomada(const BaseTomada&) = delete;
   BaseTomada& operator=(const BaseTomada&) = delete;
+  // Runs `sql` on its connection ("INSERT ...; COMMIT; BEGIN IMMEDIATE").
+  void ejecutar(std::string_view sql);
   // Lets the file go before the object does.
   void soltar();
 

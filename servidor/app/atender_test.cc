@@ -282,6 +282,12 @@ TEST(AtenderPedido, ModoRecuperacion) {
        cuerpo("Qued\\u00f3 a medias una restauraci\\u00f3n de los datos porque la computadora no dej\\u00f3 escribir "
               "(falta lugar en el disco, o una carpeta no lo permite). Liber\\u00e1 espacio y volv\\u00e9 a abrir "
               "Velmora; el POS no atiende hasta entonces.")},
+      {"una restauración que otro programa dejó a medias",
+       {ClaseProblema::Restauracion, "a medias", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        main::ArchivoSinRevisar{"pos.db", "database is locked"}},
+       cuerpo("Qued\\u00f3 a medias una restauraci\\u00f3n de los datos: puede que otro programa tenga abiertos los "
+              "datos y no deje escribirlos. No se toc\\u00f3 nada. Cerralo y volv\\u00e9 a abrir Velmora; el POS no "
+              "atiende hasta entonces.")},
   };
   for (const auto& c : casos) {
     Servidor s;

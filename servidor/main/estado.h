@@ -83,6 +83,11 @@ struct ProblemaArranque {
   // the system's error as the program words file failures. A new start
   // finishes the restore once that cause is gone.
   std::optional<std::string> escritura_pendiente = std::nullopt;
+  // Class Restauracion: the materials passed their digest check and another
+  // program holds a live file the finish had to write (SQLite's lock, or
+  // its check could not read it): no live file was written, and a new start
+  // finishes the restore once that program lets go.
+  std::optional<ArchivoSinRevisar> archivo_tomado = std::nullopt;
   // With `Acceso`: the file alone and the data the next start reads are
   // sound, the damage being its log's.
   bool acceso_sano = false;

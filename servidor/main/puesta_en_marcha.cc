@@ -29,6 +29,7 @@
 #include "servidor/main/registro_de_escritura.h"
 #include "servidor/main/salida.h"
 #include "servidor/respaldo/restauracion.h"
+#include "servidor/respaldo/restaurar.h"
 #include "servidor/respaldo/temporal.h"
 #include "transversal/log.h"
 #include "transversal/pos_paths/casas.h"
@@ -85,11 +86,8 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c, const c
   auto acceso = revisar_acceso_al_arrancar(ruta_acceso, carpeta_de_copias(c.ruta_base));
   if (acceso.problema) return std::move(acceso.problema);
   auto restauracion = respaldo::terminar_restauracion_pendiente(c.ruta_base, ruta_acceso);
-  if (!restauracion) {
-    ProblemaArranque sin_terminar{ClaseProblema::Restauracion, restauracion.error().texto, std::nullopt};
-    if (const auto& e = restauracion.error().escritura) sin_terminar.escritura_pendiente = e->causa;
-    return sin_terminar;
-  }
+  if (!restauracion)
+    return respaldo::problema_de_restauracion_inconclusa(restauracion.error().texto, restauracion.error());
   if (*restauracion) {
     escribir_linea(stderr, "ARRANQUE: se terminó de restaurar una copia que había quedado a medias.");
     for (const auto& nota : **restauracion) escribir_linea(stderr, "AVISO: " + nota);

@@ -2691,8 +2691,9 @@ constexpr const char* kFilas =
 // full says a restore was left half done, why, that nothing is lost, and
 // to make room and open Velmora again, which then serves every row of the
 // backup. For a damaged kelp.db (the way out puts the backup's kelp.db
-// beside the live pos.db), a press once there is room installs it and
-// every row of pos.db stays.
+// beside the live pos.db) the room asked is kelp.db's: with too little to
+// unpack even that the screen says so, and with far less free than pos.db
+// takes a press installs it, and every row of pos.db stays.
 TEST(VelmoRs, UnDiscoLlenoAlRestaurarSeDiceComoEsYLaRestauracionSeTermina) {
   for (const bool solo_kelp : {false, true}) {
     SCOPED_TRACE(solo_kelp ? "kelp.db dañado" : "texto en lugar de pos.db");
@@ -2768,7 +2769,9 @@ TEST(VelmoRs, UnDiscoLlenoAlRestaurarSeDiceComoEsYLaRestauracionSeTermina) {
       pos_antes = pruebas::leer_archivo(disco.visto(casa / "pos.db"));
       kelp_antes = pruebas::leer_archivo(disco.visto(casa / "kelp.db"));
 
-      disco.dejar_libre(pos_bytes / 2);
+      // Too little to unpack what the way out checks: the whole backup, or
+      // for a kelp.db put in alone, its kelp.db.
+      disco.dejar_libre(solo_kelp ? 4096 : pos_bytes / 2);
       const std::string sin_revisar =
           "No se pudo revisar si hay una copia de tus datos que sirva: para revisar cada una, el POS la desempaca en "
           "la carpeta temporal de esta computadora, y no pudo escribir ahí (" + espacio;
@@ -2786,6 +2789,20 @@ TEST(VelmoRs, UnDiscoLlenoAlRestaurarSeDiceComoEsYLaRestauracionSeTermina) {
       EXPECT_NE(r.body().find(en_json(volve_a_cargar) + "\"}"), std::string::npos) << r.body();
       el_par_no_cambio();
 
+      if (solo_kelp) {
+        // Room for a few kelp.db, a small part of what pos.db takes: the way
+        // out copies, stages and keeps aside nothing of pos.db.
+        disco.dejar_libre(1 << 20);
+        ASSERT_LT(1u << 20, pos_bytes / 2);
+        EXPECT_NE(pantalla().find("btnRestaurar"), std::string::npos);
+        r = restaurar();
+        ASSERT_EQ(r.result_int(), 200) << r.body();
+        s->detener();
+        EXPECT_EQ(uno_en_copia(disco.visto(casa / "pos.db"), kFilas), filas_de_hoy);
+        EXPECT_EQ(uno_en_copia(disco.visto(casa / "kelp.db"), "SELECT fecha FROM kelp_corte"), corte_del_respaldo);
+        continue;
+      }
+
       disco.dejar_libre(paquete + paquete / 2);
       EXPECT_NE(pantalla().find("btnRestaurar"), std::string::npos);
       r = restaurar();
@@ -2801,15 +2818,6 @@ TEST(VelmoRs, UnDiscoLlenoAlRestaurarSeDiceComoEsYLaRestauracionSeTermina) {
                           "/Bar_de_la_copia_2026-12-27_22h00.tar no se pudo restaurar, sin tocar nada: "),
                 std::string::npos);
 
-      if (solo_kelp) {
-        disco.sin_relleno();
-        r = restaurar();
-        ASSERT_EQ(r.result_int(), 200) << r.body();
-        s->detener();
-        EXPECT_EQ(uno_en_copia(disco.visto(casa / "pos.db"), kFilas), filas_de_hoy);
-        EXPECT_EQ(uno_en_copia(disco.visto(casa / "kelp.db"), "SELECT fecha FROM kelp_corte"), corte_del_respaldo);
-        continue;
-      }
 
       // Room for everything before the commit, not for the replacement.
       disco.dejar_libre(2 * paquete + paquete / 2);
@@ -2828,7 +2836,6 @@ TEST(VelmoRs, UnDiscoLlenoAlRestaurarSeDiceComoEsYLaRestauracionSeTermina) {
       EXPECT_FALSE(fs::exists(disco.visto(casa / "pos.db.restaurando")));
       EXPECT_EQ(pruebas::leer_archivo(disco.visto(casa / "pos.db")), pos_antes);
     }
-    if (solo_kelp) continue;
 
     // Opened again with the disk still full.
     disco.dejar_libre(pos_bytes / 2);

@@ -35,39 +35,85 @@ constexpr std::string_view kVersionNoSirve =
 
 std::mutex candado_acciones;
 
+// What a restore leaves untouched when it stops before its commit: the
+// data, or for a kelp.db put in beside the live pos.db, both files.
+std::string_view nada_tocado(bool solo_kelp) {
+  return solo_kelp ? "tu pos.db y el kelp.db dañado quedaron exactamente como estaban"
+                   : "tu base quedó exactamente como estaba";
+}
+
 // A restore that a refused write stopped before anything was touched: what
 // could not be written and why, that the data are as they were, and how to
 // try again.
-std::string sin_escribir_antes(const respaldo::EscrituraFallida& e) {
+std::string sin_escribir_antes(const respaldo::EscrituraFallida& e, bool solo_kelp) {
   using respaldo::PasoDeEscritura;
   std::string_view que;
   switch (e.paso) {
     case PasoDeEscritura::Desempaque:
-      que = "el POS no pudo desempacarla en la carpeta temporal de esta computadora";
+      que = solo_kelp ? "el POS no pudo sacar su kelp.db en la carpeta temporal de esta computadora"
+                      : "el POS no pudo desempacarla en la carpeta temporal de esta computadora";
       break;
-    case PasoDeEscritura::Preparacion: que = "el POS no pudo prepararla en la carpeta de tus datos"; break;
+    case PasoDeEscritura::Preparacion:
+      que = solo_kelp ? "el POS no pudo preparar su kelp.db en la carpeta de tus datos"
+                      : "el POS no pudo prepararla en la carpeta de tus datos";
+      break;
     case PasoDeEscritura::Salvaguarda:
-      que = "antes de reemplazar tu base, el POS la guarda aparte en la carpeta de copias, y no pudo";
+      que = solo_kelp ? "antes de reemplazar kelp.db, el POS guarda aparte el dañado en la carpeta de copias, y no pudo"
+                      : "antes de reemplazar tu base, el POS la guarda aparte en la carpeta de copias, y no pudo";
       break;
     case PasoDeEscritura::Marca:
     case PasoDeEscritura::Reemplazo:
-      que = "el POS no pudo anotar en la carpeta de tus datos que empezaba a restaurarla";
+      que = solo_kelp ? "el POS no pudo anotar en la carpeta de tus datos que empezaba a poner su kelp.db"
+                      : "el POS no pudo anotar en la carpeta de tus datos que empezaba a restaurarla";
       break;
   }
   return "No se pudo restaurar la copia: " + std::string(que) + " (" + e.causa +
-         "). No es un problema de la copia, y no se tocó nada: tu base quedó exactamente como estaba. Qué hacer: "
-         "liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede escribir en ella) y "
-         "después tocá «Restaurar la copia» otra vez.";
+         "). No es un problema de la copia, y no se tocó nada: " + std::string(nada_tocado(solo_kelp)) +
+         ". Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede "
+         "escribir en ella) y después tocá «Restaurar la copia» otra vez.";
+}
+
+// A restore that a file another program holds stopped before anything was
+// touched: which file and SQLite's words, and to close that program and
+// press again.
+std::string tomado_antes(const respaldo::ArchivoTomado& t, bool solo_kelp) {
+  return "No se pudo restaurar la copia: " + respaldo::por_que_tomado(t) +
+         " No es un problema de la copia, y no se tocó nada: " + std::string(nada_tocado(solo_kelp)) +
+         ". Qué hacer: cerrá ese programa (si no sabés cuál es, reiniciá la computadora) y después tocá «Restaurar la "
+         "copia» otra vez.";
+}
+
+// How a committed restore begins its answer, its copy saved for the next
+// start.
+std::string_view guardada(bool solo_kelp) {
+  return solo_kelp ? "El kelp.db del backup quedó guardado para reemplazar el dañado, pero no se pudo"
+                   : "La copia quedó guardada para reemplazar tu base, pero no se pudo";
 }
 
 // A restore committed whose finish a refused write stopped, its materials
 // sound: saved, finished by the next start once the cause is gone.
-std::string sin_escribir_despues(const respaldo::EscrituraFallida& e) {
-  return "La copia quedó guardada para reemplazar tu base, pero no se pudo terminar de ponerla en su lugar (" +
-         e.causa +
-         "). No se perdió nada: la copia y tus datos de antes están guardados, y la restauración se termina sola la "
-         "próxima vez que se abra Velmora. Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en "
-         "esa carpeta, si no puede escribir en ella); después {salir}, y abrilo de nuevo desde {abrir}.";
+std::string sin_escribir_despues(const respaldo::EscrituraFallida& e, bool solo_kelp) {
+  return std::string(guardada(solo_kelp)) + (solo_kelp ? " terminar de ponerlo" : " terminar de ponerla") +
+         " en su lugar (" + e.causa + "). No se perdió nada: " +
+         (solo_kelp ? "tu pos.db no se toca, el kelp.db del backup y el dañado están guardados, y se termina de poner "
+                      "solo la próxima vez que se abra Velmora."
+                    : "la copia y tus datos de antes están guardados, y la restauración se termina sola la próxima "
+                      "vez que se abra Velmora.") +
+         " Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede escribir "
+         "en ella); después {salir}, y abrilo de nuevo desde {abrir}.";
+}
+
+// A restore committed whose finish a file another program holds stopped
+// before any live file was written: saved, finished by the next start
+// once that program lets go.
+std::string tomado_despues(const respaldo::ArchivoTomado& t, bool solo_kelp) {
+  return std::string(guardada(solo_kelp)) + (solo_kelp ? " ponerlo" : " ponerla") +
+         " en su lugar: " + respaldo::por_que_tomado(t) + " No se tocó nada: " +
+         (solo_kelp ? "tu pos.db y el kelp.db dañado siguen como estaban, y el kelp.db del backup está guardado."
+                    : "tus datos siguen como estaban, y la copia y tus datos de antes están guardados.") +
+         " Qué hacer: cerrá ese programa (si no sabés cuál es, reiniciá la computadora); después {salir}, y abrilo "
+         "de nuevo desde {abrir}. Al abrirse, el POS termina de " +
+         (solo_kelp ? "ponerlo en su lugar." : "restaurar la copia.");
 }
 
 bool declara_json(const app::PedidoEntrante& pedido) {
@@ -160,15 +206,19 @@ Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const Estad
                  " No se restauró nada: tu base quedó exactamente como estaba.");
   // Told in pos.log too: the owner reads the answer once, whoever helps
   // them reads the log.
-  const auto sin_tocar = [&](const respaldo::EscrituraFallida& e, const std::string& detalle) {
+  const auto sin_tocar = [&](const std::string& respuesta, const std::string& detalle) {
     transversal::log_error("__main__", "RECUPERACIÓN: la copia " + copia.ruta.string() +
                                            " no se pudo restaurar, sin tocar nada: " + detalle);
-    return falla(sin_escribir_antes(e));
+    return falla(respuesta);
   };
+  const bool solo_kelp = copia.solo_kelp;
   auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-recuperacion");
-  if (!carpeta) return sin_tocar(respaldo::temporal_fallida(carpeta.error()), carpeta.error().descripcion);
+  if (!carpeta)
+    return sin_tocar(sin_escribir_antes(respaldo::temporal_fallida(carpeta.error()), solo_kelp),
+                     carpeta.error().descripcion);
   auto origen = preparar_copia(copia, carpeta->ruta(), estado.ruta_base);
-  if (!origen && origen.error().escritura) return sin_tocar(*origen.error().escritura, origen.error().texto);
+  if (!origen && origen.error().escritura)
+    return sin_tocar(sin_escribir_antes(*origen.error().escritura, solo_kelp), origen.error().texto);
   if (!origen || origen->version != esperada) return falla(std::string(kEsa));
   auto ahora = caja::reloj::ahora_local();
   if (!ahora) return falla(std::string(kEsa));
@@ -177,19 +227,26 @@ Salida<fs::path> restaurar_copia(const main::EstadoServidor& estado, const Estad
       "pre_destructiva_recuperacion_" + respaldo::sello(*ahora), r.clase == main::ClaseProblema::Restauracion,
       [&estado] {
         respaldo::vaciar_estado_en_memoria(estado);
-        (void)caja::precalculo::borrar_resumenes(estado.ruta_base);
+        // Through SQLite, waiting on the lock as every write does; rebuilt
+        // from the sales by the next summary job.
+        if (auto e = caja::precalculo::borrar_resumenes(estado.ruta_base); !e)
+          transversal::log_advertencia("__main__", "RECUPERACIÓN: no se pudieron vaciar los resúmenes de " +
+                                                       estado.ruta_base.string() + ": " +
+                                                       nucleo::mostrar_error_negocio(e.error()));
       },
       [](const respaldo::MotivoDeFalla&) {});
   if (!hecho) {
     const auto& error = hecho.error();
-    if (error.tipo == respaldo::TipoErrorRestauracion::AMedias && error.escritura) {
+    if (error.tipo == respaldo::TipoErrorRestauracion::AMedias && (error.escritura || error.tomado)) {
       transversal::log_error("__main__", "RECUPERACIÓN: la restauración de " + copia.ruta.string() +
                                              " quedó guardada y se termina al volver a abrir Velmora: " + error.texto);
-      const std::string texto = sin_escribir_despues(*error.escritura);
+      const std::string texto = error.tomado ? tomado_despues(*error.tomado, solo_kelp)
+                                             : sin_escribir_despues(*error.escritura, solo_kelp);
       tomar_salida(texto);
       return falla(redactar(texto));
     }
-    if (error.escritura) return sin_tocar(*error.escritura, error.texto);
+    if (error.escritura) return sin_tocar(sin_escribir_antes(*error.escritura, solo_kelp), error.texto);
+    if (error.tomado) return sin_tocar(tomado_antes(*error.tomado, solo_kelp), error.texto);
     if (error.tipo == respaldo::TipoErrorRestauracion::AMedias) {
       std::cerr << "RECUPERACIÓN: falló restaurar la copia: " << error.texto << "\n";
       const std::string texto =

@@ -54,11 +54,13 @@ Salida<std::string> elegir_version(const std::optional<puro::ValorPy>& version,
 
 // Restores `copia` (prepared as preparar_copia does, at `esperada`) over
 // the business data, keeping a safety copy; its path, or the failure text.
-// A write the machine refused (a full disk, a folder that takes no writes)
-// is told as that, also in the log: before the commit nothing was touched
-// and the press can be repeated; after it the next start finishes the
-// restore. Only a kelp.db put in beside the live pos.db is told in the log
-// on success, with the backup's date and where the damaged one was kept.
+// A write the machine refused (a full disk, a folder that takes no writes),
+// or a live file another program holds, is told as that, also in the log:
+// before the commit nothing was touched and the press can be repeated;
+// after it the next start finishes the restore. A kelp.db put in beside
+// the live pos.db is told as that: only kelp.db is written, and the texts
+// speak of it. It alone is told in the log on success, with the backup's
+// date and where the damaged one was kept.
 Salida<std::filesystem::path> restaurar_copia(const main::EstadoServidor& estado, const EstadoRecuperacion& r,
                                               const CopiaRecuperacion& copia, std::int64_t esperada);
 

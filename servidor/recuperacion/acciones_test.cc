@@ -1,8 +1,11 @@
 #include "servidor/recuperacion/acciones.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 
 #include "acceso/paquete.h"
 #include "nucleo/json_respuesta.h"
@@ -285,6 +288,170 @@ TEST(AccionesRecuperacion, UnKelpDanadoSeArreglaSinVolverAtrasPosDb) {
   }
 }
 
+// The names in a folder, in order; none when it cannot be listed.
+std::vector<std::string> nombres_en(const fs::path& carpeta) {
+  std::vector<std::string> r;
+  std::error_code ec;
+  for (fs::directory_iterator it(carpeta, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    r.push_back(it->path().filename().string());
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+// A file by its identity on disk: a rename over it gives another.
+ino_t inodo(const fs::path& ruta) {
+  struct stat st {};
+  return ::stat(ruta.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// While alive, a live file another program holds is waited for only briefly.
+struct EsperaCorta {
+  EsperaCorta() { respaldo::esperar_poco_a_los_tomados_para_pruebas(true); }
+  ~EsperaCorta() { respaldo::esperar_poco_a_los_tomados_para_pruebas(false); }
+};
+
+// A damaged kelp.db mended beside a sound pos.db that another program is
+// writing: it holds a write transaction when «Restaurar la copia» is
+// pressed and commits while the press runs; the press stops after its
+// commit (the mark does not let itself be deleted), and the program
+// commits again before the next start finishes the mend. Every row it
+// committed is there and pos.db is the same file: the mend staged, kept
+// aside and replaced kelp.db alone, and no file operation touched pos.db,
+// whose size it never asks for.
+TEST(AccionesRecuperacion, UnKelpDanadoSeArreglaMientrasOtroProgramaEscribePosDb) {
+  Acciones s;
+  ASSERT_TRUE(::acceso::paquete::armar_paquete(s.copia() / "pos.db",
+                                               s.datos() / "backups" / "pos_restaurante_2026-01-03_22h00.tar"));
+  const fs::path kelp = s.datos() / "kelp.db";
+  pruebas::danar_base(kelp, pruebas::Dano::UnaPagina, "kelp_corte");
+  nucleo::proteger_base(kelp);
+  s.estado->fijar_problema(main::ProblemaArranque{main::ClaseProblema::Base, "La base está dañada", std::nullopt,
+                                                  main::ArchivoDanado::Kelp});
+  const ino_t pos_antes = inodo(s.pos());
+  plataforma::archivos::ArchivosConFallas fallas;
+  fallas.fallar(plataforma::archivos::Operacion::Borrar, (s.datos() / "restaurar-pendiente.json").string(),
+                plataforma::archivos::ErrorSo::de_codigo(5));
+  app::Respuesta r;
+  {
+    pruebas::BaseTomada otro(s.pos(), pruebas::BaseTomada::Toma::Escritura);
+    otro.ejecutar("INSERT INTO lado VALUES ('durante')");
+    std::thread presion([&] {
+      plataforma::archivos::UsarArchivos usar(fallas);
+      r = s.pedir("/recuperacion/restaurar", "{}");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    otro.ejecutar("COMMIT");
+    presion.join();
+  }
+  EXPECT_EQ(r.estado, 500);
+  EXPECT_EQ(Acciones::cuerpo(r),
+            error_json("El kelp.db del backup quedó guardado para reemplazar el dañado, pero no se pudo terminar de "
+                       "ponerlo en su lugar ([WinError 5] Acceso denegado: '" +
+                       (s.datos() / "restaurar-pendiente.json").string() +
+                       "'). No se perdió nada: tu pos.db no se toca, el kelp.db del backup y el dañado están "
+                       "guardados, y se termina de poner solo la próxima vez que se abra Velmora. Qué hacer: liberá "
+                       "espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede escribir en "
+                       "ella); después cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o con «python "
+                       "app.py»), y abrilo de nuevo desde POS.bat."));
+  for (const std::string& operacion : fallas.diario())
+    EXPECT_EQ(operacion.find("pos.db"), std::string::npos) << operacion;
+  EXPECT_EQ(nombres_en(s.datos() / "restaurar-pendiente"), std::vector<std::string>{"kelp.db"});
+  EXPECT_EQ(apoyo::celda(s.pos(), "SELECT group_concat(x, ' ') FROM lado"), "viejo durante");
+
+  // More sales before the next start, a new process whose files nothing protects.
+  pruebas::ejecutar_en_base(s.pos(), "INSERT INTO lado VALUES ('después')");
+  (void)nucleo::levantar_proteccion(kelp);
+  auto fin = respaldo::terminar_restauracion_pendiente(s.pos(), s.acceso_db());
+  ASSERT_TRUE(fin) << fin.error().texto;
+  EXPECT_EQ(apoyo::lado_de(s.pos()), "pos.db viejo y kelp.db nuevo");
+  EXPECT_EQ(apoyo::celda(s.pos(), "SELECT group_concat(x, ' ') FROM lado"), "viejo durante después");
+  EXPECT_EQ(inodo(s.pos()), pos_antes);
+}
+
+// Damaged data and a sound backup, and another program holding pos.db when
+// «Restaurar la copia» is pressed. With its lock taken for good not even
+// the settings that say where the backups lie can be read: the press says
+// so, never that there is no backup. With a write
+// transaction open, the restore commits but does not write pos.db: the
+// answer says the copy is saved, which file another program holds and
+// SQLite's words, that nothing was touched, and to close that program and
+// open Velmora again. Nothing is replaced, and nothing is kept aside as
+// unreadable for the hold. Once it lets go, a press, or the next start,
+// finishes with every row.
+TEST(AccionesRecuperacion, UnPosDbQueOtroProgramaTieneNoSeReemplaza) {
+  using Toma = pruebas::BaseTomada::Toma;
+  const EsperaCorta espera;
+  const std::string usar =
+      "el POS no pudo usar pos.db: SQLite, el programa con el que el POS lee sus archivos, contestó «database is "
+      "locked». Suele pasar cuando otro programa lo tiene abierto (un programa para ver bases de datos, uno que "
+      "sincroniza carpetas, un antivirus), y no quiere decir que esté dañado.";
+  const std::string sin_buscar =
+      "No se puede buscar un backup ahora: " + usar +
+      " El POS lo tiene que leer para saber dónde guardás los backups. No se tocó nada. Qué hacer: cerrá ese programa "
+      "(si no sabés cuál es, reiniciá la computadora) y volvé a cargar esta página: si hay un backup que sirva, "
+      "aparece acá.";
+  const std::string guardada =
+      "La copia quedó guardada para reemplazar tu base, pero no se pudo ponerla en su lugar: " + usar +
+      " No se tocó nada: tus datos siguen como estaban, y la copia y tus datos de antes están guardados. Qué hacer: "
+      "cerrá ese programa (si no sabés cuál es, reiniciá la computadora); después cerrá la ventana de Velmora (la "
+      "negra, la que abriste con POS.bat o con «python app.py»), y abrilo de nuevo desde POS.bat. Al abrirse, el POS "
+      "termina de restaurar la copia.";
+  const struct {
+    const char* que;
+    main::ArchivoDanado danado;
+    Toma toma;
+    int estado;
+    std::string respuesta;
+  } casos[] = {
+      {"kelp.db dañado, pos.db tomado del todo", main::ArchivoDanado::Kelp, Toma::Exclusiva, 409, sin_buscar},
+      {"pos.db dañado y tomado del todo", main::ArchivoDanado::Pos, Toma::Exclusiva, 409, sin_buscar},
+      {"pos.db dañado, otro programa escribiendo", main::ArchivoDanado::Pos, Toma::Escritura, 500, guardada},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    Acciones s;
+    const bool kelp = c.danado == main::ArchivoDanado::Kelp;
+    const fs::path danado = s.datos() / (kelp ? "kelp.db" : "pos.db");
+    pruebas::danar_base(danado, pruebas::Dano::UnaPagina, kelp ? "kelp_corte" : "lado");
+    // In write-ahead mode, as the program keeps its files: a lock taken for
+    // good then keeps every other connection from reading.
+    pruebas::ejecutar_en_base(s.pos(), "PRAGMA journal_mode = WAL");
+    nucleo::proteger_base(danado);
+    s.estado->fijar_problema(main::ProblemaArranque{main::ClaseProblema::Base, "La base está dañada", std::nullopt,
+                                                    c.danado});
+    ASSERT_TRUE(::acceso::paquete::armar_paquete(s.copia() / "pos.db",
+                                                 s.datos() / "backups" / "pos_restaurante_2026-01-03_22h00.tar"));
+    const auto antes = std::pair(pruebas::leer_archivo(s.pos()), pruebas::leer_archivo(s.datos() / "kelp.db"));
+    const auto inodos = std::pair(inodo(s.pos()), inodo(s.datos() / "kelp.db"));
+    app::Respuesta r;
+    {
+      pruebas::BaseTomada otro(s.pos(), c.toma);
+      r = s.pedir("/recuperacion/restaurar", "{}");
+      EXPECT_EQ(std::pair(pruebas::leer_archivo(s.pos()), pruebas::leer_archivo(s.datos() / "kelp.db")), antes);
+    }
+    EXPECT_EQ(r.estado, c.estado);
+    EXPECT_EQ(Acciones::cuerpo(r), error_json(c.respuesta));
+    EXPECT_EQ(std::pair(inodo(s.pos()), inodo(s.datos() / "kelp.db")), inodos);
+    for (const std::string& nombre : nombres_en(s.datos() / "backups"))
+      EXPECT_EQ(nombre.ends_with("_base_ilegible") && c.toma == Toma::Exclusiva, false) << nombre;
+    if (c.toma == Toma::Exclusiva) {
+      EXPECT_FALSE(salida_tomada());
+      EXPECT_FALSE(fs::exists(s.datos() / "restaurar-pendiente.json"));
+      // Let go: the same press restores.
+      r = s.pedir("/recuperacion/restaurar", "{}");
+      ASSERT_EQ(r.estado, 200) << Acciones::cuerpo(r);
+    } else {
+      EXPECT_EQ(salida_tomada().value_or(""), c.respuesta);
+      EXPECT_TRUE(fs::exists(s.datos() / "restaurar-pendiente.json"));
+      (void)nucleo::levantar_proteccion(danado);
+      auto fin = respaldo::terminar_restauracion_pendiente(s.pos(), s.acceso_db());
+      ASSERT_TRUE(fin) << fin.error().texto;
+    }
+    EXPECT_EQ(apoyo::lado_de(s.pos()), kelp ? "pos.db viejo y kelp.db nuevo" : "nuevo");
+    EXPECT_EQ(apoyo::celda(s.pos(), "PRAGMA integrity_check"), "ok");
+  }
+}
+
 // The text with the time stamp of a recovery's safety copy, which the clock
 // chooses, written as "{sello}".
 std::string sin_sello(std::string texto) {
@@ -305,17 +472,24 @@ TEST(AccionesRecuperacion, UnaEscrituraQueLaComputadoraNoHaceSeDiceComoEsYNoToca
   using plataforma::archivos::ErrorSo;
   using plataforma::archivos::Operacion;
   const std::string antes_de_nada = "No se pudo restaurar la copia: ";
+  const std::string que_hacer =
+      ". Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede escribir en "
+      "ella) y después tocá «Restaurar la copia» otra vez.";
   const std::string nada_tocado =
-      "). No es un problema de la copia, y no se tocó nada: tu base quedó exactamente como estaba. Qué hacer: liberá "
-      "espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede escribir en ella) y después "
-      "tocá «Restaurar la copia» otra vez.";
+      "). No es un problema de la copia, y no se tocó nada: tu base quedó exactamente como estaba" + que_hacer;
+  // A kelp.db put in beside the live pos.db speaks of kelp.db, never of replacing the data.
+  const std::string nada_tocado_kelp =
+      "). No es un problema de la copia, y no se tocó nada: tu pos.db y el kelp.db dañado quedaron exactamente como "
+      "estaban" + que_hacer;
   const std::string guardada =
       "La copia quedó guardada para reemplazar tu base, pero no se pudo terminar de ponerla en su lugar (";
+  const std::string reabrir =
+      " Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede escribir en "
+      "ella); después cerrá la ventana de Velmora (la negra, la que abriste con POS.bat o con «python app.py»), y "
+      "abrilo de nuevo desde POS.bat.";
   const std::string se_termina =
       "). No se perdió nada: la copia y tus datos de antes están guardados, y la restauración se termina sola la "
-      "próxima vez que se abra Velmora. Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en esa "
-      "carpeta, si no puede escribir en ella); después cerrá la ventana de Velmora (la negra, la que abriste con "
-      "POS.bat o con «python app.py»), y abrilo de nuevo desde POS.bat.";
+      "próxima vez que se abra Velmora." + reabrir;
   const std::string sin_asegurar =
       "No se pudo restaurar la copia, y no podemos asegurarte cómo quedó la base. No sigas usando el POS: llevate los "
       "archivos de más abajo antes de tocar nada más.";
@@ -339,16 +513,27 @@ TEST(AccionesRecuperacion, UnaEscrituraQueLaComputadoraNoHaceSeDiceComoEsYNoToca
                                          "[WinError 112] No hay espacio suficiente en el disco: "
                                          "'{datos}/backups/pre_destructiva_recuperacion_{sello}_base_ilegible/pos.db'" +
                                          nada_tocado;
+  // Of a kelp.db put in alone, only the damaged kelp.db is kept aside.
+  const std::string kelp_aparte = antes_de_nada +
+                                  "antes de reemplazar kelp.db, el POS guarda aparte el dañado en la carpeta de copias, "
+                                  "y no pudo (";
+  const std::string kelp_en = "'{datos}/backups/pre_destructiva_recuperacion_{sello}_base_ilegible/kelp.db'";
   using main::ArchivoDanado;
   const Caso casos[] = {
       {"texto en pos.db, backups/ no deja escribir", ArchivoDanado::Pos, Operacion::CrearNuevo, "", 5,
        aparte_sin_permiso, Luego::Reintento},
       {"texto en pos.db, disco lleno en la copia aparte", ArchivoDanado::Pos, Operacion::Copiar, "pos.db", 112,
        aparte_sin_espacio, Luego::Reintento},
-      {"kelp.db dañado, backups/ no deja escribir", ArchivoDanado::Kelp, Operacion::CrearNuevo, "", 5,
-       aparte_sin_permiso, Luego::Reintento},
-      {"kelp.db dañado, disco lleno en la copia aparte", ArchivoDanado::Kelp, Operacion::Copiar, "pos.db", 112,
-       aparte_sin_espacio, Luego::Reintento},
+      {"kelp.db dañado, backups/ no deja escribir", ArchivoDanado::Kelp, Operacion::Copiar, "kelp.db", 5,
+       kelp_aparte + "[WinError 5] Acceso denegado: " + kelp_en + nada_tocado_kelp, Luego::Reintento},
+      {"kelp.db dañado, disco lleno en la copia aparte", ArchivoDanado::Kelp, Operacion::Copiar, "kelp.db", 112,
+       kelp_aparte + "[WinError 112] No hay espacio suficiente en el disco: " + kelp_en + nada_tocado_kelp,
+       Luego::Reintento},
+      {"kelp.db dañado, la carpeta de datos no deja preparar", ArchivoDanado::Kelp, Operacion::CrearCarpeta,
+       "restaurar-pendiente.nuevo", 5,
+       antes_de_nada + "el POS no pudo preparar su kelp.db en la carpeta de tus datos ([WinError 5] Acceso denegado: "
+                       "'{datos}/restaurar-pendiente.nuevo'" + nada_tocado_kelp,
+       Luego::Reintento},
       {"la carpeta de datos no deja preparar", main::ArchivoDanado::Pos, Operacion::CrearCarpeta,
        "restaurar-pendiente.nuevo", 5,
        antes_de_nada + "el POS no pudo prepararla en la carpeta de tus datos ([WinError 5] Acceso denegado: "
@@ -366,7 +551,11 @@ TEST(AccionesRecuperacion, UnaEscrituraQueLaComputadoraNoHaceSeDiceComoEsYNoToca
        Luego::Arranque},
       {"kelp.db dañado, la marca puesta no se deja borrar", main::ArchivoDanado::Kelp, Operacion::Borrar,
        "restaurar-pendiente.json", 5,
-       guardada + "[WinError 5] Acceso denegado: '{datos}/restaurar-pendiente.json'" + se_termina, Luego::Arranque},
+       "El kelp.db del backup quedó guardado para reemplazar el dañado, pero no se pudo terminar de ponerlo en su "
+       "lugar ([WinError 5] Acceso denegado: '{datos}/restaurar-pendiente.json'). No se perdió nada: tu pos.db no se "
+       "toca, el kelp.db del backup y el dañado están guardados, y se termina de poner solo la próxima vez que se abra "
+       "Velmora." + reabrir,
+       Luego::Arranque},
       {"la marca ya puesta no se lee", main::ArchivoDanado::Pos, Operacion::Leer, "restaurar-pendiente.json", 5,
        sin_asegurar, Luego::Nada},
   };

@@ -96,22 +96,31 @@ void listar(const fs::path& ruta_backups, bool salvaguardas, std::vector<CopiaRe
 }
 
 // The settings that place and name the backups, read-only from a database
-// that may be damaged: none when the row cannot be read.
+// that may be damaged: none when the row cannot be read, with `tomado` set
+// when that is because another program holds the file (waited for as every
+// read-only open of the program waits).
 struct AjustesDeRespaldo {
   std::string nombre_local;
   std::optional<std::string> backup_dir;
 };
-std::optional<AjustesDeRespaldo> leer_ajustes_de_respaldo(const fs::path& ruta_base) {
+std::optional<AjustesDeRespaldo> leer_ajustes_de_respaldo(const fs::path& ruta_base,
+                                                          std::optional<respaldo::ArchivoTomado>& tomado) {
   std::error_code ec;
   if (!fs::is_regular_file(ruta_base, ec)) return std::nullopt;
+  const auto sin_leer = [&](const nucleo::ErrorSqlite& e) -> std::optional<AjustesDeRespaldo> {
+    if ((e.codigo & 0xff) == SQLITE_BUSY || (e.codigo & 0xff) == SQLITE_LOCKED)
+      tomado = respaldo::ArchivoTomado{ruta_base, e.texto};
+    return std::nullopt;
+  };
   auto c = acceso::abrir_sqlite(ruta_base.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  if (!c) return std::nullopt;
+  if (!c) return sin_leer(c.error());
+  sqlite3_busy_timeout(c->db(), 5000);
   auto s = c->preparar("SELECT nombre_local, backup_dir FROM configuracion_local WHERE id = 1");
-  if (!s) return std::nullopt;
+  if (!s) return sin_leer(s.error());
   const int rc = sqlite3_step(s->get());
   AjustesDeRespaldo a;
   if (rc == SQLITE_DONE) return a;  // no row: the settings' fallbacks
-  if (rc != SQLITE_ROW) return std::nullopt;
+  if (rc != SQLITE_ROW) return sin_leer(nucleo::leer_error_sqlite(c->db(), rc));
   const auto texto = [&](int i) -> std::optional<std::string> {
     if (sqlite3_column_type(s->get(), i) != SQLITE_TEXT) return std::nullopt;
     return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s->get(), i)),
@@ -188,7 +197,7 @@ std::optional<std::int64_t> esquema_de_base(const std::filesystem::path& ruta, b
 
 LugarDeRespaldos lugar_de_respaldos(const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_backups) {
   LugarDeRespaldos lugar{{ruta_backups}, std::nullopt};
-  const auto ajustes = leer_ajustes_de_respaldo(ruta_base);
+  const auto ajustes = leer_ajustes_de_respaldo(ruta_base, lugar.tomado);
   if (!ajustes) return lugar;
   lugar.ajustes_leidos = true;
   lugar.prefijo = caja::configuracion::slug_del_local(ajustes->nombre_local) + "_";
@@ -261,7 +270,8 @@ std::optional<std::filesystem::file_time_type> ultima_restauracion(const std::fi
 puro::Resultado<respaldo::OrigenRestauracion, respaldo::MotivoDeFalla> preparar_copia(
     const CopiaRecuperacion& copia, const std::filesystem::path& carpeta, const std::filesystem::path& ruta_base) {
   if (!copia.solo_kelp) return respaldo::preparar_origen_por_extension(copia.ruta, carpeta, ruta_base);
-  if (auto leido = acceso::paquete::leer_paquete(copia.ruta, carpeta); !leido) {
+  // Only its kelp.db goes in: nothing else of the backup is written out.
+  if (auto leido = acceso::paquete::leer_paquete(copia.ruta, carpeta, "kelp.db"); !leido) {
     std::string texto = "El backup " + copia.ruta.string() +
                         " no se puede usar: " + acceso::paquete::mostrar_error_lectura(leido.error());
     if (const auto& e = leido.error().escritura)
@@ -269,12 +279,11 @@ puro::Resultado<respaldo::OrigenRestauracion, respaldo::MotivoDeFalla> preparar_
           std::move(texto), respaldo::escritura_fallida(respaldo::PasoDeEscritura::Desempaque, e->ruta, e->error)));
     return puro::falla(std::move(texto));
   }
-  respaldo::OrigenRestauracion o{ruta_base, carpeta / "kelp.db", 0};
+  // The live pos.db is no part of it: it is not read, let alone copied.
+  // The start or the request that met the damage served it at this
+  // program's version.
+  respaldo::OrigenRestauracion o{ruta_base, carpeta / "kelp.db", base::version::VERSION_ESQUEMA, /*solo_kelp=*/true};
   PROBAR(respaldo::validar_kelpdb_del_respaldo(*o.ruta_kelp));
-  // The live pos.db goes in again as it is; the restore checks it whole.
-  auto version = esquema_de_base(ruta_base, /*copia=*/false);
-  if (!version) return puro::falla("No se pudo leer la versión de " + ruta_base.string());
-  o.version = *version;
   PROBAR(respaldo::comprobar_tamano_de_pagina(o, ruta_base));
   return o;
 }

@@ -61,6 +61,9 @@ struct LugarDeRespaldos {
   std::vector<std::filesystem::path> carpetas;
   std::optional<std::string> prefijo;
   bool ajustes_leidos = false;
+  // The settings not read because another program holds the database: no
+  // search can say what there is until it lets go.
+  std::optional<respaldo::ArchivoTomado> tomado = std::nullopt;
 };
 LugarDeRespaldos lugar_de_respaldos(const std::filesystem::path& ruta_base,
                                     const std::filesystem::path& ruta_backups);
@@ -94,8 +97,8 @@ std::optional<std::filesystem::file_time_type> ultima_restauracion(const std::fi
 
 // The copy as its restore prepares it, in `carpeta` (which the caller
 // removes): by its name, as any copy chosen on the recovery screen; with
-// `solo_kelp`, the package's kelp.db, checked, beside the live pos.db at
-// the version it reads now. A package that could not be unpacked into
+// `solo_kelp`, the package's kelp.db alone, unpacked and checked, to go
+// beside the live pos.db, which is not read (origen.solo_kelp). A package that could not be unpacked into
 // `carpeta` is no refusal of the copy: the failure says which write failed.
 puro::Resultado<respaldo::OrigenRestauracion, respaldo::MotivoDeFalla> preparar_copia(
     const CopiaRecuperacion& copia, const std::filesystem::path& carpeta, const std::filesystem::path& ruta_base);

@@ -76,6 +76,7 @@ ValorRespuesta dano_en_pantalla(const EstadoRecuperacion& r, const std::optional
       {"copia", std::move(copia)},
       {"registro", registro_en_pantalla(r)},
       {"ajustes_leidos", ValorRespuesta::booleano(r.respaldos.ajustes_leidos)},
+      {"tomado", ValorRespuesta::booleano(r.respaldos.tomado.has_value())},
       {"acceso", acceso_en_pantalla(r)},
   });
 }
@@ -94,13 +95,23 @@ ValorRespuesta sin_revisar_en_pantalla(const EstadoRecuperacion& r) {
 }
 
 // A restore left half done that a new start finishes once the write that
-// stopped it can be made: why, and where its materials wait; null for every
-// other problem.
+// stopped it can be made, or the file another program holds is let go:
+// why, where its materials wait, and whether it puts in kelp.db alone;
+// null for every other problem.
 ValorRespuesta inconclusa_en_pantalla(const main::ProblemaArranque& problema, const EstadoRecuperacion& r) {
-  if (problema.clase != main::ClaseProblema::Restauracion || !problema.escritura_pendiente)
+  if (problema.clase != main::ClaseProblema::Restauracion ||
+      (!problema.escritura_pendiente && !problema.archivo_tomado))
     return ValorRespuesta::nulo();
+  ValorRespuesta tomado = ValorRespuesta::nulo();
+  if (const auto& t = problema.archivo_tomado)
+    tomado = ValorRespuesta::dict({
+        {"archivo", ValorRespuesta::texto(t->archivo.filename().string())},
+        {"sqlite", ValorRespuesta::texto(t->sqlite)},
+    });
   return ValorRespuesta::dict({
-      {"causa", ValorRespuesta::texto(*problema.escritura_pendiente)},
+      {"causa", ValorRespuesta::texto(problema.escritura_pendiente.value_or(""))},
+      {"tomado", std::move(tomado)},
+      {"solo_kelp", ValorRespuesta::booleano(respaldo::pendiente_solo_de_kelp(r.ruta_db))},
       {"materiales", texto_de_ruta(respaldo::carpeta_de_materiales(r.ruta_db))},
   });
 }

@@ -7,6 +7,7 @@
 #include "servidor/plantillas.h"
 #include "servidor/recuperacion/acciones.h"
 #include "pruebas/apoyo.h"
+#include "pruebas/bases.h"
 #include "pruebas/entorno.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
 
@@ -464,6 +465,86 @@ TEST(PantallaRecuperacion, UnaRestauracionAMediasPorUnaEscrituraPideArreglarlaYV
     };
     for (const std::string& t : a_medias) EXPECT_EQ(h.find(t) != std::string::npos, por_escritura) << t;
     for (const std::string& t : de_la_actualizacion) EXPECT_EQ(h.find(t) == std::string::npos, por_escritura) << t;
+  }
+}
+
+// A damaged kelp.db while another program holds pos.db with its lock taken
+// for good: where the backups lie cannot be read, and the screen says so,
+// with the file, SQLite's words and what to do; never that there is no
+// backup, nor that the settings lie in the damaged data, nor where to copy
+// one in. Once it lets go the same screen offers the backup's kelp.db.
+TEST(PantallaRecuperacion, UnPosDbTomadoNoDiceQueNoHayBackup) {
+  Pantalla s;
+  s.respaldo(s.backups());
+  pruebas::danar_base(s.datos() / "kelp.db", pruebas::Dano::UnaPagina, "kelp_corte");
+  pruebas::ejecutar_en_base(s.pos(), "PRAGMA journal_mode = WAL");
+  std::string h;
+  {
+    pruebas::BaseTomada otro(s.pos());
+    h = s.html(main::ArchivoDanado::Kelp, std::nullopt, "La base está dañada");
+  }
+  const std::string que_hacer =
+      "No se puede buscar un backup ahora: el POS no pudo usar pos.db: SQLite, el programa con el que el POS lee sus "
+      "archivos, contestó «database is locked». Suele pasar cuando otro programa lo tiene abierto (un programa para "
+      "ver bases de datos, uno que sincroniza carpetas, un antivirus), y no quiere decir que esté dañado. El POS lo "
+      "tiene que leer para saber dónde guardás los backups. No se tocó nada. Qué hacer: cerrá ese programa (si no "
+      "sabés cuál es, reiniciá la computadora) y volvé a cargar esta página: si hay un backup que sirva, aparece acá.";
+  for (const std::string& dice :
+       {"<p id=\"tomadoQueHacer\">" + en_html(que_hacer) + "</p>",
+        std::string("Ni esos backups ni el archivo dañado se borran.</p>"),
+        std::string(">Los datos de esta computadora están dañados</h1>")})
+    EXPECT_NE(h.find(dice), std::string::npos) << "sin «" << dice << "»";
+  for (const char* ajeno : {"No hay un backup", "Si elegiste otra carpeta", "El POS buscó las copias en",
+                            "Si no tenés ningún backup", "btnRestaurar"})
+    EXPECT_EQ(h.find(ajeno), std::string::npos) << "dice «" << ajeno << "»";
+  EXPECT_NE(s.html(main::ArchivoDanado::Kelp, std::nullopt, "La base está dañada").find("id=\"btnRestaurar\""),
+            std::string::npos);
+}
+
+// A restore left half done because another program holds a file it had
+// to write: the screen says which file and SQLite's words, that this is no
+// damage and nothing was touched, and to close that program and open
+// Velmora again, which finishes it; never a full disk or a refused write.
+// Of a kelp.db put in alone it speaks of kelp.db.
+TEST(PantallaRecuperacion, UnaRestauracionAMediasPorUnArchivoTomadoPideCerrarloYVolverAAbrir) {
+  for (const bool solo_kelp : {false, true}) {
+    SCOPED_TRACE(solo_kelp ? "sólo kelp.db" : "la copia entera");
+    Pantalla s;
+    if (solo_kelp)
+      pruebas::escribir_archivo(s.datos() / "restaurar-pendiente.json",
+                                "{\n  \"formato\": 1,\n  \"kelp.db\": \"x\",\n  \"salvaguarda\": \"a\",\n  \"solo\": "
+                                "\"kelp.db\"\n}");
+    const std::string archivo = solo_kelp ? "kelp.db" : "pos.db";
+    main::ProblemaArranque p{main::ClaseProblema::Restauracion,
+                             "Se estaba restaurando una copia y no se pudo terminar: Falló el reemplazo de " + archivo +
+                                 ": database is locked",
+                             std::nullopt};
+    p.archivo_tomado = main::ArchivoSinRevisar{s.datos() / archivo, "database is locked"};
+    const std::string h = pantalla_de(s, p);
+    const std::string a_medias =
+        solo_kelp ? "Se estaba poniendo el kelp.db de un backup en lugar del dañado y quedó a medias: el POS no pudo "
+                    "terminar de ponerlo en su lugar"
+                  : "Se estaba restaurando una copia de tus datos y quedó a medias: el POS no pudo terminar de ponerla "
+                    "en lugar de tu base";
+    const std::string dice[] = {
+        ">No se pudo terminar de restaurar una copia</h1>",
+        en_html(a_medias + ", porque no pudo escribir " + archivo +
+                ". SQLite, el programa con el que el POS lee sus archivos, contestó: «database is locked»."),
+        "Eso no quiere decir que tus datos estén dañados. Suele pasar cuando otro programa tiene abierto ese archivo: "
+        "un programa para ver bases de datos, uno que sincroniza carpetas (una copia a la nube, por ejemplo) o un "
+        "antivirus. No se tocó nada: tus datos siguen como estaban.",
+        "Qué hacer: primero cerrá el programa que pueda tener abierto " + archivo +
+            "; si no sabés cuál es, reiniciá la computadora. Después: Cerrá la ventana de Velmora (la negra, la que "
+            "abriste con POS.bat o con «python app.py»), y abrilo de nuevo desde POS.bat. Al abrirse, el POS termina "
+            "de " + (solo_kelp ? "poner en su lugar el kelp.db del backup" : "restaurar la copia") +
+            " y vuelve a atender.",
+        solo_kelp ? "El kelp.db del backup está completo (el POS ya lo revisó), y el dañado quedó guardado aparte en "
+                    "la carpeta de copias. Tu pos.db no se toca."
+                  : "Los archivos de la copia que se estaba restaurando están completos (el POS ya los revisó)",
+    };
+    for (const std::string& t : dice) EXPECT_NE(h.find(t), std::string::npos) << "sin «" << t << "»";
+    for (const char* ajeno : {"liberá espacio", "no lo dejó escribir", "No pudimos actualizar", "no vuelvas a abrirlo"})
+      EXPECT_EQ(h.find(ajeno), std::string::npos) << "dice «" << ajeno << "»";
   }
 }
 

@@ -143,6 +143,13 @@ std::string sin_copia_sana(const LugarDeRespaldos& lugar) {
 Salida<CopiaRecuperacion> restaurar_datos_danados(
     const EstadoRecuperacion& r, const std::function<bool(const CopiaRecuperacion&)>& salvaguarda_util,
     std::optional<std::string>* sin_revisar) {
+  // Where and under what name the backups lie is in pos.db: while another
+  // program holds it, no search can say there is none.
+  if (const auto& tomado = r.respaldos.tomado)
+    return falla("No se puede buscar un backup ahora: " + respaldo::por_que_tomado(*tomado) +
+                 " El POS lo tiene que leer para saber dónde guardás los backups. No se tocó nada. Qué hacer: cerrá "
+                 "ese programa (si no sabés cuál es, reiniciá la computadora) y volvé a cargar esta página: si hay un "
+                 "backup que sirva, aparece acá.");
   const auto sin_ninguna = [&](const CopiaBuscada& b) {
     return falla(sin_copia(b, sin_copia_sana(r.respaldos), sin_revisar));
   };

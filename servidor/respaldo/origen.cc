@@ -122,6 +122,13 @@ EscrituraFallida disco_lleno(PasoDeEscritura paso, const fs::path& ruta) {
   return escritura_fallida(paso, ruta, plataforma::archivos::ErrorSo::de_codigo(kSinEspacio));
 }
 
+std::string por_que_tomado(const ArchivoTomado& tomado) {
+  return "el POS no pudo usar " + tomado.archivo.filename().string() +
+         ": SQLite, el programa con el que el POS lee sus archivos, contestó «" + tomado.sqlite +
+         "». Suele pasar cuando otro programa lo tiene abierto (un programa para ver bases de datos, uno que "
+         "sincroniza carpetas, un antivirus), y no quiere decir que esté dañado.";
+}
+
 EscrituraFallida temporal_fallida(const plataforma::archivos::ErrorSo& error) {
   std::error_code ec;
   return escritura_fallida(PasoDeEscritura::Desempaque, fs::temp_directory_path(ec), error);

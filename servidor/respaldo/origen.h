@@ -20,6 +20,10 @@ struct OrigenRestauracion {
   std::filesystem::path ruta_pos;                  // the pos.db to install
   std::optional<std::filesystem::path> ruta_kelp;  // only from a package
   std::int64_t version = 0;                        // schema version of ruta_pos, at least 1
+  // Only ruta_kelp goes in, beside the live pos.db (ruta_pos), which the
+  // restore then never copies, keeps aside, replaces nor reconciles: a
+  // damaged kelp.db beside a sound pos.db.
+  bool solo_kelp = false;
 };
 
 // Of a refusal: its sentence.
@@ -56,15 +60,34 @@ EscrituraFallida disco_lleno(PasoDeEscritura paso, const std::filesystem::path& 
 // unpacking a copy (acceso::paquete::crear_carpeta_temporal's failure).
 EscrituraFallida temporal_fallida(const plataforma::archivos::ErrorSo& error);
 
+// A live database another program holds (a database browser with unsaved
+// edits, a sync tool, an antivirus): SQLite's lock kept the restore from
+// writing it, or the check from reading it. Nothing is known against the
+// file, so it is never replaced as a file nor kept aside as unreadable;
+// the same restore works once that program lets go. The file, and SQLite's
+// text.
+struct ArchivoTomado {
+  std::filesystem::path archivo;
+  std::string sqlite;
+};
+
+// Such a file as the answers tell it: "el POS no pudo usar pos.db: SQLite
+// … contestó «database is locked». Suele pasar cuando otro programa lo
+// tiene abierto (…), y no quiere decir que esté dañado."
+std::string por_que_tomado(const ArchivoTomado& tomado);
+
 // Why a copy was refused or a restore failed: the text; with `escritura`
 // when what failed was a write it needed (unpacking the copy, staging it,
-// the safety copy, the mark, the replacement), not the copy.
+// the safety copy, the mark, the replacement), not the copy; with `tomado`
+// when another program holds a live file it had to read or write.
 struct MotivoDeFalla {
   std::string texto;
   std::optional<EscrituraFallida> escritura;
+  std::optional<ArchivoTomado> tomado = std::nullopt;
   // A text alone (so that a Revision's refusal carries over).
   MotivoDeFalla(std::string t) : texto(std::move(t)) {}  // NOLINT(google-explicit-constructor)
   MotivoDeFalla(std::string t, EscrituraFallida e) : texto(std::move(t)), escritura(std::move(e)) {}
+  MotivoDeFalla(std::string t, ArchivoTomado a) : texto(std::move(t)), tomado(std::move(a)) {}
 };
 
 // Decides by content: a file that starts with the SQLite header is a plain

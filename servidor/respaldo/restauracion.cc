@@ -3,8 +3,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -91,13 +94,57 @@ Paso preparar_copia(const fs::path& fuente, const fs::path& destino) {
   return {};
 }
 
-// Why SQLite cannot read the whole database file at `ruta` (the first line
-// of its check); none for a sound one, or when there is no file.
-std::optional<std::string> por_que_ilegible(const fs::path& ruta) {
+// The whole check of the live database at `ruta`; a missing file, which
+// there is nothing of to read, passes.
+acceso::paquete::Integridad revision_de(const fs::path& ruta) {
+  if (!existe(ruta)) return {acceso::paquete::Integridad::Estado::Sana, "ok"};
+  return acceso::paquete::comprobar_integridad(ruta);
+}
+
+// A live file the check could not read: another program may hold it.
+std::optional<ArchivoTomado> tomado_segun(const fs::path& ruta, const acceso::paquete::Integridad& revision) {
+  if (revision.estado != acceso::paquete::Integridad::Estado::SinRevisar) return std::nullopt;
+  return ArchivoTomado{ruta, revision.texto};
+}
+
+// SQLite's answer to a lock another connection holds.
+bool es_tomada(int codigo) { return (codigo & 0xff) == SQLITE_BUSY || (codigo & 0xff) == SQLITE_LOCKED; }
+
+// How long a live file another program holds is waited for: SQLite's own
+// wait on the first try, as every open of the program waits, then 300 tries
+// 100 ms apart.
+std::atomic<bool> espera_corta{false};
+int espera_de_sqlite_ms() { return espera_corta.load() ? 20 : 5000; }
+int reintentos() { return espera_corta.load() ? 2 : 300; }
+
+// The text under `clave` in the mark; empty when missing or not text.
+std::string texto_de_marca(const puro::ValorPy& marca, std::string_view clave) {
+  if (const puro::DictPy* d = marca.como_dict())
+    if (const puro::ValorPy* v = puro::buscar_en_dict(*d, clave))
+      if (const std::string* t = v->como_str()) return *t;
+  return {};
+}
+
+// Another program's hold on the live database at `ruta`, met reading its
+// first page as every read-only open of the program does: before a copy
+// of it that would wait much longer. None when it reads, or fails to for
+// another reason.
+std::optional<ArchivoTomado> tomado_al_leer(const fs::path& ruta) {
   if (!existe(ruta)) return std::nullopt;
-  auto revision = acceso::paquete::comprobar_integridad(ruta);
-  if (revision.sana()) return std::nullopt;
-  return std::move(revision.texto);
+  auto c = acceso::abrir_sqlite(ruta.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!c) return es_tomada(c.error().codigo) ? std::optional(ArchivoTomado{ruta, c.error().texto}) : std::nullopt;
+  sqlite3_busy_timeout(c->db(), espera_de_sqlite_ms());
+  auto leida = c->ejecutar_lote("SELECT count(*) FROM sqlite_master");
+  if (leida || !es_tomada(leida.error().codigo)) return std::nullopt;
+  return ArchivoTomado{ruta, leida.error().texto};
+}
+
+// The side files of each database, beside it.
+std::vector<fs::path> con_sus_archivos(std::initializer_list<fs::path> bases) {
+  std::vector<fs::path> todos;
+  for (const fs::path& base : bases)
+    for (std::string_view lado : {"", "-wal", "-shm", "-journal"}) todos.push_back(base.string() + std::string(lado));
+  return todos;
 }
 
 }  // namespace
@@ -138,15 +185,12 @@ puro::Resultado<fs::path, std::string> guardar_tal_cual(const fs::path& carpeta,
 
 namespace {
 
-// The live pos.db and kelp.db with their side files, byte for byte, for
-// data SQLite cannot read whole: no package can hold them, and this is the
-// only way back to them. Its name says so, and, being a folder, it is never
-// offered back as a copy to restore.
-puro::Resultado<fs::path, MotivoDeFalla> copia_tal_cual(const fs::path& ruta_base, const fs::path& carpeta,
+// The live files, byte for byte, for data the check found damaged: no
+// package can hold them, and this is the only way back to them. Its name
+// says so, and, being a folder, it is never offered back as a copy to
+// restore. `motivo`: what the check found, for the log.
+puro::Resultado<fs::path, MotivoDeFalla> copia_tal_cual(const std::vector<fs::path>& vivos, const fs::path& carpeta,
                                                         std::string_view prefijo, const std::string& motivo) {
-  std::vector<fs::path> vivos;
-  for (const fs::path& base : {ruta_base, acceso::kelpdb::ruta_kelpdb(ruta_base)})
-    for (std::string_view lado : {"", "-wal", "-shm", "-journal"}) vivos.push_back(base.string() + std::string(lado));
   auto destino = guardar_tal_cual(carpeta, prefijo, "_base_ilegible", vivos);
   // Every failure of guardar_tal_cual is one of its writes, worded already.
   if (!destino)
@@ -161,15 +205,22 @@ puro::Resultado<fs::path, MotivoDeFalla> copia_tal_cual(const fs::path& ruta_bas
 
 // The safety copy: a verified package of the live data in backups/ under
 // the first free name of the prefix, flushed with its folder; for live data
-// that SQLite cannot copy or verify, the files as they are (copia_tal_cual).
+// that SQLite cannot copy or verify and the check finds damaged, the files
+// as they are (copia_tal_cual). Of the damaged kelp.db alone of a mend that
+// replaces nothing else, those files only.
 puro::Resultado<fs::path, MotivoDeFalla> copia_pre_destructiva(const fs::path& ruta_base, const Lugar& lugar,
-                                                               std::string_view prefijo) {
+                                                               std::string_view prefijo, bool solo_kelp) {
+  const fs::path kelp = acceso::kelpdb::ruta_kelpdb(ruta_base);
+  if (solo_kelp) return copia_tal_cual(con_sus_archivos({kelp}), lugar.datos / "backups", prefijo, "kelp.db dañado");
+  for (const fs::path& viva : {ruta_base, kelp})
+    if (auto tomado = tomado_al_leer(viva))
+      return falla(MotivoDeFalla(viva.filename().string() + ": " + tomado->sqlite, std::move(*tomado)));
   {
     // Fold the log into the file first, so the package needs no -wal; a
     // failure here only makes the package read the log itself.
     auto viva = acceso::abrir_sqlite(ruta_base.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
     if (viva) {
-      sqlite3_busy_timeout(viva->db(), 5000);
+      sqlite3_busy_timeout(viva->db(), espera_de_sqlite_ms());
       (void)viva->ejecutar_lote("PRAGMA wal_checkpoint(TRUNCATE)");
     }
   }
@@ -197,11 +248,16 @@ puro::Resultado<fs::path, MotivoDeFalla> copia_pre_destructiva(const fs::path& r
   }
   if (motivo) {
     (void)archivos().borrar(ruta.string());
-    // The copy's own trouble (a full disk, a busy file) is its answer; only
-    // data that SQLite cannot read whole are kept as they are instead.
-    for (const fs::path& viva : {ruta_base, acceso::kelpdb::ruta_kelpdb(ruta_base)})
-      if (auto ilegible = por_que_ilegible(viva))
-        return copia_tal_cual(ruta_base, carpeta, prefijo, viva.filename().string() + ": " + *ilegible);
+    // The copy's own trouble (a full disk) is its answer; only data the
+    // check finds damaged are kept as they are instead. A file the check
+    // cannot read either is another program's to let go: nothing of the
+    // restore goes on.
+    for (const fs::path& viva : {ruta_base, kelp}) {
+      auto revision = revision_de(viva);
+      const std::string que = viva.filename().string() + ": " + revision.texto;
+      if (revision.danada()) return copia_tal_cual(con_sus_archivos({ruta_base, kelp}), carpeta, prefijo, que);
+      if (auto tomado = tomado_segun(viva, revision)) return falla(MotivoDeFalla(que, std::move(*tomado)));
+    }
     return falla(std::move(*motivo));
   }
   // The way back must outlast a power cut as much as the restore does.
@@ -210,20 +266,27 @@ puro::Resultado<fs::path, MotivoDeFalla> copia_pre_destructiva(const fs::path& r
   return ruta;
 }
 
-std::string marca_en_json(const std::string& sha_pos, const std::string& sha_kelp, const fs::path& salvaguarda) {
+// Without `sha_pos`, the mark of a mend of kelp.db alone: no "pos.db",
+// and "solo" says so. A program that does not know "solo" finds no pos.db
+// among the materials and refuses to finish, touching nothing.
+std::string marca_en_json(const std::optional<std::string>& sha_pos, const std::string& sha_kelp,
+                          const fs::path& salvaguarda) {
   std::string j = "{\n  \"formato\": 1,\n  \"kelp.db\": ";
   nucleo::escribir_texto_json(j, sha_kelp);
-  j += ",\n  \"pos.db\": ";
-  nucleo::escribir_texto_json(j, sha_pos);
+  if (sha_pos) {
+    j += ",\n  \"pos.db\": ";
+    nucleo::escribir_texto_json(j, *sha_pos);
+  }
   j += ",\n  \"salvaguarda\": ";
   if (salvaguarda.has_filename()) nucleo::escribir_texto_json(j, salvaguarda.filename().string());
   else j += "null";
+  if (!sha_pos) j += ",\n  \"solo\": \"kelp.db\"";
   return j + "\n}";
 }
 
 // The temporary mark, written and flushed.
-Paso escribir_marca_pendiente(const Lugar& lugar, const std::string& sha_pos, const std::string& sha_kelp,
-                              const fs::path& salvaguarda) {
+Paso escribir_marca_pendiente(const Lugar& lugar, const std::optional<std::string>& sha_pos,
+                              const std::string& sha_kelp, const fs::path& salvaguarda) {
   const std::string ruta = lugar.marca_temporal.string();
   auto e = archivos().escribir(ruta, marca_en_json(sha_pos, sha_kelp, salvaguarda));
   if (!e) e = archivos().sincronizar(ruta);
@@ -252,20 +315,26 @@ Paso preparar_y_confirmar(const fs::path& ruta_base, const Lugar& lugar, const O
     nueva->cerrar();
     kelp = vacia / "kelp.db";
   }
+  // Of a mend of kelp.db alone the live pos.db is no material: it stays
+  // as it is, and whatever another program commits to it stays too.
   const fs::path pos_preparado = lugar.preparacion / "pos.db";
   const fs::path kelp_preparado = lugar.preparacion / "kelp.db";
-  PROBAR(preparar_copia(origen.ruta_pos, pos_preparado));
+  if (!origen.solo_kelp) PROBAR(preparar_copia(origen.ruta_pos, pos_preparado));
   PROBAR(preparar_copia(kelp, kelp_preparado));
   (void)archivos().borrar_arbol(vacia.string());
 
   // The staged files are what will be installed: they are checked again.
-  const std::int64_t version = PROBAR(validar_base_subida(pos_preparado));
-  if (version != origen.version) return falla(std::string("la copia de los materiales no es la base elegida"));
+  if (!origen.solo_kelp) {
+    const std::int64_t version = PROBAR(validar_base_subida(pos_preparado));
+    if (version != origen.version) return falla(std::string("la copia de los materiales no es la base elegida"));
+  }
   PROBAR(validar_kelpdb_del_respaldo(kelp_preparado));
-  PROBAR(comprobar_tamano_de_pagina(OrigenRestauracion{pos_preparado, kelp_preparado, version}, ruta_base));
+  PROBAR(comprobar_tamano_de_pagina(
+      OrigenRestauracion{origen.solo_kelp ? ruta_base : pos_preparado, kelp_preparado, origen.version}, ruta_base));
 
-  salvaguarda = PROBAR(copia_pre_destructiva(ruta_base, lugar, prefijo));
-  const std::string sha_pos = PROBAR(sha256_de_archivo(pos_preparado));
+  salvaguarda = PROBAR(copia_pre_destructiva(ruta_base, lugar, prefijo, origen.solo_kelp));
+  std::optional<std::string> sha_pos;
+  if (!origen.solo_kelp) sha_pos = PROBAR(sha256_de_archivo(pos_preparado));
   const std::string sha_kelp = PROBAR(sha256_de_archivo(kelp_preparado));
   PROBAR(escribir_marca_pendiente(lugar, sha_pos, sha_kelp, salvaguarda));
 
@@ -293,6 +362,15 @@ Paso preparar_y_confirmar(const fs::path& ruta_base, const Lugar& lugar, const O
 
 fs::path carpeta_de_materiales(const fs::path& ruta_base) { return Lugar(ruta_base).materiales; }
 
+bool pendiente_solo_de_kelp(const fs::path& ruta_base) {
+  auto leida = archivos().leer(Lugar(ruta_base).marca.string());
+  if (plataforma::archivos::error_de(leida)) return false;
+  const auto marca = nucleo::leer_json(std::get<std::string>(leida));
+  return marca && texto_de_marca(*marca, "solo") == "kelp.db";
+}
+
+void esperar_poco_a_los_tomados_para_pruebas(bool poco) { espera_corta.store(poco); }
+
 puro::Resultado<std::string, std::string> sha256_de_archivo(const fs::path& ruta) {
   auto abierto = archivos().abrir(ruta.string(), plataforma::archivos::Apertura::Lectura);
   if (const ErrorSo* e = plataforma::archivos::error_de(abierto)) return falla(e->descripcion);
@@ -310,65 +388,96 @@ puro::Resultado<std::string, std::string> sha256_de_archivo(const fs::path& ruta
 
 namespace {
 
-// reemplazar_base; a full disk met writing the destination told as the
+// A failure of SQLite writing the live `destino`: a full disk told as the
 // system tells it.
-puro::ResultadoNada<MotivoDeFalla> reemplazar_en_linea(const fs::path& origen, const fs::path& destino) {
-  const auto fallida = [&](sqlite3* db, int codigo, std::string texto) {
-    if (nucleo::es_disco_lleno(db, codigo))
-      return MotivoDeFalla(std::move(texto), disco_lleno(PasoDeEscritura::Reemplazo, destino));
-    return MotivoDeFalla(std::move(texto));
-  };
-  auto fuente = acceso::abrir_sqlite(origen.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  if (!fuente) return falla(MotivoDeFalla(std::move(fuente).error().texto));
-  auto viva = acceso::abrir_sqlite(destino.string(),
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  if (!viva) return falla(fallida(nullptr, viva.error().codigo, viva.error().texto));
-  sqlite3_busy_timeout(viva->db(), 5000);
-  sqlite3_backup* b = sqlite3_backup_init(viva->db(), "main", fuente->db(), "main");
-  if (b == nullptr) {
-    const auto e = nucleo::leer_error_sqlite(viva->db(), sqlite3_errcode(viva->db()));
-    return falla(fallida(viva->db(), e.codigo, e.texto));
-  }
-  int esperas = 0;
-  for (;;) {
-    // All the pages in one step: the destination changes in one
-    // transaction, never page by page.
-    const int rc = sqlite3_backup_step(b, -1);
-    if (rc == SQLITE_DONE) break;
-    if (rc == SQLITE_OK) continue;
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-      if (esperas < 300) {
-        ++esperas;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        continue;
-      }
-      sqlite3_backup_finish(b);
-      return falla(MotivoDeFalla(destino.string() + " siguió ocupada 30 s"));
-    }
-    sqlite3_backup_finish(b);
-    return falla(fallida(viva->db(), rc, std::string(sqlite3_errstr(rc))));
-  }
-  sqlite3_backup_finish(b);
-  if (auto wal = viva->ejecutar_lote("PRAGMA journal_mode = WAL;"); !wal)
-    return falla(fallida(viva->db(), wal.error().codigo, wal.error().texto));
-  return {};
+MotivoDeFalla al_reemplazar(sqlite3* db, const fs::path& destino, const nucleo::ErrorSqlite& e) {
+  if (nucleo::es_disco_lleno(db, e.codigo))
+    return MotivoDeFalla(e.texto, disco_lleno(PasoDeEscritura::Reemplazo, destino));
+  return MotivoDeFalla(e.texto);
 }
+
+struct FinDeCopia {
+  void operator()(sqlite3_backup* b) const { sqlite3_backup_finish(b); }
+};
+
+// One live database written from its material through SQLite's online
+// backup. `tomar` takes the live file's write lock with a step of no pages;
+// it is held until `escribir` commits every page in one transaction, or
+// until the object goes, which rolls back and leaves the file as it was. So
+// the restore takes the lock of every file before it writes any.
+class EnLinea {
+ public:
+  EnLinea(fs::path origen, fs::path destino) : origen_(std::move(origen)), destino_(std::move(destino)) {}
+
+  // SQLite's error when the lock could not be taken: busy or locked once
+  // the waits ran out, or what else stopped it.
+  std::optional<nucleo::ErrorSqlite> tomar() {
+    auto fuente = acceso::abrir_sqlite(origen_.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+    if (!fuente) return std::move(fuente).error();
+    fuente_.emplace(std::move(fuente).valor());
+    auto viva = acceso::abrir_sqlite(destino_.string(),
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+    if (!viva) return std::move(viva).error();
+    viva_.emplace(std::move(viva).valor());
+    sqlite3_busy_timeout(viva_->db(), espera_de_sqlite_ms());
+    copia_.reset(sqlite3_backup_init(viva_->db(), "main", fuente_->db(), "main"));
+    if (!copia_) return nucleo::leer_error_sqlite(viva_->db(), sqlite3_errcode(viva_->db()));
+    return paso(0);
+  }
+
+  // All the pages in one step, the destination changed in one transaction
+  // and never page by page; then the write-ahead log, as the program keeps
+  // its files.
+  puro::ResultadoNada<MotivoDeFalla> escribir() {
+    if (auto e = paso(-1)) {
+      if (es_tomada(e->codigo)) return falla(MotivoDeFalla(e->texto, ArchivoTomado{destino_, e->texto}));
+      return falla(al_reemplazar(viva_->db(), destino_, *e));
+    }
+    copia_.reset();
+    if (auto wal = viva_->ejecutar_lote("PRAGMA journal_mode = WAL;"); !wal)
+      return falla(al_reemplazar(viva_->db(), destino_, wal.error()));
+    return {};
+  }
+
+ private:
+  // A step of `paginas` (-1: all that are left), tried again while busy.
+  std::optional<nucleo::ErrorSqlite> paso(int paginas) {
+    for (int esperas = 0;; ++esperas) {
+      const int rc = sqlite3_backup_step(copia_.get(), paginas);
+      if (rc == SQLITE_OK || rc == SQLITE_DONE) return std::nullopt;
+      if (!es_tomada(rc) || esperas >= reintentos()) return nucleo::ErrorSqlite{rc, sqlite3_errstr(rc)};
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
+  fs::path origen_, destino_;
+  // Closed after the backup is finished, in the reverse order of these.
+  std::optional<nucleo::Conexion> fuente_, viva_;
+  std::unique_ptr<sqlite3_backup, FinDeCopia> copia_;
+};
 
 }  // namespace
 
 puro::ResultadoNada<std::string> reemplazar_base(const fs::path& origen, const fs::path& destino) {
-  if (auto r = reemplazar_en_linea(origen, destino); !r) return falla(std::move(r).error().texto);
+  EnLinea en_linea(origen, destino);
+  if (auto e = en_linea.tomar()) {
+    if (es_tomada(e->codigo)) return falla(destino.string() + " siguió ocupada 30 s");
+    return falla(std::move(e->texto));
+  }
+  if (auto r = en_linea.escribir(); !r) return falla(std::move(r).error().texto);
   return {};
 }
 
 namespace {
 
-// A live database that SQLite cannot read, replaced as a file: the online
+// A live database the check finds damaged, replaced as a file: the online
 // backup needs a readable header to write into. The materials stay (copied,
 // never moved) so that a cut at any step is done again from the mark; the
 // live side files go before the rename, since a stale -wal would be
 // replayed into the new file; the new file is flushed before it takes the
-// name, and the name with its folder before the write-ahead log is set.
+// name, and the name with its folder before the write-ahead log is set. On
+// this platform a rename does not wait for another program's locks: only a
+// file found damaged, which nothing can use as it is, is ever renamed over.
 puro::ResultadoNada<MotivoDeFalla> reemplazar_archivo(const fs::path& origen, const fs::path& destino) {
   constexpr PasoDeEscritura kPaso = PasoDeEscritura::Reemplazo;
   const std::string temporal = destino.string() + ".restaurando";
@@ -396,17 +505,57 @@ puro::ResultadoNada<MotivoDeFalla> reemplazar_archivo(const fs::path& origen, co
   return {};
 }
 
-// Into a live file SQLite reads, the online backup; into one it cannot,
-// the file itself.
-puro::ResultadoNada<MotivoDeFalla> reemplazar(const fs::path& origen, const fs::path& destino) {
-  auto r = reemplazar_en_linea(origen, destino);
-  if (r || !por_que_ilegible(destino)) return r;
-  return reemplazar_archivo(origen, destino);
+// A live file to bring to its material, and its name for the texts.
+struct Reemplazo {
+  std::string_view nombre;
+  fs::path material, vivo;
+};
+
+// Every live file brought to its material. The write lock of each is taken
+// first; one SQLite would not lock is replaced as a file when the check
+// finds it damaged, and otherwise (another program holds it, the check
+// could not read it, or SQLite refused for another reason) ends the finish
+// before any file is written. Then the damaged ones go, then the rest.
+Paso reemplazar_todos(const std::vector<Reemplazo>& reemplazos) {
+  // Past the digests: a failure that is not another program's hold is a
+  // write a new start does again once its cause is gone.
+  const auto fallido = [](const Reemplazo& r, MotivoDeFalla m) {
+    if (!m.escritura && !m.tomado) m.escritura = EscrituraFallida{PasoDeEscritura::Reemplazo, r.vivo, m.texto};
+    m.texto = "Falló el reemplazo de " + std::string(r.nombre) + ": " + m.texto;
+    return m;
+  };
+  std::vector<std::unique_ptr<EnLinea>> en_linea;
+  std::vector<const Reemplazo*> danados;
+  for (const Reemplazo& r : reemplazos) {
+    auto e = std::make_unique<EnLinea>(r.material, r.vivo);
+    auto impedido = e->tomar();
+    if (!impedido) {
+      en_linea.push_back(std::move(e));
+      continue;
+    }
+    e.reset();  // let go before the check reads the file
+    if (es_tomada(impedido->codigo)) return falla(fallido(r, MotivoDeFalla(impedido->texto, ArchivoTomado{r.vivo, impedido->texto})));
+    auto revision = revision_de(r.vivo);
+    if (revision.danada()) {
+      danados.push_back(&r);
+      continue;
+    }
+    if (auto tomado = tomado_segun(r.vivo, revision))
+      return falla(fallido(r, MotivoDeFalla(std::move(revision.texto), std::move(*tomado))));
+    return falla(fallido(r, al_copiar(PasoDeEscritura::Reemplazo, r.vivo, impedido->texto, impedido->codigo)));
+  }
+  for (const Reemplazo* r : danados)
+    if (auto hecho = reemplazar_archivo(r->material, r->vivo); !hecho) return falla(fallido(*r, std::move(hecho).error()));
+  for (std::size_t i = 0, j = 0; i < reemplazos.size(); ++i) {
+    if (std::find(danados.begin(), danados.end(), &reemplazos[i]) != danados.end()) continue;
+    if (auto hecho = en_linea[j++]->escribir(); !hecho) return falla(fallido(reemplazos[i], std::move(hecho).error()));
+  }
+  return {};
 }
 
 // terminar_restauracion. From the replacements on, every failure is a
 // write after the digests matched: its step, so that the caller can say a
-// new start finishes the restore.
+// new start finishes the restore; or the file another program holds.
 puro::Resultado<std::vector<std::string>, MotivoDeFalla> terminar(const fs::path& ruta_base,
                                                                   const fs::path& ruta_acceso,
                                                                   const std::function<void()>& trabajo_posterior) {
@@ -421,17 +570,18 @@ puro::Resultado<std::vector<std::string>, MotivoDeFalla> terminar(const fs::path
   if (!marca) return falla(std::string("la marca del restaurar pendiente no se puede leer (no es un JSON válido)"));
 
   const fs::path ruta_kelp = acceso::kelpdb::ruta_kelpdb(ruta_base);
-  for (std::string_view nombre : {"pos.db", "kelp.db"}) {
-    auto sha = sha256_de_archivo(lugar.materiales / nombre);
+  // A mend of kelp.db alone leaves pos.db and the users in it as they are.
+  const bool solo_kelp = texto_de_marca(*marca, "solo") == "kelp.db";
+  std::vector<Reemplazo> reemplazos;
+  if (!solo_kelp) reemplazos.push_back({"pos.db", lugar.materiales / "pos.db", ruta_base});
+  reemplazos.push_back({"kelp.db", lugar.materiales / "kelp.db", ruta_kelp});
+  for (const Reemplazo& r : reemplazos) {
+    auto sha = sha256_de_archivo(r.material);
     if (!sha)
-      return falla("falta " + std::string(nombre) + " entre los materiales del restaurar pendiente (" + sha.error() +
+      return falla("falta " + std::string(r.nombre) + " entre los materiales del restaurar pendiente (" + sha.error() +
                    ")");
-    std::string esperado;
-    if (const puro::DictPy* d = marca->como_dict())
-      if (const puro::ValorPy* v = puro::buscar_en_dict(*d, nombre))
-        if (const std::string* t = v->como_str()) esperado = *t;
-    if (*sha != esperado)
-      return falla(std::string(nombre) + " de los materiales del restaurar pendiente no es el que se eligió");
+    if (*sha != texto_de_marca(*marca, r.nombre))
+      return falla(std::string(r.nombre) + " de los materiales del restaurar pendiente no es el que se eligió");
   }
 
   // No pooled connection may read the files as they were, nor lend one
@@ -439,6 +589,7 @@ puro::Resultado<std::vector<std::string>, MotivoDeFalla> terminar(const fs::path
   nucleo::vaciar_conexiones(ruta_base);
   nucleo::vaciar_conexiones(ruta_kelp);
   nucleo::vaciar_conexiones(ruta_acceso);
+  PROBAR(reemplazar_todos(reemplazos));
   // Past the digests every failure leaves materials that a new start
   // installs: told by what was being written, and why.
   const auto despues_de_revisar = [&](MotivoDeFalla m, const fs::path& ruta, std::string antes) {
@@ -446,17 +597,9 @@ puro::Resultado<std::vector<std::string>, MotivoDeFalla> terminar(const fs::path
     m.texto = std::move(antes) + m.texto;
     return m;
   };
-  const auto reemplazo = [&](const fs::path& destino, std::string_view nombre) -> Paso {
-    auto r = reemplazar(lugar.materiales / nombre, destino);
-    if (r) return {};
-    return falla(
-        despues_de_revisar(std::move(r).error(), destino, "Falló el reemplazo de " + std::string(nombre) + ": "));
-  };
-  PROBAR(reemplazo(ruta_base, "pos.db"));
-  PROBAR(reemplazo(ruta_kelp, "kelp.db"));
 
   std::vector<std::string> avisos;
-  {
+  if (!solo_kelp) {
     const auto al_conciliar = [&](const nucleo::ErrorSqlite& e) {
       return despues_de_revisar(al_copiar(kPaso, ruta_acceso, e.texto, e.codigo), ruta_acceso,
                                 "no se pudo poner host/acceso.db de acuerdo con la base: ");
@@ -533,7 +676,8 @@ puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con_marca(
   if (auto r = preparar_y_confirmar(ruta_base, lugar, origen, prefijo, salvaguarda); !r) {
     (void)archivos().borrar_arbol(lugar.preparacion.string());
     MotivoDeFalla m = std::move(r).error();
-    return falla(ErrorRestauracion{TipoErrorRestauracion::Falla, std::move(m.texto), std::move(m.escritura)});
+    return falla(ErrorRestauracion{TipoErrorRestauracion::Falla, std::move(m.texto), std::move(m.escritura),
+                                   std::move(m.tomado)});
   }
 
   // Committed: from here on the restore is finished from the mark, now or
@@ -558,7 +702,8 @@ puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con_marca(
     datos.datos_fuera_de_uso() = true;
     MotivoDeFalla m = std::move(fin).error();
     if (avisar_inconclusa) avisar_inconclusa(m);
-    return falla(ErrorRestauracion{TipoErrorRestauracion::AMedias, std::move(m.texto), std::move(m.escritura)});
+    return falla(ErrorRestauracion{TipoErrorRestauracion::AMedias, std::move(m.texto), std::move(m.escritura),
+                                   std::move(m.tomado)});
   }
   datos.datos_fuera_de_uso() = false;
   return ResultadoRestauracion{salvaguarda, std::move(fin).valor()};

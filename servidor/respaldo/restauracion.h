@@ -6,7 +6,8 @@
 //
 // In the data folder (the folder of pos.db): the staging folder
 // "restaurar-pendiente.nuevo", the materials "restaurar-pendiente" (the
-// pos.db and kelp.db whose digests the mark holds), the mark
+// pos.db and kelp.db whose digests the mark holds, or kelp.db alone when
+// the mark says "solo": "kelp.db"), the mark
 // "restaurar-pendiente.json" and its temporary "restaurar-pendiente.json.tmp",
 // and "backups", which keeps the safety copy of the data as they were. The
 // restore is committed by the rename of the temporary mark; every file
@@ -41,6 +42,10 @@ struct ErrorRestauracion {
   // so a new start finishes the restore once the cause is gone; without
   // it, how far the finish got is not known.
   std::optional<EscrituraFallida> escritura = std::nullopt;
+  // A live file another program holds. Falla: nothing was touched. AMedias:
+  // the materials had passed their digest check and no live file was
+  // written, so a new start finishes the restore once that program lets go.
+  std::optional<ArchivoTomado> tomado = std::nullopt;
 };
 
 struct ResultadoRestauracion {
@@ -52,9 +57,11 @@ struct ResultadoRestauracion {
 // and then the copy lock; stages and checks the copy (a plain pos.db goes
 // with the live kelp.db, or with a new empty one when there is none); makes
 // the safety copy backups/{prefijo}.tar ("-2", "-3"... when taken) or, of
-// live data SQLite cannot copy or verify, keeps their files byte for byte in
+// live data the check finds damaged, keeps their files byte for byte in
 // the folder backups/{prefijo}_base_ilegible (never offered back); writes
-// and commits the mark; and finishes (terminar_restauracion). An existing
+// and commits the mark; and finishes (terminar_restauracion). With
+// `origen.solo_kelp` only kelp.db is staged, kept aside (byte for byte: it
+// is the damaged one) and replaced, and the mark says so. An existing
 // mark refuses the restore unless `permitir_marca_previa`. A failure in the
 // finish sets the data lock's flag `datos_fuera_de_uso`, calls
 // `avisar_inconclusa` with its reason and is AMedias; a success clears the
@@ -66,13 +73,17 @@ puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con_marca(
     const std::function<void()>& trabajo_posterior, const std::function<void(const MotivoDeFalla&)>& avisar_inconclusa);
 
 // Brings the live databases to the materials the mark names: checks their
-// digests, replaces pos.db and then kelp.db (the pools of both and of
-// acceso.db emptied first; a live file SQLite cannot read is replaced as a
-// file, the online backup needing its header), brings acceso.db in line
-// with the restored users, runs `trabajo_posterior` (when given), deletes
-// the mark and then the materials. Any step may be repeated from the same
-// materials. Gives the notices of acceso.db, or the text of the step that
-// failed.
+// digests, replaces pos.db and then kelp.db, or kelp.db alone when the mark
+// says so (the pools of both and of acceso.db emptied first), brings
+// acceso.db in line with the restored users (not after kelp.db alone), runs
+// `trabajo_posterior` (when given), deletes the mark and then the
+// materials. Each live file is written through SQLite's online backup, the
+// write locks of all of them taken before any is written, waiting while
+// another program holds one; only a file the check finds damaged, which
+// has no header for the online backup to write into, is replaced as a
+// file. A file that stays held leaves every live file as it was. Any step
+// may be repeated from the same materials. Gives the notices of acceso.db,
+// or the text of the step that failed.
 puro::Resultado<std::vector<std::string>, std::string> terminar_restauracion(
     const std::filesystem::path& ruta_base, const std::filesystem::path& ruta_acceso,
     const std::function<void()>& trabajo_posterior);
@@ -97,6 +108,14 @@ puro::Resultado<std::optional<std::vector<std::string>>, MotivoDeFalla> terminar
 
 // The folder of a committed restore's materials, beside `ruta_base`.
 std::filesystem::path carpeta_de_materiales(const std::filesystem::path& ruta_base);
+
+// Whether the committed restore beside `ruta_base` installs kelp.db alone,
+// as its mark says; false without a mark that can be read.
+bool pendiente_solo_de_kelp(const std::filesystem::path& ruta_base);
+
+// Tests only: a live file held by another program is waited for about a
+// tenth of a second instead of about half a minute.
+void esperar_poco_a_los_tomados_para_pruebas(bool poco);
 
 // Replaces the content of the database `destino` with that of `origen`
 // through SQLite's online backup in one transaction, waiting up to 30 s

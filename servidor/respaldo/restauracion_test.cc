@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <set>
 #include <thread>
@@ -11,7 +13,9 @@
 #include "nucleo/conexion.h"
 #include "nucleo/solo_lectura.h"
 #include "plataforma/archivos.h"
+#include "servidor/main/estado.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
+#include "servidor/respaldo/restaurar.h"
 
 namespace servidor::respaldo {
 namespace {
@@ -56,9 +60,46 @@ puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar(const Instal
   return restaurar_con_marca(i.pos(), i.acceso_db(), o, prefijo, previa, ll.trabajo(), ll.avisar());
 }
 
+// The same through the file layer `a`.
+puro::Resultado<ResultadoRestauracion, ErrorRestauracion> restaurar_con(ArchivosConFallas& a, const Instalacion& i,
+                                                                        const OrigenRestauracion& o, Llamadas& ll) {
+  UsarArchivos usar(a);
+  return restaurar(i, o, ll);
+}
+
+// A restore committed whose finish does not run (the data folder's flush
+// after the commit fails): the live pair as it was, the mark and the
+// materials waiting for the next start.
+void comprometer_sin_terminar(const Instalacion& i, const OrigenRestauracion& o) {
+  ArchivosConFallas a;
+  a.fallar(Operacion::SincronizarCarpeta, i.datos().string(), ErrorSo::de_codigo(21), -1, /*desde=*/1);
+  Llamadas ll;
+  auto r = restaurar_con(a, i, o, ll);
+  ASSERT_FALSE(r);
+  ASSERT_EQ(r.error().tipo, TipoErrorRestauracion::AMedias);
+}
+
 OrigenRestauracion paquete_de(const Instalacion& i) {
   return {i.copia() / "pos.db", i.copia() / "kelp.db", 115};
 }
+
+// The copy's kelp.db alone, beside the live pos.db, as the recovery mends a
+// damaged kelp.db.
+OrigenRestauracion kelp_de(const Instalacion& i) {
+  return {i.pos(), i.copia() / "kelp.db", 115, /*solo_kelp=*/true};
+}
+
+// A file by its identity on disk: a rename over it gives another.
+ino_t inodo(const fs::path& ruta) {
+  struct stat st {};
+  return ::stat(ruta.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// While alive, a live file another program holds is waited for only briefly.
+struct EsperaCorta {
+  EsperaCorta() { esperar_poco_a_los_tomados_para_pruebas(true); }
+  ~EsperaCorta() { esperar_poco_a_los_tomados_para_pruebas(false); }
+};
 
 bool fuera_de_uso() {
   nucleo::CerrojoDeDatos::Lectura l(nucleo::cerrojo_de_datos());
@@ -136,11 +177,7 @@ TEST(RestaurarConMarca, UnaBaseQueSQLiteNoLeeSeGuardaTalCualYSeReemplaza) {
   ArchivosConFallas a;
   a.fallar(Operacion::Copiar, (i.datos() / "kelp.db").string(), ErrorSo::de_codigo(112));
   Llamadas ll;
-  puro::Resultado<ResultadoRestauracion, ErrorRestauracion> r = puro::falla(ErrorRestauracion{});
-  {
-    UsarArchivos usar(a);
-    r = restaurar(i, paquete_de(i), ll);
-  }
+  const auto r = restaurar_con(a, i, paquete_de(i), ll);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().tipo, TipoErrorRestauracion::Falla);
   // The system's text of the failure, with the file it met, as a backup
@@ -193,6 +230,53 @@ TEST(RestaurarConMarca, UnaBaseSolaVaConElKelpDeLaInstalacion) {
   EXPECT_EQ(fecha.size(), 10u) << fecha;
   EXPECT_EQ(apoyo::lado_de(i.pos()), "pos.db nuevo y kelp.db " + fecha);
   EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
+}
+
+// A damaged kelp.db mended beside a sound pos.db: kelp.db alone is staged,
+// kept aside as it was and replaced, and the mark says so. pos.db is no
+// material: no file operation touches it, and what another program commits
+// to it, while the press runs and while the finish waits for the next
+// start, is all there once that start is done.
+TEST(RestaurarConMarca, UnKelpDbSoloSeReemplazaSinTocarPosDb) {
+  Instalacion i;
+  const fs::path kelp = i.datos() / "kelp.db";
+  pruebas::danar_base(kelp, pruebas::Dano::UnaPagina, "kelp_corte");
+  const std::string danado = pruebas::leer_archivo(kelp);
+  const ino_t pos_antes = inodo(i.pos());
+  {
+    pruebas::BaseTomada otro(i.pos(), pruebas::BaseTomada::Toma::Escritura);
+    otro.ejecutar("INSERT INTO lado VALUES ('durante')");
+    // Committed, and the finish stops before it deletes the mark.
+    ArchivosConFallas a;
+    a.fallar(Operacion::Borrar, (i.datos() / "restaurar-pendiente.json").string(), ErrorSo::de_codigo(5));
+    Llamadas ll;
+    const auto r = restaurar_con(a, i, kelp_de(i), ll);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().tipo, TipoErrorRestauracion::AMedias) << r.error().texto;
+    EXPECT_EQ(ll.trabajos, 1);
+    for (const std::string& operacion : a.diario()) EXPECT_EQ(operacion.find("pos.db"), std::string::npos) << operacion;
+    otro.ejecutar("COMMIT");
+  }
+  EXPECT_EQ(apoyo::celda(kelp, "SELECT fecha FROM kelp_corte"), "2024-05-05");
+  EXPECT_EQ(nombres(i.datos() / "restaurar-pendiente"), std::set<std::string>{"kelp.db"});
+  const std::string marca = pruebas::leer_archivo(i.datos() / "restaurar-pendiente.json");
+  EXPECT_EQ(marca.find("\"pos.db\""), std::string::npos) << marca;
+  EXPECT_TRUE(marca.ends_with(",\n  \"solo\": \"kelp.db\"\n}")) << marca;
+  EXPECT_TRUE(pendiente_solo_de_kelp(i.pos()));
+  // The way back: the damaged kelp.db as it was, and nothing of pos.db.
+  const fs::path aparte = i.datos() / "backups" / "pre_x_base_ilegible";
+  EXPECT_EQ(nombres(aparte), std::set<std::string>{"kelp.db"});
+  EXPECT_EQ(pruebas::leer_archivo(aparte / "kelp.db"), danado);
+
+  pruebas::ejecutar_en_base(i.pos(), "INSERT INTO lado VALUES ('después')");
+  auto fin = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+  ASSERT_TRUE(fin) << fin.error().texto;
+  EXPECT_TRUE(fin->has_value());
+  EXPECT_EQ(apoyo::celda(i.pos(), "SELECT group_concat(x, ' ') FROM lado"), "viejo durante después");
+  EXPECT_EQ(apoyo::celda(kelp, "SELECT fecha FROM kelp_corte"), "2024-05-05");
+  EXPECT_EQ(inodo(i.pos()), pos_antes);
+  EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
+  EXPECT_FALSE(pendiente_solo_de_kelp(i.pos()));
 }
 
 TEST(RestaurarConMarca, LoQueNoSeHaceAntesDelCompromisoNoTocaNada) {
@@ -330,15 +414,35 @@ std::string lado_vivo(const Instalacion& i, const std::string& ilegible) {
   return kelp == "2020-01-01" ? "viejo" : "pos.db viejo y kelp.db " + kelp;
 }
 
+// The live pair a run of the test below starts from.
+enum class Par {
+  Sano,
+  PosIlegible,  // text over pos.db, which the finish replaces as a file
+  KelpDanado,   // kelp.db damaged and mended alone, pos.db never touched
+};
+
 // One run of the test below: a cut after each file operation of a restore
 // in turn, then after each of the finish at the next start.
-void cortes_de_luz(bool sin_leer) {
+void cortes_de_luz(Par par) {
   Instalacion i;
-  if (sin_leer) pruebas::danar_base(i.pos(), pruebas::Dano::Texto);
-  const std::string ilegible = sin_leer ? pruebas::leer_archivo(i.pos()) : "";
+  if (par == Par::PosIlegible) pruebas::danar_base(i.pos(), pruebas::Dano::Texto);
+  if (par == Par::KelpDanado) pruebas::danar_base(i.datos() / "kelp.db", pruebas::Dano::UnaPagina, "kelp_corte");
+  const std::string ilegible = par == Par::PosIlegible ? pruebas::leer_archivo(i.pos()) : "";
+  const std::string kelp_danado = pruebas::leer_archivo(i.datos() / "kelp.db");
+  const auto pos_de_antes = pruebas::archivos_de_base(i.pos());
+  const OrigenRestauracion origen = par == Par::KelpDanado ? kelp_de(i) : paquete_de(i);
+  // Of kelp.db alone: pos.db as it was, and kelp.db the damaged one or the copy's.
+  const auto lado_vivo = [&](const Instalacion& i, const std::string& ilegible) -> std::string {
+    if (par != Par::KelpDanado) return servidor::respaldo::lado_vivo(i, ilegible);
+    EXPECT_EQ(pruebas::archivos_de_base(i.pos()), pos_de_antes);
+    if (pruebas::leer_archivo(i.datos() / "kelp.db") == kelp_danado) return "viejo";
+    const std::string fecha = apoyo::celda(i.datos() / "kelp.db", "SELECT fecha FROM kelp_corte");
+    return fecha == "2024-05-05" ? "nuevo" : "kelp.db " + fecha;
+  };
+  const auto lado_de = [&](const fs::path&) { return lado_vivo(i, ilegible); };
   const Foto antes(i);
   Llamadas ll;
-  const std::size_t n = operaciones([&] { ASSERT_TRUE(restaurar(i, paquete_de(i), ll)); });
+  const std::size_t n = operaciones([&] { ASSERT_TRUE(restaurar(i, origen, ll)); });
   ASSERT_GT(n, 20u);
   for (std::size_t k = 0; k <= n; ++k) {
     antes.volver(i);
@@ -347,7 +451,7 @@ void cortes_de_luz(bool sin_leer) {
     puro::Resultado<ResultadoRestauracion, ErrorRestauracion> r = puro::falla(ErrorRestauracion{});
     {
       UsarArchivos usar(a);
-      r = restaurar(i, paquete_de(i), ll);
+      r = restaurar(i, origen, ll);
     }
     // What the answer says is what the next start makes of the files.
     const std::string esperado = r || r.error().tipo == TipoErrorRestauracion::AMedias ? "nuevo" : "viejo";
@@ -360,14 +464,7 @@ void cortes_de_luz(bool sin_leer) {
 
   // Committed, the live pair still old: the finish is cut the same way.
   antes.volver(i);
-  {
-    ArchivosConFallas a;
-    a.fallar(Operacion::SincronizarCarpeta, i.datos().string(), ErrorSo::de_codigo(21), -1, /*desde=*/1);
-    UsarArchivos usar(a);
-    auto r = restaurar(i, paquete_de(i), ll);
-    ASSERT_FALSE(r);
-    ASSERT_EQ(r.error().tipo, TipoErrorRestauracion::AMedias);
-  }
+  comprometer_sin_terminar(i, origen);
   ASSERT_EQ(lado_vivo(i, ilegible), "viejo");
   ASSERT_TRUE(fs::exists(i.datos() / "restaurar-pendiente.json"));
   const Foto comprometida(i);
@@ -383,31 +480,99 @@ void cortes_de_luz(bool sin_leer) {
     }
     auto fin = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
     ASSERT_TRUE(fin) << "corte en " << k << ": " << fin.error().texto;
-    EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo") << "corte en " << k;
+    EXPECT_EQ(lado_de(i.pos()), "nuevo") << "corte en " << k;
     EXPECT_EQ(nombres(i.datos()), kSoloLoVivo) << "corte en " << k;
   }
 }
 
-// Over a sound pos.db, and over one SQLite cannot read, which the finish
-// replaces as a file.
+// Over a sound pos.db, over one SQLite cannot read, which the finish
+// replaces as a file, and beside a damaged kelp.db mended alone.
 TEST(RestaurarConMarca, UnCorteDeLuzEnCualquierOperacionDejaUnParEntero) {
-  for (const bool sin_leer : {false, true}) {
-    SCOPED_TRACE(sin_leer ? "pos.db ilegible" : "pos.db sana");
-    cortes_de_luz(sin_leer);
+  for (const Par par : {Par::Sano, Par::PosIlegible, Par::KelpDanado}) {
+    SCOPED_TRACE(par == Par::Sano ? "pos.db sana" : par == Par::PosIlegible ? "pos.db ilegible" : "kelp.db dañado");
+    cortes_de_luz(par);
     if (HasFatalFailure()) return;
   }
+}
+
+// A committed restore finished while another program holds a live file,
+// with its lock taken for good or only a write transaction open: nothing is
+// replaced (no file renamed over, none written, not even the other one),
+// the failure names the file and SQLite's words as a file another program
+// holds, not as a refused write, and the restore stays pending. What that
+// program commits lands in the file it holds; once it lets go, the next
+// start finishes the restore. Before the commit, a live file held so that
+// not even the safety copy can read it stops the restore there, and is not
+// kept aside as unreadable.
+TEST(TerminarRestauracionPendiente, UnArchivoQueOtroProgramaTieneNoSeReemplaza) {
+  using Toma = pruebas::BaseTomada::Toma;
+  const EsperaCorta espera;
+  const struct {
+    const char* tomado;
+    Toma toma;
+  } casos[] = {{"pos.db", Toma::Exclusiva}, {"pos.db", Toma::Escritura}, {"kelp.db", Toma::Exclusiva}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.tomado) + (c.toma == Toma::Exclusiva ? ", tomado del todo" : ", escribiendo"));
+    Instalacion i;
+    comprometer_sin_terminar(i, paquete_de(i));
+    const fs::path tomado = i.datos() / c.tomado, kelp = i.datos() / "kelp.db";
+    // The files themselves: the other program's connection leaves its own log beside the one it holds.
+    const auto antes = std::pair(pruebas::leer_archivo(i.pos()), pruebas::leer_archivo(kelp));
+    const auto inodos = std::pair(inodo(i.pos()), inodo(kelp));
+    {
+      pruebas::BaseTomada otro(tomado, c.toma);
+      auto r = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+      ASSERT_FALSE(r);
+      const MotivoDeFalla& m = r.error();
+      EXPECT_EQ(m.texto,
+                "Se estaba restaurando una copia y no se pudo terminar. Tus datos de antes y la copia elegida están "
+                "guardados; el POS no atiende hasta resolverlo: Falló el reemplazo de " +
+                    std::string(c.tomado) + ": database is locked");
+      ASSERT_TRUE(m.tomado);
+      EXPECT_EQ(m.tomado->archivo, tomado);
+      EXPECT_EQ(m.tomado->sqlite, "database is locked");
+      EXPECT_FALSE(m.escritura);
+      const main::ProblemaArranque problema = problema_de_restauracion_inconclusa(m.texto, m);
+      EXPECT_EQ(problema.clase, main::ClaseProblema::Restauracion);
+      ASSERT_TRUE(problema.archivo_tomado);
+      EXPECT_EQ(problema.archivo_tomado->archivo, tomado);
+      EXPECT_FALSE(problema.escritura_pendiente);
+      EXPECT_EQ(std::pair(inodo(i.pos()), inodo(kelp)), inodos);
+      EXPECT_EQ(std::pair(pruebas::leer_archivo(i.pos()), pruebas::leer_archivo(kelp)), antes);
+      EXPECT_TRUE(fs::exists(i.datos() / "restaurar-pendiente.json"));
+      if (tomado == i.pos()) otro.ejecutar("INSERT INTO lado VALUES ('del otro'); COMMIT");
+    }
+    if (tomado == i.pos()) EXPECT_EQ(apoyo::celda(i.pos(), "SELECT group_concat(x, ' ') FROM lado"), "viejo del otro");
+    auto fin = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+    ASSERT_TRUE(fin) << fin.error().texto;
+    EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
+    EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
+  }
+
+  // Before the commit: the safety copy cannot read the live pos.db.
+  Instalacion i;
+  const std::string antes = pruebas::leer_archivo(i.pos());
+  Llamadas ll;
+  puro::Resultado<ResultadoRestauracion, ErrorRestauracion> r = puro::falla(ErrorRestauracion{});
+  {
+    pruebas::BaseTomada otro(i.pos());
+    r = restaurar(i, paquete_de(i), ll);
+    EXPECT_EQ(pruebas::leer_archivo(i.pos()), antes);
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().tipo, TipoErrorRestauracion::Falla);
+  ASSERT_TRUE(r.error().tomado) << r.error().texto;
+  EXPECT_EQ(r.error().tomado->archivo, i.pos());
+  EXPECT_FALSE(r.error().escritura);
+  EXPECT_TRUE(!fs::exists(i.datos() / "backups") || fs::is_empty(i.datos() / "backups"));
+  EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
+  EXPECT_EQ(apoyo::lado_de(i.pos()), "viejo");
 }
 
 TEST(TerminarRestauracionPendiente, LoQueEncuentraAlArrancar) {
   Instalacion i;
   // A committed restore whose finish has not run yet.
-  {
-    ArchivosConFallas a;
-    a.fallar(Operacion::SincronizarCarpeta, i.datos().string(), ErrorSo::de_codigo(21), -1, /*desde=*/1);
-    UsarArchivos usar(a);
-    Llamadas ll;
-    ASSERT_FALSE(restaurar(i, paquete_de(i), ll));
-  }
+  comprometer_sin_terminar(i, paquete_de(i));
   const Foto comprometida(i);
   const fs::path marca = i.datos() / "restaurar-pendiente.json";
   const std::string buena = pruebas::leer_archivo(marca);

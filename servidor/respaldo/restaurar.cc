@@ -78,13 +78,19 @@ void trabajo_tras_restaurar(const main::EstadoServidor& estado) {
   caja::cola::recuperar_cola_al_arrancar(estado.ruta_base, estado.arnes_barrera);
 }
 
-void avisar_restauracion_inconclusa(const main::EstadoServidor& estado, const MotivoDeFalla& motivo) {
-  main::ProblemaArranque problema{main::ClaseProblema::Restauracion,
-                                  "Se estaba restaurando una copia y no se pudo terminar: " + motivo.texto, std::nullopt};
-  // A write the machine refused after the materials were checked: the next
-  // start finishes it once the cause is gone, as the screen then says.
+main::ProblemaArranque problema_de_restauracion_inconclusa(std::string texto, const MotivoDeFalla& motivo) {
+  main::ProblemaArranque problema{main::ClaseProblema::Restauracion, std::move(texto), std::nullopt};
+  // A write the machine refused, or a file another program holds, after the
+  // materials were checked: the next start finishes it once the cause is
+  // gone, as the screen then says.
   if (motivo.escritura) problema.escritura_pendiente = motivo.escritura->causa;
-  estado.fijar_problema(std::move(problema));
+  if (motivo.tomado) problema.archivo_tomado = main::ArchivoSinRevisar{motivo.tomado->archivo, motivo.tomado->sqlite};
+  return problema;
+}
+
+void avisar_restauracion_inconclusa(const main::EstadoServidor& estado, const MotivoDeFalla& motivo) {
+  estado.fijar_problema(
+      problema_de_restauracion_inconclusa("Se estaba restaurando una copia y no se pudo terminar: " + motivo.texto, motivo));
 }
 
 app::Respuesta restaurar_copia_subida(const main::EstadoServidor& estado, const std::optional<fs::path>& archivo) {
@@ -101,10 +107,22 @@ app::Respuesta restaurar_copia_subida(const main::EstadoServidor& estado, const 
     const ErrorRestauracion& e = hecho.error();
     switch (e.tipo) {
       case TipoErrorRestauracion::Rechazo: return app::respuesta_error_json(400, e.texto);
-      case TipoErrorRestauracion::Falla: return app::respuesta_error_json(500, e.texto);
-      case TipoErrorRestauracion::AMedias:
+      case TipoErrorRestauracion::Falla:
+        if (e.tomado)
+          return app::respuesta_error_json(500, "No se restauró la copia: " + por_que_tomado(*e.tomado) +
+                                                    " No se tocó nada: tu base quedó exactamente como estaba. Qué "
+                                                    "hacer: cerrá ese programa y volvé a restaurar la copia.");
+        return app::respuesta_error_json(500, e.texto);
+      case TipoErrorRestauracion::AMedias: {
+        const std::string texto =
+            e.tomado ? "La copia quedó guardada para reemplazar tu base, pero no se pudo ponerla en su lugar: " +
+                           por_que_tomado(*e.tomado) +
+                           " No se tocó nada: tus datos siguen como estaban. Qué hacer: cerrá ese programa y volvé a "
+                           "abrir Velmora: al abrirse, el POS termina de restaurar la copia."
+                     : e.texto;
         return app::respuesta_json(
-            500, app::json_objeto({{"error", app::json_texto(e.texto)}, {"recuperacion", app::json_texto("/recuperacion")}}));
+            500, app::json_objeto({{"error", app::json_texto(texto)}, {"recuperacion", app::json_texto("/recuperacion")}}));
+      }
     }
   }
   for (const std::string& aviso : hecho->resultado.avisos) main::escribir_linea(stderr, "AVISO: " + aviso);

@@ -17,6 +17,7 @@
 
 namespace servidor::main {
 class EstadoServidor;
+struct ProblemaArranque;
 }
 
 namespace servidor::respaldo {
@@ -55,6 +56,11 @@ std::optional<puro::tiempo::FechaHora> hora_del_sello(std::string_view texto);
 // memory about the old data goes, the summaries are wiped for their rebuild,
 // and the print queue of the restored data gets its start-up housekeeping.
 void trabajo_tras_restaurar(const main::EstadoServidor& estado);
+
+// The problem of a restore that stopped after its commit, told by `texto`:
+// class Restauracion, with the write that failed or the file another
+// program holds when a new start can finish it.
+main::ProblemaArranque problema_de_restauracion_inconclusa(std::string texto, const MotivoDeFalla& motivo);
 
 // A restore that stopped after its commit puts the server into recovery.
 void avisar_restauracion_inconclusa(const main::EstadoServidor& estado, const MotivoDeFalla& motivo);

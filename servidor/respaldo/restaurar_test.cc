@@ -6,6 +6,7 @@
 #include "nucleo/json_respuesta.h"
 #include "caja/cola/trabajadores.h"
 #include "plataforma/archivos.h"
+#include "pruebas/bases.h"
 #include "pruebas/entorno.h"
 #include "pruebas/impresora_falsa.h"
 #include "puro/pyrepr.h"
@@ -160,6 +161,61 @@ TEST(RestaurarCopiaSubida, UnaFallaTrasElCompromisoPasaARecuperacion) {
   EXPECT_NE(problema->escritura_pendiente->find("Acceso denegado"), std::string::npos) << *problema->escritura_pendiente;
   nucleo::CerrojoDeDatos::Lectura datos(nucleo::cerrojo_de_datos());
   EXPECT_TRUE(datos.datos_fuera_de_uso());
+}
+
+// The administrator's restore while another program holds pos.db: with a
+// write transaction open the restore commits and does not write pos.db;
+// with its lock taken for good it stops before, touching nothing. Either
+// answer names the file and SQLite's words as a file another program
+// holds, never a refused write; past the commit the server goes into
+// recovery with that file, so the gate and the screen say so too.
+TEST(RestaurarCopiaSubida, UnPosDbQueOtroProgramaTieneSeDiceComoTal) {
+  using Toma = pruebas::BaseTomada::Toma;
+  esperar_poco_a_los_tomados_para_pruebas(true);
+  const std::string usar =
+      "el POS no pudo usar pos.db: SQLite, el programa con el que el POS lee sus archivos, contestó «database is "
+      "locked». Suele pasar cuando otro programa lo tiene abierto (un programa para ver bases de datos, uno que "
+      "sincroniza carpetas, un antivirus), y no quiere decir que esté dañado.";
+  for (const Toma toma : {Toma::Escritura, Toma::Exclusiva}) {
+    SCOPED_TRACE(toma == Toma::Escritura ? "escribiendo" : "tomado del todo");
+    Servidor s;
+    puro::tiempo::HoraFijaDelHilo hora(kAhora);
+    pruebas::ejecutar_en_base(s.pos(), "PRAGMA journal_mode = WAL");
+    const std::string antes = pruebas::leer_archivo(s.pos());
+    app::Respuesta r;
+    {
+      pruebas::BaseTomada otro(s.pos(), toma);
+      r = restaurar_copia_subida(*s.estado, s.paquete());
+      EXPECT_EQ(pruebas::leer_archivo(s.pos()), antes);
+    }
+    EXPECT_EQ(r.estado, 500);
+    const auto problema = s.estado->problema();
+    if (toma == Toma::Exclusiva) {
+      EXPECT_EQ(s.cuerpo(r), error_json("No se restauró la copia: " + usar +
+                                        " No se tocó nada: tu base quedó exactamente como estaba. Qué hacer: cerrá "
+                                        "ese programa y volvé a restaurar la copia."));
+      EXPECT_FALSE(problema);
+      EXPECT_FALSE(fs::exists(s.datos() / "restaurar-pendiente.json"));
+      continue;
+    }
+    std::string j = "{\"error\":";
+    nucleo::escribir_texto_json(j, "La copia quedó guardada para reemplazar tu base, pero no se pudo ponerla en su "
+                                   "lugar: " + usar +
+                                       " No se tocó nada: tus datos siguen como estaban. Qué hacer: cerrá ese programa "
+                                       "y volvé a abrir Velmora: al abrirse, el POS termina de restaurar la copia.");
+    EXPECT_EQ(s.cuerpo(r), j + ",\"recuperacion\":\"/recuperacion\"}\n");
+    ASSERT_TRUE(problema);
+    EXPECT_EQ(problema->clase, main::ClaseProblema::Restauracion);
+    ASSERT_TRUE(problema->archivo_tomado);
+    EXPECT_EQ(problema->archivo_tomado->archivo, s.pos());
+    EXPECT_EQ(problema->archivo_tomado->sqlite, "database is locked");
+    EXPECT_FALSE(problema->escritura_pendiente);
+    EXPECT_TRUE(fs::exists(s.datos() / "restaurar-pendiente.json"));
+    // Let go, the next start finishes it.
+    ASSERT_TRUE(terminar_restauracion_pendiente(s.pos(), s.acceso_db()));
+    EXPECT_EQ(apoyo::lado_de(s.pos()), "nuevo");
+  }
+  esperar_poco_a_los_tomados_para_pruebas(false);
 }
 
 TEST(RestaurarCopiaSubida, ElTrabajoPendienteDeLaCopiaSeImprime) {
