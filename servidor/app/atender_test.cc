@@ -250,13 +250,13 @@ TEST(AtenderPedido, ModoRecuperacion) {
        cuerpo("No se pudo preparar la carpeta de los datos de esta PC, y no se toc\\u00f3 nada. El POS no atiende "
               "hasta resolverlo.")},
       {"una carpeta o un archivo que no dejan escribir",
-       {ClaseProblema::Casa, "sin escritura", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-        false, main::TrabaDeCasa::Escritura},
+       {.clase = ClaseProblema::Casa, .texto = "sin escritura", .version = std::nullopt,
+        .traba = main::TrabaDeCasa::Escritura},
        cuerpo("La computadora no deja que Velmora escriba en sus datos: dej\\u00e1 que escriba en ellos y volv\\u00e9 "
               "a abrir Velmora; el POS no atiende hasta entonces.")},
       {"algo que no se pudo guardar aparte",
-       {ClaseProblema::Casa, "sin lugar", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
-        main::TrabaDeCasa::Aparte},
+       {.clase = ClaseProblema::Casa, .texto = "sin lugar", .version = std::nullopt,
+        .traba = main::TrabaDeCasa::Aparte},
        cuerpo("El POS no pudo guardar aparte un archivo antes de abrir los datos, porque la computadora no dej\\u00f3 "
               "escribir (falta lugar en el disco, o una carpeta no lo permite). Liber\\u00e1 espacio y volv\\u00e9 a "
               "abrir Velmora; el POS no atiende hasta entonces.")},
