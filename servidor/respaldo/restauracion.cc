@@ -436,7 +436,19 @@ class EnLinea {
     copia_.reset();
     if (auto wal = viva_->ejecutar_lote("PRAGMA journal_mode = WAL;"); !wal)
       return falla(al_reemplazar(viva_->db(), destino_, wal.error()));
-    return {};
+    // The copy's pages into the file itself before the mark can go: left in
+    // the -wal, a cut would hand the next start a log whose reading is
+    // another database's (the copy's marks and counters), which the start
+    // sets aside, and the replaced data would open again. A reader another
+    // program keeps open past the waits holds the file.
+    for (int esperas = 0;; ++esperas) {
+      const int rc = sqlite3_wal_checkpoint_v2(viva_->db(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+      if (rc == SQLITE_OK) return {};
+      const auto e = nucleo::leer_error_sqlite(viva_->db(), rc);
+      if (!es_tomada(rc)) return falla(al_reemplazar(viva_->db(), destino_, e));
+      if (esperas >= reintentos()) return falla(MotivoDeFalla(e.texto, ArchivoTomado{destino_, e.texto}));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
 
  private:

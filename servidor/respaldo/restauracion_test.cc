@@ -14,6 +14,7 @@
 #include "nucleo/solo_lectura.h"
 #include "plataforma/archivos.h"
 #include "servidor/main/estado.h"
+#include "servidor/main/registro_de_escritura.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
 #include "servidor/respaldo/restaurar.h"
 
@@ -146,6 +147,33 @@ TEST(RestaurarConMarca, ElParEntraEnteroYElAnteriorQuedaEnLaSalvaguarda) {
   auto otra = restaurar(i, paquete_de(i), ll);
   ASSERT_TRUE(otra) << otra.error().texto;
   EXPECT_EQ(otra->ruta_salvaguarda, i.datos() / "backups" / "pre_x-2.tar");
+}
+
+// The restored pages end in the files themselves, not only in their logs:
+// a cut after the mark is gone would otherwise leave them in a -wal that
+// the next start's log check reads as another database's (the copy's
+// report date, its counters) and sets aside, and the data would silently
+// be the replaced ones again. Another connection open to each file keeps
+// the restore's own last close from folding the log in.
+TEST(RestaurarConMarca, LoRestauradoQuedaEnElArchivoYNoSoloEnSuRegistro) {
+  Instalacion i;
+  const fs::path kelp = i.datos() / "kelp.db";
+  sqlite3* abiertas[2] = {nullptr, nullptr};
+  ASSERT_EQ(sqlite3_open(i.pos().c_str(), &abiertas[0]), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(kelp.c_str(), &abiertas[1]), SQLITE_OK);
+  for (sqlite3* db : abiertas) ASSERT_EQ(sqlite3_exec(db, "SELECT 1 FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+  Llamadas ll;
+  auto r = restaurar(i, paquete_de(i), ll);
+  ASSERT_TRUE(r) << r.error().texto;
+  const auto solo = [](const fs::path& ruta, const std::string& sql) {
+    return apoyo::celda("file:" + ruta.string() + "?immutable=1", sql);
+  };
+  EXPECT_EQ(solo(i.pos(), "SELECT x FROM lado"), "nuevo");
+  EXPECT_EQ(solo(kelp, "SELECT fecha FROM kelp_corte"), "2024-05-05");
+  for (const fs::path& base : {i.pos(), kelp})
+    EXPECT_NE(main::juzgar_registro(base.string()).veredicto, main::JuicioDelRegistro::Veredicto::NoEsSuyo)
+        << base.filename();
+  for (sqlite3* db : abiertas) sqlite3_close(db);
 }
 
 TEST(RestaurarConMarca, UnaBaseQueSQLiteNoLeeSeGuardaTalCualYSeReemplaza) {
