@@ -285,6 +285,8 @@ const sqlite3_io_methods kLogVacio = {
 
 // --- The log of a protected database -------------------------------------
 
+constexpr std::uint32_t kMarcaDelRegistro = 0x377f0682;  // the low bit names the checksums' byte order
+
 bool pagina_valida(std::uint32_t pagina) { return pagina >= 512 && pagina <= 65536 && (pagina & (pagina - 1)) == 0; }
 
 std::uint32_t grande_de(const unsigned char* b) {
@@ -460,7 +462,7 @@ bool registro_sin_indice_propio(const unsigned char* cabecera, std::uint64_t tam
   // An index of salt zero matches a log whose salt is zero.
   if (std::all_of(cabecera + 16, cabecera + 24, [](unsigned char b) { return b == 0; })) return false;
   const std::uint32_t marca = grande_de(cabecera), pagina = grande_de(cabecera + 8);
-  const bool tomada = tamano > 32 && (marca & ~1u) == 0x377f0682 && pagina_valida(pagina);
+  const bool tomada = tamano > 32 && (marca & ~1u) == kMarcaDelRegistro && pagina_valida(pagina);
   return !tomada;
 }
 
