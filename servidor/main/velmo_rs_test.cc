@@ -2232,7 +2232,8 @@ void cortar_el_log(const fs::path& base) {
 // download's damaged-data 500). None is a 500 page, a 401 for a valid token
 // or a 429; none waits long enough for a client to give up on it. A log cut
 // while serving is judged as the log's, and the screen and the log say it
-// was cut and what was lost.
+// was cut and what was lost; for damage of the log alone, a new start
+// serves again.
 TEST(VelmoRs, BajoCargaCadaDanoContestaConLaPuertaOComoAntes) {
   const struct {
     const char* nombre;
@@ -2408,6 +2409,13 @@ TEST(VelmoRs, BajoCargaCadaDanoContestaConLaPuertaOComoAntes) {
     }
     sqlite3_close(lector);
     EXPECT_EQ(s.detener(), 0);
+    if (c.puerta == &kRecuperacionRegistro) {
+      // The way out the verdict gives: a new start opens the sound data.
+      EnMarcha otra(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(otra.esperar_salida("escuchando en")) << otra.error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+      EXPECT_EQ(otra.detener(), 0);
+    }
   }
 }
 
