@@ -122,8 +122,10 @@ Integridad como_integridad(puro::Resultado<std::string, nucleo::ErrorSqlite> r) 
     return Integridad{estado, std::move(informe), 0};
   }
   nucleo::ErrorSqlite e = std::move(r).error();
-  return Integridad{nucleo::es_codigo_de_dano(e.codigo) ? Estado::Danada : Estado::SinRevisar, std::move(e.texto),
-                    e.codigo};
+  // A log that holds less than its index names (cut under the running
+  // program) is damage met, not a check that could not run.
+  const bool danada = nucleo::es_codigo_de_dano(e.codigo) || nucleo::es_lectura_corta(e.codigo);
+  return Integridad{danada ? Estado::Danada : Estado::SinRevisar, std::move(e.texto), e.codigo};
 }
 
 // --- Writing ---------------------------------------------------------------

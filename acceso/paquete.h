@@ -127,7 +127,8 @@ struct Integridad {
   enum class Estado {
     Sana,    // the report is "ok"
     Danada,  // another report, or an error saying the file is malformed or
-             // no database at all (nucleo::es_codigo_de_dano)
+             // no database at all (nucleo::es_codigo_de_dano), or a read cut
+             // short (nucleo::es_lectura_corta: a log cut under its index)
     // Any other error kept the check from running: a lock another program
     // holds, a file that cannot be opened, the disk, memory. Nothing is
     // known of the file then, so it is never taken for damage.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "nucleo/conexion.h"
+#include "nucleo/error_sqlite.h"
 
 namespace nucleo {
 namespace {
@@ -102,6 +104,9 @@ struct Envoltura {
   bool con_identidad;
   dev_t dispositivo;
   ino_t nodo;
+  // A protected file opened as such because it is on the list, not by the
+  // layer that protects every file.
+  bool de_la_lista;
 };
 
 sqlite3_file* interno(sqlite3_file* f) { return reinterpret_cast<Envoltura*>(f)->interno; }
@@ -278,6 +283,26 @@ const sqlite3_io_methods kLogVacio = {
     nullptr,    nullptr,    nullptr,     nullptr,    nullptr,   nullptr,
 };
 
+// --- The log of a protected database -------------------------------------
+
+constexpr std::uint32_t kMarcaDelRegistro = 0x377f0682;  // the low bit names the checksums' byte order
+
+bool pagina_valida(std::uint32_t pagina) { return pagina >= 512 && pagina <= 65536 && (pagina & (pagina - 1)) == 0; }
+
+std::uint32_t grande_de(const unsigned char* b) {
+  return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
+// Whether the -wal just opened at `f` is one a reader with a private index
+// never begins on (registro_sin_indice_propio).
+bool sin_indice_propio(sqlite3_file* f) {
+  sqlite3_int64 tamano = 0;
+  unsigned char cabecera[32];
+  if (f->pMethods->xFileSize(f, &tamano) != SQLITE_OK || tamano < 32) return false;
+  if (f->pMethods->xRead(f, cabecera, sizeof cabecera, 0) != SQLITE_OK) return false;
+  return registro_sin_indice_propio(cabecera, static_cast<std::uint64_t>(tamano));
+}
+
 // --- The layer --------------------------------------------------------------
 
 constexpr int kDeLaBase = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL;
@@ -313,12 +338,24 @@ int abrir(sqlite3_vfs* vfs, sqlite3_filename nombre, sqlite3_file* f, int bander
     e->base.pMethods = nullptr;
     e->interno = reinterpret_cast<sqlite3_file*>(e + 1);
     e->con_identidad = false;
+    e->de_la_lista = !protege_todos(vfs);
     const int rc = g_sistema->xOpen(g_sistema, nombre, e->interno, lectura, salida);
-    if (rc == SQLITE_OK) e->base.pMethods = &kProtegido;
-    return rc;
+    if (rc != SQLITE_OK) return rc;
+    e->base.pMethods = &kProtegido;
+    // A file this process found refused or damaged: a connection opened now
+    // reads it through an index of its own, built from the log's bytes
+    // alone, not what was served, and writes nothing. Noted as damage met,
+    // so that the request it serves answers as the verdict on it does.
+    if (e->de_la_lista) anotar_dano_visto();
+    return SQLITE_OK;
   }
   // The log and the journal are only read; nothing writes through them.
   const int rc = g_sistema->xOpen(g_sistema, nombre, f, lectura, salida);
+  if (rc == SQLITE_OK && (banderas & SQLITE_OPEN_WAL) && sin_indice_propio(f)) {
+    f->pMethods->xClose(f);
+    f->pMethods = nullptr;
+    return SQLITE_PROTOCOL;
+  }
   if (rc == SQLITE_OK || !(banderas & SQLITE_OPEN_WAL)) return rc;
   int existe = 1;
   if (g_sistema->xAccess(g_sistema, nombre, SQLITE_ACCESS_EXISTS, &existe) != SQLITE_OK || existe) return rc;
@@ -358,6 +395,8 @@ bool instalar() {
 
 namespace {
 
+std::atomic<std::uint64_t> protecciones{0};
+
 // Puts the file at `ruta` on the list; whether it is protected now.
 bool anotar_protegida(const std::filesystem::path& ruta) {
   struct stat st {};
@@ -367,6 +406,7 @@ bool anotar_protegida(const std::filesystem::path& ruta) {
     if (Identidad* i = ::stat(ruta.c_str(), &st) == 0 ? entrada_de(st) : nullptr) {
       i->vigente = true;
       recontar();
+      protecciones.fetch_add(1, std::memory_order_acq_rel);
       return true;
     }
   }
@@ -379,6 +419,7 @@ bool anotar_protegida(const std::filesystem::path& ruta) {
   if (Identidad* i = entrada_de(st)) i->vigente = true;  // another call got here first
   else protegidas().archivos.push_back({st.st_dev, st.st_ino, true});
   recontar();
+  protecciones.fetch_add(1, std::memory_order_acq_rel);
   return true;
 }
 
@@ -406,6 +447,24 @@ bool levantar_proteccion(const std::filesystem::path& ruta) {
 }
 
 bool base_protegida(const std::filesystem::path& ruta) { return esta_protegido(ruta.c_str()); }
+
+std::uint64_t protecciones_hechas() { return protecciones.load(std::memory_order_acquire); }
+
+bool escritura_protegida(sqlite3* db) {
+  sqlite3_file* f = nullptr;
+  if (db == nullptr || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || f == nullptr)
+    return false;
+  if (f->pMethods == &kProtegido) return reinterpret_cast<const Envoltura*>(f)->de_la_lista;
+  return f->pMethods == &kVigilado && protegida_ahora(f);
+}
+
+bool registro_sin_indice_propio(const unsigned char* cabecera, std::uint64_t tamano) {
+  // An index of salt zero matches a log whose salt is zero.
+  if (std::all_of(cabecera + 16, cabecera + 24, [](unsigned char b) { return b == 0; })) return false;
+  const std::uint32_t marca = grande_de(cabecera), pagina = grande_de(cabecera + 8);
+  const bool tomada = tamano > 32 && (marca & ~1u) == kMarcaDelRegistro && pagina_valida(pagina);
+  return !tomada;
+}
 
 const char* nombre_vfs_solo_lectura() { return instalar() ? g_solo_lectura.zName : nullptr; }
 

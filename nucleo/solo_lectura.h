@@ -12,9 +12,11 @@
 // while serving), however and whenever it closes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
+struct sqlite3;
 struct sqlite3_vfs;
 
 namespace nucleo {
@@ -32,8 +34,10 @@ namespace nucleo {
 // files aside there, before any of those connections closes), and the
 // connections to the file idle in a pool are closed; one lent out is closed
 // when it comes back (nucleo::vaciar_conexiones). The read-only ones opened
-// from now on are never pooled. Nothing of this is done again for a file
-// protected now.
+// from now on are never pooled, and opening one notes damage met on the
+// opening thread (nucleo::tomar_dano_visto): it reads the file with its log's
+// index built from the log's bytes alone, which is not the data as served.
+// Nothing of this is done again for a file protected now.
 void proteger_base(const std::filesystem::path& ruta, const std::function<void()>& antes_de_cerrarlas = {});
 
 // Lets connections opened from now on write the protected file at `ruta`
@@ -44,6 +48,28 @@ bool levantar_proteccion(const std::filesystem::path& ruta);
 
 // Whether connections to the file at `ruta` only read.
 bool base_protegida(const std::filesystem::path& ruta);
+
+// How many times a file became protected (proteger_base) since the process
+// began: what was decided of the files so far is known up to that count.
+std::uint64_t protecciones_hechas();
+
+// Whether SQLite refused a write on `db` because its main file is protected:
+// opened after the protection (SQLite's "attempt to write a readonly
+// database" without asking the file), or before it, its log's writer lock
+// refused since. A file read-only on disk refuses the same way and is not.
+// A connection of a layer built on this one sees the file through its own,
+// and never is.
+bool escritura_protegida(sqlite3* db);
+
+// Whether a reader that builds the write-ahead log's index in private
+// memory (every connection to a protected file) can never begin on a -wal
+// of `tamano` bytes (at least 32) whose header is `cabecera` (its first 32
+// bytes): SQLite ignores a log whose header lacks the log's mark or a page
+// size it can use, and such a reader then finds the salt of the index it
+// built (zero) unlike the file's, retries for about ten seconds and ends
+// with "locking protocol". Such a log is refused when it is opened, with
+// that same answer and without the wait.
+bool registro_sin_indice_propio(const unsigned char* cabecera, std::uint64_t tamano);
 
 // A layer for connections that only look at a file nobody else writes (the
 // version probe of a file not judged yet): every database it opens is

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
-#include <functional>
-
 #include "nucleo/conexion.h"
+#include "nucleo/error_sqlite.h"
 #include "nucleo/sello_archivo.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
@@ -27,6 +29,15 @@ std::string consultar(sqlite3* db, const char* sql) {
     r = sqlite3_errmsg(db);
   sqlite3_finalize(s);
   return r;
+}
+
+// The error of a write on the session `s` (its transaction begun first),
+// empty when the write went through.
+std::string error_al_escribir(ConexionBd& s) {
+  auto escritura = iniciar_escritura(s);
+  if (!escritura.ok()) return mostrar_error_negocio(escritura.error());
+  auto r = (*escritura)->ejecutar_lote("INSERT INTO t VALUES ('no')");
+  return r.ok() ? std::string() : r.error().texto;
 }
 
 // The files a crash leaves of a database in write-ahead mode: its last
@@ -67,14 +78,7 @@ TEST(BaseProtegida, NingunaConexionCambiaNadaDeSusArchivos) {
       ASSERT_TRUE(s.ok()) << s.error();
       EXPECT_EQ(sqlite3_db_readonly(s->conexion.db(), "main"), 1);
       EXPECT_EQ(consultar(s->conexion.db(), "SELECT group_concat(x) FROM t"), "doblado,en el log");
-      auto escritura = iniciar_escritura(*s);
-      std::string error;
-      if (escritura.ok()) {
-        auto r = (*escritura)->ejecutar_lote("INSERT INTO t VALUES ('no')");
-        if (!r.ok()) error = r.error().texto;
-      } else {
-        error = mostrar_error_negocio(escritura.error());
-      }
+      const std::string error = error_al_escribir(*s);
       EXPECT_NE(error.find("attempt to write a readonly database"), std::string::npos) << error;
       (void)cerrar_conexion(std::move(*s), false);
     }
@@ -239,6 +243,102 @@ TEST(BaseProtegida, NingunaConexionPliegaUnLogDanado) {
     EXPECT_EQ(archivo_y_log(), danados);
     EXPECT_EQ(pruebas::integridad_sin_el_log(ruta), "ok");
   }
+}
+
+// What the protection of a file found damaged refuses, or shows, is damage
+// met for the request that meets it (nucleo::tomar_dano_visto): a write
+// refused on a connection opened before the protection (its log's writer
+// lock) or after it (a read-only one, whose very opening is noted: it reads
+// the file with an index built from its log's bytes alone). The same
+// refusal by a file SQLite opened read-only, or by the layer that only
+// looks, is no damage.
+TEST(BaseProtegida, LoQueLaProteccionRechazaEsDanoVisto) {
+  const struct {
+    const char* nombre;
+    bool abierta_antes;  // opened before the file is protected
+    bool proteger;
+    int banderas;        // of a connection of any code; 0: the system's session
+    const char* capa;
+    bool dano_al_abrir, dano_al_escribir;
+  } casos[] = {
+      {"la sesión abierta antes", true, true, 0, nullptr, false, true},
+      {"la sesión abierta después", false, true, 0, nullptr, true, true},
+      {"otra abierta después para escribir", false, true, SQLITE_OPEN_READWRITE, nullptr, true, true},
+      {"una de solo lectura, sin proteger nada", false, false, SQLITE_OPEN_READONLY, nullptr, false, false},
+      {"una de la capa que sólo mira", false, false, SQLITE_OPEN_READONLY, nombre_vfs_solo_lectura(), false, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    pruebas::CarpetaTemporal t;
+    const fs::path ruta = preparar(t, Forma::LogYMemoria);
+    const auto abrir = [&]() -> ConexionBd {
+      if (c.banderas == 0) {
+        auto s = abrir_conexion(ruta);
+        EXPECT_TRUE(s.ok());
+        return std::move(s).valor();
+      }
+      sqlite3* db = nullptr;
+      EXPECT_EQ(sqlite3_open_v2(ruta.c_str(), &db, c.banderas, c.capa), SQLITE_OK);
+      return ConexionBd{ruta, Conexion(db)};
+    };
+    (void)tomar_dano_visto();
+    std::optional<ConexionBd> s;
+    if (c.abierta_antes) s = abrir();
+    EXPECT_FALSE(tomar_dano_visto());
+    if (c.proteger) proteger_base(ruta);
+    if (!s) s = abrir();
+    EXPECT_EQ(tomar_dano_visto(), c.dano_al_abrir);
+    EXPECT_EQ(consultar(s->conexion.db(), "SELECT count(*) FROM t"), "2");
+    EXPECT_FALSE(tomar_dano_visto()) << "reading is no news";
+
+    const std::string error = error_al_escribir(*s);
+    EXPECT_NE(error.find("readonly database"), std::string::npos) << error;
+    EXPECT_EQ(escritura_protegida(s->conexion.db()), c.dano_al_escribir);
+    EXPECT_EQ(tomar_dano_visto(), c.dano_al_escribir);
+    (void)cerrar_conexion(std::move(*s), false);
+    (void)levantar_proteccion(ruta);
+  }
+}
+
+// A protected file beside a -wal whose header SQLite does not take (noise
+// over the whole log): a reader that builds the log's index in private
+// memory never begins on it, and SQLite would retry, sleeping, for about
+// ten seconds before it says "locking protocol". The layer says so when the
+// log is opened: no read begins, so no retry sleeps. Told by a layer that
+// is the guarding one but for counting its sleeps.
+TEST(BaseProtegida, UnLogQueSQLiteNoTomaSeRechazaSinEsperar) {
+  static std::atomic<int> esperas{0};
+  sqlite3_vfs contadora = *vfs_guardia();
+  contadora.zName = "velmora_guardia_que_cuenta";
+  contadora.pNext = nullptr;
+  contadora.xSleep = [](sqlite3_vfs*, int microsegundos) {
+    ++esperas;
+    return vfs_guardia()->xSleep(vfs_guardia(), microsegundos);
+  };
+  ASSERT_EQ(sqlite3_vfs_register(&contadora, 0), SQLITE_OK);
+  struct Baja {
+    sqlite3_vfs* vfs;
+    ~Baja() { sqlite3_vfs_unregister(vfs); }
+  } baja{&contadora};
+
+  pruebas::CarpetaTemporal t;
+  const fs::path ruta = preparar(t, Forma::LogYMemoria);
+  pruebas::pisar_log_con_ruido(ruta, fs::file_size(ruta.string() + "-wal"));
+  const auto antes = pruebas::archivos_de_base(ruta);
+  proteger_base(ruta);
+  (void)tomar_dano_visto();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE, contadora.zName), SQLITE_OK);
+  Conexion c(db);
+  auto r = c.ejecutar_lote("SELECT count(*) FROM t");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().codigo, SQLITE_PROTOCOL) << r.error().texto;
+  EXPECT_EQ(r.error().texto, "locking protocol");
+  EXPECT_EQ(esperas.load(), 0);
+  EXPECT_TRUE(tomar_dano_visto());
+  c.cerrar();
+  EXPECT_EQ(pruebas::archivos_de_base(ruta), antes);
+  (void)levantar_proteccion(ruta);
 }
 
 TEST(BaseProtegida, LaCapaDeSoloLecturaNoCreaNiCambiaNada) {

@@ -12,6 +12,7 @@
 #include "acceso/sentencias.h"
 #include "acceso/sesiones.h"
 #include "nucleo/celda_texto.h"
+#include "nucleo/error_sqlite.h"
 #include "nucleo/reloj.h"
 #include "puro/entero.h"
 #include "puro/pytexto.h"
@@ -249,11 +250,17 @@ ResAuth<RespuestaLogin> iniciar_sesion(Conexion& c, freno::Freno& freno, const O
     freno::freno_liberar(freno, *reserva);
     return e;
   };
+  // Nor do names, devices and passwords read from data that met damage (or
+  // from a file protected for it, read without its log).
+  const auto rechazo = [&](std::string texto) {
+    ErrorAuth e = ErrorAuth::Valor(std::move(texto));
+    return nucleo::hay_dano_visto() ? sin_contar(std::move(e)) : e;
+  };
 
   if (const auto* aparato = std::get_if<OrigenAparato>(&origen); aparato && !nombre.empty()) {
     auto admite = aparatos::aparato_admite_usuario(c, aparato->id, nombre, nombre);
     if (!admite) return falla(sin_contar(ErrorAuth(admite.error())));
-    if (*admite) return falla(ErrorAuth::Valor(std::move(**admite)));
+    if (*admite) return falla(rechazo(std::move(**admite)));
   }
 
   auto usuario = sentencias::filas(c, "SELECT id, pin_hash, pin_salt FROM usuarios WHERE nombre = ? AND activo = 1",
@@ -263,7 +270,7 @@ ResAuth<RespuestaLogin> iniciar_sesion(Conexion& c, freno::Freno& freno, const O
   if (usuario->empty()) {
     // As long as a real check: nobody learns which names exist by the time.
     (void)derivar_clave(cripto::bytes_de(texto_pin ? std::string_view(*texto_pin) : std::string_view()), kSalAjena);
-    return falla(ErrorAuth::Valor(std::string(kCredencialesInvalidas)));
+    return falla(rechazo(std::string(kCredencialesInvalidas)));
   }
   const nucleo::FilaPy& fila = usuario->front();
   std::string_view clave;
@@ -275,7 +282,7 @@ ResAuth<RespuestaLogin> iniciar_sesion(Conexion& c, freno::Freno& freno, const O
   const nucleo::Bytes* hash = fila.celda("pin_hash").si_blob();
   const nucleo::Bytes* sal = fila.celda("pin_salt").si_blob();
   if (hash == nullptr || sal == nullptr || !verificar_clave(cripto::bytes_de(clave), *sal, *hash))
-    return falla(ErrorAuth::Valor(std::string(kCredencialesInvalidas)));
+    return falla(rechazo(std::string(kCredencialesInvalidas)));
   freno::freno_limpiar(freno, nombre, origen, *reserva);
 
   RespuestaLogin r;

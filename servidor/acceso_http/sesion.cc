@@ -3,6 +3,7 @@
 #include "acceso/aparatos.h"
 #include "acceso/instalacion.h"
 #include "acceso/ritmo.h"
+#include "nucleo/error_sqlite.h"
 #include "servidor/acceso_http/cuerpos.h"
 #include "servidor/app/respuestas.h"
 #include "servidor/main/estado.h"
@@ -139,8 +140,12 @@ std::optional<app::Respuesta> frenar_ritmo_pedidos(const main::EstadoServidor& e
 
 namespace {
 
+// The staff pass uncounted; so does a request whose work met damage (or
+// read a file protected for it, whose sessions may be gone from what it
+// shows): it answers as the verdict on the data leads, not as its route,
+// and what it read decides no count.
 bool exento_del_ritmo(std::optional<std::string_view> rol) {
-  return rol && (*rol == "cajero" || *rol == "admin" || *rol == "mozo");
+  return (rol && (*rol == "cajero" || *rol == "admin" || *rol == "mozo")) || nucleo::hay_dano_visto();
 }
 
 std::optional<app::Respuesta> respuesta_del_ritmo(const puro::Resultado<puro::Nada, ::acceso::ritmo::NegativaRitmo>& r) {

@@ -6,6 +6,7 @@
 #include "acceso/instalacion.h"
 #include "acceso/recuperacion.h"
 #include "acceso/sentencias.h"
+#include "nucleo/error_sqlite.h"
 #include "servidor/acceso_http/cuerpos.h"
 #include "servidor/acceso_http/sesion.h"
 #include "servidor/acceso_pantallas/aparatos.h"
@@ -288,7 +289,11 @@ std::optional<app::Respuesta> comprobar_pin_actual(const main::EstadoServidor& e
     ::acceso::freno::freno_liberar(freno, *reserva);
     return acceso_http::respuesta_error_auth(bien.error());
   }
-  if (!*bien) return error_de_campo(kClaveActualErrada, "pin_actual");
+  if (!*bien) {
+    // A password read from data that met damage proves no guess.
+    if (nucleo::hay_dano_visto()) ::acceso::freno::freno_liberar(freno, *reserva);
+    return error_de_campo(kClaveActualErrada, "pin_actual");
+  }
   ::acceso::freno::freno_limpiar(freno, admin.nombre, origen, *reserva);
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "acceso/freno.h"
 #include "acceso/recuperacion.h"
+#include "nucleo/error_sqlite.h"
 #include "nucleo/rutas.h"
 #include "servidor/acceso_http/cuerpos.h"
 #include "servidor/acceso_http/sesion.h"
@@ -162,8 +163,14 @@ app::Respuesta verificar(const Contexto& x) {
     freno::freno_recuperacion_deshacer(x.freno, *reserva);
     return acceso_http::respuesta_error_auth(bien.error());
   }
-  if (!*bien) return reserva->bloquea ? respuesta_espera(freno::kBloqueoRecuperacionMs / 60'000)
-                                      : respuesta_no_coincide(x.regla);
+  if (!*bien) {
+    // A code or answers read from data that met damage prove no guess.
+    if (nucleo::hay_dano_visto()) {
+      freno::freno_recuperacion_deshacer(x.freno, *reserva);
+      return respuesta_no_coincide(x.regla);
+    }
+    return reserva->bloquea ? respuesta_espera(freno::kBloqueoRecuperacionMs / 60'000) : respuesta_no_coincide(x.regla);
+  }
   freno::freno_recuperacion_acierto(x.freno, *reserva);
   if (!x.estado.fichas_acceso) return acceso_http::respuesta_error_interno("no hay registro de permisos");
   auto token = x.estado.fichas_acceso->crear(*x.id, x.nombre, por_codigo ? "codigo" : "preguntas",

@@ -219,8 +219,49 @@ std::optional<Respuesta> desviar_a_recuperacion(const main::EstadoServidor& esta
   return redirigir("/recuperacion");
 }
 
-ResultadoRevision revisar_antes_del_cuerpo(const main::EstadoServidor& estado, const PedidoEntrante& pedido) {
-  if (auto r = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, std::nullopt)) return std::move(*r);
+namespace {
+
+// Whether the gate may stop the label: not the static files, the recovery
+// screen or its actions.
+bool se_desvia(const EtiquetaRuta& e) {
+  return e.tipo != TipoEtiqueta::Estatico && e.tipo != TipoEtiqueta::Recuperacion &&
+         e.tipo != TipoEtiqueta::AccionRecuperacion;
+}
+
+// The plain 500 page (an internal failure), not an answer in JSON.
+bool es_pagina_500(const Respuesta& r) {
+  if (r.estado != 500) return false;
+  const auto tipo = r.cabeceras.valor("content-type");
+  return !tipo || !tipo->starts_with("application/json");
+}
+
+// What a request answers instead of its own, by the verdict on the data:
+// one that met damage (nucleo::tomar_dano_visto: a failure, a write the
+// protection refused, a read of a file protected already) once the whole
+// check confirms it; one that would answer the 500 page, in recovery mode
+// or once the check that runs puts the server into it. A download says why
+// it sent no copy; everything else answers as the gate.
+std::optional<Respuesta> segun_el_veredicto(const main::EstadoServidor& estado, const PedidoEntrante& pedido,
+                                            const Respuesta* propia) {
+  bool recuperacion = false;
+  if (nucleo::tomar_dano_visto())
+    recuperacion = recuperacion::revisar_base_danada(estado);
+  else if (propia && es_pagina_500(*propia))
+    recuperacion = recuperacion::en_recuperacion_tras_la_revision(estado);
+  if (!recuperacion) return std::nullopt;
+  if (auto copia = datos::respuesta_de_copia_danada(pedido.etiqueta.texto)) return copia;
+  return desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, std::nullopt);
+}
+
+// The gate once a file protected for damage has its verdict: a request
+// that comes meanwhile waits for it rather than read that file.
+std::optional<Respuesta> desviar_tras_el_veredicto(const main::EstadoServidor& estado, const PedidoEntrante& pedido) {
+  if (se_desvia(pedido.etiqueta)) recuperacion::esperar_veredicto_de_lo_protegido();
+  return desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, std::nullopt);
+}
+
+ResultadoRevision revisar_sin_anotar(const main::EstadoServidor& estado, const PedidoEntrante& pedido) {
+  if (auto r = desviar_tras_el_veredicto(estado, pedido)) return std::move(*r);
   CerrojoSiToca cerrojo(pedido.etiqueta);
   if (cerrojo.lectura)
     if (auto r = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, cerrojo.datos_rotos()))
@@ -233,10 +274,22 @@ ResultadoRevision revisar_antes_del_cuerpo(const main::EstadoServidor& estado, c
   return std::optional<acceso_http::AparatoFirmante>();
 }
 
+}  // namespace
+
+ResultadoRevision revisar_antes_del_cuerpo(const main::EstadoServidor& estado, const PedidoEntrante& pedido) {
+  // Nothing of an earlier request on this thread.
+  (void)nucleo::tomar_notas_del_hilo();
+  ResultadoRevision r = revisar_sin_anotar(estado, pedido);
+  // The device check reads acceso.db, which may be what is damaged.
+  if (auto desvio = segun_el_veredicto(estado, pedido, std::get_if<Respuesta>(&r))) return std::move(*desvio);
+  return r;
+}
+
 namespace {
 
 Respuesta despachar_sin_anotar(const main::EstadoServidor& estado, PedidoEntrante& pedido,
                                const std::optional<acceso_http::AparatoFirmante>& firmante) {
+  if (se_desvia(pedido.etiqueta)) recuperacion::esperar_veredicto_de_lo_protegido();
   CerrojoSiToca cerrojo(pedido.etiqueta);
   if (cerrojo.lectura)
     if (auto r = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, cerrojo.datos_rotos()))
@@ -295,13 +348,8 @@ Respuesta despachar_pedido(const main::EstadoServidor& estado, PedidoEntrante& p
   (void)nucleo::tomar_notas_del_hilo();
   Respuesta r = despachar_sin_anotar(estado, pedido, firmante);
   // A damaged database answers as the recovery mode it leads to, already
-  // for the request that found it; a download says why it sent no copy.
-  if (nucleo::tomar_dano_visto() && recuperacion::revisar_base_danada(estado)) {
-    if (auto copia = datos::respuesta_de_copia_danada(pedido.etiqueta.texto))
-      r = std::move(*copia);
-    else if (auto desvio = desviar_a_recuperacion(estado, pedido.ruta, pedido.etiqueta, std::nullopt))
-      r = std::move(*desvio);
-  }
+  // for the request that found it.
+  if (auto desvio = segun_el_veredicto(estado, pedido, &r)) r = std::move(*desvio);
   if (auto lleno = responder_disco_lleno(pedido, r)) return std::move(*lleno);
   anotar_falla_del_pedido(pedido, r);
   return r;

@@ -239,7 +239,7 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
     // damage, and reopening cannot be its way out.
     if (!al_arrancar && dano_solo_del_registro(archivo)) {
       p.danado = ArchivoDanado::Registro;
-      p.registro = RegistroDanado{archivo, std::move(aparte)};
+      p.registro = RegistroDanado{archivo, std::move(aparte), registro_cortado(archivo.string())};
     }
     return p;
   }

@@ -42,11 +42,20 @@ enum class ClaseProblema { Casa, Base, Restauracion };
 // `registro` says where its log was kept aside.
 enum class ArchivoDanado { Pos, Kelp, Registro, Acceso };
 
+// A log cut short under the index that served it: the frames its -wal
+// still holds whole, and those its index (the -shm) names.
+struct RegistroCortado {
+  std::uint64_t marcos = 0;
+  std::uint64_t nombrados = 0;
+};
+
 // A damaged log: the database it belongs to, and the folder it was kept
-// aside in (none when it could not be kept).
+// aside in (none when it could not be kept); `cortado` when the damage is
+// a cut, the changes of the frames it no longer holds being lost.
 struct RegistroDanado {
   std::filesystem::path base;
   std::optional<std::filesystem::path> aparte;
+  std::optional<RegistroCortado> cortado = std::nullopt;
 };
 
 // A business file whose whole check could not run: another program holds

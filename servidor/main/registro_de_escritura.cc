@@ -181,11 +181,7 @@ bool registro_que_no_deja_leer(const std::string& ruta_wal) {
   std::array<unsigned char, kCabecera> cabecera{};
   struct stat st {};
   if (!fd.abierto() || ::fstat(fd.get(), &st) != 0 || !lee(fd.get(), cabecera.data(), kCabecera, 0)) return false;
-  const bool sin_sal = std::all_of(cabecera.begin() + 16, cabecera.begin() + 24, [](unsigned char b) { return b == 0; });
-  if (sin_sal) return false;
-  const std::uint32_t marca = grande_de(cabecera.data()), pagina = grande_de(cabecera.data() + 8);
-  const bool tomada = st.st_size > static_cast<off_t>(kCabecera) && (marca & ~1u) == kMarca && pagina_valida(pagina);
-  return !tomada;
+  return nucleo::registro_sin_indice_propio(cabecera.data(), static_cast<std::uint64_t>(st.st_size));
 }
 
 std::string nombres_del_registro(const std::string& ruta) {
@@ -466,11 +462,59 @@ std::optional<std::string> apartar_al_arrancar(const std::string& ruta, const Ju
   return std::move(aparte).error();
 }
 
+std::optional<RegistroCortado> registro_cortado(const std::string& ruta) {
+  // The index's header, twice, in the byte order of the machine that wrote
+  // it: whole when both copies are alike.
+  constexpr std::size_t kIndice = 48;
+  std::array<unsigned char, 2 * kIndice> indice{};
+  {
+    Descriptor shm(::open((ruta + "-shm").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!shm.abierto() || !lee(shm.get(), indice.data(), indice.size(), 0)) return std::nullopt;
+  }
+  const auto nativo = [&](std::size_t desde) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, indice.data() + desde, sizeof v);
+    return v;
+  };
+  std::uint16_t pagina_indice = 0;
+  std::memcpy(&pagina_indice, indice.data() + 14, sizeof pagina_indice);
+  const std::uint32_t pagina = pagina_indice == 1 ? 65536 : pagina_indice;
+  if (std::memcmp(indice.data(), indice.data() + kIndice, kIndice) != 0 || nativo(0) != kFormato ||
+      indice[12] != 1 || !pagina_valida(pagina))
+    return std::nullopt;
+  const std::uint64_t nombrados = nativo(16);
+
+  Descriptor wal(::open((ruta + "-wal").c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  const std::uint64_t tamano =
+      wal.abierto() && ::fstat(wal.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  if (tamano >= kCabecera) {
+    // Another pass of the log (its salts are not the index's) is no cut.
+    std::array<unsigned char, kCabecera> cabecera{};
+    if (!lee(wal.get(), cabecera.data(), kCabecera, 0) || std::memcmp(cabecera.data() + 16, indice.data() + 32, 8) != 0)
+      return std::nullopt;
+  }
+  // A frame the index names is gone where the file ends before it, or
+  // where it reads as nothing but zeros: a hole that a write after the cut
+  // left, appending where the index said the log ended.
+  const std::uint64_t marco = kCabeceraDeMarco + pagina;
+  std::uint64_t marcos = 0;
+  std::array<unsigned char, kCabeceraDeMarco> cabeza{};
+  for (std::uint64_t n = 0; n < nombrados; ++n) {
+    const std::uint64_t desde = kCabecera + n * marco;
+    if (desde + marco > tamano || !lee(wal.get(), cabeza.data(), cabeza.size(), desde)) break;
+    if (std::any_of(cabeza.begin(), cabeza.end(), [](unsigned char b) { return b != 0; })) ++marcos;
+  }
+  if (marcos >= nombrados) return std::nullopt;
+  return RegistroCortado{marcos, nombrados};
+}
+
 std::optional<fs::path> apartar_registro_de_base_danada(const std::string& ruta, const std::string& informe,
                                                         const std::optional<fs::path>& copias) {
   std::error_code ec;
   const auto tamano = fs::file_size(ruta + "-wal", ec);
-  if (ec || tamano <= kCabecera) return std::nullopt;  // no frame that could be folded
+  // No frame that could be folded, and nothing that tells what was lost.
+  if ((ec || tamano <= kCabecera) && !registro_cortado(ruta)) return std::nullopt;
   auto aparte = apartar_registro(ruta, "danada", "_registro",
                          "La base " + fs::path(ruta).filename().string() + " está dañada (" + informe +
                              "), así que su registro de escritura (" + nombres_del_registro(ruta) +

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "puro/resultado.h"
+#include "servidor/main/estado.h"
 
 namespace servidor::main {
 
@@ -172,11 +173,20 @@ std::optional<std::string> apartar_al_arrancar(const std::string& ruta, const Ju
 // connections not closed yet (nucleo::proteger_base): none of them folds its
 // log into it any more, so the log stays beside it as it is, and is kept
 // aside (backups/danada_{fecha}_registro, Dejar), `informe` saying what is
-// damaged. The folder it was kept in; none when the -wal holds no frame, or
-// it could not be kept. `copias` as for apartar_registro.
+// damaged. The folder it was kept in; none when the -wal holds no frame and
+// was not cut short (registro_cortado), or it could not be kept. `copias`
+// as for apartar_registro.
 std::optional<std::filesystem::path> apartar_registro_de_base_danada(
     const std::string& ruta, const std::string& informe,
     const std::optional<std::filesystem::path>& copias = std::nullopt);
+
+// Whether the -wal beside the database at `ruta` was cut short under the
+// index that served it: the index in its -shm (whole, and of this pass of
+// the log when the log's header is still there) names frames that the -wal
+// no longer holds (it ends before them, or a write after the cut left them
+// a hole of zeros). How many of the frames the index names it still holds,
+// and how many it names; none for any other log, or without an index.
+std::optional<RegistroCortado> registro_cortado(const std::string& ruta);
 
 // The log files beside the database at `ruta` that are there, by name
 // ("pos.db-wal, pos.db-shm"); empty when there are none.

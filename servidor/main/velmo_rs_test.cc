@@ -17,9 +17,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -833,20 +835,22 @@ std::string valor_en(const std::string& json, const std::string& clave) {
 // alone, the recovery tells the owner to close and reopen the program and
 // offers no backup, though one lies there (it would roll back what the
 // file holds); the next start serves the file as it was before the update.
+// The beginning of what the data download answers when the data are damaged.
+const std::string kDescargaDanada =
+    "{\"error\":\"No se pudieron preparar los datos: Los datos de esta PC est\\u00e1n da\\u00f1ados, y una copia de "
+    "ellos no servir\\u00eda para restaurar.";
+
 TEST(VelmoRs, UnLogDanadoMientrasAtiendeNoSePliegaEnLaBase) {
-  const std::string descarga_danada =
-      "{\"error\":\"No se pudieron preparar los datos: Los datos de esta PC est\\u00e1n da\\u00f1ados, y una copia "
-      "de ellos no servir\\u00eda para restaurar.";
   const struct {
     const char* ruta;
     int codigo;
     std::string cuerpo;  // its beginning
     std::size_t ruido_desde;  // the byte of the log the noise begins at: 0 spoils its header too
   } casos[] = {
-      {"/api/admin/datos/descargar", 500, descarga_danada, 32},
+      {"/api/admin/datos/descargar", 500, kDescargaDanada, 32},
       {"/api/admin/productos", 503, kRecuperacionRegistro, 32},
       // A log SQLite ignores: the next start opens the file alone.
-      {"/api/admin/datos/descargar", 500, descarga_danada, 0},
+      {"/api/admin/datos/descargar", 500, kDescargaDanada, 0},
       {"/api/admin/productos", 503, kRecuperacionRegistro, 0},
   };
   for (const auto& c : casos) {
@@ -2503,6 +2507,226 @@ TEST(VelmoRs, UnCorteEnMedioDeUnaRafagaDePedidosNoPierdeNiDuplicaNinguno) {
   al_final.erase("integridad");
   EXPECT_EQ(al_final.size(), aceptadas.size() + sin_respuesta.size());
   for (const auto& [clave, lineas] : al_final) EXPECT_EQ(lineas, "2 líneas") << clave;
+}
+
+// Writes `byte` over the file at `ruta` from byte `desde` to its end, in
+// place, as a failing disk spoils the pages under a running program.
+void pisar_en_el_lugar(const fs::path& ruta, std::uintmax_t desde, char byte) {
+  const std::uintmax_t tamano = fs::file_size(ruta);
+  std::fstream f(ruta, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(desde));
+  const std::string b(static_cast<std::size_t>(tamano - desde), byte);
+  f.write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+
+// Cuts the -wal of the database at `base` to a third of its frames, as a
+// disk that lost the log's last writes leaves it under a running program.
+// Read by its size and its header alone: a descriptor of the -shm or of
+// the database that this process closed would drop the locks its own
+// connections hold on them.
+void cortar_el_log(const fs::path& base) {
+  const fs::path wal = base.string() + "-wal";
+  unsigned char h[32] = {};
+  std::ifstream(wal, std::ios::binary).read(reinterpret_cast<char*>(h), sizeof h);
+  const std::uintmax_t pagina = std::uint32_t{h[8]} << 24 | std::uint32_t{h[9]} << 16 | std::uint32_t{h[10]} << 8 | h[11];
+  const std::uintmax_t marcos = (fs::file_size(wal) - 32) / (24 + pagina);
+  ASSERT_GE(marcos, 6u);
+  fs::resize_file(wal, 32 + marcos / 3 * (24 + pagina));
+}
+
+// Sixteen staff screens at once (eight waiters taking orders, readers of
+// the staff routes and a page, a login, a download of the data) when the
+// data get damaged in one of the ways a failing disk leaves: every answer
+// after it is either one its route gave before the damage or the gate's
+// (503 with the verdict's sentence under /api/, the redirect elsewhere; the
+// download's damaged-data 500). None is a 500 page, a 401 for a valid token
+// or a 429; none waits long enough for a client to give up on it. A log cut
+// while serving is judged as the log's, and the screen and the log say it
+// was cut and what was lost; for damage of the log alone, a new start
+// serves again.
+TEST(VelmoRs, BajoCargaCadaDanoContestaConLaPuertaOComoAntes) {
+  const struct {
+    const char* nombre;
+    std::function<void(const fs::path&)> danar;
+    const std::string* puerta;
+    bool cortado;
+  } casos[] = {
+      {"texto sobre pos.db",
+       [](const fs::path& b) {
+         std::string texto;
+         while (texto.size() < fs::file_size(b)) texto += "lista de compras: yerba, chipa, mandioca\n";
+         texto.resize(static_cast<std::size_t>(fs::file_size(b)));
+         std::fstream f(b, std::ios::binary | std::ios::in | std::ios::out);
+         f.write(texto.data(), static_cast<std::streamsize>(texto.size()));
+       },
+       &kRecuperacionDanados, false},
+      {"ruido sobre todo el log",
+       [](const fs::path& b) { pisar_en_el_lugar(b.string() + "-wal", 0, '\x5a'); }, &kRecuperacionRegistro,
+       false},
+      {"ruido sobre los marcos del log",
+       [](const fs::path& b) { pisar_en_el_lugar(b.string() + "-wal", 32, '\x5a'); }, &kRecuperacionRegistro,
+       false},
+      {"el log cortado", [](const fs::path& b) { cortar_el_log(b); }, &kRecuperacionRegistro, true},
+      {"basura sobre las páginas de kelp.db",
+       [](const fs::path& b) {
+         ASSERT_GT(fs::file_size(b.parent_path() / "kelp.db"), 4096u);
+         pisar_en_el_lugar(b.parent_path() / "kelp.db", 4096, '\xA5');
+       },
+       &kRecuperacionDanados, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Lugar l;
+    base_sin_respaldo_al_arrancar(l);
+    const fs::path base = l.casa / "pos.db";
+    pruebas::ejecutar_en_base(base,
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                              "INSERT INTO productos (nombre_plato, precio_venta, descripcion) "
+                              "SELECT 'Plato ' || i, 1000 * i, hex(randomblob(150)) FROM n; "
+                              "INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, "
+                              "costo_por_base, stock_base) VALUES (1, 'Harina', 'harina', 'kg', 7, 3, 0); "
+                              "INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES "
+                              "(1, 1, 60000, 1000)");
+    const int puerto = pruebas::puerto_libre();
+    EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+    ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
+    const auto pedir = [&](std::string_view metodo, const std::string& objetivo, std::string cuerpo,
+                           const std::string& token) {
+      std::vector<std::pair<std::string, std::string>> cabs = {{"content-type", "application/json"}};
+      if (!token.empty()) cabs.emplace_back("x-auth-token", token);
+      return pruebas::pedir(puerto, metodo, objetivo, cabs, std::move(cuerpo));
+    };
+    auto r = pedir("POST", "/api/bootstrap-admin", kLogin, "");
+    ASSERT_EQ(r.result_int(), 201) << r.body();
+    const std::string token = valor_en(r.body(), "token");
+    // Another program reads the data all along (a database browser left
+    // open): the server cannot fold its log past what that one reads, so
+    // what the log holds from now on is in the log alone, as the damage
+    // finds it.
+    sqlite3* lector = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(base.c_str(), &lector, SQLITE_OPEN_READONLY, "unix"), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(lector, "BEGIN; SELECT count(*) FROM productos", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // What each screen asks, again and again: its method, route and body.
+    struct Pantalla {
+      std::string metodo, ruta, cuerpo, token;
+    };
+    std::vector<Pantalla> pantallas;
+    for (int i = 0; i < 8; ++i) {
+      r = pedir("POST", "/api/mesa/" + std::to_string(i + 1) + "/abrir", "{}", token);
+      ASSERT_EQ(r.result_int(), 201) << r.body();
+      pantallas.push_back({"POST", "/api/sesion/" + valor_en(r.body(), "id_sesion") + "/pedido", "", token});
+    }
+    for (const char* ruta : {"/api/config", "/api/turno", "/api/cocina/comandas", "/api/mozo/mesas",
+                             "/api/admin/productos", "/api/backup/estado", "/mozo"})
+      pantallas.push_back({"GET", ruta, "", token});
+    pantallas.push_back({"POST", "/api/login", kLogin, ""});
+    pantallas.push_back({"GET", "/api/admin/datos/descargar", "", token});
+
+    // Each answer: status, body, the redirect's target.
+    struct Respuesta {
+      int estado;
+      std::string cuerpo, destino;
+    };
+    std::mutex m;
+    std::vector<std::vector<Respuesta>> antes(pantallas.size()), despues(pantallas.size());
+    std::vector<std::string> sin_respuesta;
+    std::atomic<bool> danado{false};
+    std::atomic<int> en_marcha{0};
+    std::vector<std::thread> hilos;
+    for (std::size_t i = 0; i < pantallas.size(); ++i)
+      hilos.emplace_back([&, i] {
+        const Pantalla& p = pantallas[i];
+        int puertas = 0, tras = 0;
+        for (int n = 0; puertas < 3 && tras < 300; ++n) {
+          const bool dano_antes = danado.load();
+          tras += dano_antes;
+          std::string cuerpo = p.cuerpo;
+          if (p.metodo == "POST" && cuerpo.empty())
+            cuerpo = R"({"idempotency_key":"p)" + std::to_string(i) + "-" + std::to_string(n) +
+                     R"(","items":[{"id_producto":1,"cantidad":1}]})";
+          try {
+            auto a = pedir(p.metodo, p.ruta, cuerpo, p.token);
+            Respuesta dada{a.result_int(), a.body(), std::string(a[boost::beast::http::field::location])};
+            // Sent and answered before the damage, or not.
+            const bool tras_el_dano = dano_antes || danado.load();
+            std::lock_guard lock(m);
+            (tras_el_dano ? despues : antes)[i].push_back(dada);
+            if (dada.estado == 503 || (dada.estado == 302 && dada.destino == "/recuperacion")) ++puertas;
+          } catch (const std::exception& e) {
+            std::lock_guard lock(m);
+            sin_respuesta.push_back(p.metodo + " " + p.ruta + ": " + e.what());
+          }
+          if (n == 4) ++en_marcha;
+          // A screen polls; the data are downloaded now and then.
+          std::this_thread::sleep_for(p.ruta == "/api/admin/datos/descargar" ? 1000ms : 20ms);
+        }
+      });
+    // Every screen served a few times before the damage.
+    for (int k = 0; k < 6000 && en_marcha.load() < static_cast<int>(pantallas.size()); ++k)
+      std::this_thread::sleep_for(10ms);
+    if (c.puerta == &kRecuperacionRegistro)
+      // Frames in the log that the readers read, committed by another
+      // program, as the damage finds them.
+      pruebas::confirmar_sin_plegar(base, "UPDATE productos SET descripcion = lower(descripcion)");
+    danado = true;
+    c.danar(base);
+    for (auto& h : hilos) h.join();
+
+    EXPECT_EQ(salud(puerto), *c.puerta);
+    for (const auto& falta : sin_respuesta) ADD_FAILURE() << "sin respuesta: " << falta;
+    for (std::size_t i = 0; i < pantallas.size(); ++i) {
+      const Pantalla& p = pantallas[i];
+      std::set<int> de_antes;
+      for (const auto& a : antes[i]) {
+        EXPECT_TRUE(a.estado < 400 || a.estado == 404) << p.ruta << " antes del daño: " << a.estado << " " << a.cuerpo;
+        de_antes.insert(a.estado);
+      }
+      ASSERT_FALSE(despues[i].empty()) << p.ruta;
+      for (const auto& a : despues[i]) {
+        const bool puerta = p.ruta.starts_with("/api/") ? a.estado == 503 && a.cuerpo == *c.puerta
+                                                         : a.estado == 302 && a.destino == "/recuperacion";
+        const bool descarga = p.ruta == "/api/admin/datos/descargar" && a.estado == 500 &&
+                              a.cuerpo.starts_with(kDescargaDanada);
+        EXPECT_TRUE(puerta || descarga || de_antes.contains(a.estado))
+            << p.metodo << " " << p.ruta << " tras el daño: " << a.estado << " " << a.cuerpo.substr(0, 300);
+      }
+      EXPECT_TRUE(despues[i].back().estado == 503 || despues[i].back().estado == 302 ||
+                  despues[i].back().estado == 500)
+          << p.ruta << " never answered as the gate: " << despues[i].back().estado;
+    }
+    if (::testing::Test::HasFailure())
+      for (const auto& linea : registros_de(pruebas::leer_archivo(l.casa / "pos.log"), ""))
+        if (linea.find("ERROR") != std::string::npos) std::cerr << linea.substr(0, 600) << "\n";
+    if (c.cortado) {
+      const std::string pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "").body();
+      for (const char* dice : {"Ese archivo de los últimos cambios quedó cortado: tiene menos de lo que el POS anotó "
+                               "en él (guarda ",
+                               "y los cambios que estaban en la parte que falta se perdieron.",
+                               "Lo que se perdió son los cambios que estaban en la parte cortada de ese archivo",
+                               "el archivo de los últimos cambios cortado se guardó aparte, tal como estaba, en"})
+        EXPECT_NE(pantalla.find(dice), std::string::npos) << "sin «" << dice << "»\n" << pantalla;
+      const std::string log = pruebas::leer_archivo(l.casa / "pos.log");
+      EXPECT_NE(log.find("El archivo está sano: lo dañado es sólo su registro de escritura, que quedó cortado (pos.db-wal "
+                         "tiene "),
+                std::string::npos)
+          << log;
+      EXPECT_NE(log.find("marcos que nombra su índice, pos.db-shm), y los cambios que ya no tiene se perdieron. El "
+                         "registro cortado quedó guardado aparte en "),
+                std::string::npos)
+          << log;
+      EXPECT_EQ(apartados_en(l.casa / "backups", "danada_", "_registro").size(), 1u);
+    }
+    sqlite3_close(lector);
+    EXPECT_EQ(s.detener(), 0);
+    if (c.puerta == &kRecuperacionRegistro) {
+      // The way out the verdict gives: a new start opens the sound data.
+      EnMarcha otra(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
+      ASSERT_TRUE(otra.esperar_salida("escuchando en")) << otra.error();
+      EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
+      EXPECT_EQ(otra.detener(), 0);
+    }
+  }
 }
 
 // Another program holds pos.db, kelp.db or acceso.db while Velmora starts

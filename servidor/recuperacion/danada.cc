@@ -9,6 +9,7 @@
 
 #include "acceso/instalacion.h"
 #include "nucleo/cerrojos.h"
+#include "nucleo/solo_lectura.h"
 #include "servidor/main/archivo_de_acceso.h"
 #include "servidor/main/base_arranque.h"
 #include "servidor/main/estado.h"
@@ -29,10 +30,20 @@ std::optional<Reloj::time_point> ultima_sana;
 // that verdict instead of reading the whole data again.
 std::atomic<std::uint64_t> revisiones_hechas{0};
 std::function<void()> durante_para_pruebas;
+std::function<void()> antes_del_veredicto;
+// The protections (nucleo::protecciones_hechas) whose verdict is recorded:
+// a request that finds more waits for the check that made them.
+std::atomic<std::uint64_t> protecciones_juzgadas{0};
+std::mutex candado_espera_para_pruebas;
+std::function<void()> al_esperar_para_pruebas;
 
-// Counts the check that runs in its scope, whichever way it ends.
+// Counts the check that runs in its scope, whichever way it ends, and the
+// protections it made as judged: its verdict is recorded by then.
 struct RevisionContada {
-  ~RevisionContada() { revisiones_hechas.fetch_add(1, std::memory_order_release); }
+  ~RevisionContada() {
+    protecciones_juzgadas.store(nucleo::protecciones_hechas(), std::memory_order_release);
+    revisiones_hechas.fetch_add(1, std::memory_order_release);
+  }
 };
 std::optional<Reloj::time_point> ultimo_acceso_sano;
 
@@ -65,6 +76,18 @@ std::nullopt_t sin_veredicto(const main::ArchivoSinRevisar& sin_revisar) {
   return std::nullopt;
 }
 
+// What the log says of a log cut short: what it holds of what its index
+// names, that the rest is lost, where it was kept and what a new start opens.
+std::string sobre_el_corte(const main::RegistroDanado& registro) {
+  const std::string base = registro.base.filename().string();
+  std::string texto = " El archivo está sano: lo dañado es sólo su registro de escritura, que quedó cortado (" + base +
+                      "-wal tiene " + std::to_string(registro.cortado->marcos) + " de los " +
+                      std::to_string(registro.cortado->nombrados) + " marcos que nombra su índice, " + base +
+                      "-shm), y los cambios que ya no tiene se perdieron.";
+  if (registro.aparte) texto += " El registro cortado quedó guardado aparte en " + registro.aparte->string() + ".";
+  return texto + " Al volver a abrir Velmora se abren los datos sanos, con los cambios que el registro todavía tiene.";
+}
+
 }  // namespace
 
 bool revisar_base_danada(const main::EstadoServidor& estado) {
@@ -88,11 +111,14 @@ bool revisar_base_danada(const main::EstadoServidor& estado) {
   else if (!problema && !sanas) ultima_sana = ahora;
   if (!problema) problema = problema_de_acceso(estado, ahora);
   if (problema && problema->sin_revisar) problema = sin_veredicto(*problema->sin_revisar);
+  if (antes_del_veredicto) antes_del_veredicto();
   if (!problema) return false;
   std::string texto = "El POS dejó de atender: " + problema->texto;
   if (problema->danado == main::ArchivoDanado::Registro)
-    texto += " El archivo está sano: lo dañado es sólo su registro de escritura, y al volver a abrir Velmora se abren "
-             "los datos sanos.";
+    texto += problema->registro && problema->registro->cortado
+                 ? sobre_el_corte(*problema->registro)
+                 : " El archivo está sano: lo dañado es sólo su registro de escritura, y al volver a abrir Velmora se "
+                   "abren los datos sanos.";
   if (problema->danado == main::ArchivoDanado::Acceso)
     texto += problema->acceso_sano
                  ? " Las ventas, los productos y el stock están sanos, y también este archivo: lo dañado es sólo su "
@@ -105,6 +131,25 @@ bool revisar_base_danada(const main::EstadoServidor& estado) {
   return true;
 }
 
+void esperar_veredicto_de_lo_protegido() {
+  if (nucleo::protecciones_hechas() == protecciones_juzgadas.load(std::memory_order_acquire)) return;
+  {
+    std::lock_guard l(candado_espera_para_pruebas);
+    if (al_esperar_para_pruebas) al_esperar_para_pruebas();
+  }
+  // The check that protects a file holds the lock until its verdict is
+  // recorded; a protection made elsewhere (at start, a restore that failed)
+  // has its verdict already.
+  std::lock_guard espera(candado_revision);
+  protecciones_juzgadas.store(nucleo::protecciones_hechas(), std::memory_order_release);
+}
+
+bool en_recuperacion_tras_la_revision(const main::EstadoServidor& estado) {
+  if (estado.en_recuperacion()) return true;
+  { std::lock_guard espera(candado_revision); }
+  return estado.en_recuperacion();
+}
+
 void olvidar_revision_para_pruebas() {
   std::lock_guard l(candado_revision);
   ultima_sana.reset();
@@ -114,6 +159,16 @@ void olvidar_revision_para_pruebas() {
 void durante_la_revision_para_pruebas(std::function<void()> durante) {
   std::lock_guard l(candado_revision);
   durante_para_pruebas = std::move(durante);
+}
+
+void antes_del_veredicto_para_pruebas(std::function<void()> antes) {
+  std::lock_guard l(candado_revision);
+  antes_del_veredicto = std::move(antes);
+}
+
+void al_esperar_el_veredicto_para_pruebas(std::function<void()> al_esperar) {
+  std::lock_guard l(candado_espera_para_pruebas);
+  al_esperar_para_pruebas = std::move(al_esperar);
 }
 
 }  // namespace servidor::recuperacion

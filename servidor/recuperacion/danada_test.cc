@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <optional>
 
 #include "nucleo/conexion.h"
+#include "nucleo/lote.h"
 #include "nucleo/solo_lectura.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/bases.h"
@@ -75,7 +77,7 @@ TEST(BaseDanada, SoloElLogDanadoSeArreglaVolviendoAAbrir) {
   using main::ArchivoDanado;
   // Noise written over the log after its frames were committed, or another
   // database's log (of 1024-byte pages) put in its place.
-  enum class Ruido { Ninguno, EnLosMarcos, EnTodoElLog, OtraBase };
+  enum class Ruido { Ninguno, EnLosMarcos, EnTodoElLog, OtraBase, Cortado };
   struct Caso {
     const char* nombre;
     const char* archivo;
@@ -96,6 +98,10 @@ TEST(BaseDanada, SoloElLogDanadoSeArreglaVolviendoAAbrir) {
       {"ruido en todo el log de kelp.db", "kelp.db", en_minusculas, Ruido::EnTodoElLog, ArchivoDanado::Registro,
        ArchivoDanado::Kelp},
       {"el log de otra base junto a pos.db", "pos.db", en_minusculas, Ruido::OtraBase, ArchivoDanado::Registro,
+       ArchivoDanado::Pos},
+      // Its frames read past the end: what is left replays whole, and what
+      // was cut off is lost, which the verdict says.
+      {"el log de pos.db cortado a un tercio", "pos.db", en_minusculas, Ruido::Cortado, ArchivoDanado::Registro,
        ArchivoDanado::Pos},
       // The start judges kelp.db's log as pos.db's.
       {"el log de otra base junto a kelp.db", "kelp.db", en_minusculas, Ruido::OtraBase, ArchivoDanado::Registro,
@@ -127,6 +133,13 @@ TEST(BaseDanada, SoloElLogDanadoSeArreglaVolviendoAAbrir) {
       if (c.ruido == Ruido::EnLosMarcos) pruebas::pisar_marcos_con_ruido(danada);
       if (c.ruido == Ruido::EnTodoElLog)
         pruebas::pisar_log_con_ruido(danada, fs::file_size(danada.string() + "-wal"));
+      std::optional<main::RegistroCortado> corte;
+      if (c.ruido == Ruido::Cortado) {
+        const std::uintmax_t tamano = fs::file_size(danada.string() + "-wal");
+        const std::uintmax_t marco = 24 + 4096;
+        fs::resize_file(danada.string() + "-wal", tamano / 3);
+        corte = main::RegistroCortado{(tamano / 3 - 32) / marco, (tamano - 32) / marco};
+      }
       if (c.ruido == Ruido::OtraBase) {
         pruebas::ejecutar_en_base(t / "otra.db", "PRAGMA page_size = 1024; CREATE TABLE gastos(x)");
         pruebas::base_con_log_pendiente(t / "otra.db", "SELECT 1", "INSERT INTO gastos VALUES (1)");
@@ -154,6 +167,12 @@ TEST(BaseDanada, SoloElLogDanadoSeArreglaVolviendoAAbrir) {
         EXPECT_TRUE(problema->registro->aparte->filename().string().starts_with("danada_"))
             << *problema->registro->aparte;
         EXPECT_EQ(pruebas::leer_archivo(*problema->registro->aparte / (std::string(c.archivo) + "-wal")), wal);
+        EXPECT_EQ(problema->registro->cortado.has_value(), corte.has_value());
+        if (corte && problema->registro->cortado) {
+          EXPECT_EQ(problema->registro->cortado->marcos, corte->marcos);
+          EXPECT_EQ(problema->registro->cortado->nombrados, corte->nombrados);
+          EXPECT_LT(corte->marcos, corte->nombrados);
+        }
       } else {
         EXPECT_FALSE(problema->registro);
       }
@@ -375,6 +394,155 @@ TEST(BaseDanada, LosPedidosQueLaEncuentranMientrasOtroLaRevisaEsperanElVeredicto
   }
   EXPECT_EQ(revisiones, 1);
   EXPECT_TRUE(l.estado->en_recuperacion());
+  olvidar_revision_para_pruebas();
+}
+
+// A table opened by the administrator of `l` (token `token`): the route its
+// orders go to.
+std::string mesa_abierta(const Local& l, const std::string& token) {
+  auto abierta = l.json("127.0.0.1", "POST", "/api/mesa/1/abrir", "{}", {{"X-Auth-Token", token}});
+  EXPECT_EQ(abierta.result_int(), 201) << abierta.body();
+  return "/api/sesion/" + l.uno("SELECT max(id) FROM sesiones_mesa") + "/pedido";
+}
+
+// The check found a log damaged under the index that serves it (noise over
+// its frames) and protected pos.db; until its verdict, a connection opened
+// now reads the file without what its log holds: no session, no user, no
+// table open. Requests that come meanwhile (a staff screen's read, a login,
+// a waiter's orders) are answered from none of them: each waits for the
+// verdict and answers as the gate then does, none counted by the login
+// limiter (no failure stays in acceso.db) or the request-rate limiter.
+// Each is known to wait before the check goes on.
+TEST(BaseDanada, LosPedidosQueLleganTrasLaProteccionEsperanElVeredicto) {
+  olvidar_revision_para_pruebas();
+  Local l;
+  const std::string token = l.primer_admin();
+  const fs::path pos = l.t / "data" / "pos.db";
+  const std::string pedido = mesa_abierta(l, token);
+  ASSERT_EQ(l.uno("SELECT count(*) FROM acceso.fallos_login"), "0");
+  // Another program's write makes every connection read the log again.
+  pruebas::confirmar_sin_plegar(pos, "UPDATE usuarios SET nombre = nombre");
+  pruebas::pisar_marcos_con_ruido(pos);
+
+  std::mutex m;
+  std::condition_variable cambio;
+  bool protegida = false, seguir = false;
+  int esperando = 0;
+  // The check, which found the damage and protected the file, holds its
+  // verdict until every request below waits.
+  antes_del_veredicto_para_pruebas([&] {
+    std::unique_lock lock(m);
+    protegida = nucleo::base_protegida(pos);
+    cambio.notify_all();
+    cambio.wait(lock, [&] { return seguir; });
+  });
+  al_esperar_el_veredicto_para_pruebas([&] {
+    std::lock_guard lock(m);
+    ++esperando;
+    cambio.notify_all();
+  });
+  struct SinEspera {
+    ~SinEspera() {
+      antes_del_veredicto_para_pruebas({});
+      al_esperar_el_veredicto_para_pruebas({});
+    }
+  } sin_espera;
+
+  pruebas::RespuestaHttp primera;
+  std::thread la_primera(
+      [&] { primera = l.pedir("127.0.0.1", "GET", "/api/admin/productos", {{"X-Auth-Token", token}}); });
+  bool a_tiempo = false;
+  {
+    std::unique_lock lock(m);
+    a_tiempo = cambio.wait_for(lock, std::chrono::seconds(30), [&] { return protegida; });
+    // A check that found nothing goes on at once.
+    if (!a_tiempo) seguir = true;
+  }
+  cambio.notify_all();
+  const std::string un_pedido = R"({"items":[{"id_producto":1,"cantidad":1}]})";
+  std::vector<std::function<pruebas::RespuestaHttp()>> pedidos = {
+      [&] { return l.pedir("127.0.0.1", "GET", "/api/turno", {{"X-Auth-Token", token}}); },
+      [&] { return l.pedir("127.0.0.1", "GET", "/api/admin/productos", {{"X-Auth-Token", token}}); },
+      [&] { return l.json("127.0.0.1", "POST", "/api/login", R"({"nombre":"admin","pin":"Clave1"})"); },
+      [&] { return l.json("127.0.0.1", "POST", "/api/login", R"({"nombre":"admin","pin":"Clave1"})"); },
+  };
+  for (int i = 0; i < 10; ++i)
+    pedidos.push_back([&] { return l.json("127.0.0.1", "POST", pedido, un_pedido, {{"X-Auth-Token", token}}); });
+  std::vector<pruebas::RespuestaHttp> respuestas(pedidos.size());
+  std::vector<std::thread> otros;
+  if (a_tiempo)
+    for (std::size_t i = 0; i < pedidos.size(); ++i) otros.emplace_back([&, i] { respuestas[i] = pedidos[i](); });
+  bool todos_esperan = false;
+  {
+    std::unique_lock lock(m);
+    todos_esperan = cambio.wait_for(lock, std::chrono::seconds(30),
+                                    [&] { return esperando >= static_cast<int>(pedidos.size()); });
+    seguir = true;
+  }
+  cambio.notify_all();
+  la_primera.join();
+  for (auto& t : otros) t.join();
+  ASSERT_TRUE(a_tiempo) << "the first request never checked the data";
+  EXPECT_TRUE(todos_esperan) << esperando << " of " << pedidos.size() << " waited for the verdict";
+
+  const std::string kRegistro =
+      "{\"error\":\"Los datos de esta PC est\\u00e1n da\\u00f1ados: hay que cerrar Velmora y volver a abrirlo. El "
+      "POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
+  EXPECT_EQ(primera.result_int(), 503);
+  EXPECT_EQ(primera.body(), kRegistro);
+  for (std::size_t i = 0; i < respuestas.size(); ++i) {
+    EXPECT_EQ(respuestas[i].result_int(), 503) << i << ": " << respuestas[i].body();
+    EXPECT_EQ(respuestas[i].body(), kRegistro) << i;
+  }
+  ASSERT_TRUE(l.estado->problema());
+  EXPECT_EQ(l.estado->problema()->danado, main::ArchivoDanado::Registro);
+  EXPECT_EQ(l.uno("SELECT count(*) FROM acceso.fallos_login"), "0");
+  olvidar_revision_para_pruebas();
+}
+
+// A waiter's order that waits for the write lock (another connection holds
+// it) while a screen meets a damaged table and the check protects pos.db:
+// the order's connection, opened before, is refused the write ("attempt to
+// write a readonly database"), and the order answers as the gate, not with
+// the 500 page. Nothing of it is stored.
+TEST(BaseDanada, UnaEscrituraQueLaProteccionRechazaContestaComoLaPuerta) {
+  olvidar_revision_para_pruebas();
+  Local l;
+  const std::string token = l.primer_admin();
+  const fs::path pos = l.t / "data" / "pos.db";
+  l.ejecutar("INSERT INTO ingredientes (id, nombre, nombre_normalizado, unidad_medida, costo_valor, costo_por_base, "
+             "stock_base) VALUES (1, 'Harina', 'harina', 'kg', 7, 3, 0)");
+  l.ejecutar("INSERT INTO productos (id, nombre_plato, precio_venta) VALUES (1, 'Empanada', 8000)");
+  l.ejecutar("INSERT INTO recetas (id_producto, id_ingrediente, cantidad_base, por_base) VALUES (1, 1, 60000, 1000)");
+  const std::string pedido = mesa_abierta(l, token);
+  const std::string un_pedido = R"({"idempotency_key":"a","items":[{"id_producto":1,"cantidad":1}]})";
+  auto antes = l.json("127.0.0.1", "POST", pedido, R"({"idempotency_key":"b","items":[{"id_producto":1,"cantidad":1}]})",
+                      {{"X-Auth-Token", token}});
+  ASSERT_EQ(antes.result_int(), 201) << antes.body();
+  nucleo::vaciar_todas_las_conexiones();
+  pruebas::danar_base(pos, pruebas::Dano::UnaPagina, "categorias_gastos");
+  pruebas::ejecutar_en_base(pos, "PRAGMA journal_mode = WAL");  // as the server keeps it
+
+  sqlite3* otro = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(pos.c_str(), &otro, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  pruebas::RespuestaHttp orden;
+  std::thread mozo([&] { orden = l.json("127.0.0.1", "POST", pedido, un_pedido, {{"X-Auth-Token", token}}); });
+  // The order waits for the lock before the damage is met.
+  for (int i = 0; i < 3000 && nucleo::escrituras_en_espera(pos) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(nucleo::escrituras_en_espera(pos), 1u);
+  auto gastos = l.pedir("127.0.0.1", "GET", "/api/admin/categorias-gastos", {{"X-Auth-Token", token}});
+  EXPECT_EQ(gastos.result_int(), 503);
+  EXPECT_TRUE(nucleo::base_protegida(pos));
+  mozo.join();
+  sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(otro);
+
+  EXPECT_EQ(orden.result_int(), 503) << orden.body();
+  EXPECT_EQ(orden.body(), kRecuperacion);
+  EXPECT_EQ(pruebas::integridad_sin_el_log(pos).find("ok"), std::string::npos) << "the damage is still there";
+  EXPECT_EQ(l.uno("SELECT count(*) FROM pedidos WHERE idempotency_key = 'a'"), "0");
   olvidar_revision_para_pruebas();
 }
 

@@ -22,16 +22,24 @@ std::string archivo_danado(const EstadoRecuperacion& r) {
   return *r.danado == main::ArchivoDanado::Kelp ? "kelp.db" : "pos.db";
 }
 
-// A damaged log alone: its file, its database's, and the folder it was
-// kept aside in (null when it could not be); null for other damage.
+// A damaged log alone: its file, its database's, the folder it was kept
+// aside in (null when it could not be), and for a log cut short how many
+// frames it holds of those its index names (else null); null for other
+// damage.
 ValorRespuesta registro_en_pantalla(const EstadoRecuperacion& r) {
   if (r.danado != main::ArchivoDanado::Registro) return ValorRespuesta::nulo();
   const std::string base = archivo_danado(r);
   const auto& aparte = r.registro ? r.registro->aparte : std::nullopt;
+  const auto& cortado = r.registro ? r.registro->cortado : std::nullopt;
   return ValorRespuesta::dict({
       {"archivo", ValorRespuesta::texto(base + "-wal")},
       {"base", ValorRespuesta::texto(base)},
       {"aparte", aparte ? texto_de_ruta(*aparte) : ValorRespuesta::nulo()},
+      {"cortado", cortado ? ValorRespuesta::dict({
+                                {"marcos", ValorRespuesta::entero(static_cast<std::int64_t>(cortado->marcos))},
+                                {"nombrados", ValorRespuesta::entero(static_cast<std::int64_t>(cortado->nombrados))},
+                            })
+                          : ValorRespuesta::nulo()},
   });
 }
 
