@@ -268,8 +268,8 @@ TEST(AtenderPedido, ModoRecuperacion) {
        cuerpo("Los datos de esta PC est\\u00e1n da\\u00f1ados: hay que cerrar Velmora y volver a abrirlo. El POS "
               "no atiende hasta entonces.")},
       {"un archivo que otro programa tiene",
-       {ClaseProblema::Base, "no se pudo leer", std::nullopt, std::nullopt, std::nullopt,
-        main::ArchivoSinRevisar{"kelp.db", "database is locked"}},
+       {.clase = ClaseProblema::Base, .texto = "no se pudo leer", .version = std::nullopt,
+        .tomado = respaldo::ArchivoTomado{"kelp.db", "database is locked"}},
        cuerpo("El POS no pudo leer sus datos: puede que otro programa los tenga abiertos. Cerralo y volv\\u00e9 a "
               "abrir Velmora; el POS no atiende hasta entonces.")},
       {"acceso.db dañado",
@@ -277,14 +277,14 @@ TEST(AtenderPedido, ModoRecuperacion) {
        cuerpo("Se da\\u00f1\\u00f3 el archivo de los aparatos y del acceso de esta PC: hay que cerrar Velmora y volver "
               "a abrirlo. El POS no atiende hasta entonces.")},
       {"una restauración que una escritura dejó a medias",
-       {ClaseProblema::Restauracion, "a medias", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-        "[WinError 112] No hay espacio suficiente en el disco: 'pos.db'"},
+       {.clase = ClaseProblema::Restauracion, .texto = "a medias", .version = std::nullopt,
+        .escritura_pendiente = "[WinError 112] No hay espacio suficiente en el disco: 'pos.db'"},
        cuerpo("Qued\\u00f3 a medias una restauraci\\u00f3n de los datos porque la computadora no dej\\u00f3 escribir "
               "(falta lugar en el disco, o una carpeta no lo permite). Liber\\u00e1 espacio y volv\\u00e9 a abrir "
               "Velmora; el POS no atiende hasta entonces.")},
       {"una restauración que otro programa dejó a medias",
-       {ClaseProblema::Restauracion, "a medias", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-        main::ArchivoSinRevisar{"pos.db", "database is locked"}},
+       {.clase = ClaseProblema::Restauracion, .texto = "a medias", .version = std::nullopt,
+        .tomado = respaldo::ArchivoTomado{"pos.db", "database is locked"}},
        cuerpo("Qued\\u00f3 a medias una restauraci\\u00f3n de los datos: puede que otro programa tenga abiertos los "
               "datos y no deje escribirlos. No se toc\\u00f3 nada. Cerralo y volv\\u00e9 a abrir Velmora; el POS no "
               "atiende hasta entonces.")},

@@ -84,21 +84,19 @@ Respuesta recuperacion_json(const std::optional<main::ProblemaArranque>& problem
   static const std::string kAcceso = cuerpo_de_recuperacion(
       "Se dañó el archivo de los aparatos y del acceso de esta PC: hay que cerrar Velmora y volver a abrirlo. El POS "
       "no atiende hasta entonces.");
-  static const std::string kSinRevisar = cuerpo_de_recuperacion(
+  static const std::string kTomado = cuerpo_de_recuperacion(
       "El POS no pudo leer sus datos: puede que otro programa los tenga abiertos. Cerralo y volvé a abrir Velmora; "
       "el POS no atiende hasta entonces.");
   static const std::string kEscritura = cuerpo_de_recuperacion(
       "Quedó a medias una restauración de los datos porque la computadora no dejó escribir (falta lugar en el disco, "
       "o una carpeta no lo permite). Liberá espacio y volvé a abrir Velmora; el POS no atiende hasta entonces.");
-  static const std::string kTomado = cuerpo_de_recuperacion(
+  static const std::string kTomadoAlRestaurar = cuerpo_de_recuperacion(
       "Quedó a medias una restauración de los datos: puede que otro programa tenga abiertos los datos y no deje "
       "escribirlos. No se tocó nada. Cerralo y volvé a abrir Velmora; el POS no atiende hasta entonces.");
   const auto danado = problema ? problema->danado : std::nullopt;
   const std::string* cuerpo = &kActualizacion;
-  if (problema && problema->sin_revisar)
-    cuerpo = &kSinRevisar;
-  else if (problema && problema->archivo_tomado)
-    cuerpo = &kTomado;
+  if (problema && problema->tomado)
+    cuerpo = problema->clase == main::ClaseProblema::Restauracion ? &kTomadoAlRestaurar : &kTomado;
   else if (problema && problema->escritura_pendiente)
     cuerpo = &kEscritura;
   else if (problema && problema->clase == main::ClaseProblema::Casa)

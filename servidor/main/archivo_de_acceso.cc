@@ -12,6 +12,7 @@
 #include "servidor/main/base_arranque.h"
 #include "servidor/main/escritura_de_bases.h"
 #include "servidor/main/registro_de_escritura.h"
+#include "servidor/respaldo/origen.h"
 #include "servidor/respaldo/restauracion.h"
 #include "servidor/respaldo/restaurar.h"
 #include "transversal/log.h"
@@ -124,12 +125,10 @@ RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path
       juicio.veredicto == JuicioDelRegistro::Veredicto::ConArchivoDanado
           ? acceso::paquete::comprobar_integridad_de_copia(ruta)
           : acceso::paquete::comprobar_integridad_sin_escribir(ruta);
-  if (revision.estado == acceso::paquete::Integridad::Estado::SinRevisar) {
+  if (auto tomado = respaldo::tomado_segun(ruta, revision)) {
     // Told as a business file that another program holds at the start,
     // not as the folder's trouble that the limiter would meet next.
-    ProblemaArranque p{ClaseProblema::Base, mensaje_sin_revisar(ruta, revision.texto), std::nullopt};
-    p.sin_revisar = ArchivoSinRevisar{ruta, std::move(revision.texto)};
-    r.problema = std::move(p);
+    r.problema = problema_de_tomado(std::move(*tomado));
     return r;
   }
   if (!revision.danada()) return r;
@@ -187,11 +186,7 @@ std::optional<ProblemaArranque> problema_de_acceso_danado(const fs::path& ruta, 
   if (!fs::is_regular_file(ruta, ec)) return std::nullopt;
   acceso::paquete::Integridad revision = acceso::paquete::comprobar_integridad(ruta);
   if (revision.sana()) return std::nullopt;
-  if (!revision.danada()) {
-    ProblemaArranque p{ClaseProblema::Base, revision.texto, std::nullopt};
-    p.sin_revisar = ArchivoSinRevisar{ruta, std::move(revision.texto)};
-    return p;
-  }
+  if (auto tomado = respaldo::tomado_segun(ruta, revision)) return problema_de_tomado(std::move(*tomado));
   std::optional<fs::path> aparte;
   nucleo::proteger_base(ruta,
                         [&] { aparte = apartar_registro_de_base_danada(ruta.string(), revision.texto, copias); });

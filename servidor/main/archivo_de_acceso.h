@@ -41,7 +41,7 @@ struct RevisionDeAcceso {
 // not a database, a report other than "ok") counts: the file is kept aside
 // with its log files and removed. One the check cannot read (a lock another
 // program holds) is the problem of a file not judged (class Base,
-// `sin_revisar`), as pos.db and kelp.db are at the start, nothing of it
+// `tomado`), as pos.db and kelp.db are at the start, nothing of it
 // touched. A missing file or a sound one is left to the opening.
 // `copias`: the data's backups folder.
 RevisionDeAcceso revisar_acceso_al_arrancar(const std::filesystem::path& ruta_acceso,
@@ -63,8 +63,8 @@ void anotar_avisos_de_acceso_apartado(const std::filesystem::path& copias,
 // recovery (class Base, `Acceso`, `registro` naming the file and where its
 // log went, `acceso_sano` when the file alone and the data the next start
 // reads are sound). When the check could not run (a lock another program
-// holds), a problem with `sin_revisar` only, which is no damage: nothing
-// is protected or kept aside. None when it passes.
+// holds), a problem with `tomado` only, which is no damage: nothing is
+// protected or kept aside. None when it passes.
 std::optional<ProblemaArranque> problema_de_acceso_danado(const std::filesystem::path& ruta_acceso,
                                                           const std::filesystem::path& copias);
 

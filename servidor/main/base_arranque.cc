@@ -14,6 +14,7 @@
 #include "nucleo/error_sqlite.h"
 #include "nucleo/solo_lectura.h"
 #include "servidor/main/registro_de_escritura.h"
+#include "servidor/respaldo/origen.h"
 
 namespace servidor::main {
 namespace {
@@ -76,10 +77,10 @@ puro::Resultado<nucleo::Conexion, nucleo::ErrorSqlite> abrir_como_al_arrancar(co
 // The probe's failure when it could not read the file at all: an error of
 // SQLite that does not say the file is damaged (those became Danada or
 // NoEsBase above), such as a lock another program holds.
-std::optional<ArchivoSinRevisar> sin_revisar_en(const std::string& ruta, const base::ErrorBase& e) {
+std::optional<respaldo::ArchivoTomado> tomado_en(const std::string& ruta, const base::ErrorBase& e) {
   const auto* s = e.como<base::ErrorBase::Sqlite>();
   if (s == nullptr || nucleo::es_codigo_de_dano(s->codigo)) return std::nullopt;
-  return ArchivoSinRevisar{ruta, s->texto};
+  return respaldo::ArchivoTomado{ruta, s->texto};
 }
 
 // The schema version of the database file alone, its -wal and -shm left
@@ -188,10 +189,10 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
   }
   if (existia) {
     // Not judged: the file is left as it is, open to the next start.
-    if (auto sin_revisar = sin_revisar_en(ruta, comprobada.error())) {
+    if (auto tomado = tomado_en(ruta, comprobada.error())) {
       r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
-      r.mensaje = mensaje_sin_revisar(ruta, sin_revisar->sqlite);
-      r.sin_revisar = std::move(sin_revisar);
+      r.mensaje = mensaje_de_tomado(ruta, tomado->sqlite);
+      r.tomado = std::move(tomado);
       return r;
     }
     // Refused: from here on nothing of this process may change the file,
@@ -222,11 +223,7 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
     // Nothing is known of a file the check could not read: it is neither
     // protected nor kept aside, and kelp.db is not judged beside a pos.db
     // that was not read.
-    if (revision.estado == acceso::paquete::Integridad::Estado::SinRevisar) {
-      ProblemaArranque p{ClaseProblema::Base, mensaje_sin_revisar(archivo, revision.texto), std::nullopt};
-      p.sin_revisar = ArchivoSinRevisar{archivo, std::move(revision.texto)};
-      return p;
-    }
+    if (auto tomado = respaldo::tomado_segun(archivo, revision)) return problema_de_tomado(std::move(*tomado));
     std::string informe = std::move(revision.texto);
     std::optional<std::filesystem::path> aparte;
     nucleo::proteger_base(archivo, [&] { aparte = apartar_registro_de_base_danada(archivo.string(), informe); });
@@ -246,13 +243,19 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
   return std::nullopt;
 }
 
-std::string mensaje_sin_revisar(const std::filesystem::path& archivo, std::string_view sqlite) {
+std::string mensaje_de_tomado(const std::filesystem::path& archivo, std::string_view sqlite) {
   return "El POS no pudo leer " + archivo.filename().string() + " para revisarlo: SQLite contestó «" +
          std::string(sqlite) +
          "». Suele pasar cuando otro programa lo tiene abierto (un programa para ver bases de datos, uno que "
          "sincroniza carpetas, un antivirus), y no quiere decir que esté dañado. No se tocó nada. Qué hacer: cerrá ese "
          "programa y volvé a abrir Velmora. Base: " +
          archivo.string();
+}
+
+ProblemaArranque problema_de_tomado(respaldo::ArchivoTomado tomado) {
+  ProblemaArranque p{ClaseProblema::Base, mensaje_de_tomado(tomado.archivo, tomado.sqlite), std::nullopt};
+  p.tomado = std::move(tomado);
+  return p;
 }
 
 std::string aviso_base_creada(const std::string& ruta) {

@@ -16,6 +16,7 @@
 #include "puro/resultado.h"
 #include "servidor/main/argumentos.h"
 #include "servidor/main/estado.h"
+#include "servidor/respaldo/origen.h"
 #include "transversal/pos_paths/casas.h"
 #include "transversal/pos_paths/permisos.h"
 
@@ -51,7 +52,7 @@ struct ResultadoBaseArranque {
   // Recuperacion: the probe could not read the file at all (a lock another
   // program holds, a file that cannot be opened): it was not judged, and
   // is left as it is, unprotected.
-  std::optional<ArchivoSinRevisar> sin_revisar;
+  std::optional<respaldo::ArchivoTomado> tomado;
 };
 
 // With a business home that resolved: creates it (and the host home) with
@@ -78,8 +79,8 @@ std::vector<std::string> preparar_casas(ConfigArranque& config, transversal::pos
 // A log SQLite cannot use beside a file that fails the whole check alone
 // stays: the file is judged by itself.
 // Every refused file is kept from writes of this process from then on.
-// One the probe could not read at all is not refused but unread
-// (`sin_revisar`): nothing of it is protected or kept aside.
+// One the probe could not read at all is not refused but held (`tomado`):
+// nothing of it is protected or kept aside.
 ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta);
 
 // The schema version of the file, opened read-only (never written, never
@@ -101,8 +102,8 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
 // A read cut short (a log shorter than its index) is damage met.
 // A check that could not run (a lock another program holds, a file that
 // cannot be opened, the disk, memory) is no damage: that file is then the
-// problem's `sin_revisar`, with no `danado`, and nothing is protected or
-// kept aside.
+// problem's `tomado`, with no `danado`, and nothing is protected or kept
+// aside.
 std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::path& ruta, bool al_arrancar = false);
 
 // Whether the damage the whole check met in the database file at `archivo`
@@ -119,9 +120,14 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
 bool dano_solo_del_registro(const std::filesystem::path& archivo);
 
 // What start-up and the screen say of a file whose check could not run
-// (ArchivoSinRevisar): which file, SQLite's text, that another program may
-// hold it, that nothing was touched and what to do; " Base: " and the path.
-std::string mensaje_sin_revisar(const std::filesystem::path& archivo, std::string_view sqlite);
+// (respaldo::ArchivoTomado): which file, SQLite's text, that another program
+// may hold it, that nothing was touched and what to do; " Base: " and the
+// path.
+std::string mensaje_de_tomado(const std::filesystem::path& archivo, std::string_view sqlite);
+
+// The problem of class Base of such a file, met at start or while serving:
+// its `tomado`, the text of mensaje_de_tomado.
+ProblemaArranque problema_de_tomado(respaldo::ArchivoTomado tomado);
 
 // "ARRANQUE: no había base; se creó una nueva en la versión 115: {ruta}"
 std::string aviso_base_creada(const std::string& ruta);

@@ -659,7 +659,7 @@ TEST(AbrirOCrearBase, UnArchivoQueOtroProgramaTieneNoEsDano) {
                               "PRAGMA journal_mode = WAL; CREATE TABLE schema_version(version INTEGER); "
                               "INSERT INTO schema_version VALUES (115);");
     pruebas::ejecutar_en_base(t / "kelp.db", "PRAGMA journal_mode = WAL; CREATE TABLE kelp_corte(fecha TEXT);");
-    std::optional<ArchivoSinRevisar> sin_revisar;
+    std::optional<respaldo::ArchivoTomado> tomado_visto;
     std::string texto;
     {
       pruebas::BaseTomada otro(tomado);
@@ -670,7 +670,7 @@ TEST(AbrirOCrearBase, UnArchivoQueOtroProgramaTieneNoEsDano) {
         EXPECT_EQ(r.clase, ClaseProblema::Base);
         EXPECT_FALSE(r.danada);
         EXPECT_FALSE(r.version);
-        sin_revisar = r.sin_revisar;
+        tomado_visto = r.tomado;
         texto = r.mensaje;
       } else {
         auto problema = problema_de_base_danada(pos, /*al_arrancar=*/true);
@@ -679,17 +679,17 @@ TEST(AbrirOCrearBase, UnArchivoQueOtroProgramaTieneNoEsDano) {
         EXPECT_FALSE(problema->danado);
         EXPECT_FALSE(problema->registro);
         EXPECT_FALSE(problema->version);
-        sin_revisar = problema->sin_revisar;
+        tomado_visto = problema->tomado;
         texto = problema->texto;
       }
       EXPECT_EQ(pruebas::archivos_de_base(tomado), antes);
     }
-    if (!sin_revisar) {
+    if (!tomado_visto) {
       ADD_FAILURE() << "taken for damage or a refusal: " << texto;
       continue;
     }
-    EXPECT_EQ(sin_revisar->archivo, tomado);
-    EXPECT_EQ(sin_revisar->sqlite, "database is locked");
+    EXPECT_EQ(tomado_visto->archivo, tomado);
+    EXPECT_EQ(tomado_visto->sqlite, "database is locked");
     EXPECT_EQ(texto,
               "El POS no pudo leer " + std::string(c.tomado) +
                   " para revisarlo: SQLite contestó «database is locked». Suele pasar cuando otro programa lo tiene "

@@ -26,6 +26,7 @@
 #include "servidor/acceso_pantallas/permisos.h"
 #include "servidor/main/argumentos.h"
 #include "servidor/metricas/medidor.h"
+#include "servidor/respaldo/origen.h"
 
 namespace servidor::main {
 
@@ -58,16 +59,6 @@ struct RegistroDanado {
   std::optional<RegistroCortado> cortado = std::nullopt;
 };
 
-// A business file whose whole check could not run: another program holds
-// it (a database browser, a sync tool, an antivirus), or it could not be
-// opened for a reason that is not damage. Nothing is known of it, so it is
-// neither damage nor refused: nothing was protected, moved or kept aside,
-// and freeing it and starting again is the way out.
-struct ArchivoSinRevisar {
-  std::filesystem::path archivo;
-  std::string sqlite;  // SQLite's text of the error that stopped the check
-};
-
 // What stands in the way in a problem of class Casa, for the gate's few
 // words of what its screen says.
 enum class TrabaDeCasa {
@@ -86,17 +77,19 @@ struct ProblemaArranque {
   // no damage.
   std::optional<ArchivoDanado> danado = std::nullopt;
   std::optional<RegistroDanado> registro = std::nullopt;  // with `Registro`
-  std::optional<ArchivoSinRevisar> sin_revisar = std::nullopt;  // never with `danado`
+  // A file another program holds. Class Base: its whole check could not
+  // run, at start or while serving; nothing is known of it, so it is never
+  // with `danado`: nothing was protected, moved or kept aside, and freeing
+  // it and starting again is the way out. Class Restauracion: the materials
+  // passed their digest check and the finish could not write it (SQLite's
+  // lock, or its check could not read it): no live file was written, and a
+  // new start finishes the restore once that program lets go.
+  std::optional<respaldo::ArchivoTomado> tomado = std::nullopt;
   // Class Restauracion: the restore's materials passed their digest check
   // and what failed was a write (a full disk, a folder that refuses it),
   // the system's error as the program words file failures. A new start
   // finishes the restore once that cause is gone.
   std::optional<std::string> escritura_pendiente = std::nullopt;
-  // Class Restauracion: the materials passed their digest check and another
-  // program holds a live file the finish had to write (SQLite's lock, or
-  // its check could not read it): no live file was written, and a new start
-  // finishes the restore once that program lets go.
-  std::optional<ArchivoSinRevisar> archivo_tomado = std::nullopt;
   // With `Acceso`: the file alone and the data the next start reads are
   // sound, the damage being its log's.
   bool acceso_sano = false;

@@ -197,7 +197,7 @@ std::optional<ProblemaArranque> revisar_base_al_arrancar(const ConfigArranque& c
       return std::nullopt;
     case ResultadoBaseArranque::Tipo::Recuperacion: {
       ProblemaArranque p{r.clase, r.mensaje, r.version, r.danada ? std::optional(ArchivoDanado::Pos) : std::nullopt};
-      p.sin_revisar = std::move(r.sin_revisar);
+      p.tomado = std::move(r.tomado);
       // The folder's one trouble the check meets: log files it could not
       // keep aside.
       if (p.clase == ClaseProblema::Casa) p.traba = TrabaDeCasa::Aparte;

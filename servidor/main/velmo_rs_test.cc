@@ -482,7 +482,7 @@ const std::string kRecuperacionAparte =
     "dej\\u00f3 escribir (falta lugar en el disco, o una carpeta no lo permite). Liber\\u00e1 espacio y volv\\u00e9 a "
     "abrir Velmora; el POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
 
-const std::string kRecuperacionSinRevisar =
+const std::string kRecuperacionTomado =
     "{\"error\":\"El POS no pudo leer sus datos: puede que otro programa los tenga abiertos. Cerralo y volv\\u00e9 a "
     "abrir Velmora; el POS no atiende hasta entonces.\",\"recuperacion\":\"/recuperacion\"}\n";
 
@@ -1057,7 +1057,7 @@ TEST(VelmoRs, ElAvisoDeUnAccesoApartadoSeGuardaAunqueNoLoGuardeQuienLoAparto) {
       pruebas::BaseTomada otro(base);
       EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
       ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
-      EXPECT_EQ(salud(puerto), kRecuperacionSinRevisar);
+      EXPECT_EQ(salud(puerto), kRecuperacionTomado);
       otro.soltar();
       EXPECT_EQ(s.detener(), 0);
     } else {
@@ -2767,7 +2767,7 @@ TEST(VelmoRs, UnArchivoQueOtroProgramaTieneAlArrancarNoEsDano) {
       pruebas::BaseTomada otro(tomado);
       EnMarcha s(VELMO_RS, {"--puerto", std::to_string(puerto)}, l.solo_local(), l.t.ruta());
       ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
-      EXPECT_EQ(salud(puerto), kRecuperacionSinRevisar);
+      EXPECT_EQ(salud(puerto), kRecuperacionTomado);
       const std::string pantalla = pruebas::pedir(puerto, "GET", "/recuperacion", {}, "").body();
       for (const std::string& dice :
            {std::string(">El POS no pudo leer tus datos</h1>"),

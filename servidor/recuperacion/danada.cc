@@ -65,14 +65,13 @@ std::optional<main::ProblemaArranque> problema_de_acceso(const main::EstadoServi
 // Nothing was learnt of a file whose check could not run: no recovery, and
 // no sound verdict to keep, so the next request that meets the damage
 // checks again. Said in the log as what it is.
-std::nullopt_t sin_veredicto(const main::ArchivoSinRevisar& sin_revisar) {
+std::nullopt_t sin_veredicto(const respaldo::ArchivoTomado& tomado) {
   transversal::log_advertencia(
       "__main__", "Un pedido se encontró con datos dañados, pero la revisión entera de " +
-                      sin_revisar.archivo.filename().string() + " no pudo hacerse: SQLite contestó «" +
-                      sin_revisar.sqlite +
+                      tomado.archivo.filename().string() + " no pudo hacerse: SQLite contestó «" + tomado.sqlite +
                       "» (puede ser que otro programa lo tenga abierto). No se tomó como daño y el POS sigue "
                       "atendiendo; el próximo pedido que se encuentre con el daño la vuelve a intentar. Base: " +
-                      sin_revisar.archivo.string());
+                      tomado.archivo.string());
   return std::nullopt;
 }
 
@@ -107,10 +106,10 @@ bool revisar_base_danada(const main::EstadoServidor& estado) {
   if (estado.en_recuperacion()) return true;
   if (durante_para_pruebas) durante_para_pruebas();
   auto problema = sanas ? std::nullopt : main::problema_de_base_danada(estado.ruta_base, /*al_arrancar=*/false);
-  if (problema && problema->sin_revisar) problema = sin_veredicto(*problema->sin_revisar);
+  if (problema && problema->tomado) problema = sin_veredicto(*problema->tomado);
   else if (!problema && !sanas) ultima_sana = ahora;
   if (!problema) problema = problema_de_acceso(estado, ahora);
-  if (problema && problema->sin_revisar) problema = sin_veredicto(*problema->sin_revisar);
+  if (problema && problema->tomado) problema = sin_veredicto(*problema->tomado);
   if (antes_del_veredicto) antes_del_veredicto();
   if (!problema) return false;
   std::string texto = "El POS dejó de atender: " + problema->texto;

@@ -317,7 +317,7 @@ TEST(BaseDanada, UnaRevisionQueNoPudoHacerseNoEsDanoYSeVuelveAIntentar) {
   const auto problema = otra_vez.problema();
   ASSERT_TRUE(problema);
   EXPECT_EQ(problema->danado, main::ArchivoDanado::Kelp);
-  EXPECT_FALSE(problema->sin_revisar);
+  EXPECT_FALSE(problema->tomado);
   olvidar_revision_para_pruebas();
 }
 

@@ -89,16 +89,16 @@ ValorRespuesta dano_en_pantalla(const EstadoRecuperacion& r, const std::optional
   });
 }
 
-// A file the check could not read: its name, its path and SQLite's text;
-// null for every other problem.
-ValorRespuesta sin_revisar_en_pantalla(const EstadoRecuperacion& r) {
-  if (!r.sin_revisar) return ValorRespuesta::nulo();
+// A file another program holds, met at start or while serving: its name,
+// its path and SQLite's text; null for every other problem.
+ValorRespuesta tomado_en_pantalla(const EstadoRecuperacion& r) {
+  if (!r.tomado) return ValorRespuesta::nulo();
   std::error_code ec;
-  const fs::path absoluta = fs::absolute(r.sin_revisar->archivo, ec);
+  const fs::path absoluta = fs::absolute(r.tomado->archivo, ec);
   return ValorRespuesta::dict({
-      {"archivo", ValorRespuesta::texto(r.sin_revisar->archivo.filename().string())},
-      {"ruta", texto_de_ruta(ec ? r.sin_revisar->archivo : absoluta)},
-      {"sqlite", ValorRespuesta::texto(r.sin_revisar->sqlite)},
+      {"archivo", ValorRespuesta::texto(r.tomado->archivo.filename().string())},
+      {"ruta", texto_de_ruta(ec ? r.tomado->archivo : absoluta)},
+      {"sqlite", ValorRespuesta::texto(r.tomado->sqlite)},
   });
 }
 
@@ -108,10 +108,10 @@ ValorRespuesta sin_revisar_en_pantalla(const EstadoRecuperacion& r) {
 // null for every other problem.
 ValorRespuesta inconclusa_en_pantalla(const main::ProblemaArranque& problema, const EstadoRecuperacion& r) {
   if (problema.clase != main::ClaseProblema::Restauracion ||
-      (!problema.escritura_pendiente && !problema.archivo_tomado))
+      (!problema.escritura_pendiente && !problema.tomado))
     return ValorRespuesta::nulo();
   ValorRespuesta tomado = ValorRespuesta::nulo();
-  if (const auto& t = problema.archivo_tomado)
+  if (const auto& t = problema.tomado)
     tomado = ValorRespuesta::dict({
         {"archivo", ValorRespuesta::texto(t->archivo.filename().string())},
         {"sqlite", ValorRespuesta::texto(t->sqlite)},
@@ -160,7 +160,7 @@ app::Respuesta mostrar_pantalla_recuperacion(const main::EstadoServidor& estado,
       {"como_salir", ValorRespuesta::texto(std::string(como_salir()))},
       {"desde_la_maquina", ValorRespuesta::booleano(desde_la_maquina)},
       {"dano", dano_en_pantalla(r, evaluadas.restaurar)},
-      {"sin_revisar", sin_revisar_en_pantalla(r)},
+      {"tomado", tomado_en_pantalla(r)},
       {"inconclusa", inconclusa_en_pantalla(*problema, r)},
       {"copias_sin_revisar", evaluadas.copias_sin_revisar ? ValorRespuesta::texto(*evaluadas.copias_sin_revisar)
                                                           : ValorRespuesta::nulo()},

@@ -371,9 +371,7 @@ TEST(PantallaRecuperacion, UnArchivoQueNoSePudoLeerSoloPideLiberarloYVolverAAbri
     ASSERT_TRUE(acceso::paquete::armar_paquete(s.copia() / "pos.db",
                                                s.backups() / "pre_destructiva_2026-01-05_101010.tar"));
     const fs::path ruta = s.datos() / archivo;
-    main::ProblemaArranque problema{main::ClaseProblema::Base, main::mensaje_sin_revisar(ruta, "database is locked"),
-                                    std::nullopt};
-    problema.sin_revisar = main::ArchivoSinRevisar{ruta, "database is locked"};
+    main::ProblemaArranque problema = main::problema_de_tomado({ruta, "database is locked"});
     const std::string h = pantalla_de(s, problema);
     std::vector<std::string> dice = {
         "<title>El POS no pudo leer tus datos — Velmo-lab</title>",
@@ -414,7 +412,7 @@ TEST(PantallaRecuperacion, UnArchivoQueNoSePudoLeerSoloPideLiberarloYVolverAAbri
 
     // The same start told as an update that stopped would have offered the
     // newer safety copy.
-    problema.sin_revisar.reset();
+    problema.tomado.reset();
     EXPECT_NE(pantalla_de(s, problema).find("id=\"btnRestaurar\""), std::string::npos);
   }
 }
@@ -519,7 +517,7 @@ TEST(PantallaRecuperacion, UnaRestauracionAMediasPorUnArchivoTomadoPideCerrarloY
                              "Se estaba restaurando una copia y no se pudo terminar: Falló el reemplazo de " + archivo +
                                  ": database is locked",
                              std::nullopt};
-    p.archivo_tomado = main::ArchivoSinRevisar{s.datos() / archivo, "database is locked"};
+    p.tomado = respaldo::ArchivoTomado{s.datos() / archivo, "database is locked"};
     const std::string h = pantalla_de(s, p);
     const std::string a_medias =
         solo_kelp ? "Se estaba poniendo el kelp.db de un backup en lugar del dañado y quedó a medias: el POS no pudo "

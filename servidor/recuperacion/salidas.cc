@@ -21,9 +21,9 @@ constexpr std::string_view kCasa =
 constexpr std::string_view kSinCopiaSana =
     "No hay un backup de tus datos que este programa pueda usar: ninguno de los que el POS guardó pasa la "
     "revisión, o no hay ninguno.";
-// A file the check could not read was never judged: whatever another
+// A file another program holds was never judged: whatever another
 // version or a copy would do, the data were not found wanting.
-constexpr std::string_view kSinRevisarVersion =
+constexpr std::string_view kTomadoVersion =
     "Volver a otra versión no resuelve esto: ninguna versión del POS puede leer tus datos mientras otro programa los "
     "tenga abiertos.";
 constexpr std::string_view kSinComprobar =
@@ -96,7 +96,7 @@ EstadoRecuperacion estado_recuperacion(const main::EstadoServidor& estado, const
   r.carpeta_programa = estado.carpeta_arranque;
   r.danado = problema.danado;
   r.registro = problema.registro;
-  r.sin_revisar = problema.sin_revisar;
+  if (problema.clase != main::ClaseProblema::Restauracion) r.tomado = problema.tomado;
   r.acceso_sano = problema.acceso_sano;
   // A damaged log alone is mended by a new start, no backup needed; nor
   // is one looked for where acceso.db is damaged, which no backup holds.
@@ -111,7 +111,7 @@ Anteriores anteriores_de(const EstadoRecuperacion& r, std::chrono::milliseconds 
 
 Salida<std::vector<std::string>> salida_volver(const EstadoRecuperacion& r, const Anteriores& anteriores) {
   if (r.motivo == "casa") return falla(std::string(kCasa));
-  if (r.sin_revisar) return falla(std::string(kSinRevisarVersion));
+  if (r.tomado) return falla(std::string(kTomadoVersion));
   if (!anteriores) return falla(anteriores.error());
   std::vector<std::string> sirven;
   for (const auto& v : *anteriores)
@@ -211,7 +211,7 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r, std::opt
         "archivo de los últimos cambios. Un backup te volvería a la fecha en que se hizo, y perderías lo que se "
         "registró después."));
   // Nothing says the data are damaged: a copy would only roll them back.
-  if (r.sin_revisar)
+  if (r.tomado)
     return falla(std::string(
         "No hace falta restaurar un backup: nada indica que tus datos estén dañados. El POS no los pudo leer, "
         "seguramente porque otro programa los tiene abiertos. Un backup te volvería a la fecha en que se hizo, y "
@@ -255,7 +255,7 @@ Salida<OfertaRestaurarYVolver> salida_restaurar_y_volver(const EstadoRecuperacio
   if (r.adelantada)
     return falla(std::string(
         "Tu base es de una versión más nueva del POS: acá la salida es restaurar la copia sin cambiar de versión."));
-  if (r.sin_revisar) return falla(std::string(kSinRevisarVersion));
+  if (r.tomado) return falla(std::string(kTomadoVersion));
   if (!anteriores) return falla(anteriores.error());
   for (const auto& v : *anteriores)
     if (v.esquema && v.esquema == r.version_base)

@@ -34,9 +34,11 @@ struct EstadoRecuperacion {
   std::optional<main::ArchivoDanado> danado;
   LugarDeRespaldos respaldos;
   std::optional<main::RegistroDanado> registro;  // a damaged log alone
-  // A file the check could not read: no copy or other version is offered,
-  // a new start once it is free is the way out.
-  std::optional<main::ArchivoSinRevisar> sin_revisar;
+  // A file another program holds, met at start or while serving (not a
+  // restore's, which the screen tells as the restore left half done): no
+  // copy or other version is offered, a new start once it is free is the
+  // way out.
+  std::optional<respaldo::ArchivoTomado> tomado;
   bool acceso_sano = false;                      // with a damaged acceso.db: its log alone
 };
 

@@ -129,6 +129,11 @@ std::string por_que_tomado(const ArchivoTomado& tomado) {
          "sincroniza carpetas, un antivirus), y no quiere decir que esté dañado.";
 }
 
+std::optional<ArchivoTomado> tomado_segun(const fs::path& ruta, const acceso::paquete::Integridad& revision) {
+  if (revision.estado != acceso::paquete::Integridad::Estado::SinRevisar) return std::nullopt;
+  return ArchivoTomado{ruta, revision.texto};
+}
+
 EscrituraFallida temporal_fallida(const plataforma::archivos::ErrorSo& error) {
   std::error_code ec;
   return escritura_fallida(PasoDeEscritura::Desempaque, fs::temp_directory_path(ec), error);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "acceso/paquete.h"
 #include "plataforma/archivos.h"
 #include "puro/resultado.h"
 
@@ -61,15 +62,23 @@ EscrituraFallida disco_lleno(PasoDeEscritura paso, const std::filesystem::path& 
 EscrituraFallida temporal_fallida(const plataforma::archivos::ErrorSo& error);
 
 // A live database another program holds (a database browser with unsaved
-// edits, a sync tool, an antivirus): SQLite's lock kept the restore from
-// writing it, or the check from reading it. Nothing is known against the
-// file, so it is never replaced as a file nor kept aside as unreadable;
-// the same restore works once that program lets go. The file, and SQLite's
-// text.
+// edits, a sync tool, an antivirus): SQLite's lock kept the program from
+// writing it, or its whole check from running (the lock, or a file that
+// could not be opened for a reason that is not damage), at start, while
+// serving or in a restore. Nothing is known against the file, so it is
+// never taken for damage, replaced as a file nor kept aside as unreadable;
+// the same start or restore works once that program lets go. The file,
+// and SQLite's text.
 struct ArchivoTomado {
   std::filesystem::path archivo;
   std::string sqlite;
 };
+
+// The file at `ruta` as its whole check left it: held, when the check could
+// not run (acceso::paquete::Integridad::Estado::SinRevisar); none for a
+// verdict, sound or damaged.
+std::optional<ArchivoTomado> tomado_segun(const std::filesystem::path& ruta,
+                                          const acceso::paquete::Integridad& revision);
 
 // Such a file as the answers tell it: "el POS no pudo usar pos.db: SQLite
 // … contestó «database is locked». Suele pasar cuando otro programa lo

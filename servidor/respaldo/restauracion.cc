@@ -101,12 +101,6 @@ acceso::paquete::Integridad revision_de(const fs::path& ruta) {
   return acceso::paquete::comprobar_integridad(ruta);
 }
 
-// A live file the check could not read: another program may hold it.
-std::optional<ArchivoTomado> tomado_segun(const fs::path& ruta, const acceso::paquete::Integridad& revision) {
-  if (revision.estado != acceso::paquete::Integridad::Estado::SinRevisar) return std::nullopt;
-  return ArchivoTomado{ruta, revision.texto};
-}
-
 // SQLite's answer to a lock another connection holds.
 bool es_tomada(int codigo) { return (codigo & 0xff) == SQLITE_BUSY || (codigo & 0xff) == SQLITE_LOCKED; }
 

@@ -562,8 +562,8 @@ TEST(TerminarRestauracionPendiente, UnArchivoQueOtroProgramaTieneNoSeReemplaza) 
       EXPECT_FALSE(m.escritura);
       const main::ProblemaArranque problema = problema_de_restauracion_inconclusa(m.texto, m);
       EXPECT_EQ(problema.clase, main::ClaseProblema::Restauracion);
-      ASSERT_TRUE(problema.archivo_tomado);
-      EXPECT_EQ(problema.archivo_tomado->archivo, tomado);
+      ASSERT_TRUE(problema.tomado);
+      EXPECT_EQ(problema.tomado->archivo, tomado);
       EXPECT_FALSE(problema.escritura_pendiente);
       EXPECT_EQ(std::pair(inodo(i.pos()), inodo(kelp)), inodos);
       EXPECT_EQ(std::pair(pruebas::leer_archivo(i.pos()), pruebas::leer_archivo(kelp)), antes);

@@ -84,7 +84,7 @@ main::ProblemaArranque problema_de_restauracion_inconclusa(std::string texto, co
   // materials were checked: the next start finishes it once the cause is
   // gone, as the screen then says.
   if (motivo.escritura) problema.escritura_pendiente = motivo.escritura->causa;
-  if (motivo.tomado) problema.archivo_tomado = main::ArchivoSinRevisar{motivo.tomado->archivo, motivo.tomado->sqlite};
+  problema.tomado = motivo.tomado;
   return problema;
 }
 

@@ -206,9 +206,9 @@ TEST(RestaurarCopiaSubida, UnPosDbQueOtroProgramaTieneSeDiceComoTal) {
     EXPECT_EQ(s.cuerpo(r), j + ",\"recuperacion\":\"/recuperacion\"}\n");
     ASSERT_TRUE(problema);
     EXPECT_EQ(problema->clase, main::ClaseProblema::Restauracion);
-    ASSERT_TRUE(problema->archivo_tomado);
-    EXPECT_EQ(problema->archivo_tomado->archivo, s.pos());
-    EXPECT_EQ(problema->archivo_tomado->sqlite, "database is locked");
+    ASSERT_TRUE(problema->tomado);
+    EXPECT_EQ(problema->tomado->archivo, s.pos());
+    EXPECT_EQ(problema->tomado->sqlite, "database is locked");
     EXPECT_FALSE(problema->escritura_pendiente);
     EXPECT_TRUE(fs::exists(s.datos() / "restaurar-pendiente.json"));
     // Let go, the next start finishes it.
