@@ -2996,20 +2996,20 @@ TEST(VelmoRs, UnDiscoLlenoAlRestaurarSeDiceComoEsYLaRestauracionSeTermina) {
       // Too little to unpack what the way out checks: the whole backup, or
       // for a kelp.db put in alone, its kelp.db.
       disco.dejar_libre(solo_kelp ? 4096 : pos_bytes / 2);
-      const std::string sin_revisar =
+      const std::string frenada =
           "No se pudo revisar si hay una copia de tus datos que sirva: para revisar cada una, el POS la desempaca en "
           "la carpeta temporal de esta computadora, y no pudo escribir ahí (" + espacio;
       const std::string volve_a_cargar =
           "'). Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede "
           "escribir en ella) y volvé a cargar esta página: si una copia pasa la revisión, aparece acá.";
       std::string h = pantalla();
-      EXPECT_NE(h.find(en_html(sin_revisar)), std::string::npos) << h;
+      EXPECT_NE(h.find(en_html(frenada)), std::string::npos) << h;
       EXPECT_NE(h.find(en_html(volve_a_cargar)), std::string::npos) << h;
       EXPECT_EQ(h.find("No hay un backup"), std::string::npos) << h;
       EXPECT_EQ(h.find("btnRestaurar"), std::string::npos) << h;
       auto r = restaurar();
       EXPECT_EQ(r.result_int(), 409) << r.body();
-      EXPECT_TRUE(r.body().starts_with("{\"error\":\"" + en_json(sin_revisar))) << r.body();
+      EXPECT_TRUE(r.body().starts_with("{\"error\":\"" + en_json(frenada))) << r.body();
       EXPECT_NE(r.body().find(en_json(volve_a_cargar) + "\"}"), std::string::npos) << r.body();
       el_par_no_cambio();
 

@@ -316,9 +316,9 @@ CopiaBuscada buscar_copia(const std::filesystem::path& ruta_base, const std::fil
   if (con_salvaguardas) listar(ruta_backups, true, copias, &sin_leer);
   copias.insert(copias.end(), respaldos.begin(), respaldos.end());
   ordenar(copias);
-  const auto sin_revisar = [](respaldo::EscrituraFallida e) {
+  const auto frenada = [](respaldo::EscrituraFallida e) {
     CopiaBuscada b;
-    b.sin_revisar = std::move(e);
+    b.frenada = std::move(e);
     return b;
   };
   for (auto it = copias.rbegin(); it != copias.rend(); ++it) {
@@ -327,11 +327,11 @@ CopiaBuscada buscar_copia(const std::filesystem::path& ruta_base, const std::fil
         std::find(descartadas.begin(), descartadas.end(), nombre) != descartadas.end())
       continue;
     for (const auto& [ruta, escritura] : sin_leer)
-      if (ruta == it->ruta) return sin_revisar(escritura);
+      if (ruta == it->ruta) return frenada(escritura);
     auto carpeta = acceso::paquete::crear_carpeta_temporal("velmo-oferta");
-    if (!carpeta) return sin_revisar(respaldo::temporal_fallida(carpeta.error()));
+    if (!carpeta) return frenada(respaldo::temporal_fallida(carpeta.error()));
     auto origen = preparar_copia(*it, carpeta->ruta(), ruta_base);
-    if (!origen && origen.error().escritura) return sin_revisar(*origen.error().escritura);
+    if (!origen && origen.error().escritura) return frenada(*origen.error().escritura);
     if (origen && origen->version == it->version) {
       CopiaBuscada b;
       b.emplace(*it);

@@ -121,11 +121,11 @@ inline constexpr const char* kArchivoDescartadas = "descartadas-por-recuperacion
 // What a search found. When the candidate it came to could not be checked
 // because the machine refused a write (its unpacking in the system's
 // temporary folder: a full disk, a folder that takes no writes), the
-// search stops there with that write in `sin_revisar` and offers nothing:
+// search stops there, `frenada` by that write, and offers nothing:
 // that candidate may be the newest sound copy, and an older one would
 // lose what it holds.
 struct CopiaBuscada : std::optional<CopiaRecuperacion> {
-  std::optional<respaldo::EscrituraFallida> sin_revisar;
+  std::optional<respaldo::EscrituraFallida> frenada;
 };
 
 // The newest copy (by version, then momento_de) that satisfies

@@ -162,8 +162,8 @@ app::Respuesta mostrar_pantalla_recuperacion(const main::EstadoServidor& estado,
       {"dano", dano_en_pantalla(r, evaluadas.restaurar)},
       {"tomado", tomado_en_pantalla(r)},
       {"inconclusa", inconclusa_en_pantalla(*problema, r)},
-      {"copias_sin_revisar", evaluadas.copias_sin_revisar ? ValorRespuesta::texto(*evaluadas.copias_sin_revisar)
-                                                          : ValorRespuesta::nulo()},
+      {"busqueda_frenada", evaluadas.busqueda_frenada ? ValorRespuesta::texto(*evaluadas.busqueda_frenada)
+                                                      : ValorRespuesta::nulo()},
   };
   return app::responder_plantilla(estado, "recuperacion.html", contexto, 200);
 }

@@ -256,7 +256,7 @@ TEST(PantallaRecuperacion, LosDatosDanadosSeCuentanComoDano) {
 TEST(PantallaRecuperacion, CopiasQueNoSePudieronRevisarNoDejanUnCallejonSinSalida) {
   Pantalla s;
   fs::copy_file(s.copia() / "pos.db", s.backups() / "pre_destructiva_2026-01-02_10h00.db");
-  const std::string sin_revisar = "No se pudo revisar si hay una copia de tus datos que sirva";
+  const std::string frenada = "No se pudo revisar si hay una copia de tus datos que sirva";
   const std::string callejon = ", y no vuelvas a abrirlo.";
   {
     // A file where the temporary folder should be: nothing can be made in it.
@@ -264,14 +264,14 @@ TEST(PantallaRecuperacion, CopiasQueNoSePudieronRevisarNoDejanUnCallejonSinSalid
     pruebas::escribir_archivo(t / "no-es-carpeta", "x");
     pruebas::VariableDeEntorno tmpdir("TMPDIR", (t / "no-es-carpeta").string());
     const std::string h = s.html(std::nullopt, 114, "falló la migración 115");
-    EXPECT_NE(h.find("<p id=\"copiasSinRevisar\">" + en_html(sin_revisar)), std::string::npos) << h;
+    EXPECT_NE(h.find("<p id=\"copiasSinRevisar\">" + en_html(frenada)), std::string::npos) << h;
     EXPECT_EQ(h.find(callejon), std::string::npos);
     EXPECT_EQ(h.find("id=\"btnRestaurar\""), std::string::npos);
   }
   // With room, that copy is offered.
   const std::string h = s.html(std::nullopt, 114, "falló la migración 115");
   EXPECT_NE(h.find("id=\"btnRestaurar\""), std::string::npos);
-  EXPECT_EQ(h.find(sin_revisar), std::string::npos);
+  EXPECT_EQ(h.find(frenada), std::string::npos);
 }
 
 // A damaged log alone, the file sound: the screen says so, where the log

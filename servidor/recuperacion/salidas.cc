@@ -54,15 +54,16 @@ void reemplazar_todo(std::string& t, std::string_view de, std::string_view por) 
 
 // The refusal of a search that offers nothing: `texto`, unless it stopped
 // at a copy it could not check, which may be the one that serves; then
-// `sin_revisar`, when given, takes that sentence too.
-std::string sin_copia(const CopiaBuscada& busqueda, std::string_view texto, std::optional<std::string>* sin_revisar) {
-  if (!busqueda.sin_revisar) return std::string(texto);
+// `busqueda_frenada`, when given, takes that sentence too.
+std::string sin_copia(const CopiaBuscada& busqueda, std::string_view texto,
+                      std::optional<std::string>* busqueda_frenada) {
+  if (!busqueda.frenada) return std::string(texto);
   std::string r = "No se pudo revisar si hay una copia de tus datos que sirva: para revisar cada una, el POS la desempaca en "
          "la carpeta temporal de esta computadora, y no pudo escribir ahí (" +
-         busqueda.sin_revisar->causa +
+         busqueda.frenada->causa +
          "). Qué hacer: liberá espacio en el disco (o dejá que el programa escriba en esa carpeta, si no puede "
          "escribir en ella) y volvé a cargar esta página: si una copia pasa la revisión, aparece acá.";
-  if (sin_revisar) *sin_revisar = r;
+  if (busqueda_frenada) *busqueda_frenada = r;
   return r;
 }
 
@@ -142,7 +143,7 @@ std::string sin_copia_sana(const LugarDeRespaldos& lugar) {
 // another, and an owner with only those would have no way out.
 Salida<CopiaRecuperacion> restaurar_datos_danados(
     const EstadoRecuperacion& r, const std::function<bool(const CopiaRecuperacion&)>& salvaguarda_util,
-    std::optional<std::string>* sin_revisar) {
+    std::optional<std::string>* busqueda_frenada) {
   // Where and under what name the backups lie is in pos.db: while another
   // program holds it, no search can say there is none.
   if (const auto& tomado = r.respaldos.tomado)
@@ -151,7 +152,7 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
                  "ese programa (si no sabés cuál es, reiniciá la computadora) y volvé a cargar esta página: si hay un "
                  "backup que sirva, aparece acá.");
   const auto sin_ninguna = [&](const CopiaBuscada& b) {
-    return falla(sin_copia(b, sin_copia_sana(r.respaldos), sin_revisar));
+    return falla(sin_copia(b, sin_copia_sana(r.respaldos), busqueda_frenada));
   };
   if (*r.danado == main::ArchivoDanado::Kelp) {
     // kelp.db holds the schema's version and the cut-off date of reports,
@@ -169,10 +170,10 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
       kelp->corte_incierto = !kelp->fechada || (reemplazo && *reemplazo > *kelp->fechada);
       return *kelp;
     }
-    if (!kelp.sin_revisar)
+    if (!kelp.frenada)
       kelp = buscar_copia(r.ruta_db, r.ruta_backups, solo_kelp, false,
                           respaldos_de_otro_nombre(r.respaldos, /*solo_kelp=*/true));
-    if (!kelp && !kelp.sin_revisar)
+    if (!kelp && !kelp.frenada)
       kelp = buscar_copia(r.ruta_db, r.ruta_backups, solo_kelp, false, salvaguardas_para_kelp(r.ruta_backups));
     if (!kelp) return sin_ninguna(kelp);
     kelp->corte_incierto = true;
@@ -182,7 +183,7 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
   auto copia = buscar_copia(
       r.ruta_db, r.ruta_backups, [&](const CopiaRecuperacion& c) { return es_respaldo(c) || salvaguarda_util(c); },
       true, respaldos_fechados(r.respaldos));
-  if (copia.sin_revisar) return sin_ninguna(copia);
+  if (copia.frenada) return sin_ninguna(copia);
   if (copia && es_respaldo(*copia)) return *copia;
   // Nothing served, or a safety copy came before every backup of the
   // name: a backup under another name, newer than that copy, counts when
@@ -192,17 +193,17 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
   if (otros.empty()) return copia ? Salida<CopiaRecuperacion>(*copia) : sin_ninguna(copia);
   if (copia) {
     const auto propio = buscar_copia(r.ruta_db, r.ruta_backups, es_respaldo, false, respaldos_fechados(r.respaldos));
-    if (propio || propio.sin_revisar) return *copia;
+    if (propio || propio.frenada) return *copia;
   }
   const auto otro = buscar_copia(r.ruta_db, r.ruta_backups, es_respaldo, false, otros);
   if (otro) return *otro;
-  if (copia && !otro.sin_revisar) return *copia;
+  if (copia && !otro.frenada) return *copia;
   return sin_ninguna(otro);
 }
 
 }  // namespace
 
-Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r, std::optional<std::string>* sin_revisar) {
+Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r, std::optional<std::string>* busqueda_frenada) {
   if (r.motivo == "casa") return falla(std::string(kCasa));
   // The data a new start opens are sound: any copy would roll them back.
   if (r.danado == main::ArchivoDanado::Registro)
@@ -230,7 +231,7 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r, std::opt
     if (copia) return *copia;
     return falla(
         sin_copia(copia, "No hay en esta computadora una copia de tu base que esta versión del POS pueda abrir.",
-                  sin_revisar));
+                  busqueda_frenada));
   }
   // A safety copy is only worth restoring when nothing newer in the same
   // state was kept before an update: restoring that would stop again.
@@ -240,17 +241,17 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r, std::opt
   const auto salvaguarda_util = [&](const CopiaRecuperacion& c) {
     return c.clase == ClaseCopia::Salvaguarda && c.version == kPrograma && c.modificada > limite;
   };
-  if (r.danado) return restaurar_datos_danados(r, salvaguarda_util, sin_revisar);
+  if (r.danado) return restaurar_datos_danados(r, salvaguarda_util, busqueda_frenada);
   auto copia = buscar_copia(r.ruta_db, r.ruta_backups, salvaguarda_util, true);
   if (copia) return *copia;
   return falla(sin_copia(copia,
       "Restaurar una copia acá no resuelve nada: la única que serviría es una que el POS haya guardado aparte antes "
       "de reemplazar tu base, en el estado que este programa entiende y sin nada más nuevo en ese mismo estado, y no "
-      "hay ninguna así. Restaurar cualquier otra volvería a frenar en el mismo lugar.", sin_revisar));
+      "hay ninguna así. Restaurar cualquier otra volvería a frenar en el mismo lugar.", busqueda_frenada));
 }
 
 Salida<OfertaRestaurarYVolver> salida_restaurar_y_volver(const EstadoRecuperacion& r, const Anteriores& anteriores,
-                                                         std::optional<std::string>* sin_revisar) {
+                                                         std::optional<std::string>* busqueda_frenada) {
   if (r.motivo == "casa") return falla(std::string(kCasa));
   if (r.adelantada)
     return falla(std::string(
@@ -276,7 +277,7 @@ Salida<OfertaRestaurarYVolver> salida_restaurar_y_volver(const EstadoRecuperacio
     return falla(sin_copia(copia, llenar(
         "Tampoco hay en esta computadora una copia de antes de esta actualización que la versión {} del POS pueda "
         "abrir.",
-        {anteriores->front().texto}), sin_revisar));
+        {anteriores->front().texto}), busqueda_frenada));
   OfertaRestaurarYVolver oferta{*copia, {}};
   for (const auto& v : *anteriores)
     if (v.esquema == copia->version) oferta.versiones.push_back(v.texto);
@@ -348,12 +349,12 @@ SalidasEvaluadas evaluar_salidas(const EstadoRecuperacion& r, std::chrono::milli
   };
   auto volver = salida_volver(r, anteriores);
   poner("volver", volver ? std::optional(lista_de_textos(*volver)) : std::nullopt, volver ? "" : volver.error());
-  std::optional<std::string> sin_revisar;
-  auto restaurar = salida_restaurar(r, &sin_revisar);
+  std::optional<std::string> busqueda_frenada;
+  auto restaurar = salida_restaurar(r, &busqueda_frenada);
   const bool salvaguarda = restaurar && restaurar->ruta.filename().string().starts_with("pre_destructiva_");
   poner("restaurar", restaurar ? std::optional(copia_como_json(*restaurar)) : std::nullopt,
         restaurar ? "" : restaurar.error());
-  auto ryv = salida_restaurar_y_volver(r, anteriores, &sin_revisar);
+  auto ryv = salida_restaurar_y_volver(r, anteriores, &busqueda_frenada);
   std::optional<ValorRespuesta> valor_ryv;
   if (ryv) {
     valor_ryv = copia_como_json(ryv->copia);
@@ -372,7 +373,7 @@ SalidasEvaluadas evaluar_salidas(const EstadoRecuperacion& r, std::chrono::milli
   d.push_back({"orden", lista_de_textos(orden)});
   d.push_back({"restaurar_primero", ValorRespuesta::booleano(primero)});
   return {ValorRespuesta::dict(std::move(d)), restaurar ? std::optional(*restaurar) : std::nullopt,
-          std::move(sin_revisar)};
+          std::move(busqueda_frenada)};
 }
 
 std::optional<std::string> salida_tomada() {

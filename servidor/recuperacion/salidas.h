@@ -64,11 +64,11 @@ struct OfertaRestaurarYVolver {
 Salida<std::vector<std::string>> salida_volver(const EstadoRecuperacion& r, const Anteriores& anteriores);
 // A search stopped by a write the machine refused (unpacking a copy into
 // the temporary folder) refuses with the sentence that says so, which also
-// goes into `sin_revisar` when given.
+// goes into `busqueda_frenada` when given.
 Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r,
-                                           std::optional<std::string>* sin_revisar = nullptr);
+                                           std::optional<std::string>* busqueda_frenada = nullptr);
 Salida<OfertaRestaurarYVolver> salida_restaurar_y_volver(const EstadoRecuperacion& r, const Anteriores& anteriores,
-                                                         std::optional<std::string>* sin_revisar = nullptr);
+                                                         std::optional<std::string>* busqueda_frenada = nullptr);
 // Always a refusal: this program never migrates a database.
 std::string salida_actualizar(const EstadoRecuperacion& r);
 
@@ -82,7 +82,7 @@ struct SalidasEvaluadas {
   std::optional<CopiaRecuperacion> restaurar;
   // The sentence of a search the machine stopped (no room to unpack a
   // copy): freeing room and loading the screen again is then the way on.
-  std::optional<std::string> copias_sin_revisar;
+  std::optional<std::string> busqueda_frenada;
 };
 SalidasEvaluadas evaluar_salidas(const EstadoRecuperacion& r, std::chrono::milliseconds limite = kLimiteEsquema);
 
