@@ -264,7 +264,8 @@ TEST(AtenderPedido, ModoRecuperacion) {
       {"pos.db dañado", {ClaseProblema::Base, "dañada", std::nullopt, ArchivoDanado::Pos}, danados},
       {"kelp.db dañado", {ClaseProblema::Base, "dañada", std::nullopt, ArchivoDanado::Kelp}, danados},
       {"sólo su registro de escritura",
-       {ClaseProblema::Base, "dañada", std::nullopt, ArchivoDanado::Registro, main::RegistroDanado{"pos.db", {}}},
+       {.clase = ClaseProblema::Base, .texto = "dañada", .version = std::nullopt, .danado = ArchivoDanado::Pos,
+        .registro = main::RegistroDanado{"pos.db", {}}, .solo_del_registro = true},
        cuerpo("Los datos de esta PC est\\u00e1n da\\u00f1ados: hay que cerrar Velmora y volver a abrirlo. El POS "
               "no atiende hasta entonces.")},
       {"un archivo que otro programa tiene",

@@ -101,10 +101,10 @@ Respuesta recuperacion_json(const std::optional<main::ProblemaArranque>& problem
     cuerpo = &kEscritura;
   else if (problema && problema->clase == main::ClaseProblema::Casa)
     cuerpo = &cuerpo_de_casa(problema->traba);
-  else if (danado == main::ArchivoDanado::Registro)
-    cuerpo = &kRegistro;
   else if (danado == main::ArchivoDanado::Acceso)
     cuerpo = &kAcceso;
+  else if (danado && problema->solo_del_registro)
+    cuerpo = &kRegistro;
   else if (danado)
     cuerpo = &kDanados;
   Respuesta r;

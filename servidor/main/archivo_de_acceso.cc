@@ -194,7 +194,7 @@ std::optional<ProblemaArranque> problema_de_acceso_danado(const fs::path& ruta, 
                      "El archivo de los aparatos y del acceso está dañado: SQLite no lo puede leer entero (" +
                          revision.texto + "). Archivo: " + ruta.string(),
                      std::nullopt, ArchivoDanado::Acceso, RegistroDanado{ruta, std::move(aparte)}};
-  p.acceso_sano = dano_solo_del_registro(ruta);
+  p.solo_del_registro = dano_solo_del_registro(ruta);
   return p;
 }
 

@@ -61,8 +61,8 @@ void anotar_avisos_de_acceso_apartado(const std::filesystem::path& copias,
 // folds its log into it, whenever it closes), its -wal and -shm are kept
 // aside first, and the answer is the problem that puts the server into
 // recovery (class Base, `Acceso`, `registro` naming the file and where its
-// log went, `acceso_sano` when the file alone and the data the next start
-// reads are sound). When the check could not run (a lock another program
+// log went, `solo_del_registro` when the file alone and the data the next
+// start reads are sound). When the check could not run (a lock another program
 // holds), a problem with `tomado` only, which is no damage: nothing is
 // protected or kept aside. None when it passes.
 std::optional<ProblemaArranque> problema_de_acceso_danado(const std::filesystem::path& ruta_acceso,

@@ -235,7 +235,7 @@ std::optional<ProblemaArranque> problema_de_base_danada(const std::filesystem::p
     // stale index of it: either way the next start would meet the same
     // damage, and reopening cannot be its way out.
     if (!al_arrancar && dano_solo_del_registro(archivo)) {
-      p.danado = ArchivoDanado::Registro;
+      p.solo_del_registro = true;
       p.registro = RegistroDanado{archivo, std::move(aparte), registro_cortado(archivo.string())};
     }
     return p;

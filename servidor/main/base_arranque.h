@@ -92,12 +92,12 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
 // The whole check of the business database at `ruta` and of its kelp.db:
 // for the first one SQLite cannot read whole, the start-up problem that
 // says so (class Base, no version: a number read from a damaged file proves
-// nothing, and which file is damaged, or Registro with the folder its log
-// was kept in, and what a cut log still holds, when the file and the data a
-// new start reads are sound, but never `al_arrancar`, where a new start
-// would meet the same), that file
-// being kept from every write of this process from then on, its open
-// connections included, and its log kept aside before any of them closes.
+// nothing, and which file is damaged; `solo_del_registro` with the folder
+// its log was kept in, and what a cut log still holds, when the file and
+// the data a new start reads are sound, but never `al_arrancar`, where a
+// new start would meet the same), that file being kept from every write of
+// this process from then on, its open connections included, and its log
+// kept aside before any of them closes.
 // None when both pass, or are missing.
 // A read cut short (a log shorter than its index) is damage met.
 // A check that could not run (a lock another program holds, a file that

@@ -32,16 +32,13 @@ namespace servidor::main {
 
 enum class ClaseProblema { Casa, Base, Restauracion };
 
-// The business file SQLite found damaged (malformed, or not a database at
-// all). `Kelp`: only kelp.db, pos.db having passed the same whole check.
-// `Registro`: only the write-ahead log of one of them, met while serving;
-// the file itself is sound, and so are the data as the next start reads
-// them, so reopening the program is the way out.
-// `Acceso`: acceso.db, met while serving, the business databases being
-// sound; no backup holds it, and the next start keeps a damaged file aside
-// and makes a new one, so reopening is the way out there too.
-// `registro` says where its log was kept aside.
-enum class ArchivoDanado { Pos, Kelp, Registro, Acceso };
+// The database SQLite found damaged (malformed, or not a database at all),
+// the file itself or its write-ahead log alone. `Kelp`: only kelp.db,
+// pos.db having passed the same whole check. `Acceso`: acceso.db, met while
+// serving, the business databases being sound; no backup holds it, and the
+// next start keeps a damaged file aside and makes a new one, so reopening
+// is the way out there too.
+enum class ArchivoDanado { Pos, Kelp, Acceso };
 
 // A log cut short under the index that served it: the frames its -wal
 // still holds whole, and those its index (the -shm) names.
@@ -50,8 +47,9 @@ struct RegistroCortado {
   std::uint64_t nombrados = 0;
 };
 
-// A damaged log: the database it belongs to, and the folder it was kept
-// aside in (none when it could not be kept); `cortado` when the damage is
+// The log of a damaged database, kept aside: the database it belongs to
+// (the file ArchivoDanado names), and the folder it was kept aside in (none
+// when it could not be kept, or held nothing); `cortado` when the damage is
 // a cut, the changes of the frames it no longer holds being lost.
 struct RegistroDanado {
   std::filesystem::path base;
@@ -76,7 +74,12 @@ struct ProblemaArranque {
   // log alone a new start; a sound database that is not this program's is
   // no damage.
   std::optional<ArchivoDanado> danado = std::nullopt;
-  std::optional<RegistroDanado> registro = std::nullopt;  // with `Registro`
+  // Its log as kept aside: with `solo_del_registro`, and with `Acceso`.
+  std::optional<RegistroDanado> registro = std::nullopt;
+  // With `danado`, met while serving: the damage is its log's alone. The
+  // file by itself is sound, and so are the data as the next start reads
+  // them (dano_solo_del_registro), so reopening the program is the way out.
+  bool solo_del_registro = false;
   // A file another program holds. Class Base: its whole check could not
   // run, at start or while serving; nothing is known of it, so it is never
   // with `danado`: nothing was protected, moved or kept aside, and freeing
@@ -90,9 +93,6 @@ struct ProblemaArranque {
   // the system's error as the program words file failures. A new start
   // finishes the restore once that cause is gone.
   std::optional<std::string> escritura_pendiente = std::nullopt;
-  // With `Acceso`: the file alone and the data the next start reads are
-  // sound, the damage being its log's.
-  bool acceso_sano = false;
   TrabaDeCasa traba = TrabaDeCasa::Carpeta;  // with class Casa
 };
 

@@ -113,18 +113,18 @@ bool revisar_base_danada(const main::EstadoServidor& estado) {
   if (antes_del_veredicto) antes_del_veredicto();
   if (!problema) return false;
   std::string texto = "El POS dejó de atender: " + problema->texto;
-  if (problema->danado == main::ArchivoDanado::Registro)
-    texto += problema->registro && problema->registro->cortado
-                 ? sobre_el_corte(*problema->registro)
-                 : " El archivo está sano: lo dañado es sólo su registro de escritura, y al volver a abrir Velmora se "
-                   "abren los datos sanos.";
   if (problema->danado == main::ArchivoDanado::Acceso)
-    texto += problema->acceso_sano
+    texto += problema->solo_del_registro
                  ? " Las ventas, los productos y el stock están sanos, y también este archivo: lo dañado es sólo su "
                    "registro de escritura, y al volver a abrir Velmora se abre el archivo sano."
                  : " Las ventas, los productos y el stock están sanos. Al volver a abrir Velmora, el archivo dañado se "
                    "guarda aparte y se hace uno nuevo: hay que vincular de nuevo los celulares y configurar otra vez "
                    "la recuperación del acceso.";
+  else if (problema->solo_del_registro)
+    texto += problema->registro && problema->registro->cortado
+                 ? sobre_el_corte(*problema->registro)
+                 : " El archivo está sano: lo dañado es sólo su registro de escritura, y al volver a abrir Velmora se "
+                   "abren los datos sanos.";
   transversal::log_error("__main__", texto);
   estado.fijar_problema(std::move(problema));
   return true;

@@ -83,35 +83,28 @@ TEST(BaseDanada, SoloElLogDanadoSeArreglaVolviendoAAbrir) {
     const char* archivo;
     std::string en_el_log;
     Ruido ruido;
-    ArchivoDanado atendiendo, al_arrancar;
+    ArchivoDanado danado;  // the log's alone while serving, the file's at start
   };
   const std::string en_minusculas = "UPDATE a SET x = lower(x)";
   const Caso casos[] = {
-      {"ruido en los marcos del log de pos.db", "pos.db", en_minusculas, Ruido::EnLosMarcos, ArchivoDanado::Registro,
-       ArchivoDanado::Pos},
-      {"ruido en los marcos del log de kelp.db", "kelp.db", en_minusculas, Ruido::EnLosMarcos,
-       ArchivoDanado::Registro, ArchivoDanado::Kelp},
+      {"ruido en los marcos del log de pos.db", "pos.db", en_minusculas, Ruido::EnLosMarcos, ArchivoDanado::Pos},
+      {"ruido en los marcos del log de kelp.db", "kelp.db", en_minusculas, Ruido::EnLosMarcos, ArchivoDanado::Kelp},
       // Its header too: SQLite ignores such a log, and the next start opens
       // the file alone.
-      {"ruido en todo el log de pos.db", "pos.db", en_minusculas, Ruido::EnTodoElLog, ArchivoDanado::Registro,
-       ArchivoDanado::Pos},
-      {"ruido en todo el log de kelp.db", "kelp.db", en_minusculas, Ruido::EnTodoElLog, ArchivoDanado::Registro,
-       ArchivoDanado::Kelp},
-      {"el log de otra base junto a pos.db", "pos.db", en_minusculas, Ruido::OtraBase, ArchivoDanado::Registro,
-       ArchivoDanado::Pos},
+      {"ruido en todo el log de pos.db", "pos.db", en_minusculas, Ruido::EnTodoElLog, ArchivoDanado::Pos},
+      {"ruido en todo el log de kelp.db", "kelp.db", en_minusculas, Ruido::EnTodoElLog, ArchivoDanado::Kelp},
+      {"el log de otra base junto a pos.db", "pos.db", en_minusculas, Ruido::OtraBase, ArchivoDanado::Pos},
       // Its frames read past the end: what is left replays whole, and what
       // was cut off is lost, which the verdict says.
-      {"el log de pos.db cortado a un tercio", "pos.db", en_minusculas, Ruido::Cortado, ArchivoDanado::Registro,
-       ArchivoDanado::Pos},
+      {"el log de pos.db cortado a un tercio", "pos.db", en_minusculas, Ruido::Cortado, ArchivoDanado::Pos},
       // The start judges kelp.db's log as pos.db's.
-      {"el log de otra base junto a kelp.db", "kelp.db", en_minusculas, Ruido::OtraBase, ArchivoDanado::Registro,
-       ArchivoDanado::Kelp},
+      {"el log de otra base junto a kelp.db", "kelp.db", en_minusculas, Ruido::OtraBase, ArchivoDanado::Kelp},
       // Read through it the file fails, alone it passes: the next start sets
       // the log aside and opens the file alone.
       {"un log entero que daña lo que se lee", "pos.db",
        "PRAGMA writable_schema = ON; "
        "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master WHERE name = 'a') WHERE name = 'b'",
-       Ruido::Ninguno, ArchivoDanado::Registro, ArchivoDanado::Pos},
+       Ruido::Ninguno, ArchivoDanado::Pos},
   };
   nucleo::vfs_guardia();  // the server's connections go through it
   for (const auto& c : casos) {
@@ -157,10 +150,10 @@ TEST(BaseDanada, SoloElLogDanadoSeArreglaVolviendoAAbrir) {
       const auto problema = estado.problema();
       ASSERT_TRUE(problema);
       EXPECT_EQ(problema->clase, main::ClaseProblema::Base);
-      const ArchivoDanado esperado = al_arrancar ? c.al_arrancar : c.atendiendo;
-      EXPECT_EQ(problema->danado, esperado);
+      EXPECT_EQ(problema->danado, c.danado);
+      EXPECT_EQ(problema->solo_del_registro, !al_arrancar);
       EXPECT_EQ(pruebas::integridad_sin_el_log(danada), "ok");
-      if (esperado == ArchivoDanado::Registro) {
+      if (!al_arrancar) {
         ASSERT_TRUE(problema->registro);
         EXPECT_EQ(problema->registro->base, danada);
         ASSERT_TRUE(problema->registro->aparte);
@@ -240,7 +233,7 @@ TEST(BaseDanada, UnAccesoDanadoPasaARecuperacionYNadaPliegaSuLog) {
     EXPECT_TRUE(nucleo::base_protegida(acceso));
     EXPECT_FALSE(nucleo::base_protegida(l.t / "data" / "pos.db"));
     EXPECT_FALSE(nucleo::base_protegida(l.t / "data" / "kelp.db"));
-    EXPECT_EQ(problema->acceso_sano, c.sano);
+    EXPECT_EQ(problema->solo_del_registro, c.sano);
     if (c.en_el_log) {
       ASSERT_TRUE(problema->registro->aparte);
       EXPECT_EQ(problema->registro->aparte->parent_path(), l.t / "data" / "backups");
@@ -495,7 +488,8 @@ TEST(BaseDanada, LosPedidosQueLleganTrasLaProteccionEsperanElVeredicto) {
     EXPECT_EQ(respuestas[i].body(), kRegistro) << i;
   }
   ASSERT_TRUE(l.estado->problema());
-  EXPECT_EQ(l.estado->problema()->danado, main::ArchivoDanado::Registro);
+  EXPECT_EQ(l.estado->problema()->danado, main::ArchivoDanado::Pos);
+  EXPECT_TRUE(l.estado->problema()->solo_del_registro);
   EXPECT_EQ(l.uno("SELECT count(*) FROM acceso.fallos_login"), "0");
   olvidar_revision_para_pruebas();
 }

@@ -13,21 +13,20 @@ using nucleo::ValorRespuesta;
 
 ValorRespuesta texto_de_ruta(const fs::path& ruta) { return ValorRespuesta::texto(ruta.string()); }
 
-// The file whose damage the screen tells: the database whose log alone is
-// damaged, or the damaged database.
+// The file whose damage the screen tells: the business database whose log
+// alone is damaged, by its own name, or the damaged database.
 std::string archivo_danado(const EstadoRecuperacion& r) {
   if (r.danado == main::ArchivoDanado::Acceso) return "acceso.db";
-  if (r.danado == main::ArchivoDanado::Registro)
-    return (r.registro ? r.registro->base : r.ruta_db).filename().string();
+  if (r.solo_del_registro) return (r.registro ? r.registro->base : r.ruta_db).filename().string();
   return *r.danado == main::ArchivoDanado::Kelp ? "kelp.db" : "pos.db";
 }
 
-// A damaged log alone: its file, its database's, the folder it was kept
-// aside in (null when it could not be), and for a log cut short how many
-// frames it holds of those its index names (else null); null for other
-// damage.
+// A damaged log alone of the business data: its file, its database's, the
+// folder it was kept aside in (null when it could not be), and for a log
+// cut short how many frames it holds of those its index names (else null);
+// null for other damage, and for acceso.db's, which acceso_en_pantalla tells.
 ValorRespuesta registro_en_pantalla(const EstadoRecuperacion& r) {
-  if (r.danado != main::ArchivoDanado::Registro) return ValorRespuesta::nulo();
+  if (!r.solo_del_registro || r.danado == main::ArchivoDanado::Acceso) return ValorRespuesta::nulo();
   const std::string base = archivo_danado(r);
   const auto& aparte = r.registro ? r.registro->aparte : std::nullopt;
   const auto& cortado = r.registro ? r.registro->cortado : std::nullopt;
@@ -51,7 +50,7 @@ ValorRespuesta acceso_en_pantalla(const EstadoRecuperacion& r) {
   const auto& aparte = r.registro->aparte;
   return ValorRespuesta::dict({
       {"ruta", texto_de_ruta(r.registro->base)},
-      {"solo_registro", ValorRespuesta::booleano(r.acceso_sano)},
+      {"solo_registro", ValorRespuesta::booleano(r.solo_del_registro)},
       {"aparte", aparte ? texto_de_ruta(*aparte) : ValorRespuesta::nulo()},
   });
 }

@@ -48,10 +48,9 @@ struct Pantalla : apoyo::Instalacion {
   }
   std::string html(std::optional<main::ArchivoDanado> danado, std::optional<std::int64_t> version,
                    std::string detalle, std::optional<main::RegistroDanado> registro = std::nullopt,
-                   bool acceso_sano = false) {
+                   bool solo_del_registro = false) {
     main::ProblemaArranque problema{main::ClaseProblema::Base, std::move(detalle), version, danado,
-                                    std::move(registro)};
-    problema.acceso_sano = acceso_sano;
+                                    std::move(registro), solo_del_registro};
     estado->fijar_problema(std::move(problema));
     app::PedidoEntrante pedido;
     pedido.metodo = "GET";
@@ -287,8 +286,8 @@ TEST(PantallaRecuperacion, UnLogDanadoSoloPideCerrarYVolverAAbrir) {
     s.respaldo(s.backups());
     const fs::path aparte = s.backups() / "danada_2026-01-04_101500_registro";
     const std::string h =
-        s.html(main::ArchivoDanado::Registro, std::nullopt, sqlite_dice + " Base: " + s.pos().string(),
-               main::RegistroDanado{s.pos(), guardado ? std::optional(aparte) : std::nullopt});
+        s.html(main::ArchivoDanado::Pos, std::nullopt, sqlite_dice + " Base: " + s.pos().string(),
+               main::RegistroDanado{s.pos(), guardado ? std::optional(aparte) : std::nullopt}, true);
     std::vector<std::string> dice = {
         "<title>Se dañó el archivo de los últimos cambios — Velmo-lab</title>",
         ">Se dañó el archivo de los últimos cambios</h1>",

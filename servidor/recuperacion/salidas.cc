@@ -97,11 +97,11 @@ EstadoRecuperacion estado_recuperacion(const main::EstadoServidor& estado, const
   r.carpeta_programa = estado.carpeta_arranque;
   r.danado = problema.danado;
   r.registro = problema.registro;
+  r.solo_del_registro = problema.solo_del_registro;
   if (problema.clase != main::ClaseProblema::Restauracion) r.tomado = problema.tomado;
-  r.acceso_sano = problema.acceso_sano;
   // A damaged log alone is mended by a new start, no backup needed; nor
   // is one looked for where acceso.db is damaged, which no backup holds.
-  if (r.danado && r.danado != main::ArchivoDanado::Registro && r.danado != main::ArchivoDanado::Acceso)
+  if (r.danado && !r.solo_del_registro && r.danado != main::ArchivoDanado::Acceso)
     r.respaldos = lugar_de_respaldos(r.ruta_db, r.ruta_backups);
   return r;
 }
@@ -205,8 +205,15 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
 
 Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r, std::optional<std::string>* busqueda_frenada) {
   if (r.motivo == "casa") return falla(std::string(kCasa));
+  // The business data are sound; a new start mends acceso.db, which is in
+  // no backup.
+  if (r.danado == main::ArchivoDanado::Acceso)
+    return falla(std::string(
+        "No hace falta restaurar un backup: tus ventas, tus productos y tu stock están sanos, y lo dañado es el "
+        "archivo de los aparatos y del acceso, que ningún backup guarda. Un backup te volvería a la fecha en que se "
+        "hizo, y perderías lo que se registró después."));
   // The data a new start opens are sound: any copy would roll them back.
-  if (r.danado == main::ArchivoDanado::Registro)
+  if (r.solo_del_registro)
     return falla(std::string(
         "No hace falta restaurar un backup: el archivo principal de tus datos está sano, y lo dañado es sólo el "
         "archivo de los últimos cambios. Un backup te volvería a la fecha en que se hizo, y perderías lo que se "
@@ -217,13 +224,6 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r, std::opt
         "No hace falta restaurar un backup: nada indica que tus datos estén dañados. El POS no los pudo leer, "
         "seguramente porque otro programa los tiene abiertos. Un backup te volvería a la fecha en que se hizo, y "
         "perderías lo que se registró después."));
-  // The business data are sound; a new start mends acceso.db, which is in
-  // no backup.
-  if (r.danado == main::ArchivoDanado::Acceso)
-    return falla(std::string(
-        "No hace falta restaurar un backup: tus ventas, tus productos y tu stock están sanos, y lo dañado es el "
-        "archivo de los aparatos y del acceso, que ningún backup guarda. Un backup te volvería a la fecha en que se "
-        "hizo, y perderías lo que se registró después."));
   constexpr std::int64_t kPrograma = base::version::VERSION_ESQUEMA;
   if (r.adelantada) {
     auto copia = buscar_copia(r.ruta_db, r.ruta_backups,

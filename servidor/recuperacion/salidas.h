@@ -33,13 +33,13 @@ struct EstadoRecuperacion {
   // says (read only for damage).
   std::optional<main::ArchivoDanado> danado;
   LugarDeRespaldos respaldos;
-  std::optional<main::RegistroDanado> registro;  // a damaged log alone
+  std::optional<main::RegistroDanado> registro;  // its log as kept aside
+  bool solo_del_registro = false;                // with `danado`: the damage is its log's alone
   // A file another program holds, met at start or while serving (not a
   // restore's, which the screen tells as the restore left half done): no
   // copy or other version is offered, a new start once it is free is the
   // way out.
   std::optional<respaldo::ArchivoTomado> tomado;
-  bool acceso_sano = false;                      // with a damaged acceso.db: its log alone
 };
 
 std::optional<main::ProblemaArranque> leer_problema_arranque(const main::EstadoServidor& estado);

@@ -454,8 +454,10 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
   // A damaged log alone: a new start opens the sound data, which any
   // backup would roll back; none is offered, and the refusal says why.
   const auto registro = estado_recuperacion(
-      *s.estado, main::ProblemaArranque{main::ClaseProblema::Base, "La base está dañada", std::nullopt,
-                                        ArchivoDanado::Registro, main::RegistroDanado{s.pos(), std::nullopt}});
+      *s.estado, main::ProblemaArranque{.clase = main::ClaseProblema::Base, .texto = "La base está dañada",
+                                        .version = std::nullopt, .danado = ArchivoDanado::Pos,
+                                        .registro = main::RegistroDanado{s.pos(), std::nullopt},
+                                        .solo_del_registro = true});
   d = salidas(registro);
   EXPECT_EQ(json(clave(d, "restaurar")), "null");
   EXPECT_EQ(*clave(d, "sin_restaurar").si_texto(),
