@@ -80,13 +80,14 @@ struct ProblemaArranque {
   // file by itself is sound, and so are the data as the next start reads
   // them (dano_solo_del_registro), so reopening the program is the way out.
   bool solo_del_registro = false;
-  // A file another program holds. Class Base: its whole check could not
-  // run, at start or while serving; nothing is known of it, so it is never
-  // with `danado`: nothing was protected, moved or kept aside, and freeing
-  // it and starting again is the way out. Class Restauracion: the materials
-  // passed their digest check and the finish could not write it (SQLite's
-  // lock, or its check could not read it): no live file was written, and a
-  // new start finishes the restore once that program lets go.
+  // A file another program holds. Class Base: its check (the start's
+  // version probe, or the whole check) could not run, at start or while
+  // serving; nothing is known of it, so it is never with `danado`: nothing
+  // was protected, moved or kept aside, and freeing it and starting again
+  // is the way out. Class Restauracion: the materials passed their digest
+  // check and the finish could not write it (SQLite's lock, or its check
+  // could not read it): no live file was written, and a new start finishes
+  // the restore once that program lets go.
   std::optional<respaldo::ArchivoTomado> tomado = std::nullopt;
   // Class Restauracion: the restore's materials passed their digest check
   // and what failed was a write (a full disk, a folder that refuses it),

@@ -63,9 +63,9 @@ EscrituraFallida temporal_fallida(const plataforma::archivos::ErrorSo& error);
 
 // A live database another program holds (a database browser with unsaved
 // edits, a sync tool, an antivirus): SQLite's lock kept the program from
-// writing it, or its whole check from running (the lock, or a file that
-// could not be opened for a reason that is not damage), at start, while
-// serving or in a restore. Nothing is known against the file, so it is
+// writing it, or its check from running (the lock, or a file that could
+// not be opened for a reason that is not damage), at start, while serving
+// or in a restore. Nothing is known against the file, so it is
 // never taken for damage, replaced as a file nor kept aside as unreadable;
 // the same start or restore works once that program lets go. The file,
 // and SQLite's text.
