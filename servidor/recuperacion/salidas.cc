@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/version.h"
+#include "servidor/respaldo/restauracion.h"
 
 namespace servidor::recuperacion {
 namespace {
@@ -242,6 +243,16 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r, std::opt
     return c.clase == ClaseCopia::Salvaguarda && c.version == kPrograma && c.modificada > limite;
   };
   if (r.danado) return restaurar_datos_danados(r, salvaguarda_util, busqueda_frenada);
+  // A mend of kelp.db alone that cannot finish (its materials gone) is
+  // still a mend of kelp.db beside a pos.db nothing found fault with: a
+  // whole copy would roll back the sales it holds, so only a kelp.db is
+  // offered, as for a damaged one.
+  if (r.clase == main::ClaseProblema::Restauracion && respaldo::pendiente_solo_de_kelp(r.ruta_db)) {
+    EstadoRecuperacion kelp = r;
+    kelp.danado = main::ArchivoDanado::Kelp;
+    kelp.respaldos = lugar_de_respaldos(r.ruta_db, r.ruta_backups);
+    return restaurar_datos_danados(kelp, salvaguarda_util, busqueda_frenada);
+  }
   auto copia = buscar_copia(r.ruta_db, r.ruta_backups, salvaguarda_util, true);
   if (copia) return *copia;
   return falla(sin_copia(copia,

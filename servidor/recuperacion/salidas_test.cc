@@ -467,6 +467,23 @@ TEST(SalidasRecuperacion, ConDatosDanadosSeOfreceLaCopiaSanaMasNueva) {
   EXPECT_EQ(json(clave(d, "alguna")), "false");
   EXPECT_EQ(json(clave(d, "orden")), "[]");
   EXPECT_FALSE(salida_restaurar(registro)) << "the action asks the same decision";
+
+  // A mend of kelp.db alone left pending with its materials gone: only a
+  // kelp.db is offered, never the whole safety copy an administrator's
+  // restore kept, newer as it is, over the sound pos.db.
+  Recuperacion k;
+  k.tres_respaldos();
+  fs::last_write_time(k.guardar_copia("pre_destructiva_2026-01-04_100000.db", 115), hora_py(2026, 1, 4, 10));
+  pruebas::escribir_archivo(k.datos() / "restaurar-pendiente.json", R"({"solo": "kelp.db", "kelp.db": "ab"})");
+  const auto pendiente = k.estado_de(main::ClaseProblema::Restauracion, std::nullopt);
+  const auto evaluadas = evaluar_salidas(pendiente);
+  ASSERT_TRUE(evaluadas.restaurar) << json(clave(evaluadas.salidas, "sin_restaurar"));
+  EXPECT_EQ(evaluadas.restaurar->ruta.filename(), "pos_restaurante_2026-01-03_22h00.tar");
+  EXPECT_TRUE(evaluadas.restaurar->solo_kelp);
+  EXPECT_EQ(json(clave(evaluadas.salidas, "restaurar_primero")), "false");
+  auto ofrecida = salida_restaurar(pendiente);
+  ASSERT_TRUE(ofrecida);
+  EXPECT_TRUE(ofrecida->solo_kelp) << "the action asks the same decision";
 }
 
 // A dated backup is dated and ordered by the moment its name gives (the
