@@ -139,6 +139,33 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
   return puro::falla(como_error_del_archivo(std::move(version).error()));
 }
 
+std::optional<ResultadoBaseArranque> apartar_registros_de_negocio(const std::string& ruta, JuicioDelRegistro* juicio,
+                                                                  bool con_pos) {
+  // The log beside each file of the business data, judged before anything
+  // reads the file through it: one that is not the file's own, or that
+  // SQLite would take only in part, is kept aside first.
+  const std::string kelp = acceso::kelpdb::ruta_kelpdb(ruta).string();
+  for (const std::string& archivo : {ruta, kelp}) {
+    if (archivo == ruta ? !con_pos : !hay_archivo_con_datos(archivo)) continue;
+    JuicioDelRegistro del_archivo = juzgar_registro(archivo);
+    if (auto error = apartar_al_arrancar(archivo, del_archivo)) {
+      // The log files the data folder could not take aside: the file is
+      // left as it is and not judged, the trouble being the folder. Any
+      // connection that writes would fold the log in (a log damaged in the
+      // middle, only up to the damage: what was committed after it would be
+      // gone for good), so nothing writes it until the log can be kept.
+      nucleo::proteger_base(archivo);
+      ResultadoBaseArranque r;
+      r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
+      r.clase = ClaseProblema::Casa;
+      r.mensaje = registro_sin_guardar(archivo, antes_de_guardar(archivo, del_archivo), *error);
+      return r;
+    }
+    if (archivo == ruta && juicio) *juicio = std::move(del_archivo);
+  }
+  return std::nullopt;
+}
+
 ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
   // What is decided here is about the file as it is now: no connection
   // opened before may serve it afterwards.
@@ -152,28 +179,9 @@ ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta) {
       return r;
     }
   }
-  // The log beside each file of the business data, judged before anything
-  // reads the file through it: one that is not the file's own, or that
-  // SQLite would take only in part, is kept aside first.
   JuicioDelRegistro juicio;
-  const std::string kelp = acceso::kelpdb::ruta_kelpdb(ruta).string();
-  for (const std::string& archivo : {ruta, kelp}) {
-    if (archivo == ruta ? !existia : !hay_archivo_con_datos(archivo)) continue;
-    JuicioDelRegistro del_archivo = juzgar_registro(archivo);
-    if (auto error = apartar_al_arrancar(archivo, del_archivo)) {
-      // The log files the data folder could not take aside: the file is
-      // left as it is and not judged, the trouble being the folder. Any
-      // connection that writes would fold the log in (a log damaged in the
-      // middle, only up to the damage: what was committed after it would be
-      // gone for good), so nothing writes it until the log can be kept.
-      nucleo::proteger_base(archivo);
-      r.tipo = ResultadoBaseArranque::Tipo::Recuperacion;
-      r.clase = ClaseProblema::Casa;
-      r.mensaje = registro_sin_guardar(archivo, antes_de_guardar(archivo, del_archivo), *error);
-      return r;
-    }
-    if (archivo == ruta) juicio = std::move(del_archivo);
-  }
+  if (auto sin_apartar = apartar_registros_de_negocio(ruta, &juicio, /*con_pos=*/existia))
+    return std::move(*sin_apartar);
   // A log SQLite cannot use beside a file that fails alone too: the file's
   // own trouble, read without the log, which stays beside it.
   const auto leer_version = [&] {

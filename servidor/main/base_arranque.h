@@ -16,6 +16,7 @@
 #include "puro/resultado.h"
 #include "servidor/main/argumentos.h"
 #include "servidor/main/estado.h"
+#include "servidor/main/registro_de_escritura.h"
 #include "servidor/respaldo/origen.h"
 #include "transversal/pos_paths/casas.h"
 #include "transversal/pos_paths/permisos.h"
@@ -82,6 +83,16 @@ std::vector<std::string> preparar_casas(ConfigArranque& config, transversal::pos
 // One the probe could not read at all is not refused but held (`tomado`):
 // nothing of it is protected or kept aside.
 ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta);
+
+// The first step of abrir_o_crear_base, on its own for what must read the
+// business files before it (a restore left pending): the log beside pos.db
+// at `ruta` and beside its kelp.db judged and kept aside as said there.
+// The Recuperacion of class Casa when one could not be kept; `juicio`, when
+// given, gets pos.db's verdict. pos.db's log only `con_pos` (a file just
+// made has none of another's) and when the file holds data.
+std::optional<ResultadoBaseArranque> apartar_registros_de_negocio(const std::string& ruta,
+                                                                  JuicioDelRegistro* juicio = nullptr,
+                                                                  bool con_pos = true);
 
 // The schema version of the file, opened read-only (never written, never
 // created). A file that is not SQLite, or has no schema_version, is NoEsBase

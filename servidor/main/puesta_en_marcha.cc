@@ -63,6 +63,26 @@ bool es_archivo_no_vacio(const std::string& ruta) {
   return fs::is_regular_file(ruta, ec) && fs::file_size(ruta, ec) > 0 && !ec;
 }
 
+// The start-up problem of what abrir_o_crear_base (or its first step) found.
+std::optional<ProblemaArranque> problema_de_base(ResultadoBaseArranque r) {
+  switch (r.tipo) {
+    case ResultadoBaseArranque::Tipo::Existente:
+    case ResultadoBaseArranque::Tipo::Creada:
+      return std::nullopt;
+    case ResultadoBaseArranque::Tipo::Recuperacion: {
+      ProblemaArranque p{r.clase, r.mensaje, r.version, r.danada ? std::optional(ArchivoDanado::Pos) : std::nullopt};
+      p.tomado = std::move(r.tomado);
+      // The folder's one trouble the check meets: log files it could not
+      // keep aside.
+      if (p.clase == ClaseProblema::Casa) p.traba = TrabaDeCasa::Aparte;
+      return p;
+    }
+    case ResultadoBaseArranque::Tipo::Error:
+      break;
+  }
+  return ProblemaArranque{ClaseProblema::Base, mostrar_error_base_arranque(*r.error), std::nullopt};
+}
+
 std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c, const costuras::ResultadoBorrado& borrado) {
   if (c.error_casa_negocio)
     return ProblemaArranque{ClaseProblema::Casa, "no se pudo preparar la casa del negocio: " + *c.error_casa_negocio,
@@ -85,6 +105,11 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c, const c
   // keep the program from opening.
   auto acceso = revisar_acceso_al_arrancar(ruta_acceso, carpeta_de_copias(c.ruta_base));
   if (acceso.problema) return std::move(acceso.problema);
+  // A log that is not its file's own stops the finish of a restore left
+  // pending as it stops every open (one of another format, forever): the
+  // start's rule keeps it aside first, as it would after the finish.
+  if (respaldo::hay_restauracion_pendiente(c.ruta_base))
+    if (auto sin_apartar = apartar_registros_de_negocio(c.ruta_base)) return problema_de_base(std::move(*sin_apartar));
   auto restauracion = respaldo::terminar_restauracion_pendiente(c.ruta_base, ruta_acceso);
   if (!restauracion)
     return respaldo::problema_de_restauracion_inconclusa(restauracion.error().texto, restauracion.error());
@@ -189,24 +214,8 @@ int esperar_con_bandeja(const std::shared_ptr<EstadoServidor>& estado, const std
 
 std::optional<ProblemaArranque> revisar_base_al_arrancar(const ConfigArranque& config) {
   auto r = abrir_o_crear_base(config.ruta_base);
-  switch (r.tipo) {
-    case ResultadoBaseArranque::Tipo::Existente:
-      return std::nullopt;
-    case ResultadoBaseArranque::Tipo::Creada:
-      escribir_linea(stderr, aviso_base_creada(config.ruta_base));
-      return std::nullopt;
-    case ResultadoBaseArranque::Tipo::Recuperacion: {
-      ProblemaArranque p{r.clase, r.mensaje, r.version, r.danada ? std::optional(ArchivoDanado::Pos) : std::nullopt};
-      p.tomado = std::move(r.tomado);
-      // The folder's one trouble the check meets: log files it could not
-      // keep aside.
-      if (p.clase == ClaseProblema::Casa) p.traba = TrabaDeCasa::Aparte;
-      return p;
-    }
-    case ResultadoBaseArranque::Tipo::Error:
-      break;
-  }
-  return ProblemaArranque{ClaseProblema::Base, mostrar_error_base_arranque(*r.error), std::nullopt};
+  if (r.tipo == ResultadoBaseArranque::Tipo::Creada) escribir_linea(stderr, aviso_base_creada(config.ruta_base));
+  return problema_de_base(std::move(r));
 }
 
 int poner_en_marcha(Arranque& arranque, ejecucion::Runtime& runtime) {

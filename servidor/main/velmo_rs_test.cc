@@ -555,10 +555,20 @@ TEST(VelmoRs, AlArrancarTerminaUnaRestauracionPendiente) {
   struct Caso {
     const char* que;
     bool digesto_bueno;
-  } casos[] = {{"la marca buena", true}, {"otro pos.db en los materiales", false}};
+    bool log_de_otro_formato = false;
+  } casos[] = {{"la marca buena", true},
+               {"otro pos.db en los materiales", false},
+               // SQLite opens no file beside such a log: kept aside first,
+               // it stops the finish no more than it stops the start.
+               {"la marca buena, y un registro de otro formato al lado de pos.db", true, true}};
   for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
     Lugar l;
     respaldo::apoyo::par_de_bases(l.casa, "viejo");
+    if (c.log_de_otro_formato) {
+      pruebas::base_con_log_pendiente(l.casa / "pos.db", "SELECT 1", "UPDATE lado SET x = 'del log'");
+      pruebas::nombrar_otro_formato_en_el_log(l.casa / "pos.db", 3021000);
+    }
     // Committed: the materials and their mark beside the old pair.
     respaldo::apoyo::par_de_bases(l.casa / "restaurar-pendiente", "nuevo");
     const std::string sha_pos = c.digesto_bueno ? *respaldo::sha256_de_archivo(l.casa / "restaurar-pendiente" / "pos.db")
@@ -585,6 +595,11 @@ TEST(VelmoRs, AlArrancarTerminaUnaRestauracionPendiente) {
       EXPECT_FALSE(fs::exists(l.casa / "restaurar-pendiente.json"));
       EXPECT_FALSE(fs::exists(l.casa / "restaurar-pendiente"));
       for (const char* n : {"pos.db", "kelp.db"}) EXPECT_TRUE(respaldo::leer_cabecera_sqlite(l.casa / n)->wal) << n;
+      bool apartado = false;
+      if (fs::is_directory(l.casa / "backups"))
+        for (const auto& e : fs::directory_iterator(l.casa / "backups"))
+          apartado = apartado || e.path().filename().string().starts_with("arranque_");
+      EXPECT_EQ(apartado, c.log_de_otro_formato);
     } else {
       EXPECT_EQ(pruebas::archivos_de_base(l.casa / "pos.db"), antes);
       EXPECT_TRUE(fs::exists(l.casa / "restaurar-pendiente.json"));

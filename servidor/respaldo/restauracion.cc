@@ -365,6 +365,8 @@ bool pendiente_solo_de_kelp(const fs::path& ruta_base) {
 
 void esperar_poco_a_los_tomados_para_pruebas(bool poco) { espera_corta.store(poco); }
 
+bool hay_restauracion_pendiente(const fs::path& ruta_base) { return existe(Lugar(ruta_base).marca); }
+
 puro::Resultado<std::string, std::string> sha256_de_archivo(const fs::path& ruta) {
   auto abierto = archivos().abrir(ruta.string(), plataforma::archivos::Apertura::Lectura);
   if (const ErrorSo* e = plataforma::archivos::error_de(abierto)) return falla(e->descripcion);

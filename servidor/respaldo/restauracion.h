@@ -113,6 +113,10 @@ std::filesystem::path carpeta_de_materiales(const std::filesystem::path& ruta_ba
 // as its mark says; false without a mark that can be read.
 bool pendiente_solo_de_kelp(const std::filesystem::path& ruta_base);
 
+// Whether a restore is pending beside the database at `ruta_base` (its mark
+// is there).
+bool hay_restauracion_pendiente(const std::filesystem::path& ruta_base);
+
 // Tests only: a live file held by another program is waited for about a
 // tenth of a second instead of about half a minute.
 void esperar_poco_a_los_tomados_para_pruebas(bool poco);
