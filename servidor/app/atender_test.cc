@@ -289,6 +289,12 @@ TEST(AtenderPedido, ModoRecuperacion) {
        cuerpo("Qued\\u00f3 a medias una restauraci\\u00f3n de los datos: puede que otro programa tenga abiertos los "
               "datos y no deje escribirlos. No se toc\\u00f3 nada. Cerralo y volv\\u00e9 a abrir Velmora; el POS no "
               "atiende hasta entonces.")},
+      {"una restauración que otro programa dejó a medias, ya escrita",
+       {.clase = ClaseProblema::Restauracion, .texto = "a medias", .version = std::nullopt,
+        .tomado = respaldo::ArchivoTomado{"pos.db", "database is locked", /*escrito=*/true}},
+       cuerpo("Qued\\u00f3 a medias una restauraci\\u00f3n de los datos: la copia ya se escribi\\u00f3, pero puede "
+              "que otro programa tenga abiertos los datos y no deje terminarla. Cerralo y volv\\u00e9 a abrir "
+              "Velmora; el POS no atiende hasta entonces.")},
   };
   for (const auto& c : casos) {
     Servidor s;

@@ -93,10 +93,15 @@ Respuesta recuperacion_json(const std::optional<main::ProblemaArranque>& problem
   static const std::string kTomadoAlRestaurar = cuerpo_de_recuperacion(
       "Quedó a medias una restauración de los datos: puede que otro programa tenga abiertos los datos y no deje "
       "escribirlos. No se tocó nada. Cerralo y volvé a abrir Velmora; el POS no atiende hasta entonces.");
+  static const std::string kTomadoTrasEscribir = cuerpo_de_recuperacion(
+      "Quedó a medias una restauración de los datos: la copia ya se escribió, pero puede que otro programa tenga "
+      "abiertos los datos y no deje terminarla. Cerralo y volvé a abrir Velmora; el POS no atiende hasta entonces.");
   const auto danado = problema ? problema->danado : std::nullopt;
   const std::string* cuerpo = &kActualizacion;
   if (problema && problema->tomado)
-    cuerpo = problema->clase == main::ClaseProblema::Restauracion ? &kTomadoAlRestaurar : &kTomado;
+    cuerpo = problema->clase != main::ClaseProblema::Restauracion ? &kTomado
+             : problema->tomado->escrito                          ? &kTomadoTrasEscribir
+                                                                  : &kTomadoAlRestaurar;
   else if (problema && problema->escritura_pendiente)
     cuerpo = &kEscritura;
   else if (problema && problema->clase == main::ClaseProblema::Casa)

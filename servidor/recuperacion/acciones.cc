@@ -103,14 +103,20 @@ std::string sin_escribir_despues(const respaldo::EscrituraFallida& e, bool solo_
          "en ella); después {salir}, y abrilo de nuevo desde {abrir}.";
 }
 
-// A restore committed whose finish a file another program holds stopped
-// before any live file was written: saved, finished by the next start
-// once that program lets go.
+// A restore committed whose finish a file another program holds stopped,
+// before any live file was written or once the copy was in (`escrito`):
+// saved, finished by the next start once that program lets go.
 std::string tomado_despues(const respaldo::ArchivoTomado& t, bool solo_kelp) {
-  return std::string(guardada(solo_kelp)) + (solo_kelp ? " ponerlo" : " ponerla") +
-         " en su lugar: " + respaldo::por_que_tomado(t) + " No se tocó nada: " +
-         (solo_kelp ? "tu pos.db y el kelp.db dañado siguen como estaban, y el kelp.db del backup está guardado."
-                    : "tus datos siguen como estaban, y la copia y tus datos de antes están guardados.") +
+  const std::string_view que =
+      t.escrito ? (solo_kelp ? "tu pos.db no se toca, y el kelp.db del backup ya se escribió; el kelp.db del backup y "
+                               "el dañado están guardados."
+                             : "la copia ya se escribió en tu base, y la copia y tus datos de antes están guardados.")
+                : (solo_kelp ? "tu pos.db y el kelp.db dañado siguen como estaban, y el kelp.db del backup está "
+                               "guardado."
+                             : "tus datos siguen como estaban, y la copia y tus datos de antes están guardados.");
+  return std::string(guardada(solo_kelp)) + (t.escrito ? " terminar de" : "") + (solo_kelp ? " ponerlo" : " ponerla") +
+         " en su lugar: " + respaldo::por_que_tomado(t) + (t.escrito ? " No se perdió nada: " : " No se tocó nada: ") +
+         std::string(que) +
          " Qué hacer: cerrá ese programa (si no sabés cuál es, reiniciá la computadora); después {salir}, y abrilo "
          "de nuevo desde {abrir}. Al abrirse, el POS termina de " +
          (solo_kelp ? "ponerlo en su lugar." : "restaurar la copia.");

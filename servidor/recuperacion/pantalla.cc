@@ -114,6 +114,7 @@ ValorRespuesta inconclusa_en_pantalla(const main::ProblemaArranque& problema, co
     tomado = ValorRespuesta::dict({
         {"archivo", ValorRespuesta::texto(t->archivo.filename().string())},
         {"sqlite", ValorRespuesta::texto(t->sqlite)},
+        {"escrito", ValorRespuesta::booleano(t->escrito)},
     });
   return ValorRespuesta::dict({
       {"causa", ValorRespuesta::texto(problema.escritura_pendiente.value_or(""))},

@@ -542,6 +542,19 @@ TEST(PantallaRecuperacion, UnaRestauracionAMediasPorUnArchivoTomadoPideCerrarloY
     for (const std::string& t : dice) EXPECT_NE(h.find(t), std::string::npos) << "sin «" << t << "»";
     for (const char* ajeno : {"liberá espacio", "no lo dejó escribir", "No pudimos actualizar", "no vuelvas a abrirlo"})
       EXPECT_EQ(h.find(ajeno), std::string::npos) << "dice «" << ajeno << "»";
+
+    // Held once the copy was written (its log not yet folded into the
+    // file): never "nothing was touched".
+    p.tomado->escrito = true;
+    const std::string escrito = pantalla_de(s, p);
+    EXPECT_NE(escrito.find(en_html(a_medias + ", porque no pudo terminar de escribir " + archivo + ".")),
+              std::string::npos);
+    EXPECT_NE(escrito.find(solo_kelp ? "No se perdió nada: el kelp.db del backup ya se escribió, y está guardado para "
+                                       "terminar."
+                                     : "No se perdió nada: la copia ya se escribió en tu base, y está guardada para "
+                                       "terminar."),
+              std::string::npos);
+    EXPECT_EQ(escrito.find("No se tocó nada"), std::string::npos);
   }
 }
 

@@ -72,6 +72,10 @@ EscrituraFallida temporal_fallida(const plataforma::archivos::ErrorSo& error);
 struct ArchivoTomado {
   std::filesystem::path archivo;
   std::string sqlite;
+  // A restore's, met once the copy was written into the live data (its log
+  // still to fold into the file, or acceso.db still to bring in line with
+  // it): something was touched, and a new start writes it all again.
+  bool escrito = false;
 };
 
 // The file at `ruta` as its whole check left it: held, when the check could

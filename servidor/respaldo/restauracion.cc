@@ -104,6 +104,15 @@ acceso::paquete::Integridad revision_de(const fs::path& ruta) {
 // SQLite's answer to a lock another connection holds.
 bool es_tomada(int codigo) { return (codigo & 0xff) == SQLITE_BUSY || (codigo & 0xff) == SQLITE_LOCKED; }
 
+// A live file whose check another program's lock kept from running. A
+// check stopped by anything else (a folder that refuses the file, the
+// disk) is no hold that letting go would end, and is told as what it is.
+std::optional<ArchivoTomado> tomado_por_otro(const fs::path& ruta, const acceso::paquete::Integridad& revision) {
+  if (!es_tomada(revision.codigo)) return std::nullopt;
+  return tomado_segun(ruta, revision);
+}
+
+
 // How long a live file another program holds is waited for: SQLite's own
 // wait on the first try, as every open of the program waits, then 300 tries
 // 100 ms apart.
@@ -250,7 +259,7 @@ puro::Resultado<fs::path, MotivoDeFalla> copia_pre_destructiva(const fs::path& r
       auto revision = revision_de(viva);
       const std::string que = viva.filename().string() + ": " + revision.texto;
       if (revision.danada()) return copia_tal_cual(con_sus_archivos({ruta_base, kelp}), carpeta, prefijo, que);
-      if (auto tomado = tomado_segun(viva, revision)) return falla(MotivoDeFalla(que, std::move(*tomado)));
+      if (auto tomado = tomado_por_otro(viva, revision)) return falla(MotivoDeFalla(que, std::move(*tomado)));
     }
     return falla(std::move(*motivo));
   }
@@ -356,6 +365,8 @@ Paso preparar_y_confirmar(const fs::path& ruta_base, const Lugar& lugar, const O
 
 fs::path carpeta_de_materiales(const fs::path& ruta_base) { return Lugar(ruta_base).materiales; }
 
+bool hay_restauracion_pendiente(const fs::path& ruta_base) { return existe(Lugar(ruta_base).marca); }
+
 bool pendiente_solo_de_kelp(const fs::path& ruta_base) {
   auto leida = archivos().leer(Lugar(ruta_base).marca.string());
   if (plataforma::archivos::error_de(leida)) return false;
@@ -364,8 +375,6 @@ bool pendiente_solo_de_kelp(const fs::path& ruta_base) {
 }
 
 void esperar_poco_a_los_tomados_para_pruebas(bool poco) { espera_corta.store(poco); }
-
-bool hay_restauracion_pendiente(const fs::path& ruta_base) { return existe(Lugar(ruta_base).marca); }
 
 puro::Resultado<std::string, std::string> sha256_de_archivo(const fs::path& ruta) {
   auto abierto = archivos().abrir(ruta.string(), plataforma::archivos::Apertura::Lectura);
@@ -415,6 +424,10 @@ class EnLinea {
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
     if (!viva) return std::move(viva).error();
     viva_.emplace(std::move(viva).valor());
+    // The log folded in before anything is written: a reader another
+    // program keeps open in it then stops the restore here, with nothing
+    // written, rather than after the copy's pages went in.
+    if (auto e = asentar()) return e;
     sqlite3_busy_timeout(viva_->db(), espera_de_sqlite_ms());
     copia_.reset(sqlite3_backup_init(viva_->db(), "main", fuente_->db(), "main"));
     if (!copia_) return nucleo::leer_error_sqlite(viva_->db(), sqlite3_errcode(viva_->db()));
@@ -436,18 +449,34 @@ class EnLinea {
     // the -wal, a cut would hand the next start a log whose reading is
     // another database's (the copy's marks and counters), which the start
     // sets aside, and the replaced data would open again. A reader another
-    // program keeps open past the waits holds the file.
+    // program opened since the log was folded, kept open past the waits,
+    // holds the file: the copy is in it already, and the mark stays for a
+    // new start to do it all again.
+    if (auto e = asentar()) {
+      if (!es_tomada(e->codigo)) return falla(al_reemplazar(viva_->db(), destino_, *e));
+      return falla(MotivoDeFalla(e->texto, ArchivoTomado{destino_, e->texto, /*escrito=*/true}));
+    }
+    return {};
+  }
+
+ private:
+  // The live file's log folded into it and emptied, tried again while
+  // another connection is in the way. SQLite's own wait is off meanwhile:
+  // it would start anew on each try, and the whole wait is this loop's. A
+  // read first: until the connection has read the file, SQLite does not
+  // know it is in WAL mode and folds nothing.
+  std::optional<nucleo::ErrorSqlite> asentar() {
+    sqlite3_busy_timeout(viva_->db(), 0);
     for (int esperas = 0;; ++esperas) {
-      const int rc = sqlite3_wal_checkpoint_v2(viva_->db(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-      if (rc == SQLITE_OK) return {};
-      const auto e = nucleo::leer_error_sqlite(viva_->db(), rc);
-      if (!es_tomada(rc)) return falla(al_reemplazar(viva_->db(), destino_, e));
-      if (esperas >= reintentos()) return falla(MotivoDeFalla(e.texto, ArchivoTomado{destino_, e.texto}));
+      int rc = sqlite3_exec(viva_->db(), "PRAGMA schema_version", nullptr, nullptr, nullptr);
+      if (rc == SQLITE_OK)
+        rc = sqlite3_wal_checkpoint_v2(viva_->db(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+      if (rc == SQLITE_OK) return std::nullopt;
+      if (!es_tomada(rc) || esperas >= reintentos()) return nucleo::leer_error_sqlite(viva_->db(), rc);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
 
- private:
   // A step of `paginas` (-1: all that are left), tried again while busy.
   std::optional<nucleo::ErrorSqlite> paso(int paginas) {
     for (int esperas = 0;; ++esperas) {
@@ -548,7 +577,7 @@ Paso reemplazar_todos(const std::vector<Reemplazo>& reemplazos) {
       danados.push_back(&r);
       continue;
     }
-    if (auto tomado = tomado_segun(r.vivo, revision))
+    if (auto tomado = tomado_por_otro(r.vivo, revision))
       return falla(fallido(r, MotivoDeFalla(std::move(revision.texto), std::move(*tomado))));
     return falla(fallido(r, al_copiar(PasoDeEscritura::Reemplazo, r.vivo, impedido->texto, impedido->codigo)));
   }
@@ -598,19 +627,18 @@ puro::Resultado<std::vector<std::string>, MotivoDeFalla> terminar(const fs::path
   nucleo::vaciar_conexiones(ruta_kelp);
   nucleo::vaciar_conexiones(ruta_acceso);
   PROBAR(reemplazar_todos(reemplazos));
-  // Past the digests every failure leaves materials that a new start
-  // installs: told by what was being written, and why.
-  const auto despues_de_revisar = [&](MotivoDeFalla m, const fs::path& ruta, std::string antes) {
-    if (!m.escritura) m.escritura = EscrituraFallida{kPaso, ruta, m.texto};
-    m.texto = std::move(antes) + m.texto;
-    return m;
-  };
-
   std::vector<std::string> avisos;
   if (!solo_kelp) {
+    // Past the digests every failure leaves materials that a new start
+    // installs: told by what was being written, and why; acceso.db held by
+    // another program is no refused write.
     const auto al_conciliar = [&](const nucleo::ErrorSqlite& e) {
-      return despues_de_revisar(al_copiar(kPaso, ruta_acceso, e.texto, e.codigo), ruta_acceso,
-                                "no se pudo poner host/acceso.db de acuerdo con la base: ");
+      MotivoDeFalla m = es_tomada(e.codigo)
+                            ? MotivoDeFalla(e.texto, ArchivoTomado{ruta_acceso, e.texto, /*escrito=*/true})
+                            : al_copiar(kPaso, ruta_acceso, e.texto, e.codigo);
+      m.texto = "no se pudo poner host/acceso.db de acuerdo con la base: " + m.texto;
+      if (!m.escritura && !m.tomado) m.escritura = EscrituraFallida{kPaso, ruta_acceso, e.texto};
+      return m;
     };
     auto sesion = acceso::instalacion::abrir_base_con_acceso(ruta_base, ruta_acceso);
     if (!sesion) return falla(al_conciliar(sesion.error()));

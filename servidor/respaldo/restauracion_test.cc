@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "acceso/instalacion.h"
 #include "acceso/paquete.h"
 #include "caja/configuracion/copias.h"
 #include "nucleo/conexion.h"
@@ -595,6 +596,39 @@ TEST(TerminarRestauracionPendiente, UnArchivoQueOtroProgramaTieneNoSeReemplaza) 
   EXPECT_TRUE(!fs::exists(i.datos() / "backups") || fs::is_empty(i.datos() / "backups"));
   EXPECT_EQ(nombres(i.datos()), kSoloLoVivo);
   EXPECT_EQ(apoyo::lado_de(i.pos()), "viejo");
+}
+
+// acceso.db held by another program when the restored data must be brought
+// in line with it: the data are written already, and nothing refused a
+// write; the mark stays and the next start, once it is let go, ends it.
+TEST(TerminarRestauracionPendiente, UnAccesoDbQueOtroProgramaTieneSeDiceTomado) {
+  const EsperaCorta espera;
+  Instalacion i;
+  {
+    auto s = acceso::instalacion::abrir_base_con_acceso(i.pos(), i.acceso_db());
+    ASSERT_TRUE(s) << s.error().texto;
+    (void)nucleo::cerrar_conexion(std::move(*s), false);
+  }
+  nucleo::vaciar_conexiones(i.pos());
+  nucleo::vaciar_conexiones(i.acceso_db());
+  comprometer_sin_terminar(i, paquete_de(i));
+  {
+    pruebas::BaseTomada otro(i.acceso_db(), pruebas::BaseTomada::Toma::Exclusiva);
+    auto r = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+    ASSERT_FALSE(r);
+    const MotivoDeFalla& m = r.error();
+    ASSERT_TRUE(m.tomado) << m.texto;
+    EXPECT_EQ(m.tomado->archivo, i.acceso_db());
+    EXPECT_TRUE(m.tomado->escrito);
+    EXPECT_FALSE(m.escritura);
+    const main::ProblemaArranque problema = problema_de_restauracion_inconclusa(m.texto, m);
+    EXPECT_FALSE(problema.escritura_pendiente);
+    ASSERT_TRUE(problema.tomado);
+    EXPECT_TRUE(fs::exists(i.datos() / "restaurar-pendiente.json"));
+  }
+  auto fin = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+  ASSERT_TRUE(fin) << fin.error().texto;
+  EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
 }
 
 TEST(TerminarRestauracionPendiente, LoQueEncuentraAlArrancar) {

@@ -114,12 +114,17 @@ app::Respuesta restaurar_copia_subida(const main::EstadoServidor& estado, const 
                                                     "hacer: cerrá ese programa y volvé a restaurar la copia.");
         return app::respuesta_error_json(500, e.texto);
       case TipoErrorRestauracion::AMedias: {
-        const std::string texto =
-            e.tomado ? "La copia quedó guardada para reemplazar tu base, pero no se pudo ponerla en su lugar: " +
-                           por_que_tomado(*e.tomado) +
-                           " No se tocó nada: tus datos siguen como estaban. Qué hacer: cerrá ese programa y volvé a "
-                           "abrir Velmora: al abrirse, el POS termina de restaurar la copia."
-                     : e.texto;
+        std::string texto = e.texto;
+        if (e.tomado)
+          texto = (e.tomado->escrito ? "La copia quedó guardada y ya se escribió en tu base, pero no se pudo "
+                                       "terminar de ponerla en su lugar: "
+                                     : "La copia quedó guardada para reemplazar tu base, pero no se pudo ponerla en su "
+                                       "lugar: ") +
+                  por_que_tomado(*e.tomado) +
+                  (e.tomado->escrito ? " No se perdió nada: la copia y tus datos de antes están guardados."
+                                     : " No se tocó nada: tus datos siguen como estaban.") +
+                  " Qué hacer: cerrá ese programa y volvé a abrir Velmora: al abrirse, el POS termina de restaurar "
+                  "la copia.";
         return app::respuesta_json(
             500, app::json_objeto({{"error", app::json_texto(texto)}, {"recuperacion", app::json_texto("/recuperacion")}}));
       }

@@ -1,6 +1,7 @@
 #include "servidor/respaldo/restaurar.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "acceso/paquete.h"
 #include "nucleo/json_respuesta.h"
@@ -214,6 +215,60 @@ TEST(RestaurarCopiaSubida, UnPosDbQueOtroProgramaTieneSeDiceComoTal) {
     // Let go, the next start finishes it.
     ASSERT_TRUE(terminar_restauracion_pendiente(s.pos(), s.acceso_db()));
     EXPECT_EQ(apoyo::lado_de(s.pos()), "nuevo");
+  }
+  esperar_poco_a_los_tomados_para_pruebas(false);
+}
+
+// A reader another program keeps open in pos.db, past the waits. Already
+// in the log the restore would write, it stops the restore before anything
+// is written; reading the file alone (the log empty), it lets the copy be
+// written but keeps it from being folded into the file: the answer says the
+// copy is in, and the next start, once the reader is gone, does it again.
+TEST(RestaurarCopiaSubida, UnLectorDeOtroProgramaSeDiceComoQuedaronLosDatos) {
+  esperar_poco_a_los_tomados_para_pruebas(true);
+  const std::string usar =
+      "el POS no pudo usar pos.db: SQLite, el programa con el que el POS lee sus archivos, contestó «database is "
+      "locked». Suele pasar cuando otro programa lo tiene abierto (un programa para ver bases de datos, uno que "
+      "sincroniza carpetas, un antivirus), y no quiere decir que esté dañado.";
+  const std::string que_hacer =
+      " Qué hacer: cerrá ese programa y volvé a abrir Velmora: al abrirse, el POS termina de restaurar la copia.";
+  for (const bool en_el_registro : {true, false}) {
+    SCOPED_TRACE(en_el_registro ? "leyendo el registro" : "leyendo el archivo solo");
+    Servidor s;
+    puro::tiempo::HoraFijaDelHilo hora(kAhora);
+    pruebas::ejecutar_en_base(s.pos(), "PRAGMA journal_mode = WAL");
+    sqlite3* lector = nullptr;
+    ASSERT_EQ(sqlite3_open(s.pos().c_str(), &lector), SQLITE_OK);
+    // Opened, the reader keeps the log from going with the last writer.
+    ASSERT_EQ(sqlite3_exec(lector, "SELECT 1 FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+    if (en_el_registro) pruebas::ejecutar_en_base(s.pos(), "INSERT INTO lado VALUES ('del otro')");
+    ASSERT_EQ(sqlite3_exec(lector, "BEGIN; SELECT count(*) FROM lado;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string antes = apoyo::celda(s.pos(), "SELECT group_concat(x, ' ') FROM lado");
+    const app::Respuesta r = restaurar_copia_subida(*s.estado, s.paquete());
+    EXPECT_EQ(r.estado, 500);
+    std::string j = "{\"error\":";
+    nucleo::escribir_texto_json(
+        j, en_el_registro ? "La copia quedó guardada para reemplazar tu base, pero no se pudo ponerla en su lugar: " +
+                                usar + " No se tocó nada: tus datos siguen como estaban." + que_hacer
+                          : "La copia quedó guardada y ya se escribió en tu base, pero no se pudo terminar de ponerla "
+                            "en su lugar: " +
+                                usar + " No se perdió nada: la copia y tus datos de antes están guardados." + que_hacer);
+    EXPECT_EQ(s.cuerpo(r), j + ",\"recuperacion\":\"/recuperacion\"}\n");
+    EXPECT_EQ(apoyo::celda(s.pos(), "SELECT group_concat(x, ' ') FROM lado"), en_el_registro ? antes : "nuevo");
+    const auto problema = s.estado->problema();
+    ASSERT_TRUE(problema);
+    EXPECT_EQ(problema->clase, main::ClaseProblema::Restauracion);
+    ASSERT_TRUE(problema->tomado);
+    EXPECT_EQ(problema->tomado->archivo, s.pos());
+    EXPECT_EQ(problema->tomado->escrito, !en_el_registro);
+    EXPECT_FALSE(problema->escritura_pendiente);
+    EXPECT_TRUE(fs::exists(s.datos() / "restaurar-pendiente.json"));
+    ASSERT_EQ(sqlite3_exec(lector, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(lector);
+    auto fin = terminar_restauracion_pendiente(s.pos(), s.acceso_db());
+    ASSERT_TRUE(fin) << fin.error().texto;
+    EXPECT_EQ(apoyo::lado_de(s.pos()), "nuevo");
+    EXPECT_FALSE(fs::exists(s.datos() / "restaurar-pendiente.json"));
   }
   esperar_poco_a_los_tomados_para_pruebas(false);
 }
