@@ -140,14 +140,14 @@ puro::Resultado<std::int64_t, base::ErrorBase> leer_version_de_archivo(const std
 }
 
 std::optional<ResultadoBaseArranque> apartar_registros_de_negocio(const std::string& ruta, JuicioDelRegistro* juicio,
-                                                                  bool con_pos) {
+                                                                  bool con_pos, bool antes_de_reemplazar) {
   // The log beside each file of the business data, judged before anything
   // reads the file through it: one that is not the file's own, or that
   // SQLite would take only in part, is kept aside first.
   const std::string kelp = acceso::kelpdb::ruta_kelpdb(ruta).string();
   for (const std::string& archivo : {ruta, kelp}) {
     if (archivo == ruta ? !con_pos : !hay_archivo_con_datos(archivo)) continue;
-    JuicioDelRegistro del_archivo = juzgar_registro(archivo);
+    JuicioDelRegistro del_archivo = antes_de_reemplazar ? juzgar_registro_por_sus_bytes(archivo) : juzgar_registro(archivo);
     if (auto error = apartar_al_arrancar(archivo, del_archivo)) {
       // The log files the data folder could not take aside: the file is
       // left as it is and not judged, the trouble being the folder. Any

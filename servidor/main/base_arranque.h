@@ -84,15 +84,19 @@ std::vector<std::string> preparar_casas(ConfigArranque& config, transversal::pos
 // nothing of it is protected or kept aside.
 ResultadoBaseArranque abrir_o_crear_base(const std::string& ruta);
 
-// The first step of abrir_o_crear_base, on its own for what must read the
+// The first step of abrir_o_crear_base, on its own for what must open the
 // business files before it (a restore left pending): the log beside pos.db
 // at `ruta` and beside its kelp.db judged and kept aside as said there.
 // The Recuperacion of class Casa when one could not be kept; `juicio`, when
 // given, gets pos.db's verdict. pos.db's log only `con_pos` (a file just
 // made has none of another's) and when the file holds data.
+// `antes_de_reemplazar`: the files are about to be replaced whole, so the
+// logs are judged by their bytes alone (juzgar_registro_por_sus_bytes):
+// what SQLite cannot open them with, or would replay only in part.
 std::optional<ResultadoBaseArranque> apartar_registros_de_negocio(const std::string& ruta,
                                                                   JuicioDelRegistro* juicio = nullptr,
-                                                                  bool con_pos = true);
+                                                                  bool con_pos = true,
+                                                                  bool antes_de_reemplazar = false);
 
 // The schema version of the file, opened read-only (never written, never
 // created). A file that is not SQLite, or has no schema_version, is NoEsBase

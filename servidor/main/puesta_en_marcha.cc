@@ -105,11 +105,15 @@ std::optional<ProblemaArranque> problema_del_arranque(ConfigArranque& c, const c
   // keep the program from opening.
   auto acceso = revisar_acceso_al_arrancar(ruta_acceso, carpeta_de_copias(c.ruta_base));
   if (acceso.problema) return std::move(acceso.problema);
-  // A log that is not its file's own stops the finish of a restore left
-  // pending as it stops every open (one of another format, forever): the
-  // start's rule keeps it aside first, as it would after the finish.
+  // A log SQLite cannot open its file with (one of another format) stops
+  // the finish of a restore left pending as it stops every open, forever:
+  // kept aside first, by its bytes, as the start keeps it after the finish.
+  // Not by its reading: the restore's own write, left in the log by a
+  // reader or a cut before it was folded in, reads as the copy's database.
   if (respaldo::hay_restauracion_pendiente(c.ruta_base))
-    if (auto sin_apartar = apartar_registros_de_negocio(c.ruta_base)) return problema_de_base(std::move(*sin_apartar));
+    if (auto sin_apartar = apartar_registros_de_negocio(c.ruta_base, nullptr, /*con_pos=*/true,
+                                                        /*antes_de_reemplazar=*/true))
+      return problema_de_base(std::move(*sin_apartar));
   auto restauracion = respaldo::terminar_restauracion_pendiente(c.ruta_base, ruta_acceso);
   if (!restauracion)
     return respaldo::problema_de_restauracion_inconclusa(restauracion.error().texto, restauracion.error());

@@ -401,7 +401,7 @@ std::optional<std::string> leida_de_otra_base(const std::string& ruta, std::opti
          revision.texto + ").";
 }
 
-JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida) {
+JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bool por_su_lectura = true) {
   using E = LecturaDelRegistro::Estado;
   using V = JuicioDelRegistro::Veredicto;
   JuicioDelRegistro j;
@@ -419,7 +419,7 @@ JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida) {
     j.fin = estado == E::Ajeno ? "_registro_ajeno" : "_registro_ilegible";
     return j;
   }
-  if (j.lectura.transacciones > 0) {
+  if (por_su_lectura && j.lectura.transacciones > 0) {
     if (auto porque = leida_de_otra_base(ruta, leida)) {
       j.veredicto = V::NoEsSuyo;
       j.porque = "El registro de escritura de la base (" + wal + ") " + *porque;
@@ -440,6 +440,11 @@ JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida) {
 JuicioDelRegistro juzgar_registro(const std::string& ruta) {
   std::optional<bool> leida;
   return juzgar(ruta, leida);
+}
+
+JuicioDelRegistro juzgar_registro_por_sus_bytes(const std::string& ruta) {
+  std::optional<bool> leida;
+  return juzgar(ruta, leida, /*por_su_lectura=*/false);
 }
 
 bool sano_al_volver_a_abrir(const std::string& ruta) {

@@ -131,6 +131,12 @@ struct JuicioDelRegistro {
 // the same trouble and tells it.
 JuicioDelRegistro juzgar_registro(const std::string& ruta);
 
+// The same judgement from the -wal's bytes alone, never from the file read
+// through it: for a file about to be replaced whole by a restore, whose
+// own unfinished write left in the log reads as another database (the
+// copy's), and whose reading no longer matters.
+JuicioDelRegistro juzgar_registro_por_sus_bytes(const std::string& ruta);
+
 // Whether the data the next start opens from the database at `ruta`, which
 // passed the whole check alone, pass it too: the file alone when its log
 // is not its own, else the file read through the log as SQLite replays it

@@ -51,6 +51,7 @@
 #include "servidor/lanzador/sondas.h"
 #include "servidor/main/archivo_de_acceso.h"
 #include "servidor/respaldo/apoyo_pruebas.h"
+#include "servidor/main/registro_de_escritura.h"
 #include "servidor/respaldo/restauracion.h"
 
 namespace servidor::main {
@@ -556,11 +557,16 @@ TEST(VelmoRs, AlArrancarTerminaUnaRestauracionPendiente) {
     const char* que;
     bool digesto_bueno;
     bool log_de_otro_formato = false;
+    bool copia_en_el_registro = false;
   } casos[] = {{"la marca buena", true},
                {"otro pos.db en los materiales", false},
                // SQLite opens no file beside such a log: kept aside first,
                // it stops the finish no more than it stops the start.
-               {"la marca buena, y un registro de otro formato al lado de pos.db", true, true}};
+               {"la marca buena, y un registro de otro formato al lado de pos.db", true, true},
+               // The restore's own write, which a reader kept from being
+               // folded in: read through it, pos.db is the copy's database,
+               // not the old one, and that is no log of another to keep.
+               {"la marca buena, y la copia ya escrita en el registro de pos.db", true, false, true}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.que);
     Lugar l;
@@ -574,6 +580,24 @@ TEST(VelmoRs, AlArrancarTerminaUnaRestauracionPendiente) {
     const std::string sha_pos = c.digesto_bueno ? *respaldo::sha256_de_archivo(l.casa / "restaurar-pendiente" / "pos.db")
                                                 : std::string(64, '0');
     const std::string sha_kelp = *respaldo::sha256_de_archivo(l.casa / "restaurar-pendiente" / "kelp.db");
+    if (c.copia_en_el_registro) {
+      // The old data ahead of the copy's counters, as when an older backup
+      // is restored; a reader of the file alone, opened read-only, which
+      // folds nothing when it closes.
+      const fs::path pos = l.casa / "pos.db";
+      pruebas::ejecutar_en_base(pos, "INSERT INTO categorias_gastos (nombre, tipo) VALUES ('a', 'fijo'), ('b', 'fijo')");
+      sqlite3* lector = nullptr;
+      ASSERT_EQ(sqlite3_open_v2(pos.c_str(), &lector, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(lector, "SELECT 1 FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+      pruebas::ejecutar_en_base(pos, "PRAGMA wal_checkpoint(TRUNCATE)");
+      ASSERT_EQ(sqlite3_exec(lector, "BEGIN; SELECT count(*) FROM lado;", nullptr, nullptr, nullptr), SQLITE_OK);
+      respaldo::esperar_poco_a_los_tomados_para_pruebas(true);
+      EXPECT_FALSE(respaldo::reemplazar_base(l.casa / "restaurar-pendiente" / "pos.db", pos));
+      respaldo::esperar_poco_a_los_tomados_para_pruebas(false);
+      sqlite3_exec(lector, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(lector);
+      ASSERT_NE(main::juzgar_registro(pos.string()).veredicto, main::JuicioDelRegistro::Veredicto::Suyo);
+    }
     pruebas::escribir_archivo(l.casa / "restaurar-pendiente.json",
                               "{\"kelp.db\": \"" + sha_kelp + "\", \"pos.db\": \"" + sha_pos + "\"}");
     const auto antes = pruebas::archivos_de_base(l.casa / "pos.db");
@@ -600,6 +624,7 @@ TEST(VelmoRs, AlArrancarTerminaUnaRestauracionPendiente) {
         for (const auto& e : fs::directory_iterator(l.casa / "backups"))
           apartado = apartado || e.path().filename().string().starts_with("arranque_");
       EXPECT_EQ(apartado, c.log_de_otro_formato);
+      EXPECT_EQ(pruebas::leer_archivo(l.casa / "pos.log").find("no es de esta base"), std::string::npos);
     } else {
       EXPECT_EQ(pruebas::archivos_de_base(l.casa / "pos.db"), antes);
       EXPECT_TRUE(fs::exists(l.casa / "restaurar-pendiente.json"));
