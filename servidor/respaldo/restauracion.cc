@@ -112,10 +112,10 @@ std::optional<ArchivoTomado> tomado_por_otro(const fs::path& ruta, const acceso:
   return tomado_segun(ruta, revision);
 }
 
-
 // How long a live file another program holds is waited for: SQLite's own
 // wait on the first try, as every open of the program waits, then 300 tries
-// 100 ms apart.
+// 100 ms apart (a fold of the log, whose tries SQLite's wait would each
+// start anew, only the tries).
 std::atomic<bool> espera_corta{false};
 int espera_de_sqlite_ms() { return espera_corta.load() ? 20 : 5000; }
 int reintentos() { return espera_corta.load() ? 2 : 300; }
