@@ -631,6 +631,31 @@ TEST(TerminarRestauracionPendiente, UnAccesoDbQueOtroProgramaTieneSeDiceTomado) 
   EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
 }
 
+// A live file SQLite cannot open for a reason that is no lock (here its
+// -shm cannot be opened at all, as in a folder that takes no new file: a
+// link stands in its place, which SQLite never follows) is not told as
+// held, which letting a program go would end: it is a write the machine
+// refused.
+TEST(TerminarRestauracionPendiente, UnArchivoQueNoSePuedeAbrirNoSeDiceTomado) {
+  const EsperaCorta espera;
+  Instalacion i;
+  comprometer_sin_terminar(i, paquete_de(i));
+  nucleo::vaciar_conexiones(i.pos());
+  const fs::path shm = i.pos().string() + "-shm";
+  fs::remove(shm);
+  fs::create_symlink(i.t() / "no-existe" / "pos.db-shm", shm);
+  auto r = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+  fs::remove(shm);
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(r.error().tomado) << r.error().texto;
+  ASSERT_TRUE(r.error().escritura) << r.error().texto;
+  EXPECT_EQ(r.error().escritura->ruta, i.pos());
+  EXPECT_TRUE(fs::exists(i.datos() / "restaurar-pendiente.json"));
+  auto fin = terminar_restauracion_pendiente(i.pos(), i.acceso_db());
+  ASSERT_TRUE(fin) << fin.error().texto;
+  EXPECT_EQ(apoyo::lado_de(i.pos()), "nuevo");
+}
+
 TEST(TerminarRestauracionPendiente, LoQueEncuentraAlArrancar) {
   Instalacion i;
   // A committed restore whose finish has not run yet.
