@@ -29,6 +29,13 @@ constexpr std::string_view kPaginaOtroMetodo =
     "<p>The method is not allowed for the requested URL.</p>\n";
 static_assert(kPaginaOtroMetodo.size() == 153);
 
+// Whether the gate may stop the label: not the static files, the recovery
+// screen or its actions.
+bool se_desvia(const EtiquetaRuta& e) {
+  return e.tipo != TipoEtiqueta::Estatico && e.tipo != TipoEtiqueta::Recuperacion &&
+         e.tipo != TipoEtiqueta::AccionRecuperacion;
+}
+
 Respuesta metodo_no_permitido() { return respuesta_texto(405, "405 Method Not Allowed"); }
 
 Respuesta otro_metodo() {
@@ -208,14 +215,7 @@ bool toma_cerrojo(const EtiquetaRuta& e) {
 std::optional<Respuesta> desviar_a_recuperacion(const main::EstadoServidor& estado, std::string_view ruta,
                                                 const EtiquetaRuta& etiqueta, std::optional<bool> datos_rotos) {
   if (etiqueta.tipo != TipoEtiqueta::Estatico && estado.datos_eliminados()) return datos_eliminados(ruta);
-  switch (etiqueta.tipo) {
-    case TipoEtiqueta::Estatico:
-    case TipoEtiqueta::Recuperacion:
-    case TipoEtiqueta::AccionRecuperacion:
-      return std::nullopt;
-    default:
-      break;
-  }
+  if (!se_desvia(etiqueta)) return std::nullopt;
   const auto problema = estado.problema();
   if (!problema && !datos_rotos.value_or(false)) return std::nullopt;
   if (ruta.starts_with("/api/")) return recuperacion_json(problema);
@@ -223,13 +223,6 @@ std::optional<Respuesta> desviar_a_recuperacion(const main::EstadoServidor& esta
 }
 
 namespace {
-
-// Whether the gate may stop the label: not the static files, the recovery
-// screen or its actions.
-bool se_desvia(const EtiquetaRuta& e) {
-  return e.tipo != TipoEtiqueta::Estatico && e.tipo != TipoEtiqueta::Recuperacion &&
-         e.tipo != TipoEtiqueta::AccionRecuperacion;
-}
 
 // The plain 500 page (an internal failure), not an answer in JSON.
 bool es_pagina_500(const Respuesta& r) {
