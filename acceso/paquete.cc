@@ -284,12 +284,10 @@ puro::Resultado<Nada, ErrorLecturaPaquete> leer_entradas(int fd, uint64_t largo,
     if (*tamano > UINT64_MAX - (kBloque - 1)) return falla(error_lectura(T::TamanoImposible));
     const uint64_t ocupa = (*tamano + kBloque - 1) / kBloque * kBloque;
     if (ocupa > largo - pos) return falla(error_lectura(T::Cortado));
-    if (!solo || nombre == *solo) {
-      PROBAR(extraer(fd, carpeta_destino / nombre, *tamano));
-      if (::lseek(fd, static_cast<off_t>(ocupa - *tamano), SEEK_CUR) < 0) return falla(no_se_leyo());
-    } else if (::lseek(fd, static_cast<off_t>(ocupa), SEEK_CUR) < 0) {
-      return falla(no_se_leyo());
-    }
+    const bool se_extrae = !solo || nombre == *solo;
+    if (se_extrae) PROBAR(extraer(fd, carpeta_destino / nombre, *tamano));
+    // Past the padding of what was copied, or past all of an entry read past.
+    if (::lseek(fd, static_cast<off_t>(se_extrae ? ocupa - *tamano : ocupa), SEEK_CUR) < 0) return falla(no_se_leyo());
     vistos.push_back(nombre);
     pos += ocupa;
   }
