@@ -6,6 +6,7 @@
 #include "caja/configuracion/carpetas.h"
 #include "nucleo/solo_lectura.h"
 #include "plataforma/archivos.h"
+#include "puro/pytexto.h"
 
 namespace servidor::main {
 namespace {
@@ -73,8 +74,7 @@ std::optional<ProblemaArranque> problema_de_bases_sin_escritura(const std::vecto
   for (const fs::path& carpeta : carpetas)
     if (auto porque = carpeta_sin_escritura(carpeta))
       partes.push_back("la carpeta " + carpeta.string() + " (" + *porque + ")");
-  std::string lista;
-  for (const std::string& parte : partes) lista += (lista.empty() ? "" : "; ") + parte;
+  const std::string lista = puro::pytexto::unir(partes, "; ");
   const bool una = partes.size() == 1;
   ProblemaArranque p{ClaseProblema::Casa,
                      "Velmora no puede escribir en " +
