@@ -100,6 +100,7 @@ EstadoRecuperacion estado_recuperacion(const main::EstadoServidor& estado, const
   r.registro = problema.registro;
   r.solo_del_registro = problema.solo_del_registro;
   if (problema.clase != main::ClaseProblema::Restauracion) r.tomado = problema.tomado;
+  else r.pendiente_solo_kelp = respaldo::pendiente_solo_de_kelp(r.ruta_db);
   // A damaged log alone is mended by a new start, no backup needed; nor
   // is one looked for where acceso.db is damaged, which no backup holds.
   if (r.danado && !r.solo_del_registro && r.danado != main::ArchivoDanado::Acceso)
@@ -247,7 +248,7 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r, std::opt
   // still a mend of kelp.db beside a pos.db nothing found fault with: a
   // whole copy would roll back the sales it holds, so only a kelp.db is
   // offered, as for a damaged one.
-  if (r.clase == main::ClaseProblema::Restauracion && respaldo::pendiente_solo_de_kelp(r.ruta_db)) {
+  if (r.pendiente_solo_kelp) {
     EstadoRecuperacion kelp = r;
     kelp.danado = main::ArchivoDanado::Kelp;
     kelp.respaldos = lugar_de_respaldos(r.ruta_db, r.ruta_backups);
