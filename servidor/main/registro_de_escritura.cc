@@ -377,8 +377,9 @@ std::optional<std::string> otra_clase(const Rasgos& sola, const Rasgos& leida) {
 // WARNING's words after the log's name: read through it, the file fails
 // the whole check or is of another kind, while alone it passes. None when
 // that cannot be told, or a check cannot run.
-// `leida`: the whole check through the log, when it ran.
-std::optional<std::string> leida_de_otra_base(const std::string& ruta, std::optional<bool>& leida) {
+// `leida`: the whole check through the log, when it ran. `sola_sana`: the
+// file alone is known to pass the whole check, which is not run again.
+std::optional<std::string> leida_de_otra_base(const std::string& ruta, std::optional<bool>& leida, bool sola_sana) {
   auto con_el_registro =
       acceso::abrir_sqlite(nombre_para_sqlite(ruta), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                            nucleo::nombre_vfs_solo_lectura());
@@ -395,13 +396,17 @@ std::optional<std::string> leida_de_otra_base(const std::string& ruta, std::opti
   std::optional<std::string> clase;
   if (rasgos && rasgos_solo) clase = otra_clase(*rasgos_solo, *rasgos);
   if (revision.sana() && !clase) return std::nullopt;
-  if (!rasgos_solo || !acceso::paquete::comprobar_integridad_en(std::move(sola)).sana()) return std::nullopt;
+  if (!rasgos_solo || !(sola_sana || acceso::paquete::comprobar_integridad_en(std::move(sola)).sana()))
+    return std::nullopt;
   if (clase) return clase;
   return "no es de esta base, o se dañó: el archivo solo pasa la revisión entera, y leído con ese registro no (" +
          revision.texto + ").";
 }
 
-JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bool por_su_lectura = true) {
+// `por_su_lectura`: also judged by the file read through the log;
+// `sola_sana`: as leida_de_otra_base.
+JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bool por_su_lectura = true,
+                         bool sola_sana = false) {
   using E = LecturaDelRegistro::Estado;
   using V = JuicioDelRegistro::Veredicto;
   JuicioDelRegistro j;
@@ -410,7 +415,7 @@ JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bo
   const std::string wal = fs::path(ruta + "-wal").filename().string();
   if (estado == E::Ilegible || estado == E::OtroFormato || estado == E::Ajeno) {
     // SQLite cannot take it with this file, whatever the file holds.
-    if (!acceso::paquete::comprobar_integridad_de_copia(ruta).sana()) {
+    if (!sola_sana && !acceso::paquete::comprobar_integridad_de_copia(ruta).sana()) {
       j.veredicto = V::ConArchivoDanado;
       return j;
     }
@@ -420,7 +425,7 @@ JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bo
     return j;
   }
   if (por_su_lectura && j.lectura.transacciones > 0) {
-    if (auto porque = leida_de_otra_base(ruta, leida)) {
+    if (auto porque = leida_de_otra_base(ruta, leida, sola_sana)) {
       j.veredicto = V::NoEsSuyo;
       j.porque = "El registro de escritura de la base (" + wal + ") " + *porque;
       j.fin = "_registro_ajeno";
@@ -449,7 +454,7 @@ JuicioDelRegistro juzgar_registro_por_sus_bytes(const std::string& ruta) {
 
 bool sano_al_volver_a_abrir(const std::string& ruta) {
   std::optional<bool> leida;
-  const JuicioDelRegistro j = juzgar(ruta, leida);
+  const JuicioDelRegistro j = juzgar(ruta, leida, /*por_su_lectura=*/true, /*sola_sana=*/true);
   if (j.veredicto == JuicioDelRegistro::Veredicto::NoEsSuyo) return true;
   if (j.veredicto == JuicioDelRegistro::Veredicto::ConArchivoDanado) return false;
   // Nothing replayed: the file alone, which passed, is what is read.
