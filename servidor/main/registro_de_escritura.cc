@@ -34,19 +34,12 @@ using plataforma::archivos::Descriptor;
 // The log's layout: a header, then frames of a header and one page each.
 constexpr std::size_t kCabecera = 32;
 constexpr std::size_t kCabeceraDeMarco = 24;
-constexpr std::uint32_t kMarca = 0x377f0682;  // the low bit names the checksums' byte order
+constexpr std::uint32_t kMarca = nucleo::kMarcaDelRegistro;
 constexpr std::uint32_t kFormato = 3007000;
-
-std::uint32_t grande_de(const unsigned char* b) {
-  return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-}
+using nucleo::grande_de;
 
 std::uint32_t palabra(const unsigned char* b, bool grande) {
   return grande ? grande_de(b) : std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0];
-}
-
-bool pagina_valida(std::uint32_t pagina) {
-  return pagina >= 512 && pagina <= 65536 && (pagina & (pagina - 1)) == 0;
 }
 
 // SQLite's checksum of the log, carried from the header through every
@@ -72,7 +65,7 @@ std::uint32_t pagina_del_archivo(const std::string& ruta) {
   if (std::memcmp(b.data(), "SQLite format 3", 16) != 0) return 0;
   const std::uint32_t pagina = std::uint32_t{b[16]} << 8 | b[17];
   if (pagina == 1) return 65536;
-  return pagina_valida(pagina) ? pagina : 0;
+  return nucleo::pagina_de_registro_valida(pagina) ? pagina : 0;
 }
 
 bool lee(int fd, unsigned char* b, std::size_t n, std::uint64_t desde) {
@@ -110,7 +103,7 @@ LecturaDelRegistro leer_registro(const std::string& ruta) {
   using E = LecturaDelRegistro::Estado;
   const E sin_cabecera = tamano > kCabecera ? E::Ilegible : E::Normal;
   const std::uint32_t marca = grande_de(cabecera.data()), pagina = grande_de(cabecera.data() + 8);
-  if ((marca & ~1u) != kMarca || !pagina_valida(pagina)) {
+  if ((marca & ~1u) != kMarca || !nucleo::pagina_de_registro_valida(pagina)) {
     r.estado = sin_cabecera;
     return r;
   }
@@ -490,7 +483,7 @@ std::optional<RegistroCortado> registro_cortado(const std::string& ruta) {
   std::memcpy(&pagina_indice, indice.data() + 14, sizeof pagina_indice);
   const std::uint32_t pagina = pagina_indice == 1 ? 65536 : pagina_indice;
   if (std::memcmp(indice.data(), indice.data() + kIndice, kIndice) != 0 || nativo(0) != kFormato ||
-      indice[12] != 1 || !pagina_valida(pagina))
+      indice[12] != 1 || !nucleo::pagina_de_registro_valida(pagina))
     return std::nullopt;
   const std::uint64_t nombrados = nativo(16);
 
