@@ -285,14 +285,6 @@ const sqlite3_io_methods kLogVacio = {
 
 // --- The log of a protected database -------------------------------------
 
-constexpr std::uint32_t kMarcaDelRegistro = 0x377f0682;  // the low bit names the checksums' byte order
-
-bool pagina_valida(std::uint32_t pagina) { return pagina >= 512 && pagina <= 65536 && (pagina & (pagina - 1)) == 0; }
-
-std::uint32_t grande_de(const unsigned char* b) {
-  return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-}
-
 // Whether the -wal just opened at `f` is one a reader with a private index
 // never begins on (registro_sin_indice_propio).
 bool sin_indice_propio(sqlite3_file* f) {
@@ -458,11 +450,19 @@ bool escritura_protegida(sqlite3* db) {
   return f->pMethods == &kVigilado && protegida_ahora(f);
 }
 
+std::uint32_t grande_de(const unsigned char* b) {
+  return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
+bool pagina_de_registro_valida(std::uint32_t pagina) {
+  return pagina >= 512 && pagina <= 65536 && (pagina & (pagina - 1)) == 0;
+}
+
 bool registro_sin_indice_propio(const unsigned char* cabecera, std::uint64_t tamano) {
   // An index of salt zero matches a log whose salt is zero.
   if (std::all_of(cabecera + 16, cabecera + 24, [](unsigned char b) { return b == 0; })) return false;
   const std::uint32_t marca = grande_de(cabecera), pagina = grande_de(cabecera + 8);
-  const bool tomada = tamano > 32 && (marca & ~1u) == kMarcaDelRegistro && pagina_valida(pagina);
+  const bool tomada = tamano > 32 && (marca & ~1u) == kMarcaDelRegistro && pagina_de_registro_valida(pagina);
   return !tomada;
 }
 

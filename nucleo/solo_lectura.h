@@ -71,6 +71,13 @@ bool escritura_protegida(sqlite3* db);
 // that same answer and without the wait.
 bool registro_sin_indice_propio(const unsigned char* cabecera, std::uint64_t tamano);
 
+// The words of a write-ahead log's header as SQLite reads them: the log's
+// mark (its low bit names the checksums' byte order), a 32-bit word stored
+// big-endian, and a page size SQLite takes.
+inline constexpr std::uint32_t kMarcaDelRegistro = 0x377f0682;
+std::uint32_t grande_de(const unsigned char* b);
+bool pagina_de_registro_valida(std::uint32_t pagina);
+
 // A layer for connections that only look at a file nobody else writes (the
 // version probe of a file not judged yet): every database it opens is
 // treated as protected, and it deletes nothing. Not for a database in use,

@@ -147,7 +147,8 @@ std::optional<ResultadoBaseArranque> apartar_registros_de_negocio(const std::str
   const std::string kelp = acceso::kelpdb::ruta_kelpdb(ruta).string();
   for (const std::string& archivo : {ruta, kelp}) {
     if (archivo == ruta ? !con_pos : !hay_archivo_con_datos(archivo)) continue;
-    JuicioDelRegistro del_archivo = antes_de_reemplazar ? juzgar_registro_por_sus_bytes(archivo) : juzgar_registro(archivo);
+    JuicioDelRegistro del_archivo =
+        antes_de_reemplazar ? juzgar_registro_por_sus_bytes(archivo) : juzgar_registro(archivo);
     if (auto error = apartar_al_arrancar(archivo, del_archivo)) {
       // The log files the data folder could not take aside: the file is
       // left as it is and not judged, the trouble being the folder. Any

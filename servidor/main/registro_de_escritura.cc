@@ -34,19 +34,12 @@ using plataforma::archivos::Descriptor;
 // The log's layout: a header, then frames of a header and one page each.
 constexpr std::size_t kCabecera = 32;
 constexpr std::size_t kCabeceraDeMarco = 24;
-constexpr std::uint32_t kMarca = 0x377f0682;  // the low bit names the checksums' byte order
+constexpr std::uint32_t kMarca = nucleo::kMarcaDelRegistro;
 constexpr std::uint32_t kFormato = 3007000;
-
-std::uint32_t grande_de(const unsigned char* b) {
-  return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-}
+using nucleo::grande_de;
 
 std::uint32_t palabra(const unsigned char* b, bool grande) {
   return grande ? grande_de(b) : std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0];
-}
-
-bool pagina_valida(std::uint32_t pagina) {
-  return pagina >= 512 && pagina <= 65536 && (pagina & (pagina - 1)) == 0;
 }
 
 // SQLite's checksum of the log, carried from the header through every
@@ -72,7 +65,7 @@ std::uint32_t pagina_del_archivo(const std::string& ruta) {
   if (std::memcmp(b.data(), "SQLite format 3", 16) != 0) return 0;
   const std::uint32_t pagina = std::uint32_t{b[16]} << 8 | b[17];
   if (pagina == 1) return 65536;
-  return pagina_valida(pagina) ? pagina : 0;
+  return nucleo::pagina_de_registro_valida(pagina) ? pagina : 0;
 }
 
 bool lee(int fd, unsigned char* b, std::size_t n, std::uint64_t desde) {
@@ -110,7 +103,7 @@ LecturaDelRegistro leer_registro(const std::string& ruta) {
   using E = LecturaDelRegistro::Estado;
   const E sin_cabecera = tamano > kCabecera ? E::Ilegible : E::Normal;
   const std::uint32_t marca = grande_de(cabecera.data()), pagina = grande_de(cabecera.data() + 8);
-  if ((marca & ~1u) != kMarca || !pagina_valida(pagina)) {
+  if ((marca & ~1u) != kMarca || !nucleo::pagina_de_registro_valida(pagina)) {
     r.estado = sin_cabecera;
     return r;
   }
@@ -377,8 +370,9 @@ std::optional<std::string> otra_clase(const Rasgos& sola, const Rasgos& leida) {
 // WARNING's words after the log's name: read through it, the file fails
 // the whole check or is of another kind, while alone it passes. None when
 // that cannot be told, or a check cannot run.
-// `leida`: the whole check through the log, when it ran.
-std::optional<std::string> leida_de_otra_base(const std::string& ruta, std::optional<bool>& leida) {
+// `leida`: the whole check through the log, when it ran. `sola_sana`: the
+// file alone is known to pass the whole check, which is not run again.
+std::optional<std::string> leida_de_otra_base(const std::string& ruta, std::optional<bool>& leida, bool sola_sana) {
   auto con_el_registro =
       acceso::abrir_sqlite(nombre_para_sqlite(ruta), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                            nucleo::nombre_vfs_solo_lectura());
@@ -395,13 +389,17 @@ std::optional<std::string> leida_de_otra_base(const std::string& ruta, std::opti
   std::optional<std::string> clase;
   if (rasgos && rasgos_solo) clase = otra_clase(*rasgos_solo, *rasgos);
   if (revision.sana() && !clase) return std::nullopt;
-  if (!rasgos_solo || !acceso::paquete::comprobar_integridad_en(std::move(sola)).sana()) return std::nullopt;
+  if (!rasgos_solo || !(sola_sana || acceso::paquete::comprobar_integridad_en(std::move(sola)).sana()))
+    return std::nullopt;
   if (clase) return clase;
   return "no es de esta base, o se dañó: el archivo solo pasa la revisión entera, y leído con ese registro no (" +
          revision.texto + ").";
 }
 
-JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bool por_su_lectura = true) {
+// `por_su_lectura`: also judged by the file read through the log;
+// `sola_sana`: as leida_de_otra_base.
+JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bool por_su_lectura = true,
+                         bool sola_sana = false) {
   using E = LecturaDelRegistro::Estado;
   using V = JuicioDelRegistro::Veredicto;
   JuicioDelRegistro j;
@@ -410,7 +408,7 @@ JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bo
   const std::string wal = fs::path(ruta + "-wal").filename().string();
   if (estado == E::Ilegible || estado == E::OtroFormato || estado == E::Ajeno) {
     // SQLite cannot take it with this file, whatever the file holds.
-    if (!acceso::paquete::comprobar_integridad_de_copia(ruta).sana()) {
+    if (!sola_sana && !acceso::paquete::comprobar_integridad_de_copia(ruta).sana()) {
       j.veredicto = V::ConArchivoDanado;
       return j;
     }
@@ -420,7 +418,7 @@ JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bo
     return j;
   }
   if (por_su_lectura && j.lectura.transacciones > 0) {
-    if (auto porque = leida_de_otra_base(ruta, leida)) {
+    if (auto porque = leida_de_otra_base(ruta, leida, sola_sana)) {
       j.veredicto = V::NoEsSuyo;
       j.porque = "El registro de escritura de la base (" + wal + ") " + *porque;
       j.fin = "_registro_ajeno";
@@ -449,7 +447,7 @@ JuicioDelRegistro juzgar_registro_por_sus_bytes(const std::string& ruta) {
 
 bool sano_al_volver_a_abrir(const std::string& ruta) {
   std::optional<bool> leida;
-  const JuicioDelRegistro j = juzgar(ruta, leida);
+  const JuicioDelRegistro j = juzgar(ruta, leida, /*por_su_lectura=*/true, /*sola_sana=*/true);
   if (j.veredicto == JuicioDelRegistro::Veredicto::NoEsSuyo) return true;
   if (j.veredicto == JuicioDelRegistro::Veredicto::ConArchivoDanado) return false;
   // Nothing replayed: the file alone, which passed, is what is read.
@@ -485,7 +483,7 @@ std::optional<RegistroCortado> registro_cortado(const std::string& ruta) {
   std::memcpy(&pagina_indice, indice.data() + 14, sizeof pagina_indice);
   const std::uint32_t pagina = pagina_indice == 1 ? 65536 : pagina_indice;
   if (std::memcmp(indice.data(), indice.data() + kIndice, kIndice) != 0 || nativo(0) != kFormato ||
-      indice[12] != 1 || !pagina_valida(pagina))
+      indice[12] != 1 || !nucleo::pagina_de_registro_valida(pagina))
     return std::nullopt;
   const std::uint64_t nombrados = nativo(16);
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "acceso/firma.h"
 #include "acceso/paquete.h"
 #include "acceso/sqlite_directo.h"
 #include "base/version.h"
@@ -108,8 +109,7 @@ std::optional<AjustesDeRespaldo> leer_ajustes_de_respaldo(const fs::path& ruta_b
   std::error_code ec;
   if (!fs::is_regular_file(ruta_base, ec)) return std::nullopt;
   const auto sin_leer = [&](const nucleo::ErrorSqlite& e) -> std::optional<AjustesDeRespaldo> {
-    if ((e.codigo & 0xff) == SQLITE_BUSY || (e.codigo & 0xff) == SQLITE_LOCKED)
-      tomado = respaldo::ArchivoTomado{ruta_base, e.texto};
+    if (acceso::firma::es_base_ocupada(e)) tomado = respaldo::ArchivoTomado{ruta_base, e.texto};
     return std::nullopt;
   };
   auto c = acceso::abrir_sqlite(ruta_base.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);

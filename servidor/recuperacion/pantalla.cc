@@ -119,7 +119,7 @@ ValorRespuesta inconclusa_en_pantalla(const main::ProblemaArranque& problema, co
   return ValorRespuesta::dict({
       {"causa", ValorRespuesta::texto(problema.escritura_pendiente.value_or(""))},
       {"tomado", std::move(tomado)},
-      {"solo_kelp", ValorRespuesta::booleano(respaldo::pendiente_solo_de_kelp(r.ruta_db))},
+      {"solo_kelp", ValorRespuesta::booleano(r.pendiente_solo_kelp)},
       {"materiales", texto_de_ruta(respaldo::carpeta_de_materiales(r.ruta_db))},
   });
 }

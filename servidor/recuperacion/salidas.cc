@@ -100,6 +100,7 @@ EstadoRecuperacion estado_recuperacion(const main::EstadoServidor& estado, const
   r.registro = problema.registro;
   r.solo_del_registro = problema.solo_del_registro;
   if (problema.clase != main::ClaseProblema::Restauracion) r.tomado = problema.tomado;
+  else r.pendiente_solo_kelp = respaldo::pendiente_solo_de_kelp(r.ruta_db);
   // A damaged log alone is mended by a new start, no backup needed; nor
   // is one looked for where acceso.db is damaged, which no backup holds.
   if (r.danado && !r.solo_del_registro && r.danado != main::ArchivoDanado::Acceso)
@@ -181,9 +182,10 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
     return *kelp;
   }
   const auto es_respaldo = [](const CopiaRecuperacion& c) { return c.clase == ClaseCopia::Respaldo; };
+  const std::vector<CopiaRecuperacion> propios = respaldos_fechados(r.respaldos);
   auto copia = buscar_copia(
       r.ruta_db, r.ruta_backups, [&](const CopiaRecuperacion& c) { return es_respaldo(c) || salvaguarda_util(c); },
-      true, respaldos_fechados(r.respaldos));
+      true, propios);
   if (copia.frenada) return sin_ninguna(copia);
   if (copia && es_respaldo(*copia)) return *copia;
   // Nothing served, or a safety copy came before every backup of the
@@ -193,7 +195,11 @@ Salida<CopiaRecuperacion> restaurar_datos_danados(
   if (copia) std::erase_if(otros, [&](const CopiaRecuperacion& c) { return !(momento_de(c) > momento_de(*copia)); });
   if (otros.empty()) return copia ? Salida<CopiaRecuperacion>(*copia) : sin_ninguna(copia);
   if (copia) {
-    const auto propio = buscar_copia(r.ruta_db, r.ruta_backups, es_respaldo, false, respaldos_fechados(r.respaldos));
+    // Those of the name not older than that copy were tried before it, and
+    // failed: only the older ones are left to prepare.
+    auto mas_viejos = propios;
+    std::erase_if(mas_viejos, [&](const CopiaRecuperacion& c) { return !(momento_de(c) < momento_de(*copia)); });
+    const auto propio = buscar_copia(r.ruta_db, r.ruta_backups, es_respaldo, false, mas_viejos);
     if (propio || propio.frenada) return *copia;
   }
   const auto otro = buscar_copia(r.ruta_db, r.ruta_backups, es_respaldo, false, otros);
@@ -247,7 +253,7 @@ Salida<CopiaRecuperacion> salida_restaurar(const EstadoRecuperacion& r, std::opt
   // still a mend of kelp.db beside a pos.db nothing found fault with: a
   // whole copy would roll back the sales it holds, so only a kelp.db is
   // offered, as for a damaged one.
-  if (r.clase == main::ClaseProblema::Restauracion && respaldo::pendiente_solo_de_kelp(r.ruta_db)) {
+  if (r.pendiente_solo_kelp) {
     EstadoRecuperacion kelp = r;
     kelp.danado = main::ArchivoDanado::Kelp;
     kelp.respaldos = lugar_de_respaldos(r.ruta_db, r.ruta_backups);

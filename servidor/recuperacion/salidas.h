@@ -40,6 +40,9 @@ struct EstadoRecuperacion {
   // copy or other version is offered, a new start once it is free is the
   // way out.
   std::optional<respaldo::ArchivoTomado> tomado;
+  // With clase Restauracion: the pending restore puts in kelp.db alone, as
+  // its mark says (read once for the screen and the action alike).
+  bool pendiente_solo_kelp = false;
 };
 
 std::optional<main::ProblemaArranque> leer_problema_arranque(const main::EstadoServidor& estado);

@@ -548,21 +548,26 @@ struct Reemplazo {
   fs::path material, vivo;
 };
 
+// Past the digests every failure leaves materials that a new start
+// installs: told by what was being written, and why, unless it is another
+// program's hold, told as that.
+MotivoDeFalla tras_los_digestos(MotivoDeFalla m, const fs::path& ruta, std::string antes) {
+  if (!m.escritura && !m.tomado) m.escritura = EscrituraFallida{PasoDeEscritura::Reemplazo, ruta, m.texto};
+  m.texto = std::move(antes) + m.texto;
+  return m;
+}
+
 // Every live file brought to its material. The write lock of each is taken
 // first; one SQLite would not lock is replaced as a file when the check
 // finds it damaged, and otherwise (another program holds it, the check
 // could not read it, or SQLite refused for another reason) ends the finish
 // before any file is written. Then the damaged ones go, then the rest.
 Paso reemplazar_todos(const std::vector<Reemplazo>& reemplazos) {
-  // Past the digests: a failure that is not another program's hold is a
-  // write a new start does again once its cause is gone.
   const auto fallido = [](const Reemplazo& r, MotivoDeFalla m) {
-    if (!m.escritura && !m.tomado) m.escritura = EscrituraFallida{PasoDeEscritura::Reemplazo, r.vivo, m.texto};
-    m.texto = "Falló el reemplazo de " + std::string(r.nombre) + ": " + m.texto;
-    return m;
+    return tras_los_digestos(std::move(m), r.vivo, "Falló el reemplazo de " + std::string(r.nombre) + ": ");
   };
+  // Beside each file, its lock taken; none for a damaged one.
   std::vector<std::unique_ptr<EnLinea>> en_linea;
-  std::vector<const Reemplazo*> danados;
   for (const Reemplazo& r : reemplazos) {
     auto e = std::make_unique<EnLinea>(r.material, r.vivo);
     auto impedido = e->tomar();
@@ -571,22 +576,24 @@ Paso reemplazar_todos(const std::vector<Reemplazo>& reemplazos) {
       continue;
     }
     e.reset();  // let go before the check reads the file
-    if (es_tomada(impedido->codigo)) return falla(fallido(r, MotivoDeFalla(impedido->texto, ArchivoTomado{r.vivo, impedido->texto})));
+    if (es_tomada(impedido->codigo))
+      return falla(fallido(r, MotivoDeFalla(impedido->texto, ArchivoTomado{r.vivo, impedido->texto})));
     auto revision = revision_de(r.vivo);
     if (revision.danada()) {
-      danados.push_back(&r);
+      en_linea.push_back(nullptr);
       continue;
     }
     if (auto tomado = tomado_por_otro(r.vivo, revision))
       return falla(fallido(r, MotivoDeFalla(std::move(revision.texto), std::move(*tomado))));
     return falla(fallido(r, al_copiar(PasoDeEscritura::Reemplazo, r.vivo, impedido->texto, impedido->codigo)));
   }
-  for (const Reemplazo* r : danados)
-    if (auto hecho = reemplazar_archivo(r->material, r->vivo); !hecho) return falla(fallido(*r, std::move(hecho).error()));
-  for (std::size_t i = 0, j = 0; i < reemplazos.size(); ++i) {
-    if (std::find(danados.begin(), danados.end(), &reemplazos[i]) != danados.end()) continue;
-    if (auto hecho = en_linea[j++]->escribir(); !hecho) return falla(fallido(reemplazos[i], std::move(hecho).error()));
-  }
+  for (std::size_t i = 0; i < reemplazos.size(); ++i)
+    if (!en_linea[i])
+      if (auto hecho = reemplazar_archivo(reemplazos[i].material, reemplazos[i].vivo); !hecho)
+        return falla(fallido(reemplazos[i], std::move(hecho).error()));
+  for (std::size_t i = 0; i < reemplazos.size(); ++i)
+    if (en_linea[i])
+      if (auto hecho = en_linea[i]->escribir(); !hecho) return falla(fallido(reemplazos[i], std::move(hecho).error()));
   return {};
 }
 
@@ -629,16 +636,12 @@ puro::Resultado<std::vector<std::string>, MotivoDeFalla> terminar(const fs::path
   PROBAR(reemplazar_todos(reemplazos));
   std::vector<std::string> avisos;
   if (!solo_kelp) {
-    // Past the digests every failure leaves materials that a new start
-    // installs: told by what was being written, and why; acceso.db held by
-    // another program is no refused write.
+    // acceso.db held by another program is no refused write.
     const auto al_conciliar = [&](const nucleo::ErrorSqlite& e) {
-      MotivoDeFalla m = es_tomada(e.codigo)
-                            ? MotivoDeFalla(e.texto, ArchivoTomado{ruta_acceso, e.texto, /*escrito=*/true})
-                            : al_copiar(kPaso, ruta_acceso, e.texto, e.codigo);
-      m.texto = "no se pudo poner host/acceso.db de acuerdo con la base: " + m.texto;
-      if (!m.escritura && !m.tomado) m.escritura = EscrituraFallida{kPaso, ruta_acceso, e.texto};
-      return m;
+      return tras_los_digestos(es_tomada(e.codigo)
+                                   ? MotivoDeFalla(e.texto, ArchivoTomado{ruta_acceso, e.texto, /*escrito=*/true})
+                                   : al_copiar(kPaso, ruta_acceso, e.texto, e.codigo),
+                               ruta_acceso, "no se pudo poner host/acceso.db de acuerdo con la base: ");
     };
     auto sesion = acceso::instalacion::abrir_base_con_acceso(ruta_base, ruta_acceso);
     if (!sesion) return falla(al_conciliar(sesion.error()));
