@@ -28,9 +28,9 @@ namespace acceso::pruebas_acceso {
 // The contract's database, built once per test binary and copied for each
 // test (building it takes longer than copying it).
 inline const std::filesystem::path& base_modelo() {
-  static ::pruebas::CarpetaTemporal* carpeta = new ::pruebas::CarpetaTemporal;
+  static const ::pruebas::CarpetaTemporal carpeta;
   static const std::filesystem::path ruta = [] {
-    const auto r = carpeta->ruta() / "pos.db";
+    const auto r = carpeta / "pos.db";
     auto hecho = base::nueva::crear_desde_contrato(r);
     EXPECT_TRUE(hecho.ok()) << "no se creó la base modelo";
     return r;

@@ -24,9 +24,11 @@ CarpetaTemporal::CarpetaTemporal() {
   std::string plantilla = (std::filesystem::temp_directory_path() / "velmora-prueba-XXXXXX").string();
   if (::mkdtemp(plantilla.data()) == nullptr) throw std::runtime_error("mkdtemp falló");
   ruta_ = plantilla;
+  dueno_ = ::getpid();
 }
 
 CarpetaTemporal::~CarpetaTemporal() {
+  if (::getpid() != dueno_) return;
   std::error_code ec;
   std::filesystem::remove_all(ruta_, ec);
 }

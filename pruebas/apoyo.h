@@ -15,6 +15,9 @@ namespace pruebas {
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes. Tests never write into the checkout.
+// Only the process that made it removes it: a forked child ending through
+// exit() runs the destructors of the parent's statics too, and must not take
+// away a folder the parent still uses.
 class CarpetaTemporal {
  public:
   CarpetaTemporal();
@@ -27,6 +30,7 @@ class CarpetaTemporal {
 
  private:
   std::filesystem::path ruta_;
+  int dueno_;
 };
 
 // Path of a file of the source tree (read only), from the repository root.
