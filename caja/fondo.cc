@@ -15,6 +15,7 @@ namespace caja::fondo {
 namespace {
 
 std::atomic<uint64_t> secuencia{0};
+std::atomic<std::size_t> en_curso{0};
 
 void borrar_marca(const std::optional<std::string>& marca) {
   if (marca) (void)plataforma::archivos::actual().borrar(*marca);
@@ -34,6 +35,7 @@ void correr(Trabajo& t) {
   }
   borrar_marca(t.marca);
   if (t.al_terminar) t.al_terminar();
+  en_curso.fetch_sub(1);
 }
 
 }  // namespace
@@ -51,8 +53,12 @@ std::optional<std::string> escribir_marca_de_trabajo(const std::optional<std::st
 
 std::optional<std::string> arrancar_trabajo(Trabajo trabajo, std::string_view nombre_hilo) {
   const std::optional<std::string> marca = trabajo.marca;
+  en_curso.fetch_add(1);
   auto error = plataforma::hilos::lanzar_desprendido([t = std::move(trabajo)]() mutable { correr(t); }, nombre_hilo);
-  if (error) borrar_marca(marca);
+  if (error) {
+    en_curso.fetch_sub(1);
+    borrar_marca(marca);
+  }
   return error;
 }
 
@@ -67,5 +73,7 @@ void lanzar_trabajo(const std::optional<std::string>& carpeta_de_trabajos, std::
     if (al_no_arrancar) al_no_arrancar(*error);
   }
 }
+
+std::size_t trabajos_en_curso() { return en_curso.load(); }
 
 }  // namespace caja::fondo

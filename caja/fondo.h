@@ -11,6 +11,7 @@
 // job cut short by the end of the process leaves its marker behind.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -48,5 +49,10 @@ struct Trabajo {
 void lanzar_trabajo(const std::optional<std::string>& carpeta_de_trabajos, std::string_view nombre,
                     std::function<void()> cuerpo,
                     std::function<void(const std::string&)> al_no_arrancar = nullptr);
+
+// How many jobs have started and not yet ended. Nobody waits on a job, so
+// this is the only way to know one is still writing into its folders (a
+// test takes them away only once it reads 0).
+std::size_t trabajos_en_curso();
 
 }  // namespace caja::fondo

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "acceso/firma.h"
 #include "base/apoyo_pruebas.h"
 #include "base/nueva.h"
+#include "caja/fondo.h"
 #include "nucleo/entrada.h"
 #include "pruebas/apoyo.h"
 #include "pruebas/cliente_http.h"
@@ -102,6 +104,12 @@ class Local {
   ~Local() {
     senal_.dar();
     for (auto& tarea : tareas_) tarea.esperar_hasta(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    // A backup a request set off (closing a shift, say) goes on alone and
+    // writes its failure record into the data folder: it must end before
+    // the folder goes, or it makes the folder again.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (caja::fondo::trabajos_en_curso() != 0 && std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
   // From this PC ("127.0.0.1") or another device (any other loopback address).
