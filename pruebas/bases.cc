@@ -14,12 +14,14 @@
 namespace pruebas {
 namespace {
 
-void ejecutar(sqlite3* db, std::string_view sql) {
+// Throws SQLite's message when `sql` fails, closing `db` first unless it
+// outlives the failure (`cerrar_si_falla` false).
+void ejecutar(sqlite3* db, std::string_view sql, bool cerrar_si_falla = true) {
   char* error = nullptr;
   if (sqlite3_exec(db, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     std::string texto = error ? error : "?";
     sqlite3_free(error);
-    sqlite3_close(db);
+    if (cerrar_si_falla) sqlite3_close(db);
     throw std::runtime_error("SQLite: " + texto);
   }
 }
@@ -80,14 +82,8 @@ BaseTomada::BaseTomada(const std::filesystem::path& ruta, Toma toma) {
   pruebas::ejecutar(db_, toma == Toma::Exclusiva ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE" : "BEGIN IMMEDIATE");
 }
 
-void BaseTomada::ejecutar(std::string_view sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string texto = error ? error : "?";
-    sqlite3_free(error);
-    throw std::runtime_error("SQLite: " + texto);
-  }
-}
+// The connection stays the object's to close.
+void BaseTomada::ejecutar(std::string_view sql) { pruebas::ejecutar(db_, sql, /*cerrar_si_falla=*/false); }
 
 BaseTomada::~BaseTomada() { soltar(); }
 
