@@ -14,14 +14,24 @@
 namespace pruebas {
 namespace {
 
-void ejecutar(sqlite3* db, std::string_view sql) {
+// Throws SQLite's message when `sql` fails, closing `db` first unless it
+// outlives the failure (`cerrar_si_falla` false).
+void ejecutar(sqlite3* db, std::string_view sql, bool cerrar_si_falla = true) {
   char* error = nullptr;
   if (sqlite3_exec(db, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     std::string texto = error ? error : "?";
     sqlite3_free(error);
-    sqlite3_close(db);
+    if (cerrar_si_falla) sqlite3_close(db);
     throw std::runtime_error("SQLite: " + texto);
   }
+}
+
+// The 32-bit word at `i` of `b`, big-endian or, `grande` false,
+// little-endian.
+std::uint32_t palabra(const std::string& b, std::size_t i, bool grande = true) {
+  const auto* p = reinterpret_cast<const unsigned char*>(b.data() + i);
+  return grande ? std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]
+                : std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
 }
 
 }  // namespace
@@ -72,14 +82,8 @@ BaseTomada::BaseTomada(const std::filesystem::path& ruta, Toma toma) {
   pruebas::ejecutar(db_, toma == Toma::Exclusiva ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE" : "BEGIN IMMEDIATE");
 }
 
-void BaseTomada::ejecutar(std::string_view sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string texto = error ? error : "?";
-    sqlite3_free(error);
-    throw std::runtime_error("SQLite: " + texto);
-  }
-}
+// The connection stays the object's to close.
+void BaseTomada::ejecutar(std::string_view sql) { pruebas::ejecutar(db_, sql, /*cerrar_si_falla=*/false); }
 
 BaseTomada::~BaseTomada() { soltar(); }
 
@@ -160,15 +164,11 @@ void pisar_marcos_con_ruido(const std::filesystem::path& ruta) {
 bool danar_en_medio_del_log(const std::filesystem::path& ruta) {
   const std::filesystem::path wal = ruta.string() + "-wal";
   std::string b = leer_archivo(wal);
-  const auto entero = [&](std::size_t i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + i);
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-  };
   if (b.size() < 32) return false;
-  const std::size_t marco = 24 + entero(8);
+  const std::size_t marco = 24 + palabra(b, 8);
   std::vector<std::size_t> confirmaciones;
   for (std::size_t desde = 32; desde + marco <= b.size(); desde += marco)
-    if (entero(desde + 4) != 0) confirmaciones.push_back(desde);
+    if (palabra(b, desde + 4) != 0) confirmaciones.push_back(desde);
   if (confirmaciones.size() < 3) return false;
   b.replace(confirmaciones.front() + marco + 24 + 100, 200, 200, '\xA5');
   escribir_archivo(wal, b);
@@ -182,19 +182,14 @@ void nombrar_otro_formato_en_el_log(const std::filesystem::path& ruta, std::uint
   const auto poner = [&](std::size_t i, std::uint32_t v) {
     for (int k = 0; k < 4; ++k) b[i + k] = static_cast<char>(v >> (24 - 8 * k));
   };
-  const auto entero = [&](std::size_t i, bool grande) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + i);
-    return grande ? std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]
-                  : std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-  };
   poner(4, formato);
   // The header's checksum: its first 24 bytes as pairs of words, in the
   // byte order the low bit of the log's mark names.
-  const bool grande = (entero(0, true) & 1) != 0;
+  const bool grande = (palabra(b, 0) & 1) != 0;
   std::uint32_t s1 = 0, s2 = 0;
   for (std::size_t i = 0; i < 24; i += 8) {
-    s1 += entero(i, grande) + s2;
-    s2 += entero(i + 4, grande) + s1;
+    s1 += palabra(b, i, grande) + s2;
+    s2 += palabra(b, i + 4, grande) + s1;
   }
   poner(24, s1);
   poner(28, s2);

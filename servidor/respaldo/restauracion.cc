@@ -128,6 +128,9 @@ std::string texto_de_marca(const puro::ValorPy& marca, std::string_view clave) {
   return {};
 }
 
+// Whether the mark is of a mend of kelp.db alone (marca_en_json's "solo").
+bool marca_solo_de_kelp(const puro::ValorPy& marca) { return texto_de_marca(marca, "solo") == "kelp.db"; }
+
 // Another program's hold on the live database at `ruta`, met reading its
 // first page as every read-only open of the program does: before a copy
 // of it that would wait much longer. None when it reads, or fails to for
@@ -371,7 +374,7 @@ bool pendiente_solo_de_kelp(const fs::path& ruta_base) {
   auto leida = archivos().leer(Lugar(ruta_base).marca.string());
   if (plataforma::archivos::error_de(leida)) return false;
   const auto marca = nucleo::leer_json(std::get<std::string>(leida));
-  return marca && texto_de_marca(*marca, "solo") == "kelp.db";
+  return marca && marca_solo_de_kelp(*marca);
 }
 
 void esperar_poco_a_los_tomados_para_pruebas(bool poco) { espera_corta.store(poco); }
@@ -615,7 +618,7 @@ puro::Resultado<std::vector<std::string>, MotivoDeFalla> terminar(const fs::path
 
   const fs::path ruta_kelp = acceso::kelpdb::ruta_kelpdb(ruta_base);
   // A mend of kelp.db alone leaves pos.db and the users in it as they are.
-  const bool solo_kelp = texto_de_marca(*marca, "solo") == "kelp.db";
+  const bool solo_kelp = marca_solo_de_kelp(*marca);
   std::vector<Reemplazo> reemplazos;
   if (!solo_kelp) reemplazos.push_back({"pos.db", lugar.materiales / "pos.db", ruta_base});
   reemplazos.push_back({"kelp.db", lugar.materiales / "kelp.db", ruta_kelp});
