@@ -25,6 +25,12 @@ constexpr std::string_view kPrefijoSalvaguarda = "pre_destructiva_";
 constexpr std::string_view kPrefijoPropio = "pre_destructiva_recuperacion_";
 constexpr std::string_view kPrefijoPreMigracion = "pre-migracion-v";
 
+// What an administrator's restore kept of the data it replaced, package or
+// folder: a safety copy, but not one the recovery made.
+bool de_otra_restauracion(std::string_view nombre) {
+  return nombre.starts_with(kPrefijoSalvaguarda) && !nombre.starts_with(kPrefijoPropio);
+}
+
 // "pre-migracion-v" A "-a-v" B "-" R, R of at least 3 bytes ending ".db".
 std::optional<CopiaRecuperacion> leer_nombre_pre_migracion(const std::string& nombre) {
   std::string_view n = nombre;
@@ -234,8 +240,7 @@ std::vector<CopiaRecuperacion> salvaguardas_para_kelp(const std::filesystem::pat
     // files kept as they were does not stand as a copy.
     const std::string nombre = it->path().filename().string();
     std::error_code ec_archivo;
-    if (nombre.starts_with(kPrefijoSalvaguarda) && !nombre.starts_with(kPrefijoPropio) && nombre.ends_with(".tar") &&
-        it->is_regular_file(ec_archivo)) {
+    if (de_otra_restauracion(nombre) && nombre.ends_with(".tar") && it->is_regular_file(ec_archivo)) {
       const auto modificada = fs::last_write_time(it->path(), ec_archivo);
       if (!ec_archivo)
         copias.push_back(CopiaRecuperacion{ClaseCopia::Salvaguarda, 0, it->path(), base::version::VERSION_ESQUEMA,
@@ -255,7 +260,7 @@ std::optional<std::filesystem::file_time_type> ultima_restauracion(const std::fi
     // The recovery's own restores install a kelp.db of a backup, or of a
     // safety copy whose own entry counts already.
     const std::string nombre = it->path().filename().string();
-    if (nombre.starts_with(kPrefijoSalvaguarda) && !nombre.starts_with(kPrefijoPropio)) {
+    if (de_otra_restauracion(nombre)) {
       std::error_code ec_tiempo;
       const std::string_view sello = std::string_view(nombre).substr(kPrefijoSalvaguarda.size());
       auto t = momento_de_hora_local(respaldo::hora_del_sello(sello));
