@@ -121,10 +121,10 @@ RevisionDeAcceso revisar_acceso_al_arrancar(const fs::path& ruta, const fs::path
   }
   // As the first connection will read it, writing nothing: the log's index
   // rebuilt from the -wal, or the file alone beside a log SQLite cannot use.
+  // The judgement ran that check already when the log has transactions to
+  // replay, or is one SQLite cannot use.
   const acceso::paquete::Integridad revision =
-      juicio.veredicto == JuicioDelRegistro::Veredicto::ConArchivoDanado
-          ? acceso::paquete::comprobar_integridad_de_copia(ruta)
-          : acceso::paquete::comprobar_integridad_sin_escribir(ruta);
+      juicio.revision ? *juicio.revision : acceso::paquete::comprobar_integridad_sin_escribir(ruta);
   if (auto tomado = respaldo::tomado_segun(ruta, revision)) {
     // Told as a business file that another program holds at the start,
     // not as the folder's trouble that the limiter would meet next.

@@ -372,7 +372,8 @@ std::optional<std::string> otra_clase(const Rasgos& sola, const Rasgos& leida) {
 // that cannot be told, or a check cannot run.
 // `leida`: the whole check through the log, when it ran. `sola_sana`: the
 // file alone is known to pass the whole check, which is not run again.
-std::optional<std::string> leida_de_otra_base(const std::string& ruta, std::optional<bool>& leida, bool sola_sana) {
+std::optional<std::string> leida_de_otra_base(const std::string& ruta,
+                                              std::optional<acceso::paquete::Integridad>& leida, bool sola_sana) {
   auto con_el_registro =
       acceso::abrir_sqlite(nombre_para_sqlite(ruta), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                            nucleo::nombre_vfs_solo_lectura());
@@ -383,7 +384,7 @@ std::optional<std::string> leida_de_otra_base(const std::string& ruta, std::opti
     return std::nullopt;
   const acceso::paquete::Integridad revision = acceso::paquete::comprobar_integridad_en(std::move(con_el_registro));
   if (revision.estado == acceso::paquete::Integridad::Estado::SinRevisar) return std::nullopt;
-  leida = revision.sana();
+  leida = revision;
   auto sola = acceso::abrir_copia_inmutable(ruta);
   const std::optional<Rasgos> rasgos_solo = sola ? leer_rasgos(*sola) : std::nullopt;
   std::optional<std::string> clase;
@@ -398,8 +399,7 @@ std::optional<std::string> leida_de_otra_base(const std::string& ruta, std::opti
 
 // `por_su_lectura`: also judged by the file read through the log;
 // `sola_sana`: as leida_de_otra_base.
-JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bool por_su_lectura = true,
-                         bool sola_sana = false) {
+JuicioDelRegistro juzgar(const std::string& ruta, bool por_su_lectura = true, bool sola_sana = false) {
   using E = LecturaDelRegistro::Estado;
   using V = JuicioDelRegistro::Veredicto;
   JuicioDelRegistro j;
@@ -408,9 +408,12 @@ JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bo
   const std::string wal = fs::path(ruta + "-wal").filename().string();
   if (estado == E::Ilegible || estado == E::OtroFormato || estado == E::Ajeno) {
     // SQLite cannot take it with this file, whatever the file holds.
-    if (!sola_sana && !acceso::paquete::comprobar_integridad_de_copia(ruta).sana()) {
-      j.veredicto = V::ConArchivoDanado;
-      return j;
+    if (!sola_sana) {
+      if (auto sola = acceso::paquete::comprobar_integridad_de_copia(ruta); !sola.sana()) {
+        j.veredicto = V::ConArchivoDanado;
+        j.revision = std::move(sola);
+        return j;
+      }
     }
     j.veredicto = V::NoEsSuyo;
     j.porque = por_que_no_sirve(ruta, j.lectura);
@@ -418,10 +421,11 @@ JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bo
     return j;
   }
   if (por_su_lectura && j.lectura.transacciones > 0) {
-    if (auto porque = leida_de_otra_base(ruta, leida, sola_sana)) {
+    if (auto porque = leida_de_otra_base(ruta, j.revision, sola_sana)) {
       j.veredicto = V::NoEsSuyo;
       j.porque = "El registro de escritura de la base (" + wal + ") " + *porque;
       j.fin = "_registro_ajeno";
+      j.revision.reset();
       return j;
     }
   }
@@ -435,24 +439,19 @@ JuicioDelRegistro juzgar(const std::string& ruta, std::optional<bool>& leida, bo
 
 }  // namespace
 
-JuicioDelRegistro juzgar_registro(const std::string& ruta) {
-  std::optional<bool> leida;
-  return juzgar(ruta, leida);
-}
+JuicioDelRegistro juzgar_registro(const std::string& ruta) { return juzgar(ruta); }
 
 JuicioDelRegistro juzgar_registro_por_sus_bytes(const std::string& ruta) {
-  std::optional<bool> leida;
-  return juzgar(ruta, leida, /*por_su_lectura=*/false);
+  return juzgar(ruta, /*por_su_lectura=*/false);
 }
 
 bool sano_al_volver_a_abrir(const std::string& ruta) {
-  std::optional<bool> leida;
-  const JuicioDelRegistro j = juzgar(ruta, leida, /*por_su_lectura=*/true, /*sola_sana=*/true);
+  const JuicioDelRegistro j = juzgar(ruta, /*por_su_lectura=*/true, /*sola_sana=*/true);
   if (j.veredicto == JuicioDelRegistro::Veredicto::NoEsSuyo) return true;
   if (j.veredicto == JuicioDelRegistro::Veredicto::ConArchivoDanado) return false;
   // Nothing replayed: the file alone, which passed, is what is read.
   if (j.lectura.transacciones == 0) return true;
-  return leida.value_or(false);
+  return j.revision && j.revision->sana();
 }
 
 std::optional<std::string> apartar_al_arrancar(const std::string& ruta, const JuicioDelRegistro& juicio,

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "acceso/paquete.h"
 #include "puro/resultado.h"
 #include "servidor/main/estado.h"
 
@@ -120,6 +121,12 @@ struct JuicioDelRegistro {
   // ends ("_registro_danado", "_registro_ajeno", "_registro_ilegible").
   std::string porque;
   std::string fin;
+  // The whole check the judgement ran of what the file's next opening
+  // reads while the log stays beside it, so that nothing runs it again:
+  // the file read through the log (Suyo and DanadoEnMedio, when SQLite
+  // replays committed transactions of it and the check could run), or the
+  // file alone (ConArchivoDanado). None otherwise, NoEsSuyo included.
+  std::optional<acceso::paquete::Integridad> revision;
 };
 
 // Judges the log beside the database file at `ruta`, only reading: from the

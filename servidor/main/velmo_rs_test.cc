@@ -552,6 +552,18 @@ TEST(VelmoRs, UnArchivoAjenoQuedaIntactoYElPosAtiendeEnRecuperacion) {
       << pruebas::leer_archivo(l.casa / "pos.log");
 }
 
+// The folders of `carpeta` whose name begins with `principio` and ends
+// with `fin`.
+std::vector<fs::path> apartados_en(const fs::path& carpeta, const std::string& principio, const std::string& fin) {
+  std::vector<fs::path> r;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(carpeta, ec)) {
+    const std::string nombre = e.path().filename().string();
+    if (nombre.starts_with(principio) && nombre.ends_with(fin)) r.push_back(e.path());
+  }
+  return r;
+}
+
 TEST(VelmoRs, AlArrancarTerminaUnaRestauracionPendiente) {
   struct Caso {
     const char* que;
@@ -619,10 +631,7 @@ TEST(VelmoRs, AlArrancarTerminaUnaRestauracionPendiente) {
       EXPECT_FALSE(fs::exists(l.casa / "restaurar-pendiente.json"));
       EXPECT_FALSE(fs::exists(l.casa / "restaurar-pendiente"));
       for (const char* n : {"pos.db", "kelp.db"}) EXPECT_TRUE(respaldo::leer_cabecera_sqlite(l.casa / n)->wal) << n;
-      bool apartado = false;
-      if (fs::is_directory(l.casa / "backups"))
-        for (const auto& e : fs::directory_iterator(l.casa / "backups"))
-          apartado = apartado || e.path().filename().string().starts_with("arranque_");
+      const bool apartado = !apartados_en(l.casa / "backups", "arranque_", "").empty();
       EXPECT_EQ(apartado, c.log_de_otro_formato);
       EXPECT_EQ(pruebas::leer_archivo(l.casa / "pos.log").find("no es de esta base"), std::string::npos);
     } else {
@@ -732,18 +741,6 @@ TEST(VelmoRs, UnaBaseRechazadaQuedaIgualConSuLogYSeRespaldaSiSePuede) {
   }
 }
 
-// The folders of `carpeta` whose name begins with `principio` and ends
-// with `fin`.
-std::vector<fs::path> apartados_en(const fs::path& carpeta, const std::string& principio, const std::string& fin) {
-  std::vector<fs::path> r;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(carpeta, ec)) {
-    const std::string nombre = e.path().filename().string();
-    if (nombre.starts_with(principio) && nombre.ends_with(fin)) r.push_back(e.path());
-  }
-  return r;
-}
-
 // A sound pair of databases whose log files were written over with noise
 // (a failing disk, another program): the server serves them as they were
 // before the noise, the log files of each kept aside as they were found.
@@ -844,10 +841,7 @@ TEST(VelmoRs, UnLogDanadoEnMedioQueNoSePuedeGuardarNoSeAbreHastaQueSePueda) {
     ASSERT_TRUE(s.esperar_salida("escuchando en")) << s.error();
     EXPECT_EQ(salud(puerto), "{\"ok\":true}\n");
   }
-  std::vector<fs::path> aparte;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(l.casa / "backups", ec))
-    if (e.path().filename().string().ends_with("_registro_danado")) aparte.push_back(e.path());
+  const std::vector<fs::path> aparte = apartados_en(l.casa / "backups", "", "_registro_danado");
   ASSERT_EQ(aparte.size(), 1u);
   EXPECT_EQ(pruebas::archivos_de_base(aparte.front() / "pos.db"),
             (std::map<std::string, std::string>{{"pos.db-wal", antes.at("pos.db-wal")},
@@ -936,10 +930,7 @@ TEST(VelmoRs, UnLogDanadoMientrasAtiendeNoSePliegaEnLaBase) {
       EXPECT_EQ(salud(puerto), kRecuperacionRegistro);
       EXPECT_EQ(pruebas::integridad_sin_el_log(base), "ok");
       EXPECT_EQ(archivo_y_log(), danados);
-      std::vector<fs::path> aparte;
-      std::error_code ec;
-      for (const auto& e : fs::directory_iterator(l.casa / "backups", ec))
-        if (e.path().filename().string().starts_with("danada_")) aparte.push_back(e.path());
+      const std::vector<fs::path> aparte = apartados_en(l.casa / "backups", "danada_", "");
       ASSERT_EQ(aparte.size(), 1u);
       EXPECT_TRUE(aparte.front().filename().string().ends_with("_registro")) << aparte.front();
       EXPECT_EQ(pruebas::archivos_de_base(aparte.front() / "pos.db").at("pos.db-wal"), danados.at("pos.db-wal"));
